@@ -1,0 +1,72 @@
+#include "cli/commands.h"
+
+#include "data/database.h"
+#include "data/dberror.h"
+
+#include <QDir>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+
+QTextStream &out()
+{
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+QTextStream &err()
+{
+    static QTextStream stream(stderr);
+    return stream;
+}
+
+const char *Usage =
+    "uso: zelvarin-cli COMANDO [opções]\n"
+    "  init --database ARQUIVO     cria um banco de dados novo com o conteúdo inicial\n";
+
+// Value of "--name VALUE" or "--name=VALUE"; empty when absent.
+QString option(const QStringList &args, const QString &name)
+{
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == name && i + 1 < args.size())
+            return args[i + 1];
+        if (args[i].startsWith(name + u'='))
+            return args[i].mid(name.size() + 1);
+    }
+    return {};
+}
+
+int init(const QStringList &args)
+{
+    const QString path = option(args, QStringLiteral("--database"));
+    if (path.isEmpty()) {
+        err() << "init: informe --database ARQUIVO\n";
+        return 2;
+    }
+    Database::create(QDir::current().absoluteFilePath(path));
+    out() << "Banco de dados criado: " << QDir::toNativeSeparators(QDir::current().absoluteFilePath(path)) << '\n';
+    return 0;
+}
+
+} // namespace
+
+int runCli(const QStringList &args)
+{
+    if (args.isEmpty() || args[0] == QStringLiteral("--help") || args[0] == QStringLiteral("-h")) {
+        (args.isEmpty() ? err() : out()) << Usage;
+        return args.isEmpty() ? 2 : 0;
+    }
+    const QString command = args[0];
+    const QStringList rest = args.mid(1);
+    try {
+        if (command == QStringLiteral("init"))
+            return init(rest);
+    } catch (const DbError &error) {
+        err() << error.message() << '\n';
+        return 2;
+    }
+    err() << "comando desconhecido: " << command << '\n' << Usage;
+    return 2;
+}

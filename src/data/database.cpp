@@ -1,0 +1,235 @@
+#include "database.h"
+
+#include "dberror.h"
+#include "passwordhash.h"
+
+#include <QAtomicInt>
+#include <QHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTextStream>
+
+namespace {
+
+QString nextConnectionName()
+{
+    static QAtomicInt counter;
+    return QStringLiteral("zelvarin-%1").arg(counter.fetchAndAddRelaxed(1));
+}
+
+QStringList schemaStatements()
+{
+    QFile file(QStringLiteral(":/zelvarin/schema.sql"));
+    if (!file.open(QIODevice::ReadOnly))
+        throw DbError(QStringLiteral("Esquema do banco de dados não encontrado"));
+    QString text;
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+        const int comment = line.indexOf(QStringLiteral("--"));
+        text += (comment >= 0 ? line.left(comment) : line) + u'\n';
+    }
+    QStringList out;
+    for (const QString &statement : text.split(u';')) {
+        if (!statement.trimmed().isEmpty())
+            out << statement.trimmed();
+    }
+    return out;
+}
+
+} // namespace
+
+QString Database::aliasFilePath()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
+        .filePath(QStringLiteral("aliases.conf"));
+}
+
+QString Database::resolveAlias(const QString &alias)
+{
+    QFile file(aliasFilePath());
+    if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        QTextStream in(&file);
+        while (!in.atEnd()) {
+            const QString line = in.readLine().trimmed();
+            if (line.startsWith(u'#'))
+                continue;
+            const int eq = line.indexOf(u'=');
+            if (eq > 0 && line.left(eq).trimmed().compare(alias, Qt::CaseInsensitive) == 0) {
+                const QString path = line.mid(eq + 1).trimmed();
+                if (!path.isEmpty())
+                    return QDir::cleanPath(QDir::fromNativeSeparators(path));
+            }
+        }
+    }
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+        .filePath(alias + QStringLiteral(".sqlite"));
+}
+
+Database Database::openOrCreate(const QString &path)
+{
+    return Database(path, !QFileInfo::exists(path));
+}
+
+Database Database::openExisting(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        throw DbError(QStringLiteral("Banco de dados não encontrado: %1").arg(QDir::toNativeSeparators(path)));
+    return Database(path, false);
+}
+
+Database Database::create(const QString &path)
+{
+    if (QFileInfo::exists(path))
+        throw DbError(QStringLiteral("O arquivo %1 já existe; nada foi alterado.").arg(QDir::toNativeSeparators(path)));
+    return Database(path, true);
+}
+
+Database::Database(QString path, bool create)
+    : m_connection(nextConnectionName()), m_path(std::move(path))
+{
+    if (create) {
+        const QString dir = QFileInfo(m_path).absolutePath();
+        if (!QDir().mkpath(dir))
+            throw DbError(QStringLiteral("Não foi possível criar a pasta %1").arg(QDir::toNativeSeparators(dir)));
+    }
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+        db.setDatabaseName(m_path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        if (!db.open()) {
+            const QSqlError error = db.lastError();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_connection);
+            m_connection.clear();
+            throw DbError::fromSql(error);
+        }
+    }
+    try {
+        // WAL with FULL sync: a post is on disk when it returns, and a reader
+        // never blocks the writer.
+        exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        exec(QStringLiteral("PRAGMA synchronous=FULL"));
+        if (create) {
+            Transaction tx(*this);
+            createSchema();
+            seed();
+            tx.commit();
+        }
+    } catch (...) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_connection);
+        m_connection.clear();
+        if (create)
+            QFile::remove(m_path);
+        throw;
+    }
+}
+
+Database::Database(Database &&other) noexcept
+    : m_connection(std::exchange(other.m_connection, {})), m_path(std::move(other.m_path))
+{
+}
+
+Database &Database::operator=(Database &&other) noexcept
+{
+    if (this != &other) {
+        this->~Database();
+        m_connection = std::exchange(other.m_connection, {});
+        m_path = std::move(other.m_path);
+    }
+    return *this;
+}
+
+Database::~Database()
+{
+    if (m_connection.isEmpty())
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connection);
+}
+
+QSqlDatabase Database::connection() const
+{
+    return QSqlDatabase::database(m_connection, false);
+}
+
+void Database::exec(const QString &sql) const
+{
+    QSqlQuery query(connection());
+    if (!query.exec(sql))
+        throw DbError::fromQuery(query, sql);
+}
+
+void Database::createSchema()
+{
+    for (const QString &statement : schemaStatements())
+        exec(statement);
+}
+
+void Database::seed()
+{
+    // Departments and classifications share the "Sec" counter, so it starts
+    // past the classification 000001 below; "tbir" past the five brackets.
+    exec(QStringLiteral("INSERT INTO tbCod (Forn, Sec, Rec, Serv, Inss, Dep, tbir) "
+                        "VALUES ('000000', '000001', '000000', '000000', 932.31, 189.59, '000005')"));
+    exec(QStringLiteral("INSERT INTO tbControles (COD, DESCRICAO) VALUES ('000001', 'GERAL')"));
+    // IRRF monthly table in force from May 2025 through 2026.
+    exec(QStringLiteral("INSERT INTO tbIR (Cod, Piso, Teto, Alicota, Pdeducao) VALUES "
+                        "('000001', 0, 2428.80, 0, 0),"
+                        "('000002', 2428.81, 2826.65, 7.5, 182.16),"
+                        "('000003', 2826.66, 3751.05, 15, 394.16),"
+                        "('000004', 3751.06, 4664.68, 22.5, 675.49),"
+                        "('000005', 4664.69, 0, 27.5, 908.73)"));
+    QSqlQuery user(connection());
+    user.prepare(QStringLiteral("INSERT INTO tbuser (Nome, Senha) VALUES (:nome, :senha)"));
+    user.bindValue(QStringLiteral(":nome"), QStringLiteral("ADMIN"));
+    user.bindValue(QStringLiteral(":senha"), PasswordHash::make(QStringLiteral(InitialAdminPassword)));
+    if (!user.exec())
+        throw DbError::fromQuery(user);
+}
+
+namespace {
+// Open transactions per connection: an inner one becomes a savepoint.
+QHash<QString, int> &transactionDepth()
+{
+    static QHash<QString, int> depth;
+    return depth;
+}
+} // namespace
+
+Transaction::Transaction(const Database &db) : m_db(db)
+{
+    int &depth = transactionDepth()[m_db.connectionName()];
+    m_db.exec(depth == 0 ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("SAVEPOINT tx%1").arg(depth));
+    m_level = depth++;
+}
+
+Transaction::~Transaction()
+{
+    if (!m_done) {
+        QSqlQuery query(m_db.connection());
+        if (m_level == 0) {
+            query.exec(QStringLiteral("ROLLBACK"));
+        } else {
+            query.exec(QStringLiteral("ROLLBACK TO tx%1").arg(m_level));
+            query.exec(QStringLiteral("RELEASE tx%1").arg(m_level));
+        }
+        --transactionDepth()[m_db.connectionName()];
+    }
+}
+
+void Transaction::commit()
+{
+    m_db.exec(m_level == 0 ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE tx%1").arg(m_level));
+    m_done = true;
+    --transactionDepth()[m_db.connectionName()];
+}

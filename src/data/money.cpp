@@ -1,0 +1,73 @@
+#include "money.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+
+#include <charconv>
+#include <cmath>
+#include <string>
+
+Money Money::fromReais(double reais)
+{
+    if (!std::isfinite(reais))
+        return Money();
+    // The shortest text that reads back as the same double is the decimal
+    // value people mean; round that text, not the binary value.
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, reais, std::chars_format::fixed);
+    std::string text(buf, res.ptr);
+    const bool negative = !text.empty() && text[0] == '-';
+    if (negative)
+        text.erase(0, 1);
+    const auto dot = text.find('.');
+    const std::string whole = dot == std::string::npos ? text : text.substr(0, dot);
+    std::string frac = dot == std::string::npos ? std::string() : text.substr(dot + 1);
+    frac.resize(std::max<size_t>(frac.size(), 3), '0');
+    qint64 cents = std::stoll(whole.empty() ? "0" : whole) * 100 + (frac[0] - '0') * 10 + (frac[1] - '0');
+    if (frac[2] >= '5')
+        ++cents;
+    return Money(negative ? -cents : cents);
+}
+
+double roundCents(double value)
+{
+    return Money::fromReais(value).toReais();
+}
+
+bool Money::parse(const QString &input, Money *out)
+{
+    QString text = input.trimmed();
+    if (text.startsWith(QStringLiteral("R$")))
+        text = text.mid(2).trimmed();
+    static const QRegularExpression comma(QStringLiteral(R"(^(-?)(\d{1,3}(?:\.\d{3})*|\d+)(?:,(\d{1,2}))?$)"));
+    static const QRegularExpression point(QStringLiteral(R"(^(-?)(\d+)(?:\.(\d{1,2}))?$)"));
+    QRegularExpressionMatch m = text.contains(u',') ? comma.match(text) : point.match(text);
+    if (!m.hasMatch())
+        return false;
+    QString whole = m.captured(2);
+    whole.remove(u'.');
+    if (whole.size() > 15)
+        return false;
+    const QString frac = (m.captured(3) + QStringLiteral("00")).left(2);
+    qint64 cents = whole.toLongLong() * 100 + frac.toInt();
+    if (!m.captured(1).isEmpty())
+        cents = -cents;
+    *out = Money(cents);
+    return true;
+}
+
+namespace MoneyFormat {
+
+QString currency(Money amount, const QLocale &locale)
+{
+    return locale.toCurrencyString(amount.toReais(), QStringLiteral("R$"), 2);
+}
+
+QString plain(Money amount)
+{
+    const qint64 c = amount.cents();
+    const qint64 a = c < 0 ? -c : c;
+    return QStringLiteral("%1%2.%3").arg(c < 0 ? QStringLiteral("-") : QString()).arg(a / 100).arg(a % 100, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace MoneyFormat

@@ -1,0 +1,16 @@
+#include "prompter.h"
+
+int Prompter::Mensagem(const QString &text, const QString &kind)
+{
+    static const QString caption = QStringLiteral("Atenção");
+    if (kind == QStringLiteral("!"))
+        return showBox(caption, text, Icon::Information, Buttons::Ok);
+    if (kind == QStringLiteral("?"))
+        return showBox(caption, text, Icon::Information, Buttons::YesNo);
+    return 0;
+}
+
+void Prompter::showError(const QString &text)
+{
+    showBox(QStringLiteral("Zelvarin"), text, Icon::Stop, Buttons::Ok);
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+
+class Database;
+
+// A statement with named parameters (":TIP"), prepared and checked. Quoted
+// file names ("tbForn.DB") in the text are read as table names.
+class Query
+{
+public:
+    Query(const Database &db, const QString &sql);
+
+    Query &bind(const QString &name, const QVariant &value); // name with or without ':'
+    // Runs the statement; throws DbError with the statement on failure.
+    Query &exec();
+    bool next() { return m_query.next(); }
+    QVariant value(const QString &field) const; // throws for an unknown field
+    QVariant value(int column) const { return m_query.value(column); }
+    int numRowsAffected() const { return m_query.numRowsAffected(); }
+    QSqlQuery &sqlQuery() { return m_query; }
+
+    // Convenience: the first column of the first row, or a null value.
+    QVariant scalar();
+
+private:
+    QSqlQuery m_query;
+    QString m_sql;
+};

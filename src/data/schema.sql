@@ -1,0 +1,49 @@
+-- Zelvarin database. Declared types: VARCHAR(n) is text of at most n
+-- characters (the program cuts longer texts), TEXT a memo or a date as
+-- YYYY-MM-DD, REAL money in reais or a float, INTEGER 0/1 a boolean.
+CREATE TABLE tbForn (
+  CODIGO VARCHAR(6) PRIMARY KEY, NOME VARCHAR(50), ENDERECO VARCHAR(50), CPF VARCHAR(20),
+  RG VARCHAR(30), DEP VARCHAR(1), CIDADE VARCHAR(20), BAIRRO VARCHAR(20), ESTADO VARCHAR(2),
+  CEP VARCHAR(10), FONE VARCHAR(15), DOC VARCHAR(20), VEICULO VARCHAR(30), PLACA VARCHAR(10),
+  CEL VARCHAR(15), OBS VARCHAR(60), Data TEXT, PIS VARCHAR(20));
+CREATE INDEX ixForn_Nome ON tbForn(NOME);
+
+CREATE TABLE tbSec (
+  COD VARCHAR(6) PRIMARY KEY, DESCRICAO VARCHAR(30), ENDERECO VARCHAR(30), CNPJ VARCHAR(15),
+  IE VARCHAR(15), BAIRRO VARCHAR(20), CIDADE VARCHAR(30), CEP VARCHAR(8), FONE VARCHAR(10),
+  FAX VARCHAR(10), Ordenador VARCHAR(40), CpfOrdenador VARCHAR(13), Estado VARCHAR(2),
+  TituloOrd VARCHAR(60));
+CREATE INDEX ixSec_Descricao ON tbSec(DESCRICAO);
+
+CREATE TABLE tbServicos (
+  Doc VARCHAR(6) PRIMARY KEY, Fornecedor VARCHAR(6), Historico TEXT, Secretaria VARCHAR(6),
+  Inss REAL, Iss REAL, BaseIR REAL, Objeto VARCHAR(80), BaseInss REAL, Tipo VARCHAR(20),
+  Ja INTEGER, Setor VARCHAR(40), Programa VARCHAR(6));
+CREATE INDEX ixServicos_SecTipo ON tbServicos(Secretaria, Tipo);
+CREATE INDEX ixServicos_Fornecedor ON tbServicos(Fornecedor);
+
+CREATE TABLE tbControles (COD VARCHAR(6) PRIMARY KEY, DESCRICAO VARCHAR(40));
+CREATE INDEX ixControles_Descricao ON tbControles(DESCRICAO);
+
+CREATE TABLE tbRecibos (
+  Cod VARCHAR(6) PRIMARY KEY, Forn VARCHAR(6), Cpf VARCHAR(11), Total REAL, Inss REAL,
+  Iss REAL, Irrf REAL, Liquido REAL, Tipo VARCHAR(20), Data TEXT, Periodo VARCHAR(40),
+  Secretaria VARCHAR(6), Ordenador VARCHAR(40), Titulo VARCHAR(40), Serv VARCHAR(6), Hist TEXT,
+  Objeto VARCHAR(80), Imprimir INTEGER NOT NULL DEFAULT 1, Setor VARCHAR(40),
+  Extenso VARCHAR(200), BaseIR REAL, Programa VARCHAR(8));
+-- month look-back of a supplier in a department
+CREATE INDEX ixRecibos_SecFornData ON tbRecibos(Secretaria, Forn, Data);
+-- period lists and reports
+CREATE INDEX ixRecibos_Data ON tbRecibos(Data);
+CREATE INDEX ixRecibos_FornData ON tbRecibos(Forn, Data);
+-- receipts waiting to be printed
+CREATE INDEX ixRecibos_Imprimir ON tbRecibos(Imprimir) WHERE Imprimir = 1;
+CREATE INDEX ixRecibos_Programa ON tbRecibos(Programa) WHERE Programa IS NULL;
+
+CREATE TABLE tbCod (
+  Forn VARCHAR(6), Sec VARCHAR(6), Rec VARCHAR(6), Serv VARCHAR(6), Inss REAL, Dep REAL,
+  tbir VARCHAR(6));
+
+CREATE TABLE tbIR (Cod VARCHAR(6) PRIMARY KEY, Alicota REAL, Piso REAL, Teto REAL, Pdeducao REAL);
+
+CREATE TABLE tbuser (Cod INTEGER PRIMARY KEY AUTOINCREMENT, Nome VARCHAR(10), Senha VARCHAR(120));

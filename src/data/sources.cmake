@@ -1,0 +1,24 @@
+target_sources(zelvarin_core PRIVATE
+  data/counters.cpp data/counters.h
+  data/database.cpp data/database.h
+  data/dberror.cpp data/dberror.h
+  data/money.cpp data/money.h
+  data/passwordhash.cpp data/passwordhash.h
+  data/prompter.cpp data/prompter.h
+  data/query.cpp data/query.h
+  data/strcon.cpp data/strcon.h
+  data/structurecheck.cpp data/structurecheck.h
+  data/table.cpp data/table.h
+)
+qt_add_resources(zelvarin_core "zelvarin_schema" PREFIX "/zelvarin" BASE data FILES data/schema.sql)
+
+target_sources(zelvarin_widgets PRIVATE
+  data/ui/dataentry.cpp data/ui/dataentry.h
+  data/ui/databinder.cpp data/ui/databinder.h
+  data/ui/dbnavigator.cpp data/ui/dbnavigator.h
+  data/ui/errorguard.cpp data/ui/errorguard.h
+  data/ui/messageboxprompter.cpp data/ui/messageboxprompter.h
+  data/ui/rowshading.cpp data/ui/rowshading.h
+  data/ui/windowframe.cpp data/ui/windowframe.h
+  data/ui/workingdialog.cpp data/ui/workingdialog.h
+)

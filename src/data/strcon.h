@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// Text helpers shared by every window.
+namespace StrCon {
+// width < 0: fill on the left up to -width; width >= 0: fill on the right.
+// A text already as long is returned unchanged, never cut.
+QString PadStr(const QString &text, qint16 width, QChar fill);
+// The characters of `text` that are in `set`, in their order.
+QString KeepChars(const QString &text, const QString &set);
+// Upper case, accented letters included (ç -> Ç).
+QString Upper(const QString &text);
+
+inline const QString Digits = QStringLiteral("0123456789");
+// A typed code as it is looked up: "7" -> "000007".
+inline QString PadCode(const QString &code) { return PadStr(code.trimmed(), -6, u'0'); }
+}

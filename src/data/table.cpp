@@ -1,0 +1,478 @@
+#include "table.h"
+
+#include "database.h"
+#include "dberror.h"
+
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace TableNames {
+
+QString fromFileName(const QString &name)
+{
+    QString out = name.trimmed();
+    if (out.size() >= 2 && out.startsWith(u'"') && out.endsWith(u'"'))
+        out = out.mid(1, out.size() - 2);
+    if (out.endsWith(QStringLiteral(".db"), Qt::CaseInsensitive))
+        out.chop(3);
+    return out;
+}
+
+QString translateSql(const QString &sql)
+{
+    static const QRegularExpression quoted(QStringLiteral(R"("([A-Za-z_][A-Za-z0-9_]*)\.[Dd][Bb]")"));
+    QString out = sql;
+    out.replace(quoted, QStringLiteral("\\1"));
+    return out;
+}
+
+QVector<Column> columns(const Database &db, const QString &table)
+{
+    static const QRegularExpression width(QStringLiteral(R"(\(\s*(\d+)\s*\))"));
+    QSqlQuery query(db.connection());
+    query.prepare(QStringLiteral("SELECT name, type FROM pragma_table_info(:t)"));
+    query.bindValue(QStringLiteral(":t"), table);
+    if (!query.exec())
+        throw DbError::fromQuery(query);
+    QVector<Column> out;
+    while (query.next()) {
+        Column c{query.value(0).toString(), query.value(1).toString(), 0};
+        const auto m = width.match(c.type);
+        if (m.hasMatch() && c.type.contains(QStringLiteral("CHAR"), Qt::CaseInsensitive))
+            c.width = m.captured(1).toInt();
+        out << c;
+    }
+    return out;
+}
+
+} // namespace TableNames
+
+namespace {
+QVariant toStorage(const QVariant &value, int width)
+{
+    if (value.isNull())
+        return value;
+    switch (value.typeId()) {
+    case QMetaType::QDate:
+        return value.toDate().toString(Qt::ISODate);
+    case QMetaType::QDateTime:
+        return value.toDateTime().date().toString(Qt::ISODate);
+    case QMetaType::Bool:
+        return value.toBool() ? 1 : 0;
+    case QMetaType::QString: {
+        const QString s = value.toString();
+        return width > 0 && s.size() > width ? QVariant(s.left(width)) : value;
+    }
+    default:
+        return value;
+    }
+}
+} // namespace
+
+Table::Table(const Database &db, const QString &name)
+    : m_db(db), m_table(TableNames::fromFileName(name))
+{
+}
+
+void Table::open(const QStringList &declaredFields)
+{
+    if (isOpen())
+        close();
+    const auto columns = TableNames::columns(m_db, m_table);
+    if (columns.isEmpty())
+        throw DbError(QStringLiteral("Tabela não encontrada: %1").arg(m_table));
+    QHash<QString, int> all;
+    for (int i = 0; i < columns.size(); ++i)
+        all.insert(columns[i].name.toLower(), i);
+
+    m_fields.clear();
+    m_widths.clear();
+    m_index.clear();
+    const QStringList wanted = declaredFields.isEmpty()
+        ? [&] { QStringList l; for (const auto &c : columns) l << c.name; return l; }()
+        : declaredFields;
+    for (const QString &field : wanted) {
+        const auto it = all.constFind(field.toLower());
+        if (it == all.cend())
+            throw DbError(QStringLiteral("Campo não encontrado: %1 (tabela %2)").arg(field, m_table));
+        if (m_index.contains(field.toLower()))
+            continue;
+        m_index.insert(field.toLower(), m_fields.size());
+        m_fields << columns[*it].name;
+        m_widths << columns[*it].width;
+    }
+    m_key = columns.first().name;
+    m_state = State::Browse;
+    first();
+}
+
+void Table::close()
+{
+    m_state = State::Inactive;
+    m_hasRow = false;
+    m_eof = m_bof = true;
+    m_row.clear();
+    m_buffer.clear();
+}
+
+bool Table::hasField(const QString &field) const
+{
+    return m_index.contains(field.toLower());
+}
+
+int Table::fieldWidth(const QString &field) const
+{
+    return m_widths.value(indexOf(field));
+}
+
+int Table::indexOf(const QString &field) const
+{
+    const auto it = m_index.constFind(field.toLower());
+    if (it == m_index.cend())
+        throw DbError(QStringLiteral("Campo não encontrado: %1 (tabela %2)").arg(field, m_table));
+    return *it;
+}
+
+void Table::requireOpen() const
+{
+    if (!isOpen())
+        throw DbError(QStringLiteral("Tabela fechada: %1").arg(m_table));
+}
+
+void Table::requireRow(const char *operation) const
+{
+    requireOpen();
+    if (!m_hasRow)
+        throw DbError(QStringLiteral("Não é possível %1: a tabela %2 está vazia")
+                          .arg(QString::fromUtf8(operation), m_table));
+}
+
+QString Table::selectList() const
+{
+    QStringList cols{QStringLiteral("rowid"), m_key};
+    for (const QString &f : m_fields)
+        cols << QStringLiteral("\"%1\"").arg(f);
+    return cols.join(QStringLiteral(", "));
+}
+
+bool Table::fetchOne(const QString &where, const QVariantList &binds, const QString &order)
+{
+    QString sql = QStringLiteral("SELECT %1 FROM \"%2\"").arg(selectList(), m_table);
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where;
+    sql += QStringLiteral(" ORDER BY ") + order + QStringLiteral(" LIMIT 1");
+    QSqlQuery query(m_db.connection());
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        throw DbError::fromQuery(query, sql);
+    for (const QVariant &b : binds)
+        query.addBindValue(b);
+    if (!query.exec())
+        throw DbError::fromQuery(query, sql);
+    if (!query.next())
+        return false;
+    m_rowid = query.value(0).toLongLong();
+    m_keyValue = query.value(1);
+    m_row.resize(m_fields.size());
+    for (int i = 0; i < m_fields.size(); ++i)
+        m_row[i] = query.value(i + 2);
+    m_hasRow = true;
+    return true;
+}
+
+namespace {
+QString asc(const QString &key) { return QStringLiteral("\"%1\", rowid").arg(key); }
+QString desc(const QString &key) { return QStringLiteral("\"%1\" DESC, rowid DESC").arg(key); }
+} // namespace
+
+bool Table::first()
+{
+    requireOpen();
+    if (m_state != State::Browse)
+        cancel();
+    m_hasRow = fetchOne({}, {}, asc(m_key));
+    m_bof = true;
+    m_eof = !m_hasRow;
+    return m_hasRow;
+}
+
+bool Table::last()
+{
+    requireOpen();
+    if (m_state != State::Browse)
+        cancel();
+    m_hasRow = fetchOne({}, {}, desc(m_key));
+    m_eof = true;
+    m_bof = !m_hasRow;
+    return m_hasRow;
+}
+
+bool Table::next()
+{
+    requireOpen();
+    if (m_state != State::Browse)
+        cancel();
+    if (!m_hasRow) {
+        m_eof = true;
+        return false;
+    }
+    const QString k = QStringLiteral("\"%1\"").arg(m_key);
+    const bool found = m_keyValue.isNull()
+        ? fetchOne(QStringLiteral("(%1 IS NULL AND rowid > ?) OR %1 IS NOT NULL").arg(k), {m_rowid}, asc(m_key))
+        : fetchOne(QStringLiteral("(%1, rowid) > (?, ?)").arg(k), {m_keyValue, m_rowid}, asc(m_key));
+    m_eof = !found;
+    if (found)
+        m_bof = false;
+    return found;
+}
+
+bool Table::prior()
+{
+    requireOpen();
+    if (m_state != State::Browse)
+        cancel();
+    if (!m_hasRow) {
+        m_bof = true;
+        return false;
+    }
+    const QString k = QStringLiteral("\"%1\"").arg(m_key);
+    const bool found = m_keyValue.isNull()
+        ? fetchOne(QStringLiteral("%1 IS NULL AND rowid < ?").arg(k), {m_rowid}, desc(m_key))
+        : fetchOne(QStringLiteral("(%1, rowid) < (?, ?) OR %1 IS NULL").arg(k), {m_keyValue, m_rowid}, desc(m_key));
+    m_bof = !found;
+    if (found)
+        m_eof = false;
+    return found;
+}
+
+bool Table::isEmpty() const
+{
+    requireOpen();
+    QSqlQuery query(m_db.connection());
+    const QString sql = QStringLiteral("SELECT 1 FROM \"%1\" LIMIT 1").arg(m_table);
+    if (!query.exec(sql))
+        throw DbError::fromQuery(query, sql);
+    return !query.next();
+}
+
+int Table::recordCount() const
+{
+    requireOpen();
+    QSqlQuery query(m_db.connection());
+    const QString sql = QStringLiteral("SELECT count(*) FROM \"%1\"").arg(m_table);
+    if (!query.exec(sql) || !query.next())
+        throw DbError::fromQuery(query, sql);
+    return query.value(0).toInt();
+}
+
+int Table::recNo() const
+{
+    if (!isOpen() || !m_hasRow || m_state == State::Insert)
+        return 0;
+    const QString k = QStringLiteral("\"%1\"").arg(m_key);
+    QSqlQuery query(m_db.connection());
+    QString sql;
+    if (m_keyValue.isNull()) {
+        sql = QStringLiteral("SELECT count(*) FROM \"%1\" WHERE %2 IS NULL AND rowid <= ?").arg(m_table, k);
+        query.prepare(sql);
+        query.addBindValue(m_rowid);
+    } else {
+        sql = QStringLiteral("SELECT count(*) FROM \"%1\" WHERE %2 IS NULL OR (%2, rowid) <= (?, ?)").arg(m_table, k);
+        query.prepare(sql);
+        query.addBindValue(m_keyValue);
+        query.addBindValue(m_rowid);
+    }
+    if (!query.exec() || !query.next())
+        throw DbError::fromQuery(query, sql);
+    return query.value(0).toInt();
+}
+
+QVariant Table::value(const QString &field) const
+{
+    requireOpen();
+    const int i = indexOf(field);
+    if (m_state != State::Browse)
+        return m_buffer.value(i);
+    return m_hasRow ? m_row.value(i) : QVariant();
+}
+
+QString Table::text(const QString &field) const
+{
+    const QVariant v = value(field);
+    if (v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::Double)
+        return QString::number(v.toDouble(), 'g', 15);
+    return v.toString();
+}
+
+double Table::number(const QString &field) const
+{
+    return value(field).toDouble();
+}
+
+QDate Table::date(const QString &field) const
+{
+    const QVariant v = value(field);
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate();
+    return QDate::fromString(v.toString().left(10), Qt::ISODate);
+}
+
+bool Table::boolean(const QString &field) const
+{
+    const QVariant v = value(field);
+    if (v.typeId() == QMetaType::QString)
+        return v.toString().compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0 || v.toString() == QStringLiteral("1");
+    return v.toBool();
+}
+
+void Table::setValue(const QString &field, const QVariant &value)
+{
+    requireOpen();
+    const int i = indexOf(field);
+    if (m_state == State::Browse)
+        throw DbError(QStringLiteral("A tabela %1 não está em edição").arg(m_table));
+    m_buffer[i] = toStorage(value, m_widths[i]);
+    m_modified[i] = true;
+}
+
+bool Table::locate(const QString &field, const QVariant &value, Match match)
+{
+    requireOpen();
+    const QString col = QStringLiteral("\"%1\"").arg(m_fields[indexOf(field)]);
+    if (m_state != State::Browse)
+        cancel();
+    const QVariantList saved = m_row;
+    const qint64 savedRowid = m_rowid;
+    const QVariant savedKey = m_keyValue;
+    const bool hadRow = m_hasRow;
+    bool found;
+    if (match == Match::Exact) {
+        found = value.isNull()
+            ? fetchOne(col + QStringLiteral(" IS NULL"), {}, asc(m_key))
+            : fetchOne(col + QStringLiteral(" = ?"), {toStorage(value, 0)}, asc(m_key));
+    } else {
+        QString prefix = value.toString();
+        prefix.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("\\%")).replace(u'_', QStringLiteral("\\_"));
+        found = fetchOne(col + QStringLiteral(" LIKE ? ESCAPE '\\'"), {prefix + u'%'}, asc(m_key));
+    }
+    if (found) {
+        m_eof = m_bof = false;
+    } else {
+        m_row = saved;
+        m_rowid = savedRowid;
+        m_keyValue = savedKey;
+        m_hasRow = hadRow;
+    }
+    return found;
+}
+
+void Table::append()
+{
+    requireOpen();
+    if (m_state != State::Browse)
+        cancel();
+    m_buffer = QVariantList(m_fields.size());
+    m_modified = QVector<bool>(m_fields.size(), false);
+    m_state = State::Insert;
+}
+
+void Table::edit()
+{
+    requireRow("editar");
+    if (m_state != State::Browse)
+        return;
+    m_buffer = m_row;
+    m_modified = QVector<bool>(m_fields.size(), false);
+    m_state = State::Edit;
+}
+
+void Table::post()
+{
+    requireOpen();
+    if (m_state == State::Browse)
+        return;
+    QStringList cols;
+    QVariantList binds;
+    for (int i = 0; i < m_fields.size(); ++i) {
+        if (m_modified[i]) {
+            cols << QStringLiteral("\"%1\"").arg(m_fields[i]);
+            binds << m_buffer[i];
+        }
+    }
+    QString sql;
+    if (m_state == State::Insert) {
+        sql = cols.isEmpty()
+            ? QStringLiteral("INSERT INTO \"%1\" DEFAULT VALUES").arg(m_table)
+            : QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
+                  .arg(m_table, cols.join(QStringLiteral(", ")),
+                       QStringList(cols.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
+    } else {
+        if (cols.isEmpty()) {
+            m_state = State::Browse;
+            return;
+        }
+        QStringList sets;
+        for (const QString &c : cols)
+            sets << c + QStringLiteral(" = ?");
+        sql = QStringLiteral("UPDATE \"%1\" SET %2 WHERE rowid = ?").arg(m_table, sets.join(QStringLiteral(", ")));
+        binds << m_rowid;
+    }
+    QSqlQuery query(m_db.connection());
+    if (!query.prepare(sql))
+        throw DbError::fromQuery(query, sql);
+    for (const QVariant &b : binds)
+        query.addBindValue(b);
+    if (!query.exec())
+        throw DbError::fromQuery(query, sql); // the row stays in edit, as typed
+    const qint64 rowid = m_state == State::Insert ? query.lastInsertId().toLongLong() : m_rowid;
+    m_state = State::Browse;
+    loadRowByRowid(rowid);
+}
+
+void Table::loadRowByRowid(qint64 rowid)
+{
+    if (fetchOne(QStringLiteral("rowid = ?"), {rowid}, QStringLiteral("rowid"))) {
+        m_eof = m_bof = false;
+    } else {
+        first();
+    }
+}
+
+void Table::cancel()
+{
+    requireOpen();
+    m_state = State::Browse;
+    m_buffer.clear();
+}
+
+void Table::remove()
+{
+    requireRow("excluir");
+    if (m_state != State::Browse)
+        cancel();
+    const QString sql = QStringLiteral("DELETE FROM \"%1\" WHERE rowid = ?").arg(m_table);
+    QSqlQuery query(m_db.connection());
+    query.prepare(sql);
+    query.addBindValue(m_rowid);
+    if (!query.exec())
+        throw DbError::fromQuery(query, sql);
+    // Like a browse grid: the next row becomes current, or the one before.
+    if (!next()) {
+        if (!prior())
+            first();
+    }
+}
+
+void Table::refresh()
+{
+    requireOpen();
+    if (m_state != State::Browse)
+        return;
+    if (m_hasRow)
+        loadRowByRowid(m_rowid);
+    else
+        first();
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QDate>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+class Database;
+
+// A table opened by name with a declared list of fields, one current row,
+// browse/edit/insert states and post/cancel. Rows come in the order of the
+// table's first field (its code), ties by insertion. Navigation is by key, so
+// it costs the same on a table of ten rows or ten million.
+class Table
+{
+public:
+    enum class State { Inactive, Browse, Edit, Insert };
+    enum class Match { Exact, CaseInsensitivePrefix };
+
+    // `name` may be a file name ("tbForn.DB") or a table name, any case.
+    Table(const Database &db, const QString &name);
+
+    // Fails (DbError naming it) when the table or a declared field is missing.
+    // With no list, every field of the table is declared.
+    void open(const QStringList &declaredFields = {});
+    void close();
+    bool isOpen() const { return m_state != State::Inactive; }
+    State state() const { return m_state; }
+    QString tableName() const { return m_table; }
+    QStringList fieldNames() const { return m_fields; }
+    bool hasField(const QString &field) const;
+    // Text width of a declared field; 0 when not limited.
+    int fieldWidth(const QString &field) const;
+
+    bool first();
+    bool last();
+    bool next();
+    bool prior();
+    bool eof() const { return m_eof; }
+    bool bof() const { return m_bof; }
+    bool isEmpty() const;
+    int recordCount() const;
+    int recNo() const; // 1-based; 0 with no current row
+    bool hasCurrentRow() const { return m_hasRow; }
+
+    QVariant value(const QString &field) const; // null for an empty field
+    QString text(const QString &field) const;   // empty for an empty field
+    double number(const QString &field) const;
+    QDate date(const QString &field) const;
+    bool boolean(const QString &field) const;
+    void setValue(const QString &field, const QVariant &value);
+
+    bool locate(const QString &field, const QVariant &value, Match match = Match::Exact);
+
+    void append();
+    void insert() { append(); }
+    void edit();
+    void post();
+    void cancel();
+    void remove();
+    void refresh();
+
+private:
+    int indexOf(const QString &field) const; // throws for an unknown field
+    QString selectList() const;
+    bool fetchOne(const QString &where, const QVariantList &binds, const QString &order);
+    void requireOpen() const;
+    void requireRow(const char *operation) const;
+    void loadRowByRowid(qint64 rowid);
+
+    const Database &m_db;
+    QString m_table;
+    QString m_key;
+    QStringList m_fields;
+    QVector<int> m_widths;
+    QHash<QString, int> m_index; // lower-case name -> position
+    State m_state = State::Inactive;
+
+    QVariantList m_row;
+    QVariantList m_buffer;
+    QVector<bool> m_modified;
+    qint64 m_rowid = 0;
+    QVariant m_keyValue;
+    bool m_hasRow = false;
+    bool m_eof = true;
+    bool m_bof = true;
+};
+
+// Table-name helpers shared by tables and SQL texts.
+namespace TableNames {
+// "tbServicos.DB" -> "tbServicos"; "TBRECIBOS" stays as it is (SQLite ignores case).
+QString fromFileName(const QString &name);
+// Replaces quoted file names ("tbForn.DB") in a statement by table names.
+QString translateSql(const QString &sql);
+// Column name, declared type and text width of each column, in order.
+struct Column
+{
+    QString name;
+    QString type;
+    int width = 0;
+};
+QVector<Column> columns(const Database &db, const QString &table);
+}

@@ -1,0 +1,36 @@
+#include "workingdialog.h"
+
+#include "windowframe.h"
+
+#include <QCloseEvent>
+
+WorkingDialog::WorkingDialog(QWidget *parent) : QDialog(parent)
+{
+    setModal(true);
+}
+
+void WorkingDialog::done(int result)
+{
+    if (!canClose())
+        return;
+    FormClose();
+    QDialog::done(result);
+}
+
+void WorkingDialog::closeEvent(QCloseEvent *event)
+{
+    if (!canClose()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event); // rejects, which runs done()
+}
+
+void WorkingDialog::showEvent(QShowEvent *event)
+{
+    if (!m_framed) {
+        m_framed = true;
+        applyWorkingWindowFrame(this);
+    }
+    QDialog::showEvent(event);
+}

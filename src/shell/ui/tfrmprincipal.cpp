@@ -1,0 +1,253 @@
+#include "tfrmprincipal.h"
+
+#include "data/database.h"
+#include "data/prompter.h"
+#include "data/structurecheck.h"
+#include "data/ui/errorguard.h"
+#include "tfrmcaduser.h"
+#include "tfrmlog.h"
+#include "tfrmsobre.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <memory>
+
+TfrmPrincipal::TfrmPrincipal(const Database &db, Prompter &prompter, QWidget *parent)
+    : QMainWindow(parent), m_db(db), m_prompter(prompter)
+{
+    setObjectName(QStringLiteral("frmPrincipal"));
+    setWindowTitle(QStringLiteral("Zelvarin - Controle e Emissão de Recibos"));
+    runDialog = [](QDialog &dialog) { return dialog.exec(); };
+    buildMenu();
+    buildToolbar();
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    setStatusBar(StatusBar1);
+}
+
+TfrmPrincipal::~TfrmPrincipal() = default;
+
+void TfrmPrincipal::buildMenu()
+{
+    using Handler = void (TfrmPrincipal::*)();
+    struct Item
+    {
+        const char *name;
+        const char *caption; // "-" for a separator
+        Handler handler;
+    };
+    auto addMenu = [this](const char *name, const QString &title, std::initializer_list<Item> items) {
+        QMenu *menu = menuBar()->addMenu(title);
+        menu->setObjectName(QString::fromLatin1(name));
+        for (const Item &item : items) {
+            QAction *action = QString::fromUtf8(item.caption) == QStringLiteral("-")
+                ? menu->addSeparator()
+                : menu->addAction(QString::fromUtf8(item.caption));
+            action->setObjectName(QString::fromLatin1(item.name));
+            if (item.handler) {
+                const Handler h = item.handler;
+                connect(action, &QAction::triggered, this, [this, h] { guarded(m_prompter, [this, h] { (this->*h)(); }); });
+            }
+        }
+    };
+    addMenu("Principal1", QStringLiteral("Principal"),
+            {{"CadFornecedores1", "Cad. Fornecedores", &TfrmPrincipal::CadFornecedores1Click},
+             {"N1", "-", nullptr},
+             {"Ca1", "Cad. Secretarias", &TfrmPrincipal::CadSecretarias1Click},
+             {"N2", "-", nullptr},
+             {"CadServioseAlugueis1", "Cad. Serviços e Alugueis", &TfrmPrincipal::CadServioseAlugueis1Click},
+             {"N15", "-", nullptr},
+             {"Controle1", "Cad. Classificações dos Pagamentos", &TfrmPrincipal::Controle1Click},
+             {"N3", "-", nullptr},
+             {"Sair1", "Sair", &TfrmPrincipal::Sair1Click}});
+    addMenu("Recinos1", QStringLiteral("Recibos"),
+            {{"Recibodeservios1", "Recibo de serviços", nullptr},
+             {"N5", "-", nullptr},
+             {"Recibode1", "Recibo de Transpotes", nullptr},
+             {"N6", "-", nullptr},
+             {"RecibodeAluguel1", "Recibo de Aluguel de Imóveis", nullptr},
+             {"N7", "-", nullptr},
+             {"RecibodeViagens1", "Recibo de Viagens", nullptr},
+             {"N12", "-", nullptr},
+             {"ReimpressodeRecibos1", "Reimpressão de Recibos", &TfrmPrincipal::ReimpressodeRecibos1Click},
+             {"N11", "-", nullptr},
+             {"ManutenodeRecibos1", "Manutenção de Recibos", &TfrmPrincipal::ManutenodeRecibos1Click}});
+    addMenu("Relatrios1", QStringLiteral("Relatórios"),
+            {{"GeraldeRecibos1", "Geral de Serviços", &TfrmPrincipal::GeraldeRecibos1Click},
+             {"N4", "-", nullptr},
+             {"ImpostosporFornecedor1", "Impostos por Fornecedor", &TfrmPrincipal::ImpostosporFornecedor1Click},
+             {"N8", "-", nullptr},
+             {"Geraldeimpostosrecolhidos1", "Geral de impostos recolhidos", &TfrmPrincipal::Geraldeimpostosrecolhidos1Click},
+             {"N13", "-", nullptr},
+             {"Recibos1", "Total de Recolhimento de IR", &TfrmPrincipal::Recibos1Click}});
+    addMenu("Ferramentas1", QStringLiteral("Ferramentas"),
+            {{"ConfIR1", "Tabela IRRF", &TfrmPrincipal::ConfIR1Click},
+             {"LimINSS1", "Confg. INSS e IRRF", &TfrmPrincipal::LimINSS1Click},
+             {"N9", "-", nullptr},
+             {"Caduser1", "Cad. user", &TfrmPrincipal::Caduser1Click},
+             {"N10", "-", nullptr},
+             {"MudarUser1", "Mudar User", &TfrmPrincipal::MudarUser1Click}});
+    addMenu("Sobre1", QStringLiteral("Sobre"), {{"Zelvarin1", "Zelvarin", &TfrmPrincipal::Zelvarin1Click}});
+
+    findChild<QAction *>(QStringLiteral("MudarUser1"))->setShortcut(QKeySequence(Qt::Key_F5));
+
+    const struct
+    {
+        const char *item;
+        const char *kind;
+        const char *title;
+    } receipts[] = {
+        {"Recibodeservios1", "SERVIÇOS", "Zelvarin - Gerar e imprimir recibos de serviços"},
+        {"Recibode1", "TRANSPORTES", "Zelvarin - Gerar e imprimir recibos de transportes"},
+        {"RecibodeAluguel1", "ALUGUEL DE IMÓVEIS", "Zelvarin - Gerar e imprimir recibos de Aluguel de Imóveis"},
+        {"RecibodeViagens1", "VIAGENS", "Zelvarin - Gerar e imprimir recibos de viagens"},
+    };
+    for (const auto &r : receipts) {
+        const QString kind = QString::fromUtf8(r.kind);
+        const QString title = QString::fromUtf8(r.title);
+        connect(findChild<QAction *>(QString::fromLatin1(r.item)), &QAction::triggered, this,
+                [this, kind, title] { guarded(m_prompter, [&] { abrirRecibos(kind, title); }); });
+    }
+}
+
+void TfrmPrincipal::buildToolbar()
+{
+    Panel1 = new QToolBar(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setMovable(false);
+    Panel1->setFloatable(false);
+    Panel1->setIconSize(QSize(32, 32));
+    Panel1->toggleViewAction()->setVisible(false);
+    addToolBar(Qt::TopToolBarArea, Panel1);
+    const struct
+    {
+        const char *name;
+        const char *sameAs;
+        QStyle::StandardPixmap icon;
+    } buttons[] = {
+        {"SpeedButton1", "CadFornecedores1", QStyle::SP_FileDialogContentsView},
+        {"SpeedButton2", "Ca1", QStyle::SP_DirIcon},
+        {"SpeedButton3", "CadServioseAlugueis1", QStyle::SP_FileDialogDetailedView},
+        {"SpeedButton6", "LimINSS1", QStyle::SP_FileDialogInfoView},
+        {"SpeedButton7", "MudarUser1", QStyle::SP_BrowserReload},
+        {"SpeedButton8", "Sair1", QStyle::SP_DialogCloseButton},
+    };
+    for (const auto &b : buttons) {
+        QAction *same = findChild<QAction *>(QString::fromLatin1(b.sameAs));
+        auto *button = new QToolButton(Panel1);
+        button->setObjectName(QString::fromLatin1(b.name));
+        button->setIcon(style()->standardIcon(b.icon));
+        button->setIconSize(QSize(32, 32));
+        button->setToolTip(same->text());
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        button->setAutoRaise(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        connect(button, &QToolButton::clicked, same, &QAction::trigger);
+        Panel1->addWidget(button);
+    }
+}
+
+template<typename Make>
+void TfrmPrincipal::openWindow(Make make)
+{
+    std::unique_ptr<QDialog> window;
+    try {
+        window = make();
+    } catch (...) {
+        return; // a window that cannot be created shows nothing
+    }
+    runDialog(*window);
+}
+
+void TfrmPrincipal::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        QTimer::singleShot(0, this, [this] { FormShow(); });
+    }
+}
+
+void TfrmPrincipal::FormShow()
+{
+    const QString failure = GerarTabelas(m_db);
+    if (!failure.isEmpty())
+        m_prompter.showError(failure);
+    PreencherProgramas(m_db);
+    MudarUser1Click();
+}
+
+void TfrmPrincipal::MudarUser1Click()
+{
+    Tfrmlog login(m_db, m_prompter, m_loggedIn, this);
+    runDialog(login);
+    if (login.endProgram())
+        endProgram();
+}
+
+void TfrmPrincipal::Caduser1Click()
+{
+    openWindow([this] { return std::make_unique<TfrmCaduser>(m_db, m_prompter, this); });
+}
+
+void TfrmPrincipal::Zelvarin1Click()
+{
+    openWindow([this] { return std::make_unique<TfrmSobre>(this); });
+}
+
+// Windows of the registries, taxes, history and reports plug in here.
+void TfrmPrincipal::CadFornecedores1Click() {}
+void TfrmPrincipal::CadSecretarias1Click() {}
+void TfrmPrincipal::CadServioseAlugueis1Click() {}
+void TfrmPrincipal::Controle1Click() {}
+void TfrmPrincipal::ReimpressodeRecibos1Click() {}
+void TfrmPrincipal::ManutenodeRecibos1Click() {}
+void TfrmPrincipal::GeraldeRecibos1Click() {}
+void TfrmPrincipal::ImpostosporFornecedor1Click() {}
+void TfrmPrincipal::Geraldeimpostosrecolhidos1Click() {}
+void TfrmPrincipal::Recibos1Click() {}
+void TfrmPrincipal::ConfIR1Click() {}
+void TfrmPrincipal::LimINSS1Click() {}
+void TfrmPrincipal::abrirRecibos(const QString &, const QString &) {}
+
+void TfrmPrincipal::Sair1Click()
+{
+    endProgram();
+}
+
+void TfrmPrincipal::endProgram()
+{
+    m_ended = true;
+    QCoreApplication::exit(0);
+    close();
+}
+
+void TfrmPrincipal::closeEvent(QCloseEvent *event)
+{
+    if (m_ended) {
+        event->accept();
+        return;
+    }
+    int answer = Prompter::IdYes;
+    try {
+        answer = m_prompter.Mensagem(QStringLiteral("Sair do sistema?"), QStringLiteral("?"));
+    } catch (...) {
+        answer = Prompter::IdYes; // failing to ask ends the program
+    }
+    if (answer == Prompter::IdYes) {
+        m_ended = true;
+        event->accept();
+        QCoreApplication::exit(0);
+    } else {
+        event->ignore();
+    }
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QMainWindow>
+
+#include <functional>
+
+class Database;
+class Prompter;
+class QDialog;
+class QStatusBar;
+class QToolBar;
+class QToolButton;
+
+// The main window: a launcher. Each item opens its window modally.
+class TfrmPrincipal : public QMainWindow
+{
+public:
+    TfrmPrincipal(const Database &db, Prompter &prompter, QWidget *parent = nullptr);
+    ~TfrmPrincipal() override;
+
+    // Runs a modal window; tests replace it to answer without a loop.
+    std::function<int(QDialog &)> runDialog;
+
+    bool loggedIn() const { return m_loggedIn; }
+    bool programEnded() const { return m_ended; }
+
+    // Structure check, back-fill, then the login. Runs once, at first showing.
+    void FormShow();
+    void Sair1Click();
+    void MudarUser1Click();
+    void Caduser1Click();
+    void Zelvarin1Click();
+    void CadFornecedores1Click();
+    void CadSecretarias1Click();
+    void CadServioseAlugueis1Click();
+    void Controle1Click();
+    void ReimpressodeRecibos1Click();
+    void ManutenodeRecibos1Click();
+    void GeraldeRecibos1Click();
+    void ImpostosporFornecedor1Click();
+    void Geraldeimpostosrecolhidos1Click();
+    void Recibos1Click();
+    void ConfIR1Click();
+    void LimINSS1Click();
+    // One of the four receipt items.
+    void abrirRecibos(const QString &kind, const QString &title);
+
+    QToolBar *Panel1;
+    QStatusBar *StatusBar1;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildMenu();
+    void buildToolbar();
+    void endProgram();
+    // Creates a window (a failure here is swallowed: nothing is shown) and runs it.
+    template<typename Make>
+    void openWindow(Make make);
+
+    const Database &m_db;
+    Prompter &m_prompter;
+    bool m_loggedIn = false;
+    bool m_ended = false;
+    bool m_shown = false;
+};

@@ -1,0 +1,350 @@
+#include "data/dberror.h"
+#include "data/passwordhash.h"
+#include "data/query.h"
+#include "data/structurecheck.h"
+#include "data/table.h"
+#include "support/testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+#include <QTest>
+
+class TstDatabase : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { QCoreApplication::setApplicationName(QStringLiteral("Zelvarin")); }
+    void newDatabaseHasEveryTableAndColumn();
+    void newDatabaseContents();
+    void createRefusesExistingFile();
+    void postsAreDurable();
+    void aliasResolution();
+    void openFailsNamingMissingField();
+    void tableNamesAndFieldsIgnoreCase();
+    void editInsertCancelDelete();
+    void textIsCutToFieldWidth();
+    void navigationInCodeOrder();
+    void locateExactAndPrefix();
+    void deleteOnEmptyTableFails();
+    void queryReadsQuotedFileNames();
+    void structureCheckCurrentDatabaseChangesNothing();
+    void structureCheckAddsMissingPis();
+    void structureCheckReportsOtherFailures();
+    void backfillFilesReceiptsWithoutClassification();
+};
+
+namespace {
+QStringList columnNames(const Database &db, const QString &table)
+{
+    QStringList out;
+    for (const auto &c : TableNames::columns(db, table))
+        out << c.name;
+    return out;
+}
+} // namespace
+
+void TstDatabase::newDatabaseHasEveryTableAndColumn()
+{
+    TempDatabase t;
+    const QHash<QString, QStringList> expected{
+        {"tbForn", {"CODIGO", "NOME", "ENDERECO", "CPF", "RG", "DEP", "CIDADE", "BAIRRO", "ESTADO", "CEP", "FONE",
+                    "DOC", "VEICULO", "PLACA", "CEL", "OBS", "Data", "PIS"}},
+        {"tbSec", {"COD", "DESCRICAO", "ENDERECO", "CNPJ", "IE", "BAIRRO", "CIDADE", "CEP", "FONE", "FAX",
+                   "Ordenador", "CpfOrdenador", "Estado", "TituloOrd"}},
+        {"tbServicos", {"Doc", "Fornecedor", "Historico", "Secretaria", "Inss", "Iss", "BaseIR", "Objeto",
+                        "BaseInss", "Tipo", "Ja", "Setor", "Programa"}},
+        {"tbControles", {"COD", "DESCRICAO"}},
+        {"tbRecibos", {"Cod", "Forn", "Cpf", "Total", "Inss", "Iss", "Irrf", "Liquido", "Tipo", "Data", "Periodo",
+                       "Secretaria", "Ordenador", "Titulo", "Serv", "Hist", "Objeto", "Imprimir", "Setor",
+                       "Extenso", "BaseIR", "Programa"}},
+        {"tbCod", {"Forn", "Sec", "Rec", "Serv", "Inss", "Dep", "tbir"}},
+        {"tbIR", {"Cod", "Alicota", "Piso", "Teto", "Pdeducao"}},
+        {"tbuser", {"Cod", "Nome", "Senha"}},
+    };
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+        QCOMPARE(columnNames(*t.db, it.key()), it.value());
+
+    Table receipts(*t.db, QStringLiteral("tbRecibos.DB"));
+    receipts.open();
+    QCOMPARE(receipts.fieldWidth(QStringLiteral("Extenso")), 200);
+    QCOMPARE(receipts.fieldWidth(QStringLiteral("Periodo")), 40);
+}
+
+void TstDatabase::newDatabaseContents()
+{
+    TempDatabase t;
+    Table cod(*t.db, QStringLiteral("tbCod.DB"));
+    cod.open();
+    QCOMPARE(cod.recordCount(), 1);
+    QCOMPARE(cod.text("Forn"), QStringLiteral("000000"));
+    QCOMPARE(cod.text("Rec"), QStringLiteral("000000"));
+    QCOMPARE(cod.text("Serv"), QStringLiteral("000000"));
+    QCOMPARE(cod.text("Sec"), QStringLiteral("000001")); // GERAL took 000001
+    QCOMPARE(cod.text("tbir"), QStringLiteral("000005"));
+    QCOMPARE(cod.number("Inss"), 932.31);
+    QCOMPARE(cod.number("Dep"), 189.59);
+
+    Table ir(*t.db, QStringLiteral("tbIR.db"));
+    ir.open();
+    QCOMPARE(ir.recordCount(), 5);
+    QCOMPARE(ir.text("Cod"), QStringLiteral("000001"));
+    QCOMPARE(ir.number("Teto"), 2428.80);
+    ir.last();
+    QCOMPARE(ir.number("Piso"), 4664.69);
+    QCOMPARE(ir.number("Teto"), 0.0);
+    QCOMPARE(ir.number("Alicota"), 27.5);
+    QCOMPARE(ir.number("Pdeducao"), 908.73);
+
+    Table classes(*t.db, QStringLiteral("tbControles.db"));
+    classes.open();
+    QCOMPARE(classes.text("COD"), QStringLiteral("000001"));
+    QCOMPARE(classes.text("DESCRICAO"), QStringLiteral("GERAL"));
+
+    Table users(*t.db, QStringLiteral("tbuser.db"));
+    users.open();
+    QCOMPARE(users.recordCount(), 1);
+    QCOMPARE(users.text("Nome"), QStringLiteral("ADMIN"));
+    QVERIFY(users.text("Senha") != QStringLiteral(InitialAdminPassword));
+    QVERIFY(PasswordHash::matches(users.text("Senha"), QStringLiteral(InitialAdminPassword)));
+}
+
+void TstDatabase::createRefusesExistingFile()
+{
+    TempDatabase t;
+    Query(*t.db, "UPDATE tbCod SET Forn = '000042'").exec();
+    try {
+        Database::create(t.path);
+        QFAIL("create() accepted an existing file");
+    } catch (const DbError &error) {
+        QVERIFY(error.message().contains(QStringLiteral("já existe")));
+    }
+    QCOMPARE(Query(*t.db, "SELECT Forn FROM tbCod").scalar().toString(), QStringLiteral("000042"));
+}
+
+void TstDatabase::postsAreDurable()
+{
+    TempDatabase t;
+    QCOMPARE(Query(*t.db, "PRAGMA synchronous").scalar().toInt(), 2); // FULL
+    QCOMPARE(Query(*t.db, "PRAGMA journal_mode").scalar().toString(), QStringLiteral("wal"));
+}
+
+void TstDatabase::aliasResolution()
+{
+    QTemporaryDir home;
+    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
+    QCOMPARE(Database::resolveAlias(), home.filePath("data/Zelvarin/BDRecibos.sqlite"));
+
+    QDir().mkpath(home.filePath("config/Zelvarin"));
+    QFile alias(Database::aliasFilePath());
+    QVERIFY(alias.open(QIODevice::WriteOnly));
+    alias.write("# outro banco\nBDRecibos = /srv/financas/recibos.sqlite\n");
+    alias.close();
+    QCOMPARE(Database::resolveAlias(), QStringLiteral("/srv/financas/recibos.sqlite"));
+    qputenv("XDG_DATA_HOME", oldData);
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+}
+
+void TstDatabase::openFailsNamingMissingField()
+{
+    TempDatabase t;
+    Table forn(*t.db, QStringLiteral("tbForn.DB"));
+    try {
+        forn.open({QStringLiteral("CODIGO"), QStringLiteral("NOMEX")});
+        QFAIL("opened with a missing field");
+    } catch (const DbError &error) {
+        QVERIFY2(error.message().contains(QStringLiteral("NOMEX")), qPrintable(error.message()));
+    }
+    forn.open({QStringLiteral("CODIGO")});
+    try {
+        forn.value(QStringLiteral("NOME")); // not declared
+        QFAIL("read an undeclared field");
+    } catch (const DbError &) {
+    }
+    Table missing(*t.db, QStringLiteral("tbNada.DB"));
+    QVERIFY_THROWS_EXCEPTION(DbError, missing.open());
+}
+
+void TstDatabase::tableNamesAndFieldsIgnoreCase()
+{
+    TempDatabase t;
+    Table cod(*t.db, QStringLiteral("TBCOD.db"));
+    cod.open({QStringLiteral("sec"), QStringLiteral("FORN")});
+    QCOMPARE(cod.text(QStringLiteral("SEC")), QStringLiteral("000001"));
+    QCOMPARE(cod.fieldNames(), (QStringList{"Sec", "Forn"}));
+}
+
+void TstDatabase::editInsertCancelDelete()
+{
+    TempDatabase t;
+    Table rec(*t.db, QStringLiteral("tbRecibos.DB"));
+    rec.open();
+    QVERIFY(rec.isEmpty());
+    rec.append();
+    rec.setValue("Cod", QStringLiteral("000001"));
+    rec.setValue("Total", 100.5);
+    rec.setValue("Data", QDate(2026, 3, 5));
+    rec.post();
+    QCOMPARE(rec.state(), Table::State::Browse);
+    QCOMPARE(rec.text("Cod"), QStringLiteral("000001"));
+    QVERIFY(rec.boolean("Imprimir")); // table default, nobody wrote it
+    QCOMPARE(rec.date("Data"), QDate(2026, 3, 5));
+    QVERIFY(rec.value("Programa").isNull());
+    QCOMPARE(rec.text("Programa"), QString());
+
+    rec.edit();
+    rec.setValue("Total", 200.0);
+    rec.cancel();
+    QCOMPARE(rec.number("Total"), 100.5);
+
+    rec.edit();
+    rec.setValue("Imprimir", false);
+    rec.post();
+    QVERIFY(!rec.boolean("Imprimir"));
+
+    rec.append();
+    rec.setValue("Cod", QStringLiteral("000002"));
+    rec.cancel();
+    QCOMPARE(rec.recordCount(), 1);
+
+    rec.remove();
+    QVERIFY(rec.isEmpty());
+    QVERIFY(!rec.hasCurrentRow());
+}
+
+void TstDatabase::textIsCutToFieldWidth()
+{
+    TempDatabase t;
+    Table sec(*t.db, QStringLiteral("tbSec.DB"));
+    sec.open();
+    QCOMPARE(sec.fieldWidth("DESCRICAO"), 30);
+    sec.append();
+    sec.setValue("COD", QStringLiteral("000002"));
+    sec.setValue("DESCRICAO", QString(45, u'X'));
+    sec.post();
+    QCOMPARE(sec.text("DESCRICAO"), QString(30, u'X'));
+}
+
+void TstDatabase::navigationInCodeOrder()
+{
+    TempDatabase t;
+    Table c(*t.db, QStringLiteral("tbControles.db"));
+    c.open();
+    for (const char *code : {"000009", "000003", "000005"}) {
+        c.append();
+        c.setValue("COD", QString::fromLatin1(code));
+        c.post();
+    }
+    QStringList seen;
+    for (c.first(); !c.eof(); c.next())
+        seen << c.text("COD");
+    QCOMPARE(seen, (QStringList{"000001", "000003", "000005", "000009"}));
+    QVERIFY(c.eof());
+    QCOMPARE(c.text("COD"), QStringLiteral("000009")); // stays on the last row
+    QCOMPARE(c.recNo(), 4);
+    c.prior();
+    QCOMPARE(c.text("COD"), QStringLiteral("000005"));
+    QCOMPARE(c.recNo(), 3);
+    c.last();
+    QVERIFY(!c.next());
+}
+
+void TstDatabase::locateExactAndPrefix()
+{
+    TempDatabase t;
+    Table f(*t.db, QStringLiteral("tbForn.DB"));
+    f.open();
+    const QList<QPair<QString, QString>> rows{{"000001", "MARIA SILVA"}, {"000002", "Mario Souza"}, {"000003", "JOSE"}};
+    for (const auto &[code, name] : rows) {
+        f.append();
+        f.setValue("CODIGO", code);
+        f.setValue("NOME", name);
+        f.post();
+    }
+    f.first();
+    QVERIFY(f.locate("NOME", QStringLiteral("JOSE")));
+    QCOMPARE(f.text("CODIGO"), QStringLiteral("000003"));
+    QVERIFY(!f.locate("NOME", QStringLiteral("jose"))); // exact is case-sensitive
+    QCOMPARE(f.text("CODIGO"), QStringLiteral("000003")); // unchanged when not found
+    QVERIFY(f.locate("NOME", QStringLiteral("mari"), Table::Match::CaseInsensitivePrefix));
+    QCOMPARE(f.text("CODIGO"), QStringLiteral("000001"));
+    QVERIFY(f.locate("NOME", QStringLiteral("MARIO"), Table::Match::CaseInsensitivePrefix));
+    QCOMPARE(f.text("CODIGO"), QStringLiteral("000002"));
+    QVERIFY(!f.locate("NOME", QStringLiteral("%"), Table::Match::CaseInsensitivePrefix)); // no wildcards
+}
+
+void TstDatabase::deleteOnEmptyTableFails()
+{
+    TempDatabase t;
+    Table f(*t.db, QStringLiteral("tbForn.DB"));
+    f.open();
+    QVERIFY_THROWS_EXCEPTION(DbError, f.remove());
+}
+
+void TstDatabase::queryReadsQuotedFileNames()
+{
+    TempDatabase t;
+    Query(*t.db, "INSERT INTO tbRecibos (Cod, Total, Data) VALUES ('000001', 10, '2026-01-10'), "
+                 "('000002', 20, '2026-02-10')").exec();
+    Query(*t.db, "UPDATE tbRecibos SET Imprimir = 0 WHERE Cod = '000002'").exec();
+    Query q(*t.db, "SELECT R.Cod FROM \"tbRecibos.DB\" R where imprimir = true AND R.Data BETWEEN :di AND :df");
+    q.bind("di", QDate(2026, 1, 1)).bind(":df", QDate(2026, 12, 31)).exec();
+    QVERIFY(q.next());
+    QCOMPARE(q.value("Cod").toString(), QStringLiteral("000001"));
+    QVERIFY(!q.next());
+    QVERIFY_THROWS_EXCEPTION(DbError, Query(*t.db, "SELECT nada FROM tbRecibos").exec());
+}
+
+void TstDatabase::structureCheckCurrentDatabaseChangesNothing()
+{
+    TempDatabase t;
+    const int before = Query(*t.db, "PRAGMA data_version").scalar().toInt();
+    QCOMPARE(GerarTabelas(*t.db), QString());
+    QCOMPARE(PreencherProgramas(*t.db), 0);
+    QCOMPARE(columnNames(*t.db, "tbForn").size(), 18);
+    QCOMPARE(Query(*t.db, "PRAGMA data_version").scalar().toInt(), before);
+}
+
+void TstDatabase::structureCheckAddsMissingPis()
+{
+    TempDatabase t;
+    t.db->exec("ALTER TABLE tbForn DROP COLUMN PIS");
+    Query(*t.db, "INSERT INTO tbForn (CODIGO, NOME) VALUES ('000001', 'ANA')").exec();
+    QCOMPARE(GerarTabelas(*t.db), QString());
+    QVERIFY(columnNames(*t.db, "tbForn").contains("PIS"));
+    Table f(*t.db, QStringLiteral("tbForn.DB"));
+    f.open();
+    QCOMPARE(f.fieldWidth("PIS"), 20);
+    QCOMPARE(f.text("NOME"), QStringLiteral("ANA"));
+    QCOMPARE(GerarTabelas(*t.db), QString()); // upgraded once, current afterwards
+}
+
+void TstDatabase::structureCheckReportsOtherFailures()
+{
+    TempDatabase t;
+    t.db->exec("ALTER TABLE tbForn DROP COLUMN RG");
+    const QString failure = GerarTabelas(*t.db);
+    QVERIFY2(failure.contains("RG"), qPrintable(failure));
+    t.db->exec("DROP TABLE tbForn");
+    QVERIFY(!GerarTabelas(*t.db).isEmpty());
+}
+
+void TstDatabase::backfillFilesReceiptsWithoutClassification()
+{
+    TempDatabase t;
+    Query(*t.db, "INSERT INTO tbRecibos (Cod, Programa) VALUES ('000001', NULL), ('000002', '000007'), "
+                 "('000003', NULL)").exec();
+    QCOMPARE(PreencherProgramas(*t.db), 2);
+    Query q(*t.db, "SELECT Programa FROM tbRecibos ORDER BY Cod");
+    q.exec();
+    QStringList got;
+    while (q.next())
+        got << q.value(0).toString();
+    QCOMPARE(got, (QStringList{"000001", "000007", "000001"}));
+}
+
+QTEST_GUILESS_MAIN(TstDatabase)
+#include "tst_database.moc"

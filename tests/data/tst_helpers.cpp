@@ -1,0 +1,129 @@
+#include "data/money.h"
+#include "data/passwordhash.h"
+#include "data/strcon.h"
+
+#include <QLocale>
+#include <QTest>
+
+class TstHelpers : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void padStr_data();
+    void padStr();
+    void keepChars();
+    void upper();
+    void roundCents_data();
+    void roundCents();
+    void parseMoney_data();
+    void parseMoney();
+    void formatMoney();
+    void passwordHash();
+};
+
+void TstHelpers::padStr_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("one digit to six") << "7" << -6 << "000007";
+    QTest::newRow("empty gives six zeros") << "" << -6 << "000000";
+    QTest::newRow("six digits unchanged") << "123456" << -6 << "123456";
+    QTest::newRow("longer never cut") << "1234567" << -6 << "1234567";
+    QTest::newRow("positive width pads right") << "ab" << 4 << "ab00";
+    QTest::newRow("zero width unchanged") << "ab" << 0 << "ab";
+}
+
+void TstHelpers::padStr()
+{
+    QFETCH(QString, text);
+    QFETCH(int, width);
+    QFETCH(QString, expected);
+    QCOMPARE(StrCon::PadStr(text, qint16(width), u'0'), expected);
+}
+
+void TstHelpers::keepChars()
+{
+    QCOMPARE(StrCon::KeepChars(QStringLiteral("1.2-3"), StrCon::Digits), QStringLiteral("123"));
+    QCOMPARE(StrCon::KeepChars(QStringLiteral("123.456.789-09"), StrCon::Digits), QStringLiteral("12345678909"));
+    QCOMPARE(StrCon::KeepChars(QStringLiteral("abc"), StrCon::Digits), QString());
+}
+
+void TstHelpers::upper()
+{
+    QCOMPARE(StrCon::Upper(QStringLiteral("um mil e trezentos reais e cinquenta centavos ç ã é")),
+             QStringLiteral("UM MIL E TREZENTOS REAIS E CINQUENTA CENTAVOS Ç Ã É"));
+}
+
+void TstHelpers::roundCents_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<qint64>("cents");
+    QTest::newRow("half-cent rounds up 10.125") << 10.125 << qint64(1013);
+    QTest::newRow("1.005 is a half, not 1.00499") << 1.005 << qint64(101);
+    QTest::newRow("2.675 is a half") << 2.675 << qint64(268);
+    QTest::newRow("0.285 is a half") << 0.285 << qint64(29);
+    QTest::newRow("binary artefact above") << 2826.6500000001 << qint64(282665);
+    QTest::newRow("sum artefact 0.1+0.2") << (0.1 + 0.2) << qint64(30);
+    QTest::newRow("below half rounds down") << 10.124 << qint64(1012);
+    QTest::newRow("negative half away from zero") << -10.125 << qint64(-1013);
+    QTest::newRow("whole amount") << 1000.0 << qint64(100000);
+    QTest::newRow("large amount") << 999999999.99 << qint64(99999999999);
+}
+
+void TstHelpers::roundCents()
+{
+    QFETCH(double, value);
+    QFETCH(qint64, cents);
+    QCOMPARE(Money::fromReais(value).cents(), cents);
+}
+
+void TstHelpers::parseMoney_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<qint64>("cents");
+    QTest::newRow("comma with thousands") << "1.234,56" << true << qint64(123456);
+    QTest::newRow("point decimal") << "1234.56" << true << qint64(123456);
+    QTest::newRow("comma one decimal") << "10,5" << true << qint64(1050);
+    QTest::newRow("plain integer") << "1500" << true << qint64(150000);
+    QTest::newRow("currency prefix") << "R$ 2.000,00" << true << qint64(200000);
+    QTest::newRow("bad grouping") << "1.23,45" << false << qint64(0);
+    QTest::newRow("three decimals") << "1.234" << false << qint64(0);
+    QTest::newRow("letters") << "abc" << false << qint64(0);
+    QTest::newRow("empty") << "" << false << qint64(0);
+}
+
+void TstHelpers::parseMoney()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, ok);
+    QFETCH(qint64, cents);
+    Money m;
+    QCOMPARE(Money::parse(text, &m), ok);
+    if (ok)
+        QCOMPARE(m.cents(), cents);
+}
+
+void TstHelpers::formatMoney()
+{
+    const QLocale br(QLocale::Portuguese, QLocale::Brazil);
+    QString text = MoneyFormat::currency(Money::fromCents(123456), br);
+    text.replace(QChar(0xA0), u' ');
+    QCOMPARE(text, QStringLiteral("R$ 1.234,56"));
+    QCOMPARE(MoneyFormat::plain(Money::fromCents(-5)), QStringLiteral("-0.05"));
+    QCOMPARE(MoneyFormat::plain(Money::fromCents(123456)), QStringLiteral("1234.56"));
+}
+
+void TstHelpers::passwordHash()
+{
+    const QString stored = PasswordHash::make(QStringLiteral("abc123"));
+    QVERIFY(!stored.contains(QStringLiteral("abc123")));
+    QVERIFY(PasswordHash::matches(stored, QStringLiteral("abc123")));
+    QVERIFY(!PasswordHash::matches(stored, QStringLiteral("ABC123")));
+    QVERIFY(!PasswordHash::matches(QStringLiteral("abc123"), QStringLiteral("abc123"))); // plain text never matches
+    QVERIFY(PasswordHash::make(QStringLiteral("x")) != PasswordHash::make(QStringLiteral("x"))); // salted
+}
+
+QTEST_GUILESS_MAIN(TstHelpers)
+#include "tst_helpers.moc"

@@ -1,0 +1,33 @@
+#include "testsupport.h"
+
+#include <QTest>
+
+TempDatabase::TempDatabase() : path(dir.filePath(QStringLiteral("BDRecibos.sqlite")))
+{
+    db = std::make_unique<Database>(Database::create(path));
+}
+
+int ScriptedPrompter::showBox(const QString &caption, const QString &text, Icon icon, Buttons buttons)
+{
+    boxes.append({caption, text, icon, buttons});
+    if (buttons == Buttons::Ok)
+        return IdOk;
+    return answers.isEmpty() ? IdYes : answers.takeFirst();
+}
+
+bool ScriptedPrompter::inputQuery(const QString &, const QString &prompt, QString &value)
+{
+    prompts.append(prompt);
+    if (inputs.isEmpty())
+        return false;
+    value = inputs.takeFirst();
+    return true;
+}
+
+QStringList ScriptedPrompter::texts() const
+{
+    QStringList out;
+    for (const Box &b : boxes)
+        out << b.text;
+    return out;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "data/database.h"
+#include "data/prompter.h"
+
+#include <QList>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// A new database (initial contents included) in a temporary folder.
+struct TempDatabase
+{
+    TempDatabase();
+    QTemporaryDir dir;
+    QString path;
+    std::unique_ptr<Database> db;
+    // A second connection to the same file.
+    Database reopen() const { return Database::openExisting(path); }
+};
+
+// Records each box and answers from a queue (default: Yes / OK).
+class ScriptedPrompter : public Prompter
+{
+public:
+    struct Box
+    {
+        QString caption;
+        QString text;
+        Icon icon;
+        Buttons buttons;
+    };
+    QList<Box> boxes;
+    QList<int> answers;
+    QList<QString> inputs; // answers of inputQuery; empty queue = abandoned
+    QList<QString> prompts;
+
+    int showBox(const QString &caption, const QString &text, Icon icon, Buttons buttons) override;
+    bool inputQuery(const QString &caption, const QString &prompt, QString &value) override;
+
+    QStringList texts() const;
+    QString lastText() const { return boxes.isEmpty() ? QString() : boxes.last().text; }
+};
