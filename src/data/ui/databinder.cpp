@@ -2,6 +2,7 @@
 
 #include "data/table.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -23,48 +24,105 @@ void capText(QPlainTextEdit *edit, int maxChars)
 }
 } // namespace
 
-void DataBinder::bind(QLineEdit *edit, const QString &field)
+void DataBinder::bind(QLineEdit *edit, const QString &field, FieldFormat format)
 {
-    m_links.append({edit, field, 0});
+    m_links.append({edit, field, 0, std::move(format)});
 }
 
 void DataBinder::bind(QPlainTextEdit *edit, const QString &field, int maxChars)
 {
-    m_links.append({edit, field, maxChars});
+    m_links.append({edit, field, maxChars, {}});
     if (maxChars > 0)
         capText(edit, maxChars);
+}
+
+void DataBinder::bind(QComboBox *combo, const QString &field, FieldFormat format)
+{
+    m_links.append({combo, field, 0, std::move(format)});
 }
 
 void DataBinder::applyWidths()
 {
     for (const Link &link : m_links) {
-        if (auto *edit = qobject_cast<QLineEdit *>(link.widget)) {
-            const int width = m_table.fieldWidth(link.field);
-            if (width > 0 && edit->inputMask().isEmpty())
-                edit->setMaxLength(width);
-        }
+        const int width = m_table.fieldWidth(link.field);
+        if (width <= 0)
+            continue;
+        if (auto *edit = qobject_cast<QLineEdit *>(link.widget); edit && edit->inputMask().isEmpty())
+            edit->setMaxLength(width);
+        else if (auto *combo = qobject_cast<QComboBox *>(link.widget); combo && combo->lineEdit())
+            combo->lineEdit()->setMaxLength(width);
     }
+}
+
+void DataBinder::loadLink(const Link &link)
+{
+    QString text;
+    if (m_table.isOpen()) {
+        if (link.format.show)
+            text = link.format.show(m_table.value(link.field), m_table.state() != Table::State::Browse);
+        else
+            text = m_table.text(link.field);
+    }
+    if (auto *edit = qobject_cast<QLineEdit *>(link.widget))
+        edit->setText(text);
+    else if (auto *memo = qobject_cast<QPlainTextEdit *>(link.widget))
+        memo->setPlainText(text);
+    else if (auto *combo = qobject_cast<QComboBox *>(link.widget))
+        combo->setCurrentText(text);
+}
+
+void DataBinder::storeLink(const Link &link)
+{
+    QString text;
+    if (auto *edit = qobject_cast<QLineEdit *>(link.widget))
+        text = link.format.read && !edit->inputMask().isEmpty() ? edit->displayText() : edit->text();
+    else if (auto *memo = qobject_cast<QPlainTextEdit *>(link.widget))
+        text = memo->toPlainText();
+    else if (auto *combo = qobject_cast<QComboBox *>(link.widget))
+        text = combo->currentText();
+    m_table.setValue(link.field, link.format.read ? link.format.read(text) : QVariant(text));
 }
 
 void DataBinder::load()
 {
-    for (const Link &link : m_links) {
-        const QString text = m_table.isOpen() ? m_table.text(link.field) : QString();
-        if (auto *edit = qobject_cast<QLineEdit *>(link.widget))
-            edit->setText(text);
-        else if (auto *memo = qobject_cast<QPlainTextEdit *>(link.widget))
-            memo->setPlainText(text);
-    }
+    for (const Link &link : m_links)
+        loadLink(link);
 }
 
 void DataBinder::store()
 {
+    for (const Link &link : m_links)
+        storeLink(link);
+}
+
+void DataBinder::load(QWidget *control)
+{
     for (const Link &link : m_links) {
-        if (auto *edit = qobject_cast<QLineEdit *>(link.widget))
-            m_table.setValue(link.field, edit->text());
-        else if (auto *memo = qobject_cast<QPlainTextEdit *>(link.widget))
-            m_table.setValue(link.field, memo->toPlainText());
+        if (link.widget == control)
+            loadLink(link);
     }
+}
+
+void DataBinder::store(QWidget *control)
+{
+    for (const Link &link : m_links) {
+        if (link.widget == control)
+            storeLink(link);
+    }
+}
+
+bool DataBinder::isBound(const QWidget *control) const
+{
+    return !fieldOf(control).isEmpty();
+}
+
+QString DataBinder::fieldOf(const QWidget *control) const
+{
+    for (const Link &link : m_links) {
+        if (link.widget == control)
+            return link.field;
+    }
+    return {};
 }
 
 void DataBinder::setReadOnly(bool readOnly)
@@ -74,5 +132,7 @@ void DataBinder::setReadOnly(bool readOnly)
             edit->setReadOnly(readOnly);
         else if (auto *memo = qobject_cast<QPlainTextEdit *>(link.widget))
             memo->setReadOnly(readOnly);
+        else if (auto *combo = qobject_cast<QComboBox *>(link.widget); combo && combo->lineEdit())
+            combo->lineEdit()->setReadOnly(readOnly);
     }
 }

@@ -1,0 +1,104 @@
+#include "fieldtext.h"
+
+#include "data/dberror.h"
+#include "data/money.h"
+
+#include <QDate>
+#include <QLocale>
+
+namespace FieldText {
+
+namespace {
+QLocale plainLocale()
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale;
+}
+} // namespace
+
+bool parseNumber(const QString &input, double *out)
+{
+    const QString text = input.trimmed();
+    if (text.isEmpty())
+        return false;
+    bool ok = false;
+    double value = QLocale().toDouble(text, &ok);
+    if (!ok)
+        value = QLocale::c().toDouble(text, &ok);
+    if (ok)
+        *out = value;
+    return ok;
+}
+
+QString number(double value)
+{
+    return plainLocale().toString(value, 'g', 15);
+}
+
+QString percent(double value)
+{
+    return plainLocale().toString(value, 'f', 2) + u'%';
+}
+
+QString amount(double value)
+{
+    return plainLocale().toString(value, 'f', 2);
+}
+
+QString currency(double value)
+{
+    return MoneyFormat::currency(Money::fromReais(value), QLocale());
+}
+
+QString date(const QVariant &value)
+{
+    if (value.isNull())
+        return {};
+    const QDate d = value.typeId() == QMetaType::QDate ? value.toDate()
+                                                        : QDate::fromString(value.toString().left(10), Qt::ISODate);
+    return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString();
+}
+
+QVariant readNumber(const QString &text)
+{
+    if (text.trimmed().isEmpty())
+        return {};
+    double value = 0;
+    if (!parseNumber(text, &value))
+        throw DbError(QStringLiteral("'%1' não é um valor numérico válido").arg(text.trimmed()));
+    return value;
+}
+
+QVariant readMoney(const QString &input)
+{
+    QString text = input.trimmed();
+    if (text.startsWith(QStringLiteral("R$")))
+        text = text.mid(2).trimmed();
+    if (text.isEmpty())
+        return {};
+    double value = 0;
+    if (!parseNumber(text, &value))
+        throw DbError(QStringLiteral("'%1' não é um valor válido").arg(input.trimmed()));
+    return roundCents(value);
+}
+
+QVariant readDate(const QString &text)
+{
+    bool typed = false;
+    for (const QChar c : text)
+        typed = typed || c.isDigit();
+    if (!typed)
+        return {};
+    const QDate d = QDate::fromString(text.trimmed(), QStringLiteral("dd/MM/yyyy"));
+    if (!d.isValid())
+        throw DbError(QStringLiteral("'%1' não é uma data válida").arg(text.trimmed()));
+    return d;
+}
+
+QVariant readText(const QString &text)
+{
+    return text.isEmpty() ? QVariant() : QVariant(text);
+}
+
+} // namespace FieldText

@@ -1,0 +1,79 @@
+#include "searchlistsetup.h"
+
+SearchListSetup SearchListSetup::suppliers()
+{
+    SearchListSetup s;
+    s.title = QStringLiteral("Listagem de Fornecedores");
+    s.prompt = QStringLiteral("Nome/CPF/Endereço do cliente");
+    s.select = QStringLiteral("CODIGO, NOME, ENDERECO, CPF, RG, DEP, CIDADE, BAIRRO, ESTADO, CEP, FONE, DOC, "
+                              "VEICULO, PLACA, CEL, OBS, Data");
+    s.from = QStringLiteral("\"tbForn.DB\" Tbforn");
+    s.orderBy = QStringLiteral("NOME");
+    s.tiebreak = QStringLiteral("Tbforn.rowid");
+    s.columns = {{QStringLiteral("NOME"), QStringLiteral("NOME")},
+                 {QStringLiteral("CPF"), QStringLiteral("CPF")},
+                 {QStringLiteral("ENDERECO"), QStringLiteral("ENDERECO")},
+                 {QStringLiteral("FONE"), QStringLiteral("FONE")}};
+    s.searchFields = {QStringLiteral("nome"), QStringLiteral("CPF"), QStringLiteral("Endereco")};
+    s.codeField = QStringLiteral("codigo");
+    return s;
+}
+
+SearchListSetup SearchListSetup::departments()
+{
+    SearchListSetup s;
+    s.title = QStringLiteral("Listagem de Secretarias");
+    s.prompt = QStringLiteral("Secretaria/CNPJ/Endereço do cliente");
+    s.select = QStringLiteral("COD, DESCRICAO, ENDERECO, CNPJ, IE, BAIRRO, CIDADE, CEP, FONE, FAX, Ordenador, "
+                              "CpfOrdenador, Estado");
+    s.from = QStringLiteral("\"tbSec.DB\" Tbsec");
+    s.orderBy = QStringLiteral("DESCRICAO");
+    s.tiebreak = QStringLiteral("Tbsec.rowid");
+    s.columns = {{QStringLiteral("DESCRICAO"), QStringLiteral("DESCRICAO")},
+                 {QStringLiteral("CNPJ"), QStringLiteral("CNPJ"), QStringLiteral("99.999.999/9999-99;0;_")},
+                 {QStringLiteral("ENDERECO"), QStringLiteral("ENDERECO")},
+                 {QStringLiteral("CIDADE"), QStringLiteral("CIDADE")},
+                 {QStringLiteral("CEP"), QStringLiteral("CEP"), QStringLiteral("99.999-999;0;_")}};
+    s.searchFields = {QStringLiteral("Descricao"), QStringLiteral("CNPJ"), QStringLiteral("Endereco")};
+    s.codeField = QStringLiteral("cod");
+    return s;
+}
+
+SearchListSetup SearchListSetup::services()
+{
+    SearchListSetup s;
+    s.title = QStringLiteral("Listagem de Serviços cadastrados");
+    s.prompt = QStringLiteral("Nome/Apelido/Endereço do cliente");
+    s.select = QStringLiteral("Tbforn.NOME, Tbservicos.Doc, Tbservicos.Objeto, Tbsec.DESCRICAO");
+    s.from = QStringLiteral("\"tbServicos.db\" Tbservicos"
+                            "   INNER JOIN \"tbSec.DB\" Tbsec"
+                            "   ON  (Tbservicos.Secretaria = Tbsec.COD)  "
+                            "   INNER JOIN \"tbForn.DB\" Tbforn"
+                            "   ON  (Tbservicos.Fornecedor = Tbforn.CODIGO)  ");
+    s.orderBy = QStringLiteral("Tbforn.NOME");
+    s.tiebreak = QStringLiteral("Tbservicos.rowid");
+    s.columns = {{QStringLiteral("Objeto"), QStringLiteral("OBJETO"), {}, true},
+                 {QStringLiteral("NOME"), QStringLiteral("FORNECEDOR"), {}, true},
+                 {QStringLiteral("DESCRICAO"), QStringLiteral("SECRETARIA"), {}, true}};
+    s.searchFields = {QStringLiteral("Tbservicos.OBJETO"), QStringLiteral("Tbforn.NOME"),
+                      QStringLiteral("Tbsec.DESCRICAO")};
+    s.codeField = QStringLiteral("doc");
+    s.mnemonics = true;
+    return s;
+}
+
+SearchListSetup SearchListSetup::classifications()
+{
+    SearchListSetup s;
+    s.title = QStringLiteral("Listagem de Programas");
+    s.prompt = QStringLiteral("Código/Descrição do programa");
+    s.select = QStringLiteral("*");
+    s.from = QStringLiteral("\"tbControles.DB\" TbControles");
+    s.orderBy = QStringLiteral("descricao");
+    s.tiebreak = QStringLiteral("TbControles.rowid");
+    s.columns = {{QStringLiteral("Cod"), QStringLiteral("Cod")},
+                 {QStringLiteral("Descricao"), QStringLiteral("Descricao")}};
+    s.searchFields = {QStringLiteral("Descricao"), QStringLiteral("Cod")};
+    s.codeField = QStringLiteral("cod");
+    return s;
+}

@@ -1,0 +1,20 @@
+target_sources(zelvarin_core PRIVATE
+  registries/codelookup.cpp registries/codelookup.h
+  registries/cpf.cpp registries/cpf.h
+  registries/entrymask.cpp registries/entrymask.h
+  registries/fieldtext.cpp registries/fieldtext.h
+  registries/searchlistmodel.cpp registries/searchlistmodel.h
+  registries/searchlistsetup.cpp registries/searchlistsetup.h
+)
+target_sources(zelvarin_widgets PRIVATE
+  registries/ui/buttonkeys.cpp registries/ui/buttonkeys.h
+  registries/ui/dbcombobox.cpp registries/ui/dbcombobox.h
+  registries/ui/fieldformats.cpp registries/ui/fieldformats.h
+  registries/ui/registrywindow.cpp registries/ui/registrywindow.h
+  registries/ui/searchlist.cpp registries/ui/searchlist.h registries/ui/searchlists.h
+  registries/ui/sectionband.cpp registries/ui/sectionband.h
+  registries/ui/tfrmcadforn.cpp registries/ui/tfrmcadforn.h
+  registries/ui/tfrmcadprogramas.cpp registries/ui/tfrmcadprogramas.h
+  registries/ui/tfrmcadsec.cpp registries/ui/tfrmcadsec.h
+  registries/ui/tfrmcadserv.cpp registries/ui/tfrmcadserv.h
+)

@@ -1,0 +1,427 @@
+#include "registrywindow.h"
+
+#include "buttonkeys.h"
+#include "data/counters.h"
+#include "data/dberror.h"
+#include "data/prompter.h"
+#include "data/ui/dataentry.h"
+#include "data/ui/dbnavigator.h"
+#include "data/ui/errorguard.h"
+#include "dbcombobox.h"
+#include "searchlist.h"
+#include "sectionband.h"
+
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+RegistryWindow::RegistryWindow(const Database &db, Prompter &prompter, Setup setup, QWidget *parent)
+    : WorkingDialog(parent), m_db(db), m_prompter(prompter), m_table(db, setup.table), m_binder(m_table),
+      m_setup(std::move(setup))
+{
+    setWindowTitle(m_setup.title);
+    runList = [](SearchList &list) { return list.exec(); };
+
+    auto *bar = new QHBoxLayout;
+    bar->setSpacing(2);
+    if (m_setup.newAndDelete)
+        btNovo = makeButton("btNovo", QStringLiteral("&Novo"), QStyle::SP_FileIcon);
+    btAlterar = makeButton("btAlterar", QStringLiteral("&Alterar"), QStyle::SP_FileDialogDetailedView);
+    if (m_setup.newAndDelete)
+        btexcluir = makeButton("btexcluir", QStringLiteral("&Excluir"), QStyle::SP_TrashIcon);
+    btGravar = makeButton("btGravar", QStringLiteral("&Gravar"), QStyle::SP_DialogSaveButton);
+    btCancelar = makeButton("btCancelar", QStringLiteral("&Cancelar"), QStyle::SP_DialogCancelButton);
+    if (m_setup.searchList && !m_setup.searchCaption.isEmpty())
+        btPesquisa = makeButton("btPesquisar", m_setup.searchCaption, QStyle::SP_FileDialogContentsView);
+    btFechar = makeButton("btFechar", QStringLiteral("&Fechar"), QStyle::SP_DialogCloseButton);
+    for (QToolButton *b : {btNovo, btAlterar, btexcluir, btGravar, btCancelar, btPesquisa, btFechar}) {
+        if (b)
+            bar->addWidget(b);
+    }
+    if (btNovo)
+        btNovo->setToolTip(QStringLiteral("Incluir item - F2"));
+    bar->addStretch(1);
+    if (m_setup.newAndDelete) {
+        btNavegador = new DBNavigator(this);
+        btNavegador->setObjectName(QStringLiteral("btNavegador"));
+        bar->addWidget(btNavegador);
+    }
+    if (m_setup.searchList && m_setup.searchCaption.isEmpty()) {
+        // beside the code field; the member places it
+        btPesquisa = new QToolButton(this);
+        btPesquisa->setObjectName(QStringLiteral("btPesquisa"));
+        btPesquisa->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+        btPesquisa->setFocusPolicy(Qt::NoFocus);
+    }
+
+    connectHandler(btNovo, &RegistryWindow::btNovoClick);
+    connectHandler(btAlterar, &RegistryWindow::btAlterarClick);
+    connectHandler(btexcluir, &RegistryWindow::btexcluirClick);
+    connectHandler(btGravar, &RegistryWindow::btGravarClick);
+    connectHandler(btCancelar, &RegistryWindow::btCancelarClick);
+    connectHandler(btFechar, &RegistryWindow::btFecharClick);
+    connectHandler(btPesquisa, &RegistryWindow::btPesquisaClick);
+
+    m_body = new QVBoxLayout;
+    m_body->setSpacing(4);
+
+    Ebar = new QStatusBar(this);
+    Ebar->setObjectName(QStringLiteral("Ebar"));
+    Ebar->setSizeGripEnabled(false);
+    m_hint = new QLabel(Ebar);
+    m_hint->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Ebar->addWidget(m_hint, 1);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(bar);
+    layout->addLayout(m_body);
+    layout->addStretch(1);
+    layout->addWidget(Ebar);
+    if (m_setup.keyLegend) {
+        StatusBar2 = new QStatusBar(this);
+        StatusBar2->setObjectName(QStringLiteral("StatusBar2"));
+        StatusBar2->setSizeGripEnabled(false);
+        for (const char *key : {"F2 - NOVO", "F3 - PESQ", "F5 - ALTERAR", "F6 - EXCLUIR", "F7 - CANCELAR",
+                                "F10 - GRAVAR", "ESC - FECHAR"}) {
+            auto *panel = new QLabel(QString::fromLatin1(key), StatusBar2);
+            panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+            panel->setAlignment(Qt::AlignCenter);
+            StatusBar2->addWidget(panel, 1);
+        }
+        layout->addWidget(StatusBar2);
+    }
+}
+
+RegistryWindow::~RegistryWindow() = default;
+
+QToolButton *RegistryWindow::makeButton(const char *name, const QString &caption, int icon)
+{
+    auto *b = new QToolButton(this);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setText(caption);
+    b->setIcon(style()->standardIcon(QStyle::StandardPixmap(icon)));
+    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    b->setFocusPolicy(Qt::NoFocus); // speed buttons never take the focus
+    b->setAutoRaise(true);
+    return b;
+}
+
+void RegistryWindow::connectHandler(QToolButton *button, void (RegistryWindow::*handler)())
+{
+    if (!button)
+        return;
+    connect(button, &QToolButton::clicked, this, [this, handler] { guarded(m_prompter, [this, handler] { (this->*handler)(); }); });
+}
+
+QGridLayout *RegistryWindow::addSection(const QString &caption)
+{
+    m_body->addWidget(new SectionBand(caption, this));
+    auto *grid = new QGridLayout;
+    grid->setContentsMargins(6, 2, 6, 6);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(2);
+    m_body->addLayout(grid);
+    return grid;
+}
+
+QLineEdit *RegistryWindow::makeEdit(const char *name)
+{
+    auto *edit = new QLineEdit(this);
+    edit->setObjectName(QString::fromLatin1(name));
+    return edit;
+}
+
+void RegistryWindow::bindField(QWidget *control, const QString &field, const QString &hint, FieldFormat format,
+                               bool switched)
+{
+    if (auto *edit = qobject_cast<QLineEdit *>(control))
+        m_binder.bind(edit, field, std::move(format));
+    else if (auto *memo = qobject_cast<QPlainTextEdit *>(control))
+        m_binder.bind(memo, field);
+    else if (auto *combo = qobject_cast<QComboBox *>(control))
+        m_binder.bind(combo, field, std::move(format));
+    m_hints.insert(control, hint);
+    if (switched)
+        m_switched << control;
+}
+
+void RegistryWindow::bindCode(QLineEdit *control, const QString &field, const QString &hint)
+{
+    bindField(control, field, hint, {}, false);
+    control->setReadOnly(true);
+    control->setFocusPolicy(Qt::ClickFocus);
+}
+
+void RegistryWindow::addDisplayOnly(QLineEdit *control, const QString &hint)
+{
+    control->setReadOnly(true);
+    control->setFocusPolicy(Qt::ClickFocus);
+    m_hints.insert(control, hint);
+}
+
+void RegistryWindow::finishSetup()
+{
+    m_table.open(m_setup.fields);
+    m_binder.applyWidths();
+    if (btNavegador)
+        btNavegador->setTable(&m_table, [this] { showRecord(); });
+    DataEntryConventions::install(this);
+
+    m_keys = new ButtonKeys(this);
+    m_keys->addKey(Qt::Key_F2, btNovo);
+    m_keys->addKey(
+        Qt::Key_F3, [this] { return btPesquisa && btPesquisa->isEnabled(); },
+        [this] { guarded(m_prompter, [this] { Pesquisar(false); }); });
+    m_keys->addKey(Qt::Key_F5, btAlterar);
+    m_keys->addKey(Qt::Key_F6, btexcluir);
+    if (m_setup.cancelKey)
+        m_keys->addKey(Qt::Key_F7, btCancelar);
+    m_keys->addKey(Qt::Key_F10, btGravar);
+    m_keys->addKey(Qt::Key_Escape, btFechar);
+    m_keys->addMnemonics({btNovo, btAlterar, btexcluir, btGravar, btCancelar, btFechar, btPesquisa});
+    m_keys->install();
+
+    for (auto it = m_hints.cbegin(); it != m_hints.cend(); ++it)
+        it.key()->installEventFilter(this);
+
+    Controlarbotoes(false);
+    ControlarCampos(false);
+    showRecord();
+}
+
+RegistryWindow::Mode RegistryWindow::mode() const
+{
+    switch (m_table.state()) {
+    case Table::State::Insert:
+        return Mode::Inserting;
+    case Table::State::Edit:
+        return Mode::Editing;
+    default:
+        return Mode::Browse;
+    }
+}
+
+void RegistryWindow::Controlarbotoes(bool editingConfiguration)
+{
+    for (QToolButton *b : {btNovo, btAlterar, btexcluir, btFechar, btPesquisa}) {
+        if (b)
+            b->setEnabled(!editingConfiguration);
+    }
+    if (btNavegador)
+        btNavegador->setEnabled(!editingConfiguration);
+    btGravar->setEnabled(editingConfiguration);
+    btCancelar->setEnabled(editingConfiguration);
+}
+
+void RegistryWindow::ControlarCampos(bool editingConfiguration)
+{
+    for (QWidget *control : std::as_const(m_switched)) {
+        if (auto *edit = qobject_cast<QLineEdit *>(control))
+            edit->setReadOnly(!editingConfiguration);
+        else if (auto *memo = qobject_cast<QPlainTextEdit *>(control))
+            memo->setReadOnly(!editingConfiguration);
+        else if (auto *combo = dynamic_cast<DBComboBox *>(control))
+            combo->setReadOnly(!editingConfiguration);
+    }
+}
+
+void RegistryWindow::showRecord()
+{
+    m_binder.load();
+    if (btNavegador)
+        btNavegador->updateButtons();
+    recordShown();
+}
+
+void RegistryWindow::reload(QWidget *control)
+{
+    m_binder.load(control);
+}
+
+QString RegistryWindow::controlText(QWidget *control) const
+{
+    if (auto *edit = qobject_cast<QLineEdit *>(control))
+        return edit->displayText();
+    if (auto *memo = qobject_cast<QPlainTextEdit *>(control))
+        return memo->toPlainText();
+    if (auto *combo = qobject_cast<QComboBox *>(control))
+        return combo->currentText();
+    return {};
+}
+
+void RegistryWindow::focusControl(QWidget *control)
+{
+    if (control)
+        control->setFocus(Qt::OtherFocusReason);
+}
+
+bool RegistryWindow::refuse(const QString &message, QWidget *control)
+{
+    m_prompter.Mensagem(message, QStringLiteral("!"));
+    focusControl(control);
+    return false;
+}
+
+bool RegistryWindow::confirm(QWidget *control)
+{
+    if (m_prompter.Mensagem(QStringLiteral("Confirma as informações?"), QStringLiteral("?")) == Prompter::IdYes)
+        return true;
+    focusControl(control);
+    return false;
+}
+
+void RegistryWindow::btNovoClick()
+{
+    if (!m_table.isOpen())
+        return;
+    m_table.append();
+    try {
+        m_table.setValue(m_setup.codeField, PegarCodigo(m_db, m_setup.counter));
+    } catch (...) {
+        // No record is left started without a code.
+        m_table.cancel();
+        showRecord();
+        throw;
+    }
+    newRecordDefaults();
+    showRecord();
+    focusControl(firstField());
+    Controlarbotoes(true);
+    ControlarCampos(true);
+}
+
+void RegistryWindow::btAlterarClick()
+{
+    if (!m_table.isOpen() || !m_table.hasCurrentRow())
+        return;
+    m_table.edit();
+    showRecord();
+    focusControl(firstField());
+    Controlarbotoes(true);
+    ControlarCampos(true);
+}
+
+void RegistryWindow::btexcluirClick()
+{
+    if (!m_table.isOpen() || m_table.isEmpty())
+        return;
+    if (m_prompter.Mensagem(QStringLiteral("Excluir registro?"), QStringLiteral("?")) != Prompter::IdYes)
+        return;
+    m_table.remove();
+    showRecord();
+}
+
+void RegistryWindow::storeControls()
+{
+    for (QWidget *control : std::as_const(m_switched)) {
+        try {
+            m_binder.store(control);
+        } catch (const DbError &) {
+            focusControl(control);
+            throw;
+        }
+    }
+}
+
+void RegistryWindow::btGravarClick()
+{
+    if (!editing())
+        return;
+    storeControls();
+    if (!CriticarCadastro())
+        return;
+    m_table.post(); // a refusal keeps the record in Inserting or Editing, as typed
+    Controlarbotoes(false);
+    ControlarCampos(false);
+    showRecord();
+}
+
+void RegistryWindow::btCancelarClick()
+{
+    if (!editing())
+        return;
+    if (m_prompter.Mensagem(QStringLiteral("Abandonar alterações?"), QStringLiteral("?")) != Prompter::IdYes)
+        return;
+    m_table.cancel();
+    showRecord();
+    Controlarbotoes(false);
+    focusControl(firstField());
+    ControlarCampos(false);
+}
+
+void RegistryWindow::btFecharClick()
+{
+    close();
+}
+
+void RegistryWindow::Pesquisar(bool fromButton)
+{
+    if (!m_setup.searchList || editing() || !m_table.isOpen())
+        return;
+    SearchList list(m_db, m_prompter, *m_setup.searchList, this);
+    if (runList(list) != QDialog::Accepted)
+        return;
+    const bool found = m_table.locate(m_setup.codeField, list.code());
+    showRecord();
+    if (!found && fromButton && !m_setup.notFoundMessage.isEmpty())
+        m_prompter.Mensagem(m_setup.notFoundMessage, QStringLiteral("!"));
+}
+
+bool RegistryWindow::canClose()
+{
+    if (btFechar->isEnabled())
+        return true;
+    focusControl(firstField());
+    return false;
+}
+
+void RegistryWindow::FormClose()
+{
+    m_table.close();
+}
+
+bool RegistryWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *control = qobject_cast<QWidget *>(watched);
+    if (!control || !m_hints.contains(control))
+        return false;
+    if (event->type() == QEvent::FocusIn) {
+        m_hint->setText(m_hints.value(control));
+        fieldEntered(control);
+    } else if (event->type() == QEvent::FocusOut) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+            return false; // a dialog or a drop-down opened: the field is not left
+        m_hint->clear();
+        if (editing()) {
+            // Runs once the focus has moved, as a check may move it back.
+            QTimer::singleShot(0, this, [this, control] {
+                if (editing())
+                    leaveField(control);
+            });
+        }
+    }
+    return false;
+}
+
+void RegistryWindow::leaveField(QWidget *control)
+{
+    if (m_switched.contains(control)) {
+        try {
+            m_binder.store(control);
+        } catch (const DbError &error) {
+            m_prompter.showError(error.message());
+            focusControl(control);
+            return;
+        }
+    }
+    guarded(m_prompter, [this, control] { fieldLeft(control); });
+}

@@ -1,0 +1,140 @@
+#pragma once
+
+#include "data/table.h"
+#include "data/ui/databinder.h"
+#include "data/ui/workingdialog.h"
+#include "registries/searchlistsetup.h"
+
+#include <QHash>
+#include <QLineEdit>
+#include <QList>
+
+#include <functional>
+#include <optional>
+
+class ButtonKeys;
+class DBNavigator;
+class Database;
+class Prompter;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QStatusBar;
+class QToolButton;
+class QVBoxLayout;
+class SearchList;
+
+// The maintenance window of one register: one record at a time, in Browse,
+// Inserting or Editing, with the buttons and function keys that move between
+// them. A member window builds its controls, binds them and supplies its
+// validation; everything else lives here.
+class RegistryWindow : public WorkingDialog
+{
+public:
+    enum class Mode { Browse, Inserting, Editing };
+
+    ~RegistryWindow() override;
+
+    Mode mode() const;
+    Table &qrPadrao() { return m_table; }
+
+    void btNovoClick();
+    void btAlterarClick();
+    void btexcluirClick();
+    void btGravarClick();
+    void btCancelarClick();
+    void btFecharClick();
+    // Search from the button; `fromButton` false is F3.
+    void btPesquisaClick() { Pesquisar(true); }
+    void Pesquisar(bool fromButton);
+
+    // Runs a search list modally and answers its result; tests replace it.
+    std::function<int(SearchList &)> runList;
+
+    QToolButton *btNovo = nullptr;
+    QToolButton *btAlterar = nullptr;
+    QToolButton *btexcluir = nullptr;
+    QToolButton *btGravar = nullptr;
+    QToolButton *btCancelar = nullptr;
+    QToolButton *btFechar = nullptr;
+    QToolButton *btPesquisa = nullptr; // "&Pesquisar" in the bar, or a button beside the code
+    DBNavigator *btNavegador = nullptr;
+    QStatusBar *Ebar = nullptr;
+    QStatusBar *StatusBar2 = nullptr; // the key legend
+    QLabel *hintPanel() const { return m_hint; }
+
+protected:
+    struct Setup
+    {
+        QString title;
+        QString table;
+        QStringList fields;
+        QString codeField;            // empty: no code, no counter
+        QString counter;
+        bool newAndDelete = true;     // New, Delete and the navigator
+        std::optional<SearchListSetup> searchList;
+        QString searchCaption;        // a captioned search button in the bar
+        QString notFoundMessage;      // said by the search button only
+        bool cancelKey = true;        // F7
+        bool keyLegend = true;
+    };
+
+    RegistryWindow(const Database &db, Prompter &prompter, Setup setup, QWidget *parent);
+
+    // Building, for the member's constructor.
+    QVBoxLayout *body() const { return m_body; }
+    QGridLayout *addSection(const QString &caption);
+    QLineEdit *makeEdit(const char *name);
+    // A data control: bound to its field, read-only in Browse when switched.
+    void bindField(QWidget *control, const QString &field, const QString &hint, FieldFormat format = {},
+                   bool switched = true);
+    // The code control: always read-only, not a tab stop.
+    void bindCode(QLineEdit *control, const QString &field, const QString &hint);
+    // Display-only: always read-only, not a tab stop.
+    void addDisplayOnly(QLineEdit *control, const QString &hint);
+    // After the member built and bound its controls: opens the table.
+    void finishSetup();
+
+    // The member's part.
+    virtual QWidget *firstField() const = 0;
+    virtual bool CriticarCadastro() = 0;
+    virtual void newRecordDefaults() {}
+    virtual void fieldEntered(QWidget *) {}
+    // A control left while inserting or editing, its text already in the record.
+    virtual void fieldLeft(QWidget *) {}
+    virtual void recordShown() {}
+
+    // Validation helpers: an information box and the focus on `control`.
+    bool refuse(const QString &message, QWidget *control);
+    // "Confirma as informações?"; No puts the focus on `control`.
+    bool confirm(QWidget *control);
+    bool editing() const { return mode() != Mode::Browse; }
+    void showRecord();
+    void reload(QWidget *control);
+    QString controlText(QWidget *control) const;
+    void focusControl(QWidget *control);
+
+    bool canClose() override;
+    void FormClose() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    const Database &m_db;
+    Prompter &m_prompter;
+    Table m_table;
+    DataBinder m_binder;
+
+private:
+    void Controlarbotoes(bool editingConfiguration);
+    void ControlarCampos(bool editingConfiguration);
+    void leaveField(QWidget *control);
+    void storeControls();
+    QToolButton *makeButton(const char *name, const QString &caption, int icon);
+    void connectHandler(QToolButton *button, void (RegistryWindow::*handler)());
+
+    Setup m_setup;
+    QVBoxLayout *m_body = nullptr;
+    QLabel *m_hint = nullptr;
+    ButtonKeys *m_keys = nullptr;
+    QList<QWidget *> m_switched;
+    QHash<QWidget *, QString> m_hints;
+};

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "data/ui/workingdialog.h"
+#include "registries/searchlistsetup.h"
+
+class Database;
+class Prompter;
+class QLabel;
+class QPushButton;
+class QStatusBar;
+class QTableView;
+class SearchListModel;
+
+// A modal list of one register: find a row by typing, hand back its code.
+// Use: construct, exec(), then code() (empty after Cancel or on no rows).
+class SearchList : public WorkingDialog
+{
+public:
+    SearchList(const Database &db, Prompter &prompter, SearchListSetup setup, QWidget *parent = nullptr);
+    ~SearchList() override;
+
+    // The chosen row's code after OK; empty otherwise.
+    QString code() const;
+    bool confirmed() const { return m_confirmed; }
+
+    SearchListModel &qrPadrao() { return *m_model; }
+    int currentRow() const;
+    void setCurrentRow(int row);
+
+    // A character typed anywhere in the list: a letter or digit opens the
+    // search box with it and moves to the first row that matches.
+    void Edit1KeyPress(QChar key);
+    void BitBtn1Click(); // OK
+    void BitBtn2Click(); // Cancelar
+
+    QTableView *DBGrid1;
+    QLabel *Label1;
+    QPushButton *BitBtn1;
+    QPushButton *BitBtn2;
+    QStatusBar *StatusBar1;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void FormClose() override;
+
+private:
+    Prompter &m_prompter;
+    SearchListModel *m_model;
+    bool m_confirmed = false;
+};

@@ -1,0 +1,33 @@
+#include "bracketformat.h"
+
+#include "data/dberror.h"
+#include "registries/fieldtext.h"
+
+namespace BracketFormat {
+
+QString rate(const QVariant &value)
+{
+    return value.isNull() ? QString() : FieldText::percent(value.toDouble());
+}
+
+QString amount(const QVariant &value)
+{
+    return value.isNull() ? QString() : QStringLiteral("R$ ") + FieldText::amount(value.toDouble());
+}
+
+QVariant read(const QString &input)
+{
+    QString text = input.trimmed();
+    if (text.startsWith(QStringLiteral("R$")))
+        text = text.mid(2).trimmed();
+    if (text.endsWith(u'%'))
+        text = text.chopped(1).trimmed();
+    if (text.isEmpty())
+        return {};
+    double value = 0;
+    if (!FieldText::parseNumber(text, &value))
+        throw DbError(QStringLiteral("'%1' não é um valor numérico válido").arg(input.trimmed()));
+    return value;
+}
+
+} // namespace BracketFormat

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "data/table.h"
+#include "data/ui/databinder.h"
+#include "data/ui/workingdialog.h"
+
+#include <QHash>
+
+#include <functional>
+
+class DBNavigator;
+class Database;
+class Prompter;
+class QLabel;
+class QLineEdit;
+class QStatusBar;
+class QToolButton;
+
+// "Tabelas de IR": the IRRF brackets. Its own button handling: the rate and
+// the bounds are locked after the first Store or Cancel and unlocked by New
+// and Edit; the code and the deduction stay open.
+class TfrmTableaIR : public WorkingDialog
+{
+public:
+    TfrmTableaIR(const Database &db, Prompter &prompter, QWidget *parent = nullptr);
+    ~TfrmTableaIR() override;
+
+    Table &tbRegras() { return m_brackets; }
+
+    void btNovoClick();
+    void btAlterarClick();
+    void btGravarClick();
+    void btCancelarClick();
+    void btApagarClick();
+    void btFecharClick();
+
+    QToolButton *btNovo;
+    QToolButton *btAlterar;
+    QToolButton *btexcluir;
+    QToolButton *btGravar;
+    QToolButton *btCancelar;
+    QToolButton *btFechar;
+    DBNavigator *btNavegador;
+    QLineEdit *DBEdit1; // Cod
+    QLineEdit *DBEdit2; // Alicota
+    QLineEdit *DBEdit3; // Piso
+    QLineEdit *DBEdit4; // Teto
+    QLineEdit *DBEdit5; // Pdeducao
+    QStatusBar *Ebar;
+    QLabel *hintPanel() const { return m_hint; }
+    // Why the last operation failed; empty after one that succeeded.
+    QLabel *messagePanel() const { return m_message; }
+
+protected:
+    bool canClose() override;
+    void FormClose() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void travarbotoes();
+    void browseButtons();
+    void travarControles();
+    void DestravarControles();
+    void showBracket();
+    void startEditing(bool moveFocus);
+    void typedWhileBrowsing();
+    void leaveField(QLineEdit *control);
+    // Runs an operation; a failure ends it where it was and is told in the
+    // status bar.
+    void attempt(const QString &what, const std::function<void()> &operation);
+
+    const Database &m_db;
+    Prompter &m_prompter;
+    Table m_brackets;
+    DataBinder m_binder;
+    QLabel *m_hint;
+    QLabel *m_message;
+    QHash<QWidget *, QString> m_hints;
+};

@@ -1,0 +1,274 @@
+#include "data/dberror.h"
+#include "data/query.h"
+#include "registries/codelookup.h"
+#include "registries/cpf.h"
+#include "registries/entrymask.h"
+#include "registries/fieldtext.h"
+#include "registries/searchlistmodel.h"
+#include "support/testsupport.h"
+#include "taxes/bracketformat.h"
+
+#include <QLocale>
+#include <QTest>
+
+class TstRegistriesCore : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil)); }
+    void cpfCheckDigits_data();
+    void cpfCheckDigits();
+    void maskMapsToQtWithOptionalDigits_data();
+    void maskMapsToQtWithOptionalDigits();
+    void maskRoundTrips_data();
+    void maskRoundTrips();
+    void maskPartlyTyped();
+    void numberTexts();
+    void refusedTexts_data();
+    void refusedTexts();
+    void bracketTextsReadBackWithTheirDecorations();
+    void listPagesThroughRowsInOrder();
+    void typedSearchTriesFieldsInOrder_data();
+    void typedSearchTriesFieldsInOrder();
+    void typedSearchFindsFirstOfEqualNames();
+    void servicesListDropsRowsWithoutSupplierOrDepartment();
+    void listShowsMaskedColumns();
+    void codeLookup();
+};
+
+namespace {
+void addSupplier(const Database &db, const QString &code, const QString &name, const QString &cpf = {},
+                 const QString &address = {})
+{
+    Query(db, "INSERT INTO tbForn (CODIGO, NOME, CPF, ENDERECO) VALUES (:c, :n, :p, :e)")
+        .bind("c", code)
+        .bind("n", name)
+        .bind("p", cpf)
+        .bind("e", address)
+        .exec();
+}
+} // namespace
+
+void TstRegistriesCore::cpfCheckDigits_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("12345678909 passes") << "12345678909" << true;
+    QTest::newRow("12345678900 fails") << "12345678900" << false;
+    QTest::newRow("eleven zeros pass") << "00000000000" << true;
+    QTest::newRow("eleven ones pass") << "11111111111" << true;
+    QTest::newRow("three digits fail") << "123" << false;
+    QTest::newRow("punctuation fails") << "123.456.789-09" << false;
+    QTest::newRow("a letter fails") << "1234567890X" << false;
+    QTest::newRow("second digit wrong") << "12345678908" << false;
+    QTest::newRow("real number with d1 from remainder") << "52998224725" << true;
+}
+
+void TstRegistriesCore::cpfCheckDigits()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QCOMPARE(Cpf::isValid(text), valid);
+}
+
+void TstRegistriesCore::maskMapsToQtWithOptionalDigits_data()
+{
+    QTest::addColumn<QString>("mask");
+    QTest::addColumn<QString>("qt");
+    QTest::newRow("cpf") << "999.999.999-99;0;_" << "000.000.000-00;_";
+    QTest::newRow("phone with trailing blank") << "(99) 9999-9999 ;0;_" << "(00) 0000-0000 ;_";
+    QTest::newRow("date") << "99/99/9999;1;_" << "00/00/0000;_";
+    QTest::newRow("cnpj slash") << "99.999.999/9999-99;0;_" << "00.000.000/0000-00;_";
+}
+
+void TstRegistriesCore::maskMapsToQtWithOptionalDigits()
+{
+    QFETCH(QString, mask);
+    QFETCH(QString, qt);
+    QCOMPARE(EntryMask(mask).qtInputMask(), qt);
+}
+
+void TstRegistriesCore::maskRoundTrips_data()
+{
+    QTest::addColumn<QString>("mask");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("cpf stores digits") << "999.999.999-99;0;_" << "12345678909" << "123.456.789-09";
+    QTest::newRow("cep stores digits") << "99.999-999;0;_" << "01310100" << "01.310-100";
+    QTest::newRow("pis stores punctuation") << "9.999.999.999-9;1;_" << "1.234.567.890-1" << "1.234.567.890-1";
+    QTest::newRow("supplier phone") << "(99) 9999-9999 ;0;_" << "1132105000" << "(11) 3210-5000 ";
+    QTest::newRow("department phone") << "(99) 9999-9999;0;_" << "1132105000" << "(11) 3210-5000";
+}
+
+void TstRegistriesCore::maskRoundTrips()
+{
+    QFETCH(QString, mask);
+    QFETCH(QString, stored);
+    QFETCH(QString, shown);
+    const EntryMask m(mask);
+    QCOMPARE(m.display(stored), shown);
+    QCOMPARE(m.stored(shown), stored);
+}
+
+void TstRegistriesCore::maskPartlyTyped()
+{
+    const EntryMask cpf(QStringLiteral("999.999.999-99;0;_"));
+    QCOMPARE(cpf.stored(QStringLiteral("123.___.___-__")), QStringLiteral("123"));
+    QCOMPARE(cpf.display(QStringLiteral("123")), QStringLiteral("123.___.___-__"));
+    QCOMPARE(cpf.stored(QStringLiteral("___.___.___-__")), QString());
+    QCOMPARE(cpf.display(QString()), QStringLiteral("___.___.___-__"));
+    // a CPF kept with its punctuation still shows through the mask
+    QCOMPARE(cpf.display(QStringLiteral("123.456.789-09")), QStringLiteral("123.456.789-09"));
+    const EntryMask pis(QStringLiteral("9.999.999.999-9;1;_"));
+    QCOMPARE(pis.stored(QStringLiteral("1.23_.___.___-_")), QStringLiteral("1.23 .   .   - "));
+    QCOMPARE(pis.stored(QStringLiteral("_.___.___.___-_")), QString());
+}
+
+void TstRegistriesCore::numberTexts()
+{
+    double v = 0;
+    QVERIFY(FieldText::parseNumber(QStringLiteral("27,5"), &v));
+    QCOMPARE(v, 27.5);
+    QVERIFY(FieldText::parseNumber(QStringLiteral("27.5"), &v));
+    QCOMPARE(v, 27.5);
+    QCOMPARE(FieldText::number(27.5), QStringLiteral("27,5"));
+    QCOMPARE(FieldText::number(1499.15), QStringLiteral("1499,15"));
+    QCOMPARE(FieldText::percent(11), QStringLiteral("11,00%"));
+    QCOMPARE(FieldText::readMoney(QStringLiteral("R$ 932,315")).toDouble(), 932.32);
+    QCOMPARE(FieldText::readDate(QStringLiteral("01/02/2024")).toDate(), QDate(2024, 2, 1));
+    QVERIFY(FieldText::readDate(QStringLiteral("__/__/____")).isNull());
+    QVERIFY(FieldText::readNumber(QStringLiteral("  ")).isNull());
+}
+
+void TstRegistriesCore::refusedTexts_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("letters as a rate") << "number" << "abc";
+    QTest::newRow("half a date") << "date" << "31/02/2024";
+    QTest::newRow("date missing its year") << "date" << "01/02/____";
+    QTest::newRow("letters as money") << "money" << "R$ x";
+}
+
+void TstRegistriesCore::refusedTexts()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, text);
+    const auto read = kind == "number" ? &FieldText::readNumber : kind == "date" ? &FieldText::readDate : &FieldText::readMoney;
+    QVERIFY_THROWS_EXCEPTION(DbError, read(text));
+}
+
+void TstRegistriesCore::bracketTextsReadBackWithTheirDecorations()
+{
+    // The edit text offered is the shown text; leaving it as it is must work.
+    QCOMPARE(BracketFormat::rate(27.5), QStringLiteral("27,50%"));
+    QCOMPARE(BracketFormat::amount(1499.15), QStringLiteral("R$ 1499,15"));
+    QCOMPARE(BracketFormat::read(BracketFormat::rate(27.5)).toDouble(), 27.5);
+    QCOMPARE(BracketFormat::read(BracketFormat::amount(1499.15)).toDouble(), 1499.15);
+    QCOMPARE(BracketFormat::read(QStringLiteral("0")).toDouble(), 0.0);
+    QVERIFY(BracketFormat::read(QString()).isNull());
+    QVERIFY_THROWS_EXCEPTION(DbError, BracketFormat::read(QStringLiteral("R$ 1O")));
+}
+
+void TstRegistriesCore::listPagesThroughRowsInOrder()
+{
+    TempDatabase t;
+    const int n = SearchListModel::PageSize * 2 + 44;
+    for (int i = n; i >= 1; --i)
+        addSupplier(*t.db, QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0')),
+                    QStringLiteral("NOME %1").arg(i, 4, 10, QLatin1Char('0')));
+    SearchListModel model(*t.db, SearchListSetup::suppliers());
+    QVERIFY(model.open());
+    QCOMPARE(model.rowCount(), n);
+    for (int row : {0, SearchListModel::PageSize - 1, SearchListModel::PageSize, n - 1, 3})
+        QCOMPARE(model.value(row, "codigo").toString(), QStringLiteral("%1").arg(row + 1, 6, 10, QLatin1Char('0')));
+    QCOMPARE(model.data(model.index(n - 1, 0)).toString(), QStringLiteral("NOME %1").arg(n, 4, 10, QLatin1Char('0')));
+    QVERIFY(!model.value(n, "codigo").isValid());
+}
+
+void TstRegistriesCore::typedSearchTriesFieldsInOrder_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("code");
+    QTest::newRow("name, any case") << "silva" << "000003";
+    QTest::newRow("name beats a later cpf") << "7" << "000004";
+    QTest::newRow("cpf when no name matches") << "123" << "000002";
+    QTest::newRow("address when neither does") << "RUA B" << "000001";
+    QTest::newRow("accented text typed in lower case") << "joão" << "000005";
+    QTest::newRow("nothing matches") << "zzz" << "";
+    QTest::newRow("like wildcards are plain text") << "%" << "";
+}
+
+void TstRegistriesCore::typedSearchTriesFieldsInOrder()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, code);
+    TempDatabase t;
+    addSupplier(*t.db, "000001", "ANA", "98765432100", "RUA B, 10");
+    addSupplier(*t.db, "000002", "BRUNO", "12345678909", "RUA A, 1");
+    addSupplier(*t.db, "000003", "SILVANA", "55555555555", "AV C");
+    addSupplier(*t.db, "000004", "7 IRMAOS", "00000000000", "7 DE SETEMBRO");
+    addSupplier(*t.db, "000005", "JOÃO", "11111111111", "AV D");
+    addSupplier(*t.db, "000006", "ZULU", "71234567890", "RUA 7");
+    SearchListModel model(*t.db, SearchListSetup::suppliers());
+    QVERIFY(model.open());
+    const int row = model.find(text);
+    QCOMPARE(row < 0 ? QString() : model.value(row, "codigo").toString(), code);
+}
+
+void TstRegistriesCore::typedSearchFindsFirstOfEqualNames()
+{
+    TempDatabase t;
+    for (int i = 1; i <= 300; ++i)
+        addSupplier(*t.db, QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0')), i % 3 ? "ALFA" : "BETA");
+    Query(*t.db, "INSERT INTO tbForn (CODIGO) VALUES ('000999')").exec(); // no name: listed first
+    SearchListModel model(*t.db, SearchListSetup::suppliers());
+    QVERIFY(model.open());
+    const int row = model.find("beta");
+    QCOMPARE(row, 1 + 200);
+    QCOMPARE(model.value(row, "codigo").toString(), QStringLiteral("000003"));
+    QCOMPARE(model.value(row - 1, "NOME").toString(), QStringLiteral("ALFA"));
+}
+
+void TstRegistriesCore::servicesListDropsRowsWithoutSupplierOrDepartment()
+{
+    TempDatabase t;
+    addSupplier(*t.db, "000001", "ANA");
+    Query(*t.db, "INSERT INTO tbSec (COD, DESCRICAO) VALUES ('000002', 'SAUDE')").exec();
+    Query(*t.db, "INSERT INTO tbServicos (Doc, Fornecedor, Secretaria) VALUES "
+                 "('000001', '000001', '000002'), ('000002', '000009', '000002'), ('000003', '000001', '000009')")
+        .exec();
+    SearchListModel model(*t.db, SearchListSetup::services());
+    QVERIFY(model.open());
+    QCOMPARE(model.rowCount(), 1);
+    QCOMPARE(model.value(0, "doc").toString(), QStringLiteral("000001"));
+    QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("FORNECEDOR"));
+    QCOMPARE(model.find("sa"), 0); // by department, the third search field
+}
+
+void TstRegistriesCore::listShowsMaskedColumns()
+{
+    TempDatabase t;
+    Query(*t.db, "INSERT INTO tbSec (COD, DESCRICAO, CNPJ, CEP) VALUES ('000002', 'SAUDE', '12345678000195', '01310100')")
+        .exec();
+    SearchListModel model(*t.db, SearchListSetup::departments());
+    QVERIFY(model.open());
+    QCOMPARE(model.data(model.index(0, 1)).toString(), QStringLiteral("12.345.678/0001-95"));
+    QCOMPARE(model.data(model.index(0, 4)).toString(), QStringLiteral("01.310-100"));
+    QCOMPARE(model.find("1234"), 0); // CNPJ searched as stored
+}
+
+void TstRegistriesCore::codeLookup()
+{
+    TempDatabase t;
+    addSupplier(*t.db, "000007", "ANA");
+    const CodeLookup suppliers = CodeLookup::suppliers();
+    QVERIFY(suppliers.exists(*t.db, "000007"));
+    QVERIFY(!suppliers.exists(*t.db, "7"));
+    QCOMPARE(suppliers.name(*t.db, "000007"), QStringLiteral("ANA"));
+    QCOMPARE(suppliers.name(*t.db, "000008"), QString());
+    QCOMPARE(CodeLookup::classifications().name(*t.db, "000001"), QStringLiteral("GERAL"));
+}
+
+QTEST_GUILESS_MAIN(TstRegistriesCore)
+#include "tst_registriescore.moc"
