@@ -75,8 +75,7 @@ SearchList::SearchList(const Database &db, Prompter &prompter, SearchListSetup s
     layout->addWidget(DBGrid1, 1);
     layout->addLayout(buttons);
     layout->addWidget(StatusBar1);
-    resize(640, 420);
-    setMinimumSize(640, 420);
+    DBGrid1->setMinimumSize(620, 320);
 
     connect(BitBtn1, &QPushButton::clicked, this, &SearchList::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &SearchList::BitBtn2Click);

@@ -120,7 +120,6 @@ TfrmCadForn::TfrmCadForn(const Database &db, Prompter &prompter, QWidget *parent
                         DBEdit7, DBEdit14, DBEdit6, DBEdit9, DBEdit10, DBEdit12};
     for (size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(order[i], order[i + 1]);
-    setMinimumWidth(640);
 
     finishSetup();
 }

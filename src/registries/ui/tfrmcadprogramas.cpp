@@ -42,7 +42,6 @@ TfrmCadProgramas::TfrmCadProgramas(const Database &db, Prompter &prompter, QWidg
     grid->addWidget(DBEdit12, 1, 1, 1, 2);
     grid->setColumnStretch(2, 1);
     setTabOrder(DBEdit11, DBEdit12);
-    setMinimumWidth(480);
 
     finishSetup();
     DBEdit12->setMaxLength(30); // the window takes 30 of the field's 40

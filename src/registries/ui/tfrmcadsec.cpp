@@ -109,7 +109,6 @@ TfrmCadSec::TfrmCadSec(const Database &db, Prompter &prompter, QWidget *parent)
                         DBEdit13, DBEdit9, DBEdit10, DBEdit11, DBEdit12, DBEdit8};
     for (size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(order[i], order[i + 1]);
-    setMinimumWidth(640);
 
     finishSetup();
 }

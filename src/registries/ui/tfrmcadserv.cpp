@@ -112,7 +112,6 @@ TfrmCadServ::TfrmCadServ(const Database &db, Prompter &prompter, QWidget *parent
     QWidget *order[] = {DBEdit1, DBEdit8, DBEdit11, DBEdit7, DBComboBox1, DBMemo1, DBEdit5, DBEdit9, DBEdit10, DBEdit6};
     for (size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(order[i], order[i + 1]);
-    setMinimumWidth(640);
 
     finishSetup();
 }

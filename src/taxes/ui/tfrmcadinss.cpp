@@ -31,7 +31,7 @@ TfrmCadINSS::TfrmCadINSS(const Database &db, Prompter &prompter, QWidget *parent
     grid->addWidget(DBEdit2, 1, 1);
     grid->setColumnStretch(1, 1);
     setTabOrder(DBEdit1, DBEdit2);
-    setMinimumWidth(420);
+    DBEdit1->setMinimumWidth(220);
 
     finishSetup();
 }

@@ -110,7 +110,6 @@ TfrmTableaIR::TfrmTableaIR(const Database &db, Prompter &prompter, QWidget *pare
     layout->addLayout(grid);
     layout->addStretch(1);
     layout->addWidget(Ebar);
-    setMinimumWidth(520);
 
     auto handler = [this](QToolButton *b, void (TfrmTableaIR::*method)()) {
         connect(b, &QToolButton::clicked, this, [this, method] { (this->*method)(); });

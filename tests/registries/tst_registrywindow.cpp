@@ -1,0 +1,366 @@
+#include "data/prompter.h"
+#include "registries/ui/tfrmcadforn.h"
+#include "registries/ui/tfrmcadprogramas.h"
+#include "registries/ui/tfrmcadsec.h"
+#include "registries/ui/tfrmcadserv.h"
+#include "shell/ui/application.h"
+#include "support/testsupport.h"
+#include "taxes/ui/tfrmcadinss.h"
+#include "windowtesting.h"
+
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QToolButton>
+
+#include <functional>
+#include <memory>
+
+// The behaviour all five registry windows share, run over each of them.
+class TstRegistryWindow : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { setupApplication(*qApp); }
+    void configurationsAndKeys_data() { windows(); }
+    void configurationsAndKeys();
+    void closeIsRefusedWhileEditing_data() { windows(); }
+    void closeIsRefusedWhileEditing();
+    void storeAnsweredNoKeepsEditing_data() { windows(); }
+    void storeAnsweredNoKeepsEditing();
+    void storeAnsweredYesStores_data() { windows(); }
+    void storeAnsweredYesStores();
+    void refusedStoreKeepsEditingAndSaysWhy_data() { windows(); }
+    void refusedStoreKeepsEditingAndSaysWhy();
+    void cancelledNewLeavesAGapInTheCodes_data() { windows(true); }
+    void cancelledNewLeavesAGapInTheCodes();
+    void failedCodeLeavesNoRecordStarted_data() { windows(true); }
+    void failedCodeLeavesNoRecordStarted();
+    void deleteOnEmptyTableAsksNothing_data() { windows(true); }
+    void deleteOnEmptyTableAsksNothing();
+    void deleteAsksAndRefusedDeleteSaysWhy_data() { windows(true); }
+    void deleteAsksAndRefusedDeleteSaysWhy();
+
+private:
+    void windows(bool withNew = false);
+};
+
+struct Kind
+{
+    std::function<std::unique_ptr<RegistryWindow>(const Database &, Prompter &)> make;
+    QString table;
+    QString codeField;
+    QString counter;
+    QString firstField;
+    QStringList switched;  // data controls
+    QString codeControl;   // always read-only; empty when there is none
+    QString valueField;    // a field the test changes, and the control bound to it
+    QString valueControl;
+};
+Q_DECLARE_METATYPE(Kind)
+
+namespace {
+
+// One valid row in each register, so that Edit and Store pass validation.
+void seedValidRows(const Database &db)
+{
+    Query(db, "INSERT INTO tbForn (CODIGO, NOME, CPF, RG, DEP) VALUES ('000001', 'ANA', '12345678909', '99', '0')").exec();
+    Query(db, "INSERT INTO tbSec (COD, DESCRICAO, TituloOrd) VALUES ('000002', 'SAUDE', 'SECRETARIO')").exec();
+    Query(db, "INSERT INTO tbServicos (Doc, Programa, Fornecedor, Secretaria, Tipo, Inss, BaseInss, Iss, BaseIR) "
+              "VALUES ('000001', '000001', '000001', '000002', 'SERVIÇOS', 11, 20, 5, 100)")
+        .exec();
+}
+
+template<typename W>
+std::unique_ptr<RegistryWindow> make(const Database &db, Prompter &p)
+{
+    return std::make_unique<W>(db, p);
+}
+
+QWidget *child(QWidget &w, const QString &name)
+{
+    return w.findChild<QWidget *>(name);
+}
+
+bool isReadOnly(QWidget *control)
+{
+    if (auto *e = qobject_cast<QLineEdit *>(control))
+        return e->isReadOnly();
+    if (auto *m = qobject_cast<QPlainTextEdit *>(control))
+        return m->isReadOnly();
+    if (auto *c = qobject_cast<QComboBox *>(control))
+        return c->lineEdit()->isReadOnly();
+    return false;
+}
+
+// Browse: New, Edit, Delete, Close, search and navigator on; Store and Cancel off.
+void verifyConfiguration(RegistryWindow &w, bool editing, const Kind &k)
+{
+    for (QToolButton *b : {w.btNovo, w.btAlterar, w.btexcluir, w.btFechar, w.btPesquisa}) {
+        if (b)
+            QCOMPARE(b->isEnabled(), !editing);
+    }
+    QCOMPARE(w.btGravar->isEnabled(), editing);
+    QCOMPARE(w.btCancelar->isEnabled(), editing);
+    for (const QString &name : k.switched)
+        QVERIFY2(isReadOnly(child(w, name)) == !editing, qPrintable(name));
+    if (!k.codeControl.isEmpty())
+        QVERIFY(isReadOnly(child(w, k.codeControl)));
+}
+} // namespace
+
+void TstRegistryWindow::windows(bool withNew)
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::newRow("suppliers") << Kind{make<TfrmCadForn>, "tbForn", "CODIGO", "Forn", "DBEdit2",
+                                       {"DBEdit2", "DBEdit8", "DBEdit11", "DBEdit13", "DBEdit3", "DBEdit4", "DBEdit5",
+                                        "DBComboBox1", "DBEdit7", "DBEdit14", "DBEdit6", "DBEdit9", "DBEdit10", "DBEdit12"},
+                                       "DBEdit1", "OBS", "DBEdit12"};
+    QTest::newRow("departments") << Kind{make<TfrmCadSec>, "tbSec", "COD", "Sec", "DBEdit2",
+                                         {"DBEdit2", "DBEdit3", "DBEdit4", "DBEdit5", "DBComboBox1", "DBEdit7", "DBEdit6",
+                                          "DBEdit13", "DBEdit9", "DBEdit10", "DBEdit11", "DBEdit12", "DBEdit8"},
+                                         "DBEdit1", "IE", "DBEdit13"};
+    QTest::newRow("services") << Kind{make<TfrmCadServ>, "tbServicos", "Doc", "Serv", "DBEdit1",
+                                      {"DBEdit1", "DBEdit8", "DBEdit11", "DBEdit7", "DBComboBox1", "DBMemo1", "DBEdit5",
+                                       "DBEdit9", "DBEdit10", "DBEdit6"},
+                                      "", "Setor", "DBEdit7"};
+    QTest::newRow("classifications") << Kind{make<TfrmCadProgramas>, "tbControles", "COD", "Sec", "DBEdit12",
+                                             {"DBEdit11", "DBEdit12"}, "", "DESCRICAO", "DBEdit12"};
+    if (!withNew)
+        QTest::newRow("tax settings") << Kind{make<TfrmCadINSS>, "tbCod", "", "", "DBEdit1", {"DBEdit1", "DBEdit2"}, "",
+                                              "Dep", "DBEdit2"};
+}
+
+void TstRegistryWindow::configurationsAndKeys()
+{
+    QFETCH(Kind, kind);
+    TempDatabase t;
+    seedValidRows(*t.db);
+    ScriptedPrompter p;
+    auto w = kind.make(*t.db, p);
+    QVERIFY(showActive(*w));
+    QCOMPARE(w->mode(), RegistryWindow::Mode::Browse);
+    verifyConfiguration(*w, false, kind);
+
+    // Shift+F5 acts as F5: Editing, focus on the first data field.
+    press(*w, Qt::Key_F5, Qt::ShiftModifier);
+    QCOMPARE(w->mode(), RegistryWindow::Mode::Editing);
+    verifyConfiguration(*w, true, kind);
+    QCOMPARE(QApplication::focusWidget(), child(*w, kind.firstField));
+
+    // The keys of disabled buttons do nothing, Alt letters included.
+    for (Qt::Key key : {Qt::Key_F2, Qt::Key_F3, Qt::Key_F5, Qt::Key_F6, Qt::Key_Escape})
+        press(*w, key);
+    for (Qt::Key key : {Qt::Key_N, Qt::Key_A, Qt::Key_E, Qt::Key_F, Qt::Key_P})
+        press(*w, key, Qt::AltModifier);
+    QVERIFY(w->isVisible());
+    QCOMPARE(w->mode(), RegistryWindow::Mode::Editing);
+    QVERIFY(p.boxes.isEmpty());
+
+    // Ctrl+F7 asks like F7 (the tax settings window has no F7: its button does).
+    p.answers = {Prompter::IdNo};
+    if (kind.table == "tbCod") {
+        press(*w, Qt::Key_F7, Qt::ControlModifier);
+        QVERIFY(p.boxes.isEmpty());
+        press(*w, Qt::Key_C, Qt::AltModifier);
+    } else {
+        press(*w, Qt::Key_F7, Qt::ControlModifier);
+    }
+    QCOMPARE(p.texts(), QStringList{"Abandonar alterações?"});
+    QCOMPARE(w->mode(), RegistryWindow::Mode::Editing);
+    w->btCancelar->click();
+    QCOMPARE(w->mode(), RegistryWindow::Mode::Browse);
+    verifyConfiguration(*w, false, kind);
+    QCOMPARE(QApplication::focusWidget(), child(*w, kind.firstField));
+
+    // Alt+A edits, ESC closes once browsing.
+    press(*w, Qt::Key_A, Qt::AltModifier);
+    QCOMPARE(w->mode(), RegistryWindow::Mode::Editing);
+    w->btCancelar->click();
+    press(*w, Qt::Key_Escape);
+    QVERIFY(!w->isVisible());
+}
+
+void TstRegistryWindow::closeIsRefusedWhileEditing()
+{
+    QFETCH(Kind, kind);
+    TempDatabase t;
+    seedValidRows(*t.db);
+    ScriptedPrompter p;
+    auto w = kind.make(*t.db, p);
+    QVERIFY(showActive(*w));
+    w->btAlterar->click();
+    qDebug() << "mode" << int(w->mode()) << w->btFechar->isEnabled() << w->isVisible();
+    focusOn(child(*w, kind.valueControl));
+    qDebug() << "mode" << int(w->mode()) << w->btFechar->isEnabled() << w->isVisible();
+    QVERIFY(!w->close());
+    settle();
+    QVERIFY(w->isVisible());
+    QCOMPARE(w->mode(), RegistryWindow::Mode::Editing);
+    QCOMPARE(QApplication::focusWidget(), child(*w, kind.firstField));
+    QVERIFY(p.boxes.isEmpty());
+}
+
+void TstRegistryWindow::storeAnsweredNoKeepsEditing()
+{
+    QFETCH(Kind, kind);
+    TempDatabase t;
+    seedValidRows(*t.db);
+    ScriptedPrompter p;
+    auto w = kind.make(*t.db, p);
+    QVERIFY(showActive(*w));
+    w->btAlterar->click();
+    auto *edit = qobject_cast<QLineEdit *>(child(*w, kind.valueControl));
+    focusOn(edit);
+    edit->setText("7");
+    focusOn(child(*w, kind.switched.value(kind.switched.indexOf(kind.valueControl) == 0 ? 1 : 0)));
+    p.boxes.clear();
+    p.answers = {Prompter::IdNo};
+    press(*w, Qt::Key_F10);
+    QCOMPARE(p.texts(), QStringList{"Confirma as informações?"});
+    QCOMPARE(w->mode(), RegistryWindow::Mode::Editing);
+    QCOMPARE(edit->text().left(1), QStringLiteral("7"));
+    QVERIFY(w->btGravar->isEnabled());
+    QCOMPARE(QApplication::focusWidget(), child(*w, kind.firstField));
+}
+
+void TstRegistryWindow::storeAnsweredYesStores()
+{
+    QFETCH(Kind, kind);
+    TempDatabase t;
+    seedValidRows(*t.db);
+    ScriptedPrompter p;
+    auto w = kind.make(*t.db, p);
+    QVERIFY(showActive(*w));
+    const QString code = kind.codeField.isEmpty() ? QString() : w->qrPadrao().text(kind.codeField);
+    w->btAlterar->click();
+    auto *edit = qobject_cast<QLineEdit *>(child(*w, kind.valueControl));
+    focusOn(edit);
+    edit->selectAll();
+    QTest::keyClicks(edit, "12");
+    press(*w, Qt::Key_F10); // without leaving the field
+    QCOMPARE(p.texts(), QStringList{"Confirma as informações?"});
+    QCOMPARE(w->mode(), RegistryWindow::Mode::Browse);
+    verifyConfiguration(*w, false, kind);
+    QCOMPARE(w->qrPadrao().number(kind.valueField) == 12 || w->qrPadrao().text(kind.valueField) == "12", true);
+    if (!code.isEmpty())
+        QCOMPARE(w->qrPadrao().text(kind.codeField), code); // the stored record stays current
+    const QString where = kind.codeField.isEmpty() ? QString() : QStringLiteral(" WHERE %1 = '%2'").arg(kind.codeField, code);
+    const QString stored = scalar(*t.db, QStringLiteral("SELECT %1 FROM %2%3").arg(kind.valueField, kind.table, where));
+    QVERIFY2(stored == "12" || stored.toDouble() == 12, qPrintable(stored));
+}
+
+void TstRegistryWindow::refusedStoreKeepsEditingAndSaysWhy()
+{
+    QFETCH(Kind, kind);
+    TempDatabase t;
+    seedValidRows(*t.db);
+    t.db->exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON %1 BEGIN SELECT RAISE(ABORT, 'registro bloqueado'); END")
+                   .arg(kind.table));
+    ScriptedPrompter p;
+    auto w = kind.make(*t.db, p);
+    QVERIFY(showActive(*w));
+    w->btAlterar->click();
+    auto *edit = qobject_cast<QLineEdit *>(child(*w, kind.valueControl));
+    focusOn(edit);
+    edit->selectAll();
+    QTest::keyClicks(edit, "12");
+    press(*w, Qt::Key_F10);
+    QCOMPARE(p.boxes.size(), 2);
+    QCOMPARE(p.boxes[0].text, QStringLiteral("Confirma as informações?"));
+    QCOMPARE(p.boxes[1].icon, Prompter::Icon::Stop);
+    QVERIFY(p.boxes[1].text.contains("registro bloqueado"));
+    QCOMPARE(w->mode(), RegistryWindow::Mode::Editing);
+    verifyConfiguration(*w, true, kind);
+    QCOMPARE(edit->text(), QStringLiteral("12"));
+}
+
+void TstRegistryWindow::cancelledNewLeavesAGapInTheCodes()
+{
+    QFETCH(Kind, kind);
+    TempDatabase t;
+    ScriptedPrompter p;
+    Query(*t.db, QStringLiteral("UPDATE tbCod SET %1 = '000040'").arg(kind.counter)).exec();
+    auto w = kind.make(*t.db, p);
+    QVERIFY(showActive(*w));
+    const QString rows = scalar(*t.db, "SELECT count(*) FROM " + kind.table);
+    press(*w, Qt::Key_F2);
+    QCOMPARE(w->mode(), RegistryWindow::Mode::Inserting);
+    verifyConfiguration(*w, true, kind);
+    QCOMPARE(QApplication::focusWidget(), child(*w, kind.firstField));
+    QCOMPARE(w->qrPadrao().text(kind.codeField), QStringLiteral("000041"));
+    press(*w, Qt::Key_F7); // answered Yes
+    QCOMPARE(w->mode(), RegistryWindow::Mode::Browse);
+    QCOMPARE(scalar(*t.db, "SELECT count(*) FROM " + kind.table), rows);
+    press(*w, Qt::Key_F2);
+    QCOMPARE(w->qrPadrao().text(kind.codeField), QStringLiteral("000042"));
+}
+
+void TstRegistryWindow::failedCodeLeavesNoRecordStarted()
+{
+    QFETCH(Kind, kind);
+    TempDatabase t;
+    seedValidRows(*t.db);
+    ScriptedPrompter p;
+    Query(*t.db, QStringLiteral("UPDATE tbCod SET %1 = NULL").arg(kind.counter)).exec();
+    auto w = kind.make(*t.db, p);
+    QVERIFY(showActive(*w));
+    const QString shown = w->qrPadrao().text(kind.codeField);
+    press(*w, Qt::Key_F2);
+    QCOMPARE(p.boxes.size(), 1);
+    QCOMPARE(p.boxes[0].icon, Prompter::Icon::Stop);
+    QCOMPARE(w->mode(), RegistryWindow::Mode::Browse);
+    QCOMPARE(w->qrPadrao().state(), Table::State::Browse);
+    verifyConfiguration(*w, false, kind);
+    QCOMPARE(w->qrPadrao().text(kind.codeField), shown);
+    // the window closes: nothing is pending
+    press(*w, Qt::Key_Escape);
+    QVERIFY(!w->isVisible());
+}
+
+void TstRegistryWindow::deleteOnEmptyTableAsksNothing()
+{
+    QFETCH(Kind, kind);
+    TempDatabase t;
+    t.db->exec("DELETE FROM " + kind.table);
+    ScriptedPrompter p;
+    auto w = kind.make(*t.db, p);
+    QVERIFY(showActive(*w));
+    press(*w, Qt::Key_F6);
+    press(*w, Qt::Key_F5); // nothing to edit either
+    QVERIFY(p.boxes.isEmpty());
+    QCOMPARE(w->mode(), RegistryWindow::Mode::Browse);
+}
+
+void TstRegistryWindow::deleteAsksAndRefusedDeleteSaysWhy()
+{
+    QFETCH(Kind, kind);
+    TempDatabase t;
+    seedValidRows(*t.db);
+    t.db->exec("DELETE FROM " + kind.table);
+    for (const char *code : {"000001", "000005", "000009"}) {
+        Query(*t.db, QStringLiteral("INSERT INTO %1 (%2) VALUES (:c)").arg(kind.table, kind.codeField)).bind("c", code).exec();
+    }
+    ScriptedPrompter p;
+    auto w = kind.make(*t.db, p);
+    QVERIFY(showActive(*w));
+    press(*w, Qt::Key_F6); // the first row, answered Yes
+    QCOMPARE(p.texts(), QStringList{"Excluir registro?"});
+    QCOMPARE(w->qrPadrao().text(kind.codeField), QStringLiteral("000005"));
+
+    p.boxes.clear();
+    p.answers = {Prompter::IdNo};
+    press(*w, Qt::Key_F6);
+    QCOMPARE(w->qrPadrao().text(kind.codeField), QStringLiteral("000005"));
+
+    t.db->exec(QStringLiteral("CREATE TRIGGER keep BEFORE DELETE ON %1 BEGIN SELECT RAISE(ABORT, 'em uso'); END").arg(kind.table));
+    p.boxes.clear();
+    press(*w, Qt::Key_F6);
+    QCOMPARE(p.boxes.size(), 2);
+    QVERIFY(p.boxes[1].text.contains("em uso"));
+    QCOMPARE(w->mode(), RegistryWindow::Mode::Browse);
+    QCOMPARE(w->qrPadrao().text(kind.codeField), QStringLiteral("000005"));
+    QCOMPARE(scalar(*t.db, "SELECT count(*) FROM " + kind.table), QStringLiteral("2"));
+}
+
+QTEST_MAIN(TstRegistryWindow)
+#include "tst_registrywindow.moc"
