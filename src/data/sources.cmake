@@ -13,7 +13,9 @@ target_sources(zelvarin_core PRIVATE
 qt_add_resources(zelvarin_core "zelvarin_schema" PREFIX "/zelvarin" BASE data FILES data/schema.sql)
 
 target_sources(zelvarin_widgets PRIVATE
+  data/ui/currencyedit.cpp data/ui/currencyedit.h
   data/ui/dataentry.cpp data/ui/dataentry.h
+  data/ui/dateedit.cpp data/ui/dateedit.h
   data/ui/databinder.cpp data/ui/databinder.h
   data/ui/dbnavigator.cpp data/ui/dbnavigator.h
   data/ui/errorguard.cpp data/ui/errorguard.h

@@ -4,6 +4,7 @@
 #include "data/prompter.h"
 #include "data/structurecheck.h"
 #include "data/ui/errorguard.h"
+#include "history/ui/historywindows.h"
 #include "tfrmcaduser.h"
 #include "tfrmlog.h"
 #include "tfrmsobre.h"
@@ -209,11 +210,32 @@ void TfrmPrincipal::CadFornecedores1Click() {}
 void TfrmPrincipal::CadSecretarias1Click() {}
 void TfrmPrincipal::CadServioseAlugueis1Click() {}
 void TfrmPrincipal::Controle1Click() {}
-void TfrmPrincipal::ReimpressodeRecibos1Click() {}
-void TfrmPrincipal::ManutenodeRecibos1Click() {}
-void TfrmPrincipal::GeraldeRecibos1Click() {}
-void TfrmPrincipal::ImpostosporFornecedor1Click() {}
-void TfrmPrincipal::Geraldeimpostosrecolhidos1Click() {}
+
+void TfrmPrincipal::ReimpressodeRecibos1Click()
+{
+    openWindow([this] { return std::make_unique<TfrmReimpressao>(m_db, m_prompter, this); });
+}
+
+void TfrmPrincipal::ManutenodeRecibos1Click()
+{
+    openWindow([this] { return std::make_unique<TfrmMatRecibos>(m_db, m_prompter, this); });
+}
+
+void TfrmPrincipal::GeraldeRecibos1Click()
+{
+    openWindow([this] { return std::make_unique<TfrmRelRecibos>(m_db, m_prompter, this); });
+}
+
+void TfrmPrincipal::ImpostosporFornecedor1Click()
+{
+    openWindow([this] { return std::make_unique<TfrmRelImpostos>(m_db, m_prompter, this); });
+}
+
+void TfrmPrincipal::Geraldeimpostosrecolhidos1Click()
+{
+    openWindow([this] { return std::make_unique<TfrmRelImpostosRec>(m_db, m_prompter, this); });
+}
+
 void TfrmPrincipal::Recibos1Click() {}
 void TfrmPrincipal::ConfIR1Click() {}
 void TfrmPrincipal::LimINSS1Click() {}
