@@ -1,5 +1,7 @@
 #include "cli/commands.h"
 
+#include "cli/reportcommand.h"
+
 #include "data/database.h"
 #include "data/dberror.h"
 
@@ -24,7 +26,10 @@ QTextStream &err()
 
 const char *Usage =
     "uso: zelvarin-cli COMANDO [opções]\n"
-    "  init --database ARQUIVO     cria um banco de dados novo com o conteúdo inicial\n";
+    "  init --database ARQUIVO     cria um banco de dados novo com o conteúdo inicial\n"
+    "  report TIPO --database ARQUIVO --de DD/MM/AAAA --ate DD/MM/AAAA [--secretaria COD]\n"
+    "         [--fornecedor COD] [--classificacao COD] [--tipo TEXTO] (--pdf SAIDA | --csv SAIDA)\n"
+    "                              TIPO: servicos, impostos-fornecedor, impostos-recolhidos, ir-transportes\n";
 
 // Value of "--name VALUE" or "--name=VALUE"; empty when absent.
 QString option(const QStringList &args, const QString &name)
@@ -63,6 +68,8 @@ int runCli(const QStringList &args)
     try {
         if (command == QStringLiteral("init"))
             return init(rest);
+        if (command == QStringLiteral("report"))
+            return runReport(rest, out(), err());
     } catch (const DbError &error) {
         err() << error.message() << '\n';
         return 2;

@@ -52,6 +52,36 @@ QString fromAndWhere(Columns columns, const Filter &f)
 
 } // namespace
 
+Columns columnsOf(View view)
+{
+    switch (view) {
+    case View::Reprint:
+        return Columns::Reprint;
+    case View::CollectedTaxes:
+        return Columns::TaxesCollected;
+    default:
+        return Columns::Report;
+    }
+}
+
+QList<QPair<QString, QString>> gridColumns(View view)
+{
+    const QList<QPair<QString, QString>> taxes{{"Irrf", "IRRF"}, {"Inss", "INSS"}, {"Iss", "ISS"}, {"Total", "Valor"}};
+    switch (view) {
+    case View::Reprint:
+        return {{"Data", "Data"}, {"Tipo", "Tipo"}, {"DESCRICAO", "DESCRICAO"}, {"NOME", "NOME"}};
+    case View::Maintenance:
+    case View::Services:
+        return {{"Data", "Data"}, {"Tipo", "Tipo de Serviço"}, {"DESCRICAO", "Secretaria"}, {"NOME", "Fornecedor"},
+                {"Total", "Valor"}};
+    case View::SupplierTaxes:
+        return QList<QPair<QString, QString>>{{"Data", "Data"}, {"Tipo", "Tipo de Serviço"}} + taxes;
+    case View::CollectedTaxes:
+        return QList<QPair<QString, QString>>{{"Data", "Data"}, {"NOME", "Nome do Fornecedor"}} + taxes;
+    }
+    return {};
+}
+
 QDate emptyDate()
 {
     return QDate(1899, 12, 30);

@@ -4,6 +4,8 @@
 
 #include <QDate>
 #include <QString>
+#include <QList>
+#include <QPair>
 #include <QStringList>
 
 class Database;
@@ -21,6 +23,12 @@ enum class Columns {
     Report,         // without CEP and PIS (maintenance, receipts and supplier reports)
     TaxesCollected, // as Report, with Programa after Objeto
 };
+
+// The windows (and command-line reports) that show such a list.
+enum class View { Reprint, Maintenance, Services, SupplierTaxes, CollectedTaxes };
+Columns columnsOf(View view);
+// The grid's columns: field and heading, in order.
+QList<QPair<QString, QString>> gridColumns(View view);
 
 inline const QString Empty = QStringLiteral("000000");
 

@@ -6,18 +6,15 @@ namespace {
 
 using C = ReceiptListConfig;
 
-const QList<QPair<QString, QString>> TaxColumns{
-    {"Irrf", "IRRF"}, {"Inss", "INSS"}, {"Iss", "ISS"}, {"Total", "Valor"}};
-
 C reprintConfig()
 {
     C c;
     c.title = QStringLiteral("Zelvarin - Reimpressão de Recibos");
-    c.columns = ReceiptList::Columns::Reprint;
+    c.columns = ReceiptList::columnsOf(ReceiptList::View::Reprint);
     c.dateCheck = C::DateCheck::None;
     c.errors = C::Errors::Shown;
     c.centredHeaders = false;
-    c.grid = {{"Data", "Data"}, {"Tipo", "Tipo"}, {"DESCRICAO", "DESCRICAO"}, {"NOME", "NOME"}};
+    c.grid = ReceiptList::gridColumns(ReceiptList::View::Reprint);
     c.actionCaption = QStringLiteral("&Imprimir Recibos");
     return c;
 }
@@ -26,8 +23,7 @@ C maintenanceConfig()
 {
     C c;
     c.title = QStringLiteral("Exclusão de Recibos");
-    c.grid = {{"Data", "Data"}, {"Tipo", "Tipo de Serviço"}, {"DESCRICAO", "Secretaria"}, {"NOME", "Fornecedor"},
-              {"Total", "Valor"}};
+    c.grid = ReceiptList::gridColumns(ReceiptList::View::Maintenance);
     c.actionCaption = QStringLiteral("&Excluir Recibo");
     return c;
 }
@@ -49,7 +45,7 @@ C supplierTaxesConfig()
     c.requireSupplier = true;
     c.errors = C::Errors::Shown;
     c.totals = C::Totals::Four;
-    c.grid = QList<QPair<QString, QString>>{{"Data", "Data"}, {"Tipo", "Tipo de Serviço"}} + TaxColumns;
+    c.grid = ReceiptList::gridColumns(ReceiptList::View::SupplierTaxes);
     c.actionCaption = QStringLiteral("&Imprimir Relatório");
     return c;
 }
@@ -58,11 +54,11 @@ C collectedTaxesConfig()
 {
     C c;
     c.title = QStringLiteral("Relatório Geral de Impostos Recolhidos");
-    c.columns = ReceiptList::Columns::TaxesCollected;
+    c.columns = ReceiptList::columnsOf(ReceiptList::View::CollectedTaxes);
     c.second = C::Second::Classification;
     c.kindBox = true;
     c.totals = C::Totals::Four;
-    c.grid = QList<QPair<QString, QString>>{{"Data", "Data"}, {"NOME", "Nome do Fornecedor"}} + TaxColumns;
+    c.grid = ReceiptList::gridColumns(ReceiptList::View::CollectedTaxes);
     c.actionCaption = QStringLiteral("&Imprimir Relatório");
     return c;
 }

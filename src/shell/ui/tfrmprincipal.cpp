@@ -5,6 +5,8 @@
 #include "data/structurecheck.h"
 #include "data/ui/errorguard.h"
 #include "history/ui/historywindows.h"
+#include "reports/ui/tfrmperiodo.h"
+#include "data/ui/dateedit.h"
 #include "tfrmcaduser.h"
 #include "tfrmlog.h"
 #include "tfrmsobre.h"
@@ -28,6 +30,7 @@ TfrmPrincipal::TfrmPrincipal(const Database &db, Prompter &prompter, QWidget *pa
     setObjectName(QStringLiteral("frmPrincipal"));
     setWindowTitle(QStringLiteral("Zelvarin - Controle e Emissão de Recibos"));
     runDialog = [](QDialog &dialog) { return dialog.exec(); };
+    frmPeriodo = new TfrmPeriodo(this);
     buildMenu();
     buildToolbar();
     StatusBar1 = new QStatusBar(this);
@@ -236,7 +239,27 @@ void TfrmPrincipal::Geraldeimpostosrecolhidos1Click()
     openWindow([this] { return std::make_unique<TfrmRelImpostosRec>(m_db, m_prompter, this); });
 }
 
-void TfrmPrincipal::Recibos1Click() {}
+void TfrmPrincipal::Recibos1Click()
+{
+    if (runDialog(*frmPeriodo) != QDialog::Accepted)
+        return;
+    const QDate from = frmPeriodo->DateEdit1->date();
+    const QDate to = frmPeriodo->DateEdit2->date();
+    auto plain = [this](const QString &text) {
+        m_prompter.showBox(QStringLiteral("Zelvarin"), text, Prompter::Icon::None, Prompter::Buttons::Ok);
+    };
+    if (!from.isValid() || !to.isValid()) {
+        plain(QStringLiteral("Informe uma data válida"));
+        return;
+    }
+    if (to < from) {
+        plain(QStringLiteral("Informe um período válido"));
+        return;
+    }
+    showTransportIrReport(from, to);
+}
+
+void TfrmPrincipal::showTransportIrReport(const QDate &, const QDate &) {}
 void TfrmPrincipal::ConfIR1Click() {}
 void TfrmPrincipal::LimINSS1Click() {}
 void TfrmPrincipal::abrirRecibos(const QString &, const QString &) {}
