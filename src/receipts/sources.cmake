@@ -1,0 +1,7 @@
+target_sources(zelvarin_core PRIVATE
+  receipts/extenso.cpp receipts/extenso.h
+  receipts/monthlookback.cpp receipts/monthlookback.h
+  receipts/printlistentry.h
+  receipts/receiptkind.h
+  receipts/taxcalculator.cpp receipts/taxcalculator.h
+)
