@@ -2,6 +2,7 @@ target_sources(zelvarin_core PRIVATE
   data/counters.cpp data/counters.h
   data/database.cpp data/database.h
   data/dberror.cpp data/dberror.h
+  data/decimal.cpp data/decimal.h
   data/money.cpp data/money.h
   data/passwordhash.cpp data/passwordhash.h
   data/prompter.cpp data/prompter.h
