@@ -1,7 +1,11 @@
 #include "cli/commands.h"
 
+#include "cli/reportcommand.h"
+
 #include "data/database.h"
 #include "data/dberror.h"
+#include "data/money.h"
+#include "receipts/extenso.h"
 
 #include <QDir>
 #include <QTextStream>
@@ -24,7 +28,11 @@ QTextStream &err()
 
 const char *Usage =
     "uso: zelvarin-cli COMANDO [opções]\n"
-    "  init --database ARQUIVO     cria um banco de dados novo com o conteúdo inicial\n";
+    "  init --database ARQUIVO     cria um banco de dados novo com o conteúdo inicial\n"
+    "  extenso VALOR               escreve o valor (1250.50 ou 1250,50) por extenso\n"
+    "  report TIPO --database ARQUIVO --de DD/MM/AAAA --ate DD/MM/AAAA [--secretaria COD]\n"
+    "         [--fornecedor COD] [--classificacao COD] [--tipo TEXTO] (--pdf SAIDA | --csv SAIDA)\n"
+    "                              TIPO: servicos, impostos-fornecedor, impostos-recolhidos, ir-transportes\n";
 
 // Value of "--name VALUE" or "--name=VALUE"; empty when absent.
 QString option(const QStringList &args, const QString &name)
@@ -50,6 +58,21 @@ int init(const QStringList &args)
     return 0;
 }
 
+// Prints the words exactly as a receipt gets them before upper case,
+// the blank after "Reais " included.
+int extenso(const QStringList &args)
+{
+    if (args.size() != 1) {
+        err() << "extenso: informe um VALOR\n";
+        return 2;
+    }
+    Money amount;
+    if (Money::parse(args[0], &amount))
+        checkFitsInWords(amount);
+    out() << Extenso(args[0]) << '\n';
+    return 0;
+}
+
 } // namespace
 
 int runCli(const QStringList &args)
@@ -63,6 +86,10 @@ int runCli(const QStringList &args)
     try {
         if (command == QStringLiteral("init"))
             return init(rest);
+        if (command == QStringLiteral("report"))
+            return runReport(rest, out(), err());
+        if (command == QStringLiteral("extenso"))
+            return extenso(rest);
     } catch (const DbError &error) {
         err() << error.message() << '\n';
         return 2;

@@ -3,30 +3,9 @@
 #include <QLocale>
 #include <QRegularExpression>
 
-#include <charconv>
-#include <cmath>
-#include <string>
-
 Money Money::fromReais(double reais)
 {
-    if (!std::isfinite(reais))
-        return Money();
-    // The shortest text that reads back as the same double is the decimal
-    // value people mean; round that text, not the binary value.
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, reais, std::chars_format::fixed);
-    std::string text(buf, res.ptr);
-    const bool negative = !text.empty() && text[0] == '-';
-    if (negative)
-        text.erase(0, 1);
-    const auto dot = text.find('.');
-    const std::string whole = dot == std::string::npos ? text : text.substr(0, dot);
-    std::string frac = dot == std::string::npos ? std::string() : text.substr(dot + 1);
-    frac.resize(std::max<size_t>(frac.size(), 3), '0');
-    qint64 cents = std::stoll(whole.empty() ? "0" : whole) * 100 + (frac[0] - '0') * 10 + (frac[1] - '0');
-    if (frac[2] >= '5')
-        ++cents;
-    return Money(negative ? -cents : cents);
+    return fromDecimal(Decimal::fromDouble(reais));
 }
 
 double roundCents(double value)

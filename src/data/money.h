@@ -1,5 +1,7 @@
 #pragma once
 
+#include "decimal.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -13,14 +15,18 @@ public:
     constexpr Money() = default;
     static constexpr Money fromCents(qint64 cents) { return Money(cents); }
     // Rounds to cents, halves away from zero, on the decimal value a person
-    // would write: 1.005 -> 1.01, 2826.6500000001 -> 2826.65.
+    // would write: 1.005 -> 1.01, 2826.6500000001 -> 2826.65, and a product
+    // that binary arithmetic left at 4846.214999999999 -> 4846.22.
     static Money fromReais(double reais);
+    // Rounds an exact amount to cents, halves away from zero.
+    static Money fromDecimal(const Decimal &amount) { return Money(amount.roundedCents()); }
     // "1.234,56" (a comma makes points thousands separators) or "1234.56".
     // Returns false for anything else.
     static bool parse(const QString &text, Money *out);
 
     constexpr qint64 cents() const { return m_cents; }
     double toReais() const { return double(m_cents) / 100.0; }
+    Decimal toDecimal() const { return Decimal::fromCents(m_cents); }
 
     friend constexpr Money operator+(Money a, Money b) { return Money(a.m_cents + b.m_cents); }
     friend constexpr Money operator-(Money a, Money b) { return Money(a.m_cents - b.m_cents); }

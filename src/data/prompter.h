@@ -7,7 +7,7 @@
 class Prompter
 {
 public:
-    enum class Icon { Information, Question, Stop };
+    enum class Icon { None, Information, Question, Stop };
     enum class Buttons { Ok, YesNo };
     static constexpr int IdOk = 1;
     static constexpr int IdYes = 6;

@@ -6,10 +6,10 @@
 
 #include <QSqlRecord>
 
-Query::Query(const Database &db, const QString &sql)
+Query::Query(const Database &db, const QString &sql, bool forwardOnly)
     : m_query(db.connection()), m_sql(TableNames::translateSql(sql))
 {
-    m_query.setForwardOnly(true);
+    m_query.setForwardOnly(forwardOnly);
     if (!m_query.prepare(m_sql))
         throw DbError::fromQuery(m_query, m_sql);
 }

@@ -11,7 +11,8 @@ class Database;
 class Query
 {
 public:
-    Query(const Database &db, const QString &sql);
+    // A scrollable query (for item models) unless forwardOnly.
+    Query(const Database &db, const QString &sql, bool forwardOnly = true);
 
     Query &bind(const QString &name, const QVariant &value); // name with or without ':'
     // Runs the statement; throws DbError with the statement on failure.

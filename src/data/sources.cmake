@@ -2,6 +2,7 @@ target_sources(zelvarin_core PRIVATE
   data/counters.cpp data/counters.h
   data/database.cpp data/database.h
   data/dberror.cpp data/dberror.h
+  data/decimal.cpp data/decimal.h
   data/money.cpp data/money.h
   data/passwordhash.cpp data/passwordhash.h
   data/prompter.cpp data/prompter.h
@@ -13,7 +14,9 @@ target_sources(zelvarin_core PRIVATE
 qt_add_resources(zelvarin_core "zelvarin_schema" PREFIX "/zelvarin" BASE data FILES data/schema.sql)
 
 target_sources(zelvarin_widgets PRIVATE
+  data/ui/currencyedit.cpp data/ui/currencyedit.h
   data/ui/dataentry.cpp data/ui/dataentry.h
+  data/ui/dateedit.cpp data/ui/dateedit.h
   data/ui/databinder.cpp data/ui/databinder.h
   data/ui/dbnavigator.cpp data/ui/dbnavigator.h
   data/ui/errorguard.cpp data/ui/errorguard.h

@@ -5,6 +5,7 @@
 #include "shell/ui/tfrmprincipal.h"
 
 #include <QMessageBox>
+#include <QScreen>
 
 int main(int argc, char *argv[])
 {
@@ -22,6 +23,9 @@ int main(int argc, char *argv[])
         return 1;
     }
     prompter.setParent(main.get());
+    // Without a window manager a maximise request is ignored; fill the screen anyway.
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        main->setGeometry(screen->availableGeometry());
     main->showMaximized();
     const int rc = app.exec();
     main.reset();

@@ -65,6 +65,9 @@ void TstHelpers::roundCents_data()
     QTest::newRow("0.285 is a half") << 0.285 << qint64(29);
     QTest::newRow("binary artefact above") << 2826.6500000001 << qint64(282665);
     QTest::newRow("sum artefact 0.1+0.2") << (0.1 + 0.2) << qint64(30);
+    // Products that binary arithmetic leaves just below a half centavo.
+    QTest::newRow("product artefact 17622.60 x 27.5%") << (17622.60 * 27.5 / 100) << qint64(484622);
+    QTest::newRow("product artefact 82435.40 x 22.5%") << (82435.40 * 22.5 / 100) << qint64(1854797);
     QTest::newRow("below half rounds down") << 10.124 << qint64(1012);
     QTest::newRow("negative half away from zero") << -10.125 << qint64(-1013);
     QTest::newRow("whole amount") << 1000.0 << qint64(100000);

@@ -18,9 +18,10 @@ int MessageBoxPrompter::showBox(const QString &caption, const QString &text, Ico
     QMessageBox box(parentWidget());
     box.setWindowTitle(caption);
     box.setText(text);
-    box.setIcon(icon == Icon::Stop ? QMessageBox::Critical
-                : icon == Icon::Question ? QMessageBox::Question
-                                         : QMessageBox::Information);
+    box.setIcon(icon == Icon::Stop           ? QMessageBox::Critical
+                : icon == Icon::Question     ? QMessageBox::Question
+                : icon == Icon::Information  ? QMessageBox::Information
+                                             : QMessageBox::NoIcon);
     if (buttons == Buttons::YesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::Yes);

@@ -6,9 +6,19 @@
 
 void applyWorkingWindowFrame(QWidget *window)
 {
+    setWorkingWindowFlags(window);
+    fixSizeAndCenter(window);
+}
+
+void setWorkingWindowFlags(QWidget *window)
+{
     window->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                            | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
                            | Qt::MSWindowsFixedSizeDialogHint);
+}
+
+void fixSizeAndCenter(QWidget *window)
+{
     window->adjustSize();
     window->setFixedSize(window->sizeHint().expandedTo(window->minimumSizeHint()));
     centerOnScreen(window);

@@ -7,6 +7,7 @@
 WorkingDialog::WorkingDialog(QWidget *parent) : QDialog(parent)
 {
     setModal(true);
+    setWorkingWindowFlags(this);
 }
 
 void WorkingDialog::done(int result)
@@ -30,7 +31,7 @@ void WorkingDialog::showEvent(QShowEvent *event)
 {
     if (!m_framed) {
         m_framed = true;
-        applyWorkingWindowFrame(this);
+        fixSizeAndCenter(this);
     }
     QDialog::showEvent(event);
 }

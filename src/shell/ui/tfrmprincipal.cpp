@@ -4,6 +4,9 @@
 #include "data/prompter.h"
 #include "data/structurecheck.h"
 #include "data/ui/errorguard.h"
+#include "history/ui/historywindows.h"
+#include "reports/ui/tfrmperiodo.h"
+#include "data/ui/dateedit.h"
 #include "tfrmcaduser.h"
 #include "tfrmlog.h"
 #include "tfrmsobre.h"
@@ -27,6 +30,7 @@ TfrmPrincipal::TfrmPrincipal(const Database &db, Prompter &prompter, QWidget *pa
     setObjectName(QStringLiteral("frmPrincipal"));
     setWindowTitle(QStringLiteral("Zelvarin - Controle e Emissão de Recibos"));
     runDialog = [](QDialog &dialog) { return dialog.exec(); };
+    frmPeriodo = new TfrmPeriodo(this);
     buildMenu();
     buildToolbar();
     StatusBar1 = new QStatusBar(this);
@@ -209,12 +213,53 @@ void TfrmPrincipal::CadFornecedores1Click() {}
 void TfrmPrincipal::CadSecretarias1Click() {}
 void TfrmPrincipal::CadServioseAlugueis1Click() {}
 void TfrmPrincipal::Controle1Click() {}
-void TfrmPrincipal::ReimpressodeRecibos1Click() {}
-void TfrmPrincipal::ManutenodeRecibos1Click() {}
-void TfrmPrincipal::GeraldeRecibos1Click() {}
-void TfrmPrincipal::ImpostosporFornecedor1Click() {}
-void TfrmPrincipal::Geraldeimpostosrecolhidos1Click() {}
-void TfrmPrincipal::Recibos1Click() {}
+
+void TfrmPrincipal::ReimpressodeRecibos1Click()
+{
+    openWindow([this] { return std::make_unique<TfrmReimpressao>(m_db, m_prompter, this); });
+}
+
+void TfrmPrincipal::ManutenodeRecibos1Click()
+{
+    openWindow([this] { return std::make_unique<TfrmMatRecibos>(m_db, m_prompter, this); });
+}
+
+void TfrmPrincipal::GeraldeRecibos1Click()
+{
+    openWindow([this] { return std::make_unique<TfrmRelRecibos>(m_db, m_prompter, this); });
+}
+
+void TfrmPrincipal::ImpostosporFornecedor1Click()
+{
+    openWindow([this] { return std::make_unique<TfrmRelImpostos>(m_db, m_prompter, this); });
+}
+
+void TfrmPrincipal::Geraldeimpostosrecolhidos1Click()
+{
+    openWindow([this] { return std::make_unique<TfrmRelImpostosRec>(m_db, m_prompter, this); });
+}
+
+void TfrmPrincipal::Recibos1Click()
+{
+    if (runDialog(*frmPeriodo) != QDialog::Accepted)
+        return;
+    const QDate from = frmPeriodo->DateEdit1->date();
+    const QDate to = frmPeriodo->DateEdit2->date();
+    auto plain = [this](const QString &text) {
+        m_prompter.showBox(QStringLiteral("Zelvarin"), text, Prompter::Icon::None, Prompter::Buttons::Ok);
+    };
+    if (!from.isValid() || !to.isValid()) {
+        plain(QStringLiteral("Informe uma data válida"));
+        return;
+    }
+    if (to < from) {
+        plain(QStringLiteral("Informe um período válido"));
+        return;
+    }
+    showTransportIrReport(from, to);
+}
+
+void TfrmPrincipal::showTransportIrReport(const QDate &, const QDate &) {}
 void TfrmPrincipal::ConfIR1Click() {}
 void TfrmPrincipal::LimINSS1Click() {}
 void TfrmPrincipal::abrirRecibos(const QString &, const QString &) {}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QMainWindow>
 
 #include <functional>
@@ -10,6 +11,7 @@ class QDialog;
 class QStatusBar;
 class QToolBar;
 class QToolButton;
+class TfrmPeriodo;
 
 // The main window: a launcher. Each item opens its window modally.
 class TfrmPrincipal : public QMainWindow
@@ -44,7 +46,10 @@ public:
     void LimINSS1Click();
     // One of the four receipt items.
     void abrirRecibos(const QString &kind, const QString &title);
+    void showTransportIrReport(const QDate &from, const QDate &to);
 
+    // Lives for the whole run; reused by each "Total de Recolhimento de IR".
+    TfrmPeriodo *frmPeriodo;
     QToolBar *Panel1;
     QStatusBar *StatusBar1;
 

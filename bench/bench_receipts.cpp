@@ -1,0 +1,95 @@
+// Amount in words per call, and one receipt's taxes (look-back, parameters,
+// brackets, amounts) against receipt tables of different sizes: the look-back
+// index must keep the cost flat as the table grows.
+#include "data/database.h"
+#include "data/query.h"
+#include "receipts/extenso.h"
+#include "receipts/receiptkind.h"
+#include "receipts/taxcalculator.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+void BM_Extenso(benchmark::State &state)
+{
+    const QStringList amounts = {QStringLiteral("1250.50"), QStringLiteral("999999999.99"),
+                                 QStringLiteral("21.00"), QStringLiteral("454454454.54")};
+    int i = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Extenso(amounts[i++ & 3]));
+}
+BENCHMARK(BM_Extenso);
+
+// `count` receipts of 5 000 other suppliers over 40 departments and six
+// years, plus four of the supplier being paid in the month of the entry.
+struct ReceiptTable
+{
+    explicit ReceiptTable(int count)
+    {
+        db = std::make_unique<Database>(Database::create(dir.filePath(QStringLiteral("BDRecibos.sqlite"))));
+        Transaction tx(*db);
+        Query(*db, QStringLiteral(
+                       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < :count) "
+                       "INSERT INTO tbRecibos (Cod, Forn, Secretaria, Data, Total, Inss, Iss, Irrf, Liquido, Tipo, BaseIR, Imprimir, Programa) "
+                       "SELECT printf('%07d', i), printf('%06d', 100 + i % 5000), printf('%06d', 1 + i % 40), "
+                       "date('2020-01-01', '+' || (i % 2190) || ' days'), 1000 + i % 500, 40, 50, 10, 900 + i % 500 - 100, "
+                       "'SERVIÇOS', 100, 0, '000001' FROM n"))
+            .bind(QStringLiteral("count"), count)
+            .exec();
+        for (int day = 2; day <= 8; day += 2) {
+            Query(*db, QStringLiteral("INSERT INTO tbRecibos (Cod, Forn, Secretaria, Data, Total, Inss, Iss, Irrf, Liquido, BaseIR) "
+                                      "VALUES (:cod, '000001', '000001', :data, 1500, 60, 75, 12.5, 1352.5, 100)"))
+                .bind(QStringLiteral("cod"), QStringLiteral("T%1").arg(day))
+                .bind(QStringLiteral("data"), QDate(2023, 6, day))
+                .exec();
+        }
+        tx.commit();
+        db->exec(QStringLiteral("ANALYZE"));
+    }
+    QTemporaryDir dir;
+    std::unique_ptr<Database> db;
+};
+
+std::map<int, std::unique_ptr<ReceiptTable>> tables;
+
+void BM_ReceiptTaxes(benchmark::State &state)
+{
+    auto &table = tables[int(state.range(0))];
+    if (!table)
+        table = std::make_unique<ReceiptTable>(int(state.range(0)));
+    PrintListEntry entry;
+    entry.CodForn = QStringLiteral("000001");
+    entry.CodSec = QStringLiteral("000001");
+    entry.Valor = Money::fromCents(325050);
+    entry.data = QDate(2023, 6, 20);
+    entry.Dep = 1;
+    entry.BaseInss = 20;
+    entry.Inss = 11;
+    entry.ISS = 5;
+    entry.BaseIR = 100;
+    entry.Tipo = ReceiptKind::Servicos;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TaxCalculator::computeFor(*table->db, entry));
+}
+BENCHMARK(BM_ReceiptTaxes)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    tables.clear();
+    return 0;
+}

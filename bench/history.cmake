@@ -1,0 +1,1 @@
+zelvarin_add_bench(bench_history bench_history.cpp)

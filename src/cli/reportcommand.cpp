@@ -1,0 +1,129 @@
+#include "cli/reportcommand.h"
+
+#include "data/database.h"
+#include "data/strcon.h"
+#include "history/receiptlist.h"
+#include "reports/reportcsv.h"
+
+#include <QDate>
+#include <QFile>
+#include <QHash>
+#include <QTextStream>
+
+namespace {
+
+struct Options
+{
+    QHash<QString, QString> values;
+    QStringList positional;
+    QString unknown;
+};
+
+Options parse(const QStringList &args, const QStringList &known)
+{
+    Options o;
+    for (int i = 0; i < args.size(); ++i) {
+        QString a = args[i];
+        if (!a.startsWith(QStringLiteral("--"))) {
+            o.positional << a;
+            continue;
+        }
+        QString value;
+        const int eq = a.indexOf(u'=');
+        if (eq > 0) {
+            value = a.mid(eq + 1);
+            a = a.left(eq);
+        } else if (i + 1 < args.size()) {
+            value = args[++i];
+        }
+        if (!known.contains(a) && o.unknown.isEmpty())
+            o.unknown = a;
+        o.values.insert(a, value);
+    }
+    return o;
+}
+
+QDate date(const QString &text)
+{
+    return QDate::fromString(text.trimmed(), QStringLiteral("dd/MM/yyyy"));
+}
+
+} // namespace
+
+int runReport(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    const Options o = parse(args, {"--database", "--de", "--ate", "--secretaria", "--fornecedor", "--classificacao",
+                                   "--tipo", "--pdf", "--csv"});
+    const QHash<QString, ReceiptList::View> kinds{{"servicos", ReceiptList::View::Services},
+                                                  {"impostos-fornecedor", ReceiptList::View::SupplierTaxes},
+                                                  {"impostos-recolhidos", ReceiptList::View::CollectedTaxes}};
+    const QString kind = o.positional.value(0);
+    const bool transport = kind == QStringLiteral("ir-transportes");
+    if (!transport && !kinds.contains(kind)) {
+        err << "report: tipo de relatório desconhecido '" << kind
+            << "' (use servicos, impostos-fornecedor, impostos-recolhidos ou ir-transportes)\n";
+        return 2;
+    }
+    if (!o.unknown.isEmpty()) {
+        err << "report: opção desconhecida " << o.unknown << '\n';
+        return 2;
+    }
+    const QString database = o.values.value("--database");
+    if (database.isEmpty()) {
+        err << "report: informe --database ARQUIVO\n";
+        return 2;
+    }
+    const QDate from = date(o.values.value("--de"));
+    const QDate to = date(o.values.value("--ate"));
+    if (!from.isValid() || !to.isValid()) {
+        err << "report: informe datas válidas em --de e --ate (dd/mm/aaaa)\n";
+        return 2;
+    }
+    if (transport && to < from) {
+        err << "report: informe um período válido (--ate antes de --de)\n";
+        return 2;
+    }
+    const QString csvPath = o.values.value("--csv");
+    const QString pdfPath = o.values.value("--pdf");
+    if (csvPath.isEmpty() && pdfPath.isEmpty()) {
+        err << "report: informe --csv ARQUIVO ou --pdf ARQUIVO\n";
+        return 2;
+    }
+    ReceiptList::Filter filter;
+    filter.from = from;
+    filter.to = to;
+    if (o.values.contains("--secretaria"))
+        filter.department = StrCon::PadCode(o.values.value("--secretaria"));
+    if (!transport) {
+        const ReceiptList::View view = kinds.value(kind);
+        if (view == ReceiptList::View::SupplierTaxes && !o.values.contains("--fornecedor")) {
+            err << "report: impostos-fornecedor precisa de --fornecedor COD\n";
+            return 2;
+        }
+        if (view == ReceiptList::View::CollectedTaxes) {
+            if (o.values.contains("--classificacao"))
+                filter.second = StrCon::PadCode(o.values.value("--classificacao"));
+            filter.kind = o.values.value("--tipo");
+        } else if (o.values.contains("--fornecedor")) {
+            filter.second = StrCon::PadCode(o.values.value("--fornecedor"));
+        }
+    }
+
+    const Database db = Database::openExisting(database);
+    if (!csvPath.isEmpty()) {
+        const QString csv = transport ? ReportCsv::transportIr(db, from, to)
+                                      : ReportCsv::receipts(db, kinds.value(kind), filter);
+        QFile file(csvPath);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            err << "report: não foi possível gravar " << csvPath << '\n';
+            return 2;
+        }
+        file.write(csv.toUtf8());
+    }
+    if (!pdfPath.isEmpty()) {
+        err << "report: --pdf ainda não disponível\n";
+        return 2;
+    }
+    out.flush();
+    return 0;
+}

@@ -1,0 +1,198 @@
+#include "receiptlist.h"
+
+#include "data/database.h"
+#include "data/query.h"
+
+#include <QSqlQueryModel>
+
+namespace ReceiptList {
+
+namespace {
+
+QString columnList(Columns columns)
+{
+    QStringList c{
+        "Tbrecibos.Cod", "Tbrecibos.Forn", "Tbrecibos.Extenso", "Tbrecibos.Cpf", "Tbrecibos.Total",
+        "Tbrecibos.Inss", "Tbrecibos.Iss", "Tbrecibos.Irrf", "Tbrecibos.Liquido", "Tbrecibos.Tipo",
+        "Tbrecibos.Data", "Tbrecibos.Periodo", "Tbrecibos.Secretaria", "Tbrecibos.Ordenador", "Tbrecibos.Titulo",
+        "Tbsec.DESCRICAO", "Tbsec.Ordenador AS Ordenador_1", "Tbsec.CpfOrdenador", "Tbsec.Estado",
+        "Tbforn.NOME", "Tbforn.ENDERECO", "Tbforn.CPF AS CPF_1"};
+    if (columns == Columns::Reprint)
+        c << "Tbforn.CEP" << "Tbforn.PIS";
+    c << "Tbforn.RG" << "Tbforn.BAIRRO" << "Tbforn.CIDADE" << "Tbrecibos.Serv" << "Tbrecibos.Hist"
+      << "Tbrecibos.Objeto";
+    if (columns == Columns::TaxesCollected)
+        c << "Tbrecibos.Programa";
+    c << "Tbrecibos.Imprimir" << "Tbrecibos.Setor";
+    return c.join(QStringLiteral(", "));
+}
+
+bool filtersKind(const Filter &f)
+{
+    return !f.kind.isEmpty() && f.kind != QStringLiteral("TODOS");
+}
+
+QString fromAndWhere(Columns columns, const Filter &f)
+{
+    const bool byClassification = columns == Columns::TaxesCollected;
+    const QString department = f.department == Empty ? QStringLiteral("(tbRecibos.Secretaria <> :SEC)")
+                                                     : QStringLiteral("(tbRecibos.Secretaria = :SEC)");
+    const QString field = byClassification ? QStringLiteral("tbRecibos.Programa") : QStringLiteral("tbRecibos.Forn");
+    const QString second = QStringLiteral("(%1 %2 :Forn)").arg(field, f.second == Empty ? "<>" : "=");
+    QString sql = QStringLiteral(
+                      " FROM \"tbRecibos.DB\" Tbrecibos"
+                      " INNER JOIN \"tbSec.DB\" Tbsec ON (Tbrecibos.Secretaria = Tbsec.COD)"
+                      " INNER JOIN \"tbForn.DB\" Tbforn ON (Tbrecibos.Forn = Tbforn.CODIGO)"
+                      " WHERE %1 AND %2 AND (tbRecibos.Data >= :DI) AND (tbRecibos.Data <= :DF)")
+                      .arg(department, second);
+    if (filtersKind(f))
+        sql += QStringLiteral(" AND (tbRecibos.Tipo = :TIPO)");
+    return sql;
+}
+
+} // namespace
+
+Columns columnsOf(View view)
+{
+    switch (view) {
+    case View::Reprint:
+        return Columns::Reprint;
+    case View::CollectedTaxes:
+        return Columns::TaxesCollected;
+    default:
+        return Columns::Report;
+    }
+}
+
+QList<QPair<QString, QString>> gridColumns(View view)
+{
+    const QList<QPair<QString, QString>> taxes{{"Irrf", "IRRF"}, {"Inss", "INSS"}, {"Iss", "ISS"}, {"Total", "Valor"}};
+    switch (view) {
+    case View::Reprint:
+        return {{"Data", "Data"}, {"Tipo", "Tipo"}, {"DESCRICAO", "DESCRICAO"}, {"NOME", "NOME"}};
+    case View::Maintenance:
+    case View::Services:
+        return {{"Data", "Data"}, {"Tipo", "Tipo de Serviço"}, {"DESCRICAO", "Secretaria"}, {"NOME", "Fornecedor"},
+                {"Total", "Valor"}};
+    case View::SupplierTaxes:
+        return QList<QPair<QString, QString>>{{"Data", "Data"}, {"Tipo", "Tipo de Serviço"}} + taxes;
+    case View::CollectedTaxes:
+        return QList<QPair<QString, QString>>{{"Data", "Data"}, {"NOME", "Nome do Fornecedor"}} + taxes;
+    }
+    return {};
+}
+
+QDate emptyDate()
+{
+    return QDate(1899, 12, 30);
+}
+
+QString statement(Columns columns, const Filter &filter)
+{
+    return QStringLiteral("SELECT ") + columnList(columns) + fromAndWhere(columns, filter)
+        + QStringLiteral(" order by tbRecibos.data");
+}
+
+void bind(Query &query, const Filter &filter)
+{
+    query.bind("DI", filter.from.isValid() ? filter.from : emptyDate());
+    query.bind("DF", filter.to.isValid() ? filter.to : emptyDate());
+    query.bind("SEC", filter.department);
+    query.bind("Forn", filter.second);
+    if (filtersKind(filter))
+        query.bind("TIPO", filter.kind);
+}
+
+Totals totals(const Database &db, Columns columns, const Filter &filter)
+{
+    // Stored amounts carry two decimals, so adding them in whole centavos is
+    // the same as rounding the running total after each addition.
+    Query q(db, QStringLiteral("SELECT count(*), sum(CAST(round(Tbrecibos.Total * 100) AS INTEGER)),"
+                               " sum(CAST(round(Tbrecibos.Irrf * 100) AS INTEGER)),"
+                               " sum(CAST(round(Tbrecibos.Inss * 100) AS INTEGER)),"
+                               " sum(CAST(round(Tbrecibos.Iss * 100) AS INTEGER))")
+                    + fromAndWhere(columns, filter));
+    bind(q, filter);
+    q.exec();
+    Totals t;
+    if (q.next()) {
+        t.count = q.value(0).toInt();
+        t.total = Money::fromCents(q.value(1).toLongLong());
+        t.irrf = Money::fromCents(q.value(2).toLongLong());
+        t.inss = Money::fromCents(q.value(3).toLongLong());
+        t.iss = Money::fromCents(q.value(4).toLongLong());
+    }
+    return t;
+}
+
+namespace {
+struct LookupSql
+{
+    const char *table;
+    const char *code;
+    const char *text;
+    const char *empty;
+};
+LookupSql lookupSql(Lookup lookup)
+{
+    switch (lookup) {
+    case Lookup::Departments:
+        return {"tbSec", "COD", "DESCRICAO", "TODAS"};
+    case Lookup::Suppliers:
+        return {"tbForn", "CODIGO", "NOME", "TODOS"};
+    case Lookup::Classifications:
+        break;
+    }
+    return {"tbControles", "COD", "DESCRICAO", "TODAS"};
+}
+} // namespace
+
+QSqlQueryModel *lookupModel(const Database &db, Lookup lookup)
+{
+    const LookupSql l = lookupSql(lookup);
+    Query q(db,
+            QStringLiteral("SELECT '000000' AS Codigo, '%4' AS Texto, 0 AS Ordem UNION ALL "
+                           "SELECT %2, %3, 1 FROM %1 ORDER BY Ordem, Texto")
+                .arg(QString::fromLatin1(l.table), QString::fromLatin1(l.code), QString::fromLatin1(l.text),
+                     QString::fromLatin1(l.empty)),
+            false);
+    q.exec();
+    auto *m = new QSqlQueryModel;
+    m->setQuery(std::move(q.sqlQuery()));
+    return m;
+}
+
+QString lookupText(const Database &db, Lookup lookup, const QString &code)
+{
+    const LookupSql l = lookupSql(lookup);
+    if (code == Empty)
+        return QString::fromLatin1(l.empty);
+    Query q(db, QStringLiteral("SELECT %3 FROM %1 WHERE %2 = :c ORDER BY rowid LIMIT 1")
+                    .arg(QString::fromLatin1(l.table), QString::fromLatin1(l.code), QString::fromLatin1(l.text)));
+    q.bind("c", code);
+    return q.scalar().toString();
+}
+
+QSqlQueryModel *model(const Database &db, Columns columns, const Filter &filter)
+{
+    Query q(db, statement(columns, filter), false);
+    bind(q, filter);
+    q.exec();
+    auto *m = new QSqlQueryModel;
+    m->setQuery(std::move(q.sqlQuery()));
+    return m;
+}
+
+bool deleteReceipt(const Database &db, const QString &code)
+{
+    if (code.isEmpty())
+        return false;
+    Transaction tx(db);
+    Query q(db, QStringLiteral("DELETE FROM tbRecibos WHERE Cod = :cod"));
+    q.bind("cod", code).exec();
+    const bool found = q.numRowsAffected() > 0;
+    tx.commit();
+    return found;
+}
+
+} // namespace ReceiptList

@@ -1,0 +1,7 @@
+target_sources(zelvarin_core PRIVATE
+  history/receiptlist.cpp history/receiptlist.h
+)
+target_sources(zelvarin_widgets PRIVATE
+  history/ui/receiptlistwindow.cpp history/ui/receiptlistwindow.h
+  history/ui/historywindows.cpp history/ui/historywindows.h
+)

@@ -1,0 +1,375 @@
+#include "receiptlistwindow.h"
+
+#include "data/dberror.h"
+#include "data/prompter.h"
+#include "data/ui/currencyedit.h"
+#include "data/ui/dataentry.h"
+#include "data/ui/dateedit.h"
+#include "data/ui/errorguard.h"
+#include "data/ui/rowshading.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <QStatusBar>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+const QStringList MoneyFields{"Total", "Inss", "Iss", "Irrf", "Liquido"};
+
+// Shades even rows and shows money and dates the pt-BR way.
+class GridDelegate : public RowShadingDelegate
+{
+public:
+    enum class Format { Text, Money, Date };
+    GridDelegate(Format format, QObject *parent) : RowShadingDelegate(parent), m_format(format) {}
+
+    QString displayText(const QVariant &value, const QLocale &locale) const override
+    {
+        switch (m_format) {
+        case Format::Money:
+            return value.isNull() ? QString()
+                                  : MoneyFormat::currency(Money::fromReais(value.toDouble()),
+                                                          QLocale(QLocale::Portuguese, QLocale::Brazil));
+        case Format::Date: {
+            const QDate d = QDate::fromString(value.toString().left(10), Qt::ISODate);
+            return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : value.toString();
+        }
+        case Format::Text:
+            break;
+        }
+        return RowShadingDelegate::displayText(value, locale);
+    }
+
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        RowShadingDelegate::initStyleOption(option, index);
+        if (m_format == Format::Money)
+            option->displayAlignment = Qt::AlignRight | Qt::AlignVCenter;
+    }
+
+private:
+    Format m_format;
+};
+
+QComboBox *lookupBox(QWidget *parent, const char *name, QSqlQueryModel *model)
+{
+    auto *box = new QComboBox(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setModel(model);
+    box->setModelColumn(1);
+    box->setMaxVisibleItems(8);
+    box->setMinimumWidth(280);
+    box->setCurrentIndex(0);
+    return box;
+}
+
+} // namespace
+
+ReceiptListWindow::ReceiptListWindow(const Database &db, Prompter &prompter, ReceiptListConfig config, QWidget *parent)
+    : WorkingDialog(parent), m_db(db), m_prompter(prompter), m_config(std::move(config))
+{
+    setWindowTitle(m_config.title);
+    m_secModel.reset(ReceiptList::lookupModel(m_db, ReceiptList::Lookup::Departments));
+    m_secondModel.reset(ReceiptList::lookupModel(
+        m_db, m_config.second == ReceiptListConfig::Second::Supplier ? ReceiptList::Lookup::Suppliers
+                                                                     : ReceiptList::Lookup::Classifications));
+    buildUi();
+    dtInicio->setDate(QDate::currentDate().addDays(-30));
+    dtFim->setDate(QDate::currentDate());
+    connect(SpeedButton1, &QPushButton::clicked, this, [this] { guarded(m_prompter, [this] { SpeedButton1Click(); }); });
+    connect(SpeedButton3, &QPushButton::clicked, this, [this] { guarded(m_prompter, [this] { SpeedButton3Click(); }); });
+    connect(SpeedButton2, &QPushButton::clicked, this, &QDialog::close);
+    DataEntryConventions::install(this);
+    rxSec->setFocus();
+}
+
+ReceiptListWindow::~ReceiptListWindow()
+{
+    DBGrid1->setModel(nullptr);
+}
+
+void ReceiptListWindow::buildUi()
+{
+    rxSec = lookupBox(this, "rxSec", m_secModel.get());
+    QComboBox *second = lookupBox(this, m_config.second == ReceiptListConfig::Second::Supplier ? "rxForn" : "rxProg",
+                                  m_secondModel.get());
+    (m_config.second == ReceiptListConfig::Second::Supplier ? rxForn : rxProg) = second;
+    dtInicio = new DateEdit(this);
+    dtInicio->setObjectName(QStringLiteral("dtInicio"));
+    dtFim = new DateEdit(this);
+    dtFim->setObjectName(QStringLiteral("dtFim"));
+    SpeedButton1 = new QPushButton(QStringLiteral("&Aplicar"), this);
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    SpeedButton3 = new QPushButton(m_config.actionCaption, this);
+    SpeedButton3->setObjectName(QStringLiteral("SpeedButton3"));
+    SpeedButton2 = new QPushButton(QStringLiteral("&Fechar"), this);
+    SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
+    for (QPushButton *b : {SpeedButton1, SpeedButton2, SpeedButton3})
+        b->setAutoDefault(true);
+
+    // Filter panel.
+    auto *panel = new QGridLayout;
+    int row = 0;
+    auto addBox = [&](const QString &label, QWidget *box) {
+        panel->addWidget(new QLabel(label, this), row++, 0, 1, 4);
+        panel->addWidget(box, row++, 0, 1, 4);
+    };
+    const QString secLabel = QStringLiteral("Selecione a secretaria");
+    if (m_config.second == ReceiptListConfig::Second::Supplier) {
+        if (m_config.supplierAboveDepartment) {
+            addBox(QStringLiteral("Selecione o Fornecedor"), rxForn);
+            addBox(secLabel, rxSec);
+        } else {
+            addBox(secLabel, rxSec);
+            addBox(QStringLiteral("Selecione o Fornecedor"), rxForn);
+        }
+    } else {
+        addBox(secLabel, rxSec);
+        if (m_config.kindBox) {
+            ComboBox1 = new QComboBox(this);
+            ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+            ComboBox1->setEditable(true);
+            ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+            ComboBox1->addItems({"TODOS", "ALUGUEL DE IMÓVEIS", "SERVIÇOS", "TRANSPORTES", "VIAGENS"});
+            ComboBox1->setCurrentIndex(0);
+            addBox(QStringLiteral("Tipo:"), ComboBox1);
+        }
+        addBox(QStringLiteral("Classificação:"), rxProg);
+    }
+    panel->addWidget(new QLabel(QStringLiteral("Perído: de"), this), row, 0);
+    panel->addWidget(dtInicio, row, 1);
+    panel->addWidget(new QLabel(QStringLiteral("à"), this), row, 2);
+    panel->addWidget(dtFim, row, 3);
+    panel->addWidget(SpeedButton1, row, 4);
+    panel->setColumnStretch(5, 1);
+
+    DBGrid1 = new QTableView(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGrid1->verticalHeader()->setDefaultSectionSize(DBGrid1->fontMetrics().height() + 6);
+    DBGrid1->verticalHeader()->hide();
+    DBGrid1->setMinimumSize(720, 300);
+    QPalette p = DBGrid1->palette();
+    p.setColor(QPalette::Base, p.color(QPalette::ToolTipBase));
+    DBGrid1->setPalette(p);
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(false);
+
+    auto *layout = new QVBoxLayout(this);
+    if (m_config.columns == ReceiptList::Columns::Reprint) {
+        // Reprint: the buttons stand beside the panel.
+        auto *top = new QHBoxLayout;
+        top->addLayout(panel, 1);
+        auto *side = new QVBoxLayout;
+        side->addWidget(SpeedButton3);
+        side->addWidget(SpeedButton2);
+        side->addStretch();
+        top->addLayout(side);
+        layout->addLayout(top);
+        layout->addWidget(DBGrid1, 1);
+    } else {
+        layout->addLayout(panel);
+        layout->addWidget(DBGrid1, 1);
+        auto *bottom = new QHBoxLayout;
+        auto *buttons = new QHBoxLayout;
+        buttons->addWidget(SpeedButton3);
+        buttons->addWidget(SpeedButton2);
+        bottom->addLayout(buttons);
+        bottom->addStretch();
+        auto makeTotal = [this](const char *name) {
+            auto *e = new CurrencyEdit(this);
+            e->setObjectName(QString::fromLatin1(name));
+            e->makeTotalBox();
+            e->setValue(Money());
+            return e;
+        };
+        if (m_config.totals == ReceiptListConfig::Totals::Total) {
+            CurrencyEdit1 = makeTotal("CurrencyEdit1");
+            bottom->addWidget(new QLabel(QStringLiteral("Total"), this));
+            bottom->addWidget(CurrencyEdit1);
+        } else if (m_config.totals == ReceiptListConfig::Totals::Four) {
+            CurrencyEdit2 = makeTotal("CurrencyEdit2");
+            CurrencyEdit3 = makeTotal("CurrencyEdit3");
+            CurrencyEdit4 = makeTotal("CurrencyEdit4");
+            CurrencyEdit1 = makeTotal("CurrencyEdit1");
+            auto *totals = new QGridLayout;
+            const QList<QPair<QString, CurrencyEdit *>> boxes{
+                {QStringLiteral("Valor Total de IRRF"), CurrencyEdit2},
+                {QStringLiteral("Valor total de INSS"), CurrencyEdit3},
+                {QStringLiteral("Valor total de ISS"), CurrencyEdit4},
+                {QStringLiteral("Valor total dos serviços"), CurrencyEdit1}};
+            for (int i = 0; i < boxes.size(); ++i) {
+                totals->addWidget(new QLabel(boxes[i].first, this), i, 0, Qt::AlignRight);
+                totals->addWidget(boxes[i].second, i, 1);
+            }
+            bottom->addLayout(totals);
+        }
+        layout->addLayout(bottom);
+    }
+    layout->addWidget(StatusBar1);
+
+    // Focus: department, supplier (or kind, classification), start, end.
+    QList<QWidget *> order{rxSec};
+    if (rxForn)
+        order << rxForn;
+    if (ComboBox1)
+        order << ComboBox1;
+    if (rxProg)
+        order << rxProg;
+    order << dtInicio->lineEdit() << dtFim->lineEdit() << SpeedButton1;
+    for (int i = 0; i + 1 < order.size(); ++i)
+        setTabOrder(order[i], order[i + 1]);
+}
+
+bool ReceiptListWindow::chooseCode(QComboBox *box, const QString &code)
+{
+    auto *model = box->model();
+    while (model->canFetchMore(QModelIndex()))
+        model->fetchMore(QModelIndex());
+    for (int i = 0; i < model->rowCount(); ++i) {
+        if (model->index(i, 0).data().toString() == code) {
+            box->setCurrentIndex(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+QString ReceiptListWindow::chosenCode(const QComboBox *box)
+{
+    const int i = box->currentIndex();
+    if (i < 0)
+        return ReceiptList::Empty;
+    return box->model()->index(i, 0).data().toString();
+}
+
+ReceiptList::Filter ReceiptListWindow::currentFilter() const
+{
+    ReceiptList::Filter f;
+    f.department = chosenCode(rxSec);
+    f.second = chosenCode(rxForn ? rxForn : rxProg);
+    f.from = dtInicio->date();
+    f.to = dtFim->date();
+    if (ComboBox1)
+        f.kind = ComboBox1->currentText();
+    return f;
+}
+
+void ReceiptListWindow::SpeedButton1Click()
+{
+    if (m_config.requireSupplier && chosenCode(rxForn) == ReceiptList::Empty) {
+        m_prompter.Mensagem(QStringLiteral("Por favor, selecione um fornecedor"), QStringLiteral("!"));
+        rxForn->setFocus();
+        return;
+    }
+    if (m_config.dateCheck == ReceiptListConfig::DateCheck::Strict
+        && (!dtInicio->date().isValid() || !dtFim->date().isValid())) {
+        m_prompter.Mensagem(QStringLiteral("Datas inválidas!\nInfome uma data válida."), QStringLiteral("!"));
+        dtInicio->setFocus();
+        return;
+    }
+    if (m_config.errors == ReceiptListConfig::Errors::Swallowed) {
+        try {
+            apply();
+        } catch (const DbError &) {
+            // this window reports nothing past the date check
+        }
+    } else {
+        apply();
+    }
+}
+
+void ReceiptListWindow::apply()
+{
+    clearList();
+    const ReceiptList::Filter filter = currentFilter();
+    std::unique_ptr<QSqlQueryModel> model(ReceiptList::model(m_db, m_config.columns, filter));
+    m_totals = ReceiptList::totals(m_db, m_config.columns, filter);
+    m_listedFilter = filter;
+    m_listed = true;
+    showList(std::move(model));
+    m_heading = HeadingRow{rxSec->currentText(), rxForn ? rxForn->currentText() : QString(), filter.from, filter.to};
+    showTotals();
+}
+
+void ReceiptListWindow::clearList()
+{
+    m_listed = false;
+    m_totals = {};
+    DBGrid1->setModel(nullptr);
+    m_model.reset();
+    showTotals();
+}
+
+void ReceiptListWindow::showList(std::unique_ptr<QSqlQueryModel> model)
+{
+    m_model = std::move(model);
+    DBGrid1->setModel(m_model.get());
+    const QSqlRecord record = m_model->record();
+    QHeaderView *header = DBGrid1->horizontalHeader();
+    for (int c = 0; c < record.count(); ++c)
+        DBGrid1->setColumnHidden(c, true);
+    int visual = 0;
+    for (const auto &[field, heading] : m_config.grid) {
+        const int c = record.indexOf(field);
+        if (c < 0)
+            continue;
+        DBGrid1->setColumnHidden(c, false);
+        m_model->setHeaderData(c, Qt::Horizontal, heading);
+        const auto format = MoneyFields.contains(field, Qt::CaseInsensitive) ? GridDelegate::Format::Money
+            : field.compare(QStringLiteral("Data"), Qt::CaseInsensitive) == 0 ? GridDelegate::Format::Date
+                                                                                : GridDelegate::Format::Text;
+        DBGrid1->setItemDelegateForColumn(c, new GridDelegate(format, DBGrid1));
+        header->moveSection(header->visualIndex(c), visual++);
+    }
+    header->setDefaultAlignment(m_config.centredHeaders ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    DBGrid1->resizeColumnsToContents();
+    header->setStretchLastSection(true);
+    if (m_model->rowCount() > 0)
+        DBGrid1->selectRow(0);
+}
+
+void ReceiptListWindow::showTotals()
+{
+    if (CurrencyEdit1)
+        CurrencyEdit1->setValue(m_totals.total);
+    if (CurrencyEdit2)
+        CurrencyEdit2->setValue(m_totals.irrf);
+    if (CurrencyEdit3)
+        CurrencyEdit3->setValue(m_totals.inss);
+    if (CurrencyEdit4)
+        CurrencyEdit4->setValue(m_totals.iss);
+}
+
+QString ReceiptListWindow::selectedCode() const
+{
+    if (!m_model)
+        return {};
+    const QModelIndex current = DBGrid1->currentIndex();
+    if (!current.isValid())
+        return {};
+    return m_model->index(current.row(), m_model->record().indexOf(QStringLiteral("Cod"))).data().toString();
+}
+
+bool ReceiptListWindow::somethingToPrint(const QString &message)
+{
+    if (m_listed && m_totals.count > 0)
+        return true;
+    m_prompter.Mensagem(message, QStringLiteral("!"));
+    return false;
+}

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "data/ui/workingdialog.h"
+#include "history/receiptlist.h"
+
+#include <QList>
+#include <QPair>
+
+#include <memory>
+
+class CurrencyEdit;
+class Database;
+class DateEdit;
+class Prompter;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QSqlQueryModel;
+class QStatusBar;
+class QTableView;
+
+// What distinguishes the windows that list stored receipts.
+struct ReceiptListConfig
+{
+    enum class Second { Supplier, Classification };
+    enum class DateCheck { None, Strict };
+    enum class Errors { Shown, Swallowed };
+    enum class Totals { None, Total, Four };
+
+    QString title;
+    ReceiptList::Columns columns = ReceiptList::Columns::Report;
+    Second second = Second::Supplier;
+    bool supplierAboveDepartment = false;
+    bool kindBox = false;
+    bool requireSupplier = false;
+    DateCheck dateCheck = DateCheck::Strict;
+    Errors errors = Errors::Swallowed;
+    Totals totals = Totals::None;
+    bool centredHeaders = true;
+    QList<QPair<QString, QString>> grid; // field, heading
+    QString actionCaption;
+};
+
+// The heading row handed to a report layout with the list.
+struct HeadingRow
+{
+    QString secretaria;
+    QString fornecedor;
+    QDate dataInicio;
+    QDate dataFim;
+};
+
+// Filter panel by department, supplier (or classification) and period, the
+// list of receipts, and one action on it. Configured by the reprint,
+// maintenance and report windows.
+class ReceiptListWindow : public WorkingDialog
+{
+public:
+    ReceiptListWindow(const Database &db, Prompter &prompter, ReceiptListConfig config, QWidget *parent = nullptr);
+    ~ReceiptListWindow() override;
+
+    void SpeedButton1Click(); // Aplicar
+    virtual void SpeedButton3Click() = 0;
+
+    // The list as the last Aplicar left it.
+    bool listed() const { return m_listed; }
+    const ReceiptList::Filter &listedFilter() const { return m_listedFilter; }
+    const ReceiptList::Totals &totals() const { return m_totals; }
+    const HeadingRow &heading() const { return m_heading; }
+    QSqlQueryModel *listModel() const { return m_model.get(); }
+    const ReceiptListConfig &config() const { return m_config; }
+
+    QComboBox *rxSec;
+    QComboBox *rxForn = nullptr; // supplier box
+    QComboBox *rxProg = nullptr; // classification box
+    QComboBox *ComboBox1 = nullptr; // kind
+    DateEdit *dtInicio;
+    DateEdit *dtFim;
+    QPushButton *SpeedButton1;
+    QPushButton *SpeedButton2;
+    QPushButton *SpeedButton3;
+    QTableView *DBGrid1;
+    CurrencyEdit *CurrencyEdit1 = nullptr;
+    CurrencyEdit *CurrencyEdit2 = nullptr;
+    CurrencyEdit *CurrencyEdit3 = nullptr;
+    CurrencyEdit *CurrencyEdit4 = nullptr;
+    QStatusBar *StatusBar1;
+
+    // Chooses an entry of a lookup box by its code ("000000" = the empty entry).
+    static bool chooseCode(QComboBox *box, const QString &code);
+    static QString chosenCode(const QComboBox *box);
+
+protected:
+    const Database &m_db;
+    Prompter &m_prompter;
+
+    // The code of the selected grid row ("" when none).
+    QString selectedCode() const;
+    // Shows `message` and returns false when there is nothing to print.
+    bool somethingToPrint(const QString &message);
+
+private:
+    void buildUi();
+    void showList(std::unique_ptr<QSqlQueryModel> model);
+    void clearList();
+    void showTotals();
+    ReceiptList::Filter currentFilter() const;
+    void apply();
+
+    ReceiptListConfig m_config;
+    std::unique_ptr<QSqlQueryModel> m_model;
+    std::unique_ptr<QSqlQueryModel> m_secModel;
+    std::unique_ptr<QSqlQueryModel> m_secondModel;
+    bool m_listed = false;
+    ReceiptList::Filter m_listedFilter;
+    ReceiptList::Totals m_totals;
+    HeadingRow m_heading;
+};

@@ -1,0 +1,10 @@
+target_sources(zelvarin_core PRIVATE
+  receipts/extenso.cpp receipts/extenso.h
+  receipts/monthlookback.cpp receipts/monthlookback.h
+  receipts/printlistentry.h
+  receipts/receiptkind.h
+  receipts/taxcalculator.cpp receipts/taxcalculator.h
+)
+target_sources(zelvarin_widgets PRIVATE
+  receipts/ui/tfrmdetalhes.cpp receipts/ui/tfrmdetalhes.h
+)

@@ -1,0 +1,7 @@
+target_sources(zelvarin_core PRIVATE
+  reports/reportcsv.cpp reports/reportcsv.h
+  reports/transportir.cpp reports/transportir.h
+)
+target_sources(zelvarin_widgets PRIVATE
+  reports/ui/tfrmperiodo.cpp reports/ui/tfrmperiodo.h
+)

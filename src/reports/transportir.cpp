@@ -1,0 +1,52 @@
+#include "transportir.h"
+
+#include "data/query.h"
+
+namespace TransportIr {
+
+QString supplierStatement()
+{
+    return QStringLiteral("SELECT DISTINCT D.Forn, D1.NOME, D1.DEP FROM \"tbRecibos.DB\" D, \"tbForn.DB\" D1 "
+                          "WHERE (D1.CODIGO = D.Forn) and (d.data between :di and :df) AND (D.Tipo = 'TRANSPORTES') "
+                          "ORDER BY D1.NOME");
+}
+
+QString receiptStatement()
+{
+    return QStringLiteral("SELECT D.forn, D.Total, D.Inss, D.Irrf, D.Liquido, D.Tipo, D.Data, D.Serv, D.BaseIR "
+                          "FROM \"tbRecibos.DB\" D "
+                          "WHERE (D.forn = :forn) and (d.data between :di and :df) AND (D.Tipo = 'TRANSPORTES') "
+                          "ORDER BY D.DATA");
+}
+
+QList<Supplier> load(const Database &db, const QDate &from, const QDate &to)
+{
+    QList<Supplier> out;
+    Query master(db, supplierStatement());
+    master.bind("di", from).bind("df", to).exec();
+    while (master.next())
+        out.append(Supplier{master.value(0).toString(), master.value(1).toString(), master.value(2).toString(), {}, {}, {}, {}});
+
+    Query detail(db, receiptStatement());
+    for (Supplier &s : out) {
+        detail.bind("forn", s.forn).bind("di", from).bind("df", to).exec();
+        while (detail.next()) {
+            Receipt r;
+            r.forn = detail.value(0).toString();
+            r.total = Money::fromReais(detail.value(1).toDouble());
+            r.inss = Money::fromReais(detail.value(2).toDouble());
+            r.irrf = Money::fromReais(detail.value(3).toDouble());
+            r.liquido = Money::fromReais(detail.value(4).toDouble());
+            r.data = QDate::fromString(detail.value(6).toString().left(10), Qt::ISODate);
+            r.serv = detail.value(7).toString();
+            r.baseIR = detail.value(8).toDouble();
+            s.total += r.total;
+            s.inss += r.inss;
+            s.irrf += r.irrf;
+            s.receipts.append(r);
+        }
+    }
+    return out;
+}
+
+} // namespace TransportIr

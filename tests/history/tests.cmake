@@ -1,0 +1,2 @@
+zelvarin_add_test(tst_receiptlist history/tst_receiptlist.cpp)
+zelvarin_add_test(tst_historywindows history/tst_historywindows.cpp GUI)

@@ -1,0 +1,213 @@
+#include "data/ui/currencyedit.h"
+#include "data/ui/dateedit.h"
+#include "fixture.h"
+#include "history/ui/historywindows.h"
+#include "shell/ui/application.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <QTableView>
+#include <QTest>
+
+class TstHistoryWindows : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { setupApplication(*qApp); }
+    void opensWithDefaultPeriodAndEmptyChoices();
+    void printingBeforeAplicar_data();
+    void printingBeforeAplicar();
+    void emptyEndDate_data();
+    void emptyEndDate();
+    void supplierCheckComesBeforeDateCheck();
+    void supplierTaxesTotalsAndHeading();
+    void kindFilterAndItsTotals();
+    void maintenanceNoYesAndEmptyList();
+};
+
+namespace {
+void setPeriod(ReceiptListWindow &w, const QString &from, const QString &to)
+{
+    w.dtInicio->setText(from);
+    w.dtFim->setText(to);
+}
+QString shownTotal(CurrencyEdit *e)
+{
+    return e->text().replace(QChar(0xA0), u' ');
+}
+} // namespace
+
+void TstHistoryWindows::opensWithDefaultPeriodAndEmptyChoices()
+{
+    TempDatabase t;
+    seedReceipts(*t.db);
+    ScriptedPrompter p;
+    TfrmReimpressao w(*t.db, p);
+    QCOMPARE(w.windowTitle(), QStringLiteral("Zelvarin - Reimpressão de Recibos"));
+    QCOMPARE(w.dtInicio->date(), QDate::currentDate().addDays(-30));
+    QCOMPARE(w.dtFim->date(), QDate::currentDate());
+    QCOMPARE(w.rxSec->currentText(), QStringLiteral("TODAS"));
+    QCOMPARE(w.rxForn->currentText(), QStringLiteral("TODOS"));
+    QCOMPARE(ReceiptListWindow::chosenCode(w.rxForn), QStringLiteral("000000"));
+    QCOMPARE(w.rxSec->maxVisibleItems(), 8);
+    QVERIFY(ReceiptListWindow::chooseCode(w.rxSec, "000003"));
+    QCOMPARE(w.rxSec->currentText(), QStringLiteral("EDUCACAO"));
+    QVERIFY(!w.listed());
+}
+
+void TstHistoryWindows::printingBeforeAplicar_data()
+{
+    QTest::addColumn<int>("window");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("reprint") << 0 << "Não existem recibos para serem impressos!";
+    QTest::newRow("services report") << 1 << "Não existem dados para serem impressos!";
+    QTest::newRow("supplier taxes") << 2 << "Não existem dados para serem impressos!";
+    QTest::newRow("collected taxes") << 3 << "Não existem dados para serem impressos!";
+}
+
+void TstHistoryWindows::printingBeforeAplicar()
+{
+    QFETCH(int, window);
+    QFETCH(QString, message);
+    TempDatabase t;
+    seedReceipts(*t.db);
+    ScriptedPrompter p;
+    std::unique_ptr<ReceiptListWindow> w;
+    switch (window) {
+    case 0: w = std::make_unique<TfrmReimpressao>(*t.db, p); break;
+    case 1: w = std::make_unique<TfrmRelRecibos>(*t.db, p); break;
+    case 2: w = std::make_unique<TfrmRelImpostos>(*t.db, p); break;
+    default: w = std::make_unique<TfrmRelImpostosRec>(*t.db, p); break;
+    }
+    w->SpeedButton3->click();
+    QCOMPARE(p.texts(), QStringList{message});
+    QCOMPARE(p.boxes[0].caption, QStringLiteral("Atenção"));
+}
+
+void TstHistoryWindows::emptyEndDate_data()
+{
+    QTest::addColumn<bool>("report");
+    QTest::newRow("reprint accepts it and lists nothing") << false;
+    QTest::newRow("services report refuses it") << true;
+}
+
+void TstHistoryWindows::emptyEndDate()
+{
+    QFETCH(bool, report);
+    TempDatabase t;
+    seedReceipts(*t.db);
+    ScriptedPrompter p;
+    std::unique_ptr<ReceiptListWindow> w;
+    if (report)
+        w = std::make_unique<TfrmRelRecibos>(*t.db, p);
+    else
+        w = std::make_unique<TfrmReimpressao>(*t.db, p);
+    w->show();
+    setPeriod(*w, "01/03/2026", "");
+    w->SpeedButton1->click();
+    if (report) {
+        QCOMPARE(p.texts(), QStringList{"Datas inválidas!\nInfome uma data válida."});
+        QVERIFY(!w->listed());
+    } else {
+        QVERIFY(p.boxes.isEmpty());
+        QVERIFY(w->listed());
+        QCOMPARE(w->totals().count, 0);
+    }
+}
+
+void TstHistoryWindows::supplierCheckComesBeforeDateCheck()
+{
+    TempDatabase t;
+    seedReceipts(*t.db);
+    ScriptedPrompter p;
+    TfrmRelImpostos w(*t.db, p);
+    setPeriod(w, "", "99/99/9999");
+    w.SpeedButton1->click();
+    QCOMPARE(p.texts(), QStringList{"Por favor, selecione um fornecedor"});
+    QVERIFY(ReceiptListWindow::chooseCode(w.rxForn, "000001"));
+    w.SpeedButton1->click();
+    QCOMPARE(p.lastText(), QStringLiteral("Datas inválidas!\nInfome uma data válida."));
+}
+
+void TstHistoryWindows::supplierTaxesTotalsAndHeading()
+{
+    TempDatabase t;
+    seedReceipts(*t.db);
+    ScriptedPrompter p;
+    TfrmRelImpostos w(*t.db, p);
+    QVERIFY(ReceiptListWindow::chooseCode(w.rxForn, "000002"));
+    setPeriod(w, "01/01/2026", "31/12/2026");
+    w.SpeedButton1->click();
+    QVERIFY(p.boxes.isEmpty());
+    QCOMPARE(w.totals().count, 2);
+    QCOMPARE(shownTotal(w.CurrencyEdit1), QStringLiteral("R$ 2.600,09")); // 2500.10 + 99.99
+    QCOMPARE(shownTotal(w.CurrencyEdit2), QStringLiteral("R$ 13,35"));   // IRRF
+    QCOMPARE(shownTotal(w.CurrencyEdit3), QStringLiteral("R$ 0,00"));
+    QCOMPARE(w.heading().secretaria, QStringLiteral("TODAS"));
+    QCOMPARE(w.heading().fornecedor, QStringLiteral("BRUNO REIS"));
+    QCOMPARE(w.heading().dataInicio, QDate(2026, 1, 1));
+    // The grid shows the configured columns, dated rows first to last.
+    QTableView *grid = w.DBGrid1;
+    const int dataCol = w.listModel()->record().indexOf("Data");
+    QCOMPARE(grid->model()->index(0, dataCol).data().toString(), QStringLiteral("2026-02-28"));
+    QCOMPARE(grid->isColumnHidden(w.listModel()->record().indexOf("Extenso")), true);
+}
+
+void TstHistoryWindows::kindFilterAndItsTotals()
+{
+    TempDatabase t;
+    seedReceipts(*t.db);
+    ScriptedPrompter p;
+    TfrmRelImpostosRec w(*t.db, p);
+    setPeriod(w, "01/01/2026", "31/12/2026");
+    w.ComboBox1->setCurrentText("TRANSPORTES");
+    w.SpeedButton1->click();
+    QCOMPARE(w.totals().count, 2);
+    QCOMPARE(shownTotal(w.CurrencyEdit1), QStringLiteral("R$ 2.600,09"));
+    w.ComboBox1->setCurrentText("VIAGENS"); // no Aplicar: nothing changes
+    QCOMPARE(w.totals().count, 2);
+    w.ComboBox1->setCurrentText("NADA");
+    w.SpeedButton1->click();
+    QCOMPARE(w.totals().count, 0);
+    QCOMPARE(shownTotal(w.CurrencyEdit1), QStringLiteral("R$ 0,00"));
+    w.SpeedButton3->click();
+    QCOMPARE(p.lastText(), QStringLiteral("Não existem dados para serem impressos!"));
+}
+
+void TstHistoryWindows::maintenanceNoYesAndEmptyList()
+{
+    TempDatabase t;
+    seedReceipts(*t.db);
+    ScriptedPrompter p;
+    TfrmMatRecibos w(*t.db, p);
+    QCOMPARE(w.windowTitle(), QStringLiteral("Exclusão de Recibos"));
+    w.show();
+    p.answers = {Prompter::IdYes};
+    w.SpeedButton3->click(); // before any list
+    QCOMPARE(p.texts(), (QStringList{"tem certeza que deseja excluir este recibo?",
+                                     "Erro ao excluir recibo,\n\rSe pessistir contate o fabricante"}));
+
+    setPeriod(w, "01/03/2026", "31/03/2026");
+    w.SpeedButton1->click();
+    QCOMPARE(w.totals().count, 3);
+    w.DBGrid1->selectRow(1);
+    p.boxes.clear();
+    p.answers = {Prompter::IdNo};
+    w.SpeedButton3->click();
+    QCOMPARE(Query(*t.db, "SELECT count(*) FROM tbRecibos").scalar().toInt(), 7);
+    QCOMPARE(w.totals().count, 3);
+
+    p.answers = {Prompter::IdYes};
+    w.SpeedButton3->click();
+    QCOMPARE(Query(*t.db, "SELECT count(*) FROM tbRecibos WHERE Cod = '000002'").scalar().toInt(), 0);
+    QCOMPARE(w.totals().count, 2);
+    QCOMPARE(w.DBGrid1->currentIndex().row(), 0);
+    QCOMPARE(p.texts(), (QStringList{"tem certeza que deseja excluir este recibo?",
+                                     "tem certeza que deseja excluir este recibo?"}));
+}
+
+QTEST_MAIN(TstHistoryWindows)
+#include "tst_historywindows.moc"

@@ -1,0 +1,2 @@
+zelvarin_add_test(tst_extenso receipts/tst_extenso.cpp)
+zelvarin_add_test(tst_taxcalculator receipts/tst_taxcalculator.cpp)

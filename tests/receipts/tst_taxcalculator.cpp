@@ -1,0 +1,261 @@
+#include "data/dberror.h"
+#include "data/query.h"
+#include "receipts/monthlookback.h"
+#include "receipts/receiptkind.h"
+#include "receipts/taxcalculator.h"
+#include "support/testsupport.h"
+
+#include <QTest>
+
+namespace {
+
+// One receipt computed against a database holding `earlier` receipts. Unless a
+// row says otherwise: the worked example's parameters (ceiling 300.00, 100.00
+// per dependant, brackets 0-1000 at 0 %, 1000.01-2000 at 15 % less 150,
+// from 2000.01 at 27.5 % less 400), a service with BaseIR 100, BaseInss 20,
+// INSS 20 and ISS 5, and a supplier with one dependant.
+struct Scenario
+{
+    QString brackets = QStringLiteral("example"); // "example", "real", "gap" or "empty"
+    double ceiling = 300;
+    // "department supplier date Total BaseIR Inss Irrf", "-" for an empty field
+    QStringList earlier;
+    QString sec = QStringLiteral("000001");
+    QString forn = QStringLiteral("000001");
+    QDate data{2007, 3, 15};
+    QString valor;
+    QString tipo = ReceiptKind::Servicos;
+    int dep = 1;
+    double baseIR = 100;
+    double baseInss = 20;
+    // expected
+    QString inss;
+    QString irrf;
+    QString iss;
+    QString liquido;
+};
+
+void setBrackets(const Database &db, const QString &set)
+{
+    struct Row { double piso, teto, alicota, pdeducao; };
+    QList<Row> rows;
+    if (set == QStringLiteral("real"))
+        return; // the table a new database starts with: 0-2428.80, 2428.81-2826.65, 2826.66-3751.05 ...
+    if (set == QStringLiteral("example"))
+        rows = {{0, 1000, 0, 0}, {1000.01, 2000, 15, 150}, {2000.01, 0, 27.5, 400}};
+    else if (set == QStringLiteral("gap"))
+        rows = {{0, 1000, 0, 0}, {1500, 0, 27.5, 400}};
+    db.exec(QStringLiteral("DELETE FROM tbIR"));
+    int cod = 0;
+    for (const Row &r : rows) {
+        Query(db, QStringLiteral("INSERT INTO tbIR (Cod, Piso, Teto, Alicota, Pdeducao) VALUES (:c, :p, :t, :a, :d)"))
+            .bind("c", QStringLiteral("%1").arg(++cod, 6, 10, QLatin1Char('0')))
+            .bind("p", r.piso).bind("t", r.teto).bind("a", r.alicota).bind("d", r.pdeducao)
+            .exec();
+    }
+}
+
+void storeEarlier(const Database &db, const QStringList &receipts)
+{
+    int cod = 100;
+    for (const QString &line : receipts) {
+        const QStringList f = line.split(u' ');
+        const auto amount = [](const QString &text) { return text == u'-' ? QVariant() : QVariant(text.toDouble()); };
+        Query(db, QStringLiteral("INSERT INTO tbRecibos (Cod, Secretaria, Forn, Data, Total, BaseIR, Inss, Irrf) "
+                                 "VALUES (:cod, :sec, :forn, :data, :total, :baseir, :inss, :irrf)"))
+            .bind("cod", QString::number(++cod).rightJustified(6, u'0'))
+            .bind("sec", f[0]).bind("forn", f[1]).bind("data", QDate::fromString(f[2], Qt::ISODate))
+            .bind("total", amount(f[3])).bind("baseir", amount(f[4])).bind("inss", amount(f[5])).bind("irrf", amount(f[6]))
+            .exec();
+    }
+}
+
+Money money(const QString &text)
+{
+    Money m;
+    if (!Money::parse(text, &m))
+        qFatal("bad amount %s", qPrintable(text));
+    return m;
+}
+
+PrintListEntry entryOf(const Scenario &s)
+{
+    PrintListEntry e;
+    e.CodForn = s.forn;
+    e.CodSec = s.sec;
+    e.Valor = money(s.valor);
+    e.data = s.data;
+    e.Dep = s.dep;
+    e.BaseInss = s.baseInss;
+    e.Inss = 20;
+    e.ISS = 5;
+    e.BaseIR = s.baseIR;
+    e.Tipo = s.tipo;
+    return e;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Scenario)
+
+class TstTaxCalculator : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void receipt_data();
+    void receipt();
+    void lookBackFailsSilently();
+    void missingParameterRowPropagates();
+    void amountTooLargeForWordsRefused();
+    void lookBackUsesItsIndex();
+};
+
+void TstTaxCalculator::receipt_data()
+{
+    QTest::addColumn<Scenario>("s");
+    const QString same = QStringLiteral("000001 000001 ");
+    const QString spring = same + QStringLiteral("2007-03-10 3000 100 120 364.50"); // the first example, stored
+
+    QTest::newRow("first receipt of the month")
+        << Scenario{.valor = "3000.00", .inss = "120.00", .irrf = "364.50", .iss = "150.00", .liquido = "2365.50"};
+    QTest::newRow("second receipt sees the first")
+        << Scenario{.earlier = {spring}, .valor = "1000.00", .inss = "40.00", .irrf = "297.00", .iss = "50.00", .liquido = "613.00"};
+    QTest::newRow("last day of a 31-day month counts")
+        << Scenario{.earlier = {same + "2007-03-31 3000 100 120 364.50"}, .data = {2007, 3, 1}, .valor = "1000.00",
+                    .inss = "40.00", .irrf = "297.00", .iss = "50.00", .liquido = "613.00"};
+    QTest::newRow("INSS tops up to the ceiling")
+        << Scenario{.earlier = {same + "2007-03-02 7000 0 280 0"}, .valor = "1000.00",
+                    .inss = "20.00", .irrf = "0.00", .iss = "50.00", .liquido = "930.00"};
+    QTest::newRow("INSS ceiling already reached")
+        << Scenario{.earlier = {same + "2007-03-02 7500 0 300 0"}, .valor = "1000.00",
+                    .inss = "0.00", .irrf = "0.00", .iss = "50.00", .liquido = "950.00"};
+    QTest::newRow("unset ceiling withholds no INSS")
+        << Scenario{.ceiling = 0, .valor = "3000.00", .inss = "0.00", .irrf = "397.50", .iss = "150.00", .liquido = "2452.50"};
+    QTest::newRow("February 2007 is 1 to 28")
+        << Scenario{.earlier = {same + "2007-02-01 1000 100 40 0", same + "2007-02-28 1000 100 40 0",
+                                same + "2007-01-31 5000 100 300 0", same + "2007-03-01 5000 100 300 0"},
+                    .data = {2007, 2, 14}, .valor = "1000.00",
+                    .inss = "40.00", .irrf = "386.50", .iss = "50.00", .liquido = "523.50"};
+    QTest::newRow("February 2008 is 1 to 29")
+        << Scenario{.earlier = {same + "2008-02-01 1000 100 40 0", same + "2008-02-29 1000 100 40 0",
+                                same + "2008-01-31 5000 100 300 0", same + "2008-03-01 5000 100 300 0"},
+                    .data = {2008, 2, 14}, .valor = "1000.00",
+                    .inss = "40.00", .irrf = "386.50", .iss = "50.00", .liquido = "523.50"};
+    QTest::newRow("another department does not count")
+        << Scenario{.earlier = {"000002 000001 2007-03-10 3000 100 120 364.50"}, .valor = "3000.00",
+                    .inss = "120.00", .irrf = "364.50", .iss = "150.00", .liquido = "2365.50"};
+    QTest::newRow("the look-back follows the entry's department")
+        << Scenario{.earlier = {"000002 000001 2007-03-10 3000 100 120 364.50"}, .sec = "000002", .valor = "1000.00",
+                    .inss = "40.00", .irrf = "297.00", .iss = "50.00", .liquido = "613.00"};
+    QTest::newRow("another supplier does not count")
+        << Scenario{.earlier = {"000001 000002 2007-03-10 3000 100 120 364.50"}, .valor = "3000.00",
+                    .inss = "120.00", .irrf = "364.50", .iss = "150.00", .liquido = "2365.50"};
+    QTest::newRow("previous month does not count")
+        << Scenario{.earlier = {same + "2007-02-28 3000 100 120 364.50"}, .valor = "3000.00",
+                    .inss = "120.00", .irrf = "364.50", .iss = "150.00", .liquido = "2365.50"};
+    QTest::newRow("rent withholds nothing")
+        << Scenario{.earlier = {spring}, .valor = "3000.00", .tipo = ReceiptKind::AluguelDeImoveis,
+                    .inss = "0.00", .irrf = "0.00", .iss = "0.00", .liquido = "3000.00"};
+    QTest::newRow("earlier rent counts in the IR base")
+        << Scenario{.earlier = {same + "2007-03-05 3000 100 0 0"}, .valor = "1000.00",
+                    .inss = "40.00", .irrf = "661.50", .iss = "50.00", .liquido = "248.50"};
+    QTest::newRow("many dependants, base below zero")
+        << Scenario{.valor = "100.00", .dep = 2, .inss = "4.00", .irrf = "0.00", .iss = "5.00", .liquido = "91.00"};
+    QTest::newRow("half-cent ISS rounds up")
+        << Scenario{.valor = "202.50", .inss = "8.10", .irrf = "0.00", .iss = "10.13", .liquido = "184.27"};
+    QTest::newRow("IRRF below zero is stored as 0")
+        << Scenario{.earlier = {same + "2007-03-05 1000 100 40 500"}, .valor = "1000.00",
+                    .inss = "40.00", .irrf = "0.00", .iss = "50.00", .liquido = "910.00"};
+    QTest::newRow("empty bracket table withholds no IRRF")
+        << Scenario{.brackets = "empty", .earlier = {spring}, .valor = "3000.00",
+                    .inss = "120.00", .irrf = "0.00", .iss = "150.00", .liquido = "2730.00"};
+    QTest::newRow("base in a gap between rows withholds nothing")
+        << Scenario{.brackets = "gap", .valor = "1300.00", .inss = "52.00", .irrf = "0.00", .iss = "65.00", .liquido = "1183.00"};
+    QTest::newRow("base on a ceiling stays in that row")
+        << Scenario{.valor = "2000.00", .dep = 0, .baseInss = 0, .inss = "0.00", .irrf = "150.00", .iss = "100.00", .liquido = "1750.00"};
+    QTest::newRow("fraction of a centavo past a ceiling stays in that row")
+        << Scenario{.brackets = "real", .valor = "4711.09", .dep = 0, .baseIR = 60, .baseInss = 0, // base 2826.654
+                    .inss = "0.00", .irrf = "29.84", .iss = "235.55", .liquido = "4445.70"};
+    QTest::newRow("half a centavo short of a floor takes that row")
+        << Scenario{.brackets = "real", .valor = "5653.31", .dep = 0, .baseIR = 50, .baseInss = 0, // base 2826.655
+                    .inss = "0.00", .irrf = "29.84", .iss = "282.67", .liquido = "5340.80"};
+    QTest::newRow("an empty Irrf ends the look-back after that row's base")
+        << Scenario{.earlier = {same + "2007-03-05 1000 100 40 -", spring}, .valor = "1000.00",
+                    .inss = "40.00", .irrf = "129.00", .iss = "50.00", .liquido = "781.00"};
+}
+
+void TstTaxCalculator::receipt()
+{
+    QFETCH(Scenario, s);
+    TempDatabase t;
+    const Database &db = *t.db;
+    Query(db, QStringLiteral("UPDATE tbCod SET Inss = :c, Dep = 100")).bind("c", s.ceiling).exec();
+    setBrackets(db, s.brackets);
+    storeEarlier(db, s.earlier);
+
+    const ReceiptTaxes taxes = TaxCalculator::computeFor(db, entryOf(s));
+    QCOMPARE(MoneyFormat::plain(taxes.Total), MoneyFormat::plain(money(s.valor)));
+    QCOMPARE(MoneyFormat::plain(taxes.Inss), s.inss);
+    QCOMPARE(MoneyFormat::plain(taxes.Irrf), s.irrf);
+    QCOMPARE(MoneyFormat::plain(taxes.Iss), s.iss);
+    QCOMPARE(MoneyFormat::plain(taxes.Liquido), s.liquido);
+}
+
+void TstTaxCalculator::lookBackFailsSilently()
+{
+    TempDatabase t;
+    storeEarlier(*t.db, {QStringLiteral("000001 000001 2007-03-10 3000 100 120 364.50")});
+    const MonthSums before = PegarAcumulosContas(*t.db, QStringLiteral("000001"), QStringLiteral("000001"), QDate(2007, 3, 15));
+    QCOMPARE(before.AcumBaseIR.toString(), QStringLiteral("3000"));
+    QCOMPARE(before.AcumIRRF.toString(), QStringLiteral("364.5"));
+    QCOMPARE(before.AcumINSS.toString(), QStringLiteral("120"));
+
+    t.db->exec(QStringLiteral("ALTER TABLE tbRecibos RENAME TO tbRecibosOld"));
+    const MonthSums after = PegarAcumulosContas(*t.db, QStringLiteral("000001"), QStringLiteral("000001"), QDate(2007, 3, 15));
+    QVERIFY(after.AcumBaseIR.isZero() && after.AcumIRRF.isZero() && after.AcumINSS.isZero());
+}
+
+void TstTaxCalculator::missingParameterRowPropagates()
+{
+    TempDatabase t;
+    t.db->exec(QStringLiteral("DELETE FROM tbCod"));
+    PrintListEntry entry;
+    entry.CodSec = entry.CodForn = QStringLiteral("000001");
+    entry.Valor = Money::fromCents(100000);
+    entry.data = QDate(2007, 3, 15);
+    QVERIFY_THROWS_EXCEPTION(DbError, TaxCalculator::computeFor(*t.db, entry));
+}
+
+void TstTaxCalculator::amountTooLargeForWordsRefused()
+{
+    TempDatabase t;
+    PrintListEntry entry;
+    entry.CodSec = entry.CodForn = QStringLiteral("000001");
+    entry.data = QDate(2007, 3, 15);
+    entry.BaseIR = entry.BaseInss = 100;
+    entry.Inss = entry.ISS = 10;
+    entry.Valor = Money::fromCents(99'999'999'999);
+    QCOMPARE(TaxCalculator::computeFor(*t.db, entry).Total, entry.Valor);
+    entry.Valor = Money::fromCents(100'000'000'000);
+    try {
+        TaxCalculator::computeFor(*t.db, entry);
+        QFAIL("accepted");
+    } catch (const DbError &error) {
+        QCOMPARE(error.message(), QStringLiteral("Valor muito grande!"));
+    }
+}
+
+void TstTaxCalculator::lookBackUsesItsIndex()
+{
+    TempDatabase t;
+    Query plan(*t.db, QStringLiteral("EXPLAIN QUERY PLAN ") + lookBackStatement());
+    plan.bind("Se", "000001").bind("FO", "000001").bind("DI", "2007-03-01").bind("DF", "2007-03-31").exec();
+    QString detail;
+    while (plan.next())
+        detail += plan.value(QStringLiteral("detail")).toString() + u'\n';
+    QVERIFY2(detail.contains(QStringLiteral("USING INDEX ixRecibos_SecFornData (Secretaria=? AND Forn=? AND Data>? AND Data<?)")),
+             qPrintable(detail));
+}
+
+QTEST_GUILESS_MAIN(TstTaxCalculator)
+#include "tst_taxcalculator.moc"

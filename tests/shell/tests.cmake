@@ -1,0 +1,1 @@
+zelvarin_add_test(tst_shell shell/tst_shell.cpp GUI)

@@ -1,0 +1,394 @@
+#include "data/dberror.h"
+#include "data/passwordhash.h"
+#include "data/query.h"
+#include "data/table.h"
+#include "shell/ui/application.h"
+#include "shell/ui/tfrmcaduser.h"
+#include "shell/ui/tfrmlog.h"
+#include "shell/ui/tfrmprincipal.h"
+#include "support/testsupport.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+class TstShell : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { setupApplication(*qApp); }
+    void menuAndToolbar();
+    void closingAsksSairDoSistema_data();
+    void closingAsksSairDoSistema();
+    void sairEndsWithoutAsking();
+    void f5OpensTheLogin();
+    void startUpChecksBackfillsAndLogsIn();
+    void abandoningTheFirstLoginEndsTheProgram();
+    void login_data();
+    void login();
+    void loginClosingAfterASuccessfulLogin();
+    void enterMovesFromPasswordToOkAndPressesIt();
+    void userWindowStates();
+    void userWindowStoresHashedPassword();
+    void userWindowDeleteOnEmptyTableShowsError();
+};
+
+namespace {
+// Records each modal window the main window runs; answers by rejecting it.
+struct DialogRecorder
+{
+    QStringList titles;
+    std::function<void(QDialog &)> act;
+    void attach(TfrmPrincipal &w)
+    {
+        w.runDialog = [this](QDialog &d) {
+            titles << d.windowTitle();
+            if (act)
+                act(d);
+            return 0;
+        };
+    }
+};
+
+void addUser(const Database &db, const QString &name, const QString &password)
+{
+    Query(db, "INSERT INTO tbuser (Nome, Senha) VALUES (:n, :s)")
+        .bind("n", name)
+        .bind("s", PasswordHash::make(password))
+        .exec();
+}
+} // namespace
+
+void TstShell::menuAndToolbar()
+{
+    TempDatabase t;
+    ScriptedPrompter prompter;
+    TfrmPrincipal w(*t.db, prompter);
+    QCOMPARE(w.windowTitle(), QStringLiteral("Zelvarin - Controle e Emissão de Recibos"));
+
+    const QList<QPair<QString, QStringList>> expected{
+        {"Principal", {"Cad. Fornecedores", "-", "Cad. Secretarias", "-", "Cad. Serviços e Alugueis", "-",
+                       "Cad. Classificações dos Pagamentos", "-", "Sair"}},
+        {"Recibos", {"Recibo de serviços", "-", "Recibo de Transpotes", "-", "Recibo de Aluguel de Imóveis", "-",
+                     "Recibo de Viagens", "-", "Reimpressão de Recibos", "-", "Manutenção de Recibos"}},
+        {"Relatórios", {"Geral de Serviços", "-", "Impostos por Fornecedor", "-", "Geral de impostos recolhidos", "-",
+                        "Total de Recolhimento de IR"}},
+        {"Ferramentas", {"Tabela IRRF", "Confg. INSS e IRRF", "-", "Cad. user", "-", "Mudar User"}},
+        {"Sobre", {"Zelvarin"}},
+    };
+    const QList<QAction *> menus = w.menuBar()->actions();
+    QCOMPARE(menus.size(), expected.size());
+    for (int i = 0; i < menus.size(); ++i) {
+        QCOMPARE(menus[i]->text(), expected[i].first);
+        QStringList items;
+        for (QAction *a : menus[i]->menu()->actions())
+            items << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        QCOMPARE(items, expected[i].second);
+    }
+    QCOMPARE(w.findChild<QAction *>("MudarUser1")->shortcut(), QKeySequence(Qt::Key_F5));
+    QCOMPARE(w.findChild<QAction *>("Ca1")->text(), QStringLiteral("Cad. Secretarias"));
+
+    QStringList buttons;
+    for (QToolButton *b : w.Panel1->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly)) {
+        if (b->objectName().startsWith("SpeedButton")) {
+            buttons << b->objectName();
+            QVERIFY(!b->icon().isNull());
+            QVERIFY(b->text().isEmpty());
+        }
+    }
+    QCOMPARE(buttons, (QStringList{"SpeedButton1", "SpeedButton2", "SpeedButton3", "SpeedButton6", "SpeedButton7",
+                                   "SpeedButton8"}));
+}
+
+void TstShell::closingAsksSairDoSistema_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("ends");
+    QTest::newRow("yes ends") << int(Prompter::IdYes) << true;
+    QTest::newRow("no keeps it open") << int(Prompter::IdNo) << false;
+}
+
+void TstShell::closingAsksSairDoSistema()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, ends);
+    TempDatabase t;
+    ScriptedPrompter prompter;
+    prompter.answers = {answer};
+    TfrmPrincipal w(*t.db, prompter);
+    DialogRecorder dialogs;
+    dialogs.attach(w);
+    w.show();
+    QCOMPARE(w.close(), ends);
+    QCOMPARE(prompter.texts(), QStringList{"Sair do sistema?"});
+    QCOMPARE(prompter.boxes[0].caption, QStringLiteral("Atenção"));
+    QCOMPARE(prompter.boxes[0].buttons, Prompter::Buttons::YesNo);
+    QCOMPARE(w.programEnded(), ends);
+    QCOMPARE(w.isVisible(), !ends);
+}
+
+void TstShell::sairEndsWithoutAsking()
+{
+    TempDatabase t;
+    ScriptedPrompter prompter;
+    TfrmPrincipal w(*t.db, prompter);
+    DialogRecorder dialogs;
+    dialogs.attach(w);
+    w.show();
+    w.findChild<QToolButton *>("SpeedButton8")->click();
+    QVERIFY(w.programEnded());
+    QVERIFY(!w.isVisible());
+    QVERIFY(prompter.boxes.isEmpty());
+}
+
+void TstShell::f5OpensTheLogin()
+{
+    TempDatabase t;
+    ScriptedPrompter prompter;
+    TfrmPrincipal w(*t.db, prompter);
+    DialogRecorder dialogs;
+    dialogs.act = [](QDialog &d) {
+        auto &login = static_cast<Tfrmlog &>(d);
+        login.Edit1->setText("ADMIN");
+        login.Edit2->setText(InitialAdminPassword);
+        login.BitBtn1Click();
+    };
+    dialogs.attach(w);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QTRY_COMPARE(dialogs.titles, QStringList{"Identifique-se"}); // the start-up login
+    QVERIFY(w.loggedIn());
+    dialogs.titles.clear();
+    dialogs.act = [](QDialog &d) { static_cast<Tfrmlog &>(d).BitBtn2Click(); };
+    QTest::keyClick(&w, Qt::Key_F5);
+    QCOMPARE(dialogs.titles, QStringList{"Identifique-se"});
+    QVERIFY(w.programEnded()); // "Cacelar" ends the program even after a login
+}
+
+void TstShell::startUpChecksBackfillsAndLogsIn()
+{
+    TempDatabase t;
+    t.db->exec("ALTER TABLE tbForn DROP COLUMN PIS");
+    Query(*t.db, "INSERT INTO tbRecibos (Cod) VALUES ('000001')").exec();
+    ScriptedPrompter prompter;
+    TfrmPrincipal w(*t.db, prompter);
+    DialogRecorder dialogs;
+    dialogs.act = [](QDialog &d) {
+        auto &login = static_cast<Tfrmlog &>(d);
+        login.Edit1->setText("ADMIN");
+        login.Edit2->setText(InitialAdminPassword);
+        login.BitBtn1Click();
+    };
+    dialogs.attach(w);
+    w.FormShow();
+    QCOMPARE(dialogs.titles, QStringList{"Identifique-se"});
+    QVERIFY(w.loggedIn());
+    QVERIFY(!w.programEnded());
+    QVERIFY(prompter.boxes.isEmpty());
+    Table forn(*t.db, "tbForn.DB");
+    forn.open({"CODIGO", "PIS"});
+    QCOMPARE(Query(*t.db, "SELECT Programa FROM tbRecibos").scalar().toString(), QStringLiteral("000001"));
+}
+
+void TstShell::abandoningTheFirstLoginEndsTheProgram()
+{
+    TempDatabase t;
+    t.db->exec("DROP TABLE tbForn"); // the check fails: shown, start-up goes on
+    ScriptedPrompter prompter;
+    TfrmPrincipal w(*t.db, prompter);
+    DialogRecorder dialogs;
+    dialogs.act = [](QDialog &d) { d.reject(); }; // title-bar close
+    dialogs.attach(w);
+    w.FormShow();
+    QCOMPARE(prompter.boxes.size(), 1);
+    QCOMPARE(prompter.boxes[0].caption, QStringLiteral("Zelvarin"));
+    QCOMPARE(prompter.boxes[0].icon, Prompter::Icon::Stop);
+    QCOMPARE(dialogs.titles, QStringList{"Identifique-se"});
+    QVERIFY(!w.loggedIn());
+    QVERIFY(w.programEnded());
+}
+
+void TstShell::login_data()
+{
+    QTest::addColumn<QString>("typedName");
+    QTest::addColumn<QString>("typedPassword");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("name typed in lower case is upper-cased") << "admin" << "admin" << "" << "";
+    QTest::newRow("unknown user") << "PEDRO" << "x" << "Usuário não cadastrado" << "Edit1";
+    QTest::newRow("wrong password") << "ADMIN" << "admin2" << "Senha incorreta" << "Edit2";
+    QTest::newRow("longer than six never matches") << "LONGO" << "1234567" << "Senha incorreta" << "Edit2";
+    QTest::newRow("stored lower-case name cannot log in") << "Maria" << "maria" << "Usuário não cadastrado" << "Edit1";
+    QTest::newRow("first of two namesakes opens") << "JOSE" << "first" << "" << "";
+    QTest::newRow("second of two namesakes does not") << "JOSE" << "second" << "Senha incorreta" << "Edit2";
+}
+
+void TstShell::login()
+{
+    QFETCH(QString, typedName);
+    QFETCH(QString, typedPassword);
+    QFETCH(QString, message);
+    QFETCH(QString, focus);
+    TempDatabase t;
+    addUser(*t.db, "Maria", "maria");
+    addUser(*t.db, "JOSE", "first");
+    addUser(*t.db, "JOSE", "second");
+    // A password typed as 7 characters was never storable; make sure a stored
+    // 7-character one is not reachable either.
+    addUser(*t.db, "LONGO", "1234567");
+    ScriptedPrompter prompter;
+    bool loggedIn = false;
+    Tfrmlog dialog(*t.db, prompter, loggedIn);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QTest::keyClicks(dialog.Edit1, typedName);
+    QTest::keyClicks(dialog.Edit2, typedPassword);
+    QCOMPARE(dialog.Edit2->displayText(), QString(typedPassword.size(), u'#'));
+    dialog.BitBtn1Click();
+    if (message.isEmpty()) {
+        QVERIFY(prompter.boxes.isEmpty());
+        QVERIFY(loggedIn);
+        QVERIFY(!dialog.isVisible());
+        QVERIFY(!dialog.endProgram());
+    } else {
+        QCOMPARE(prompter.texts(), QStringList{message});
+        QCOMPARE(prompter.boxes[0].caption, QStringLiteral("Atenção"));
+        QCOMPARE(prompter.boxes[0].icon, Prompter::Icon::Information);
+        QVERIFY(!loggedIn);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+    }
+}
+
+void TstShell::loginClosingAfterASuccessfulLogin()
+{
+    TempDatabase t;
+    ScriptedPrompter prompter;
+    bool loggedIn = true; // an earlier login of this run
+    {
+        Tfrmlog dialog(*t.db, prompter, loggedIn);
+        dialog.show();
+        dialog.close();
+        QVERIFY(!dialog.endProgram());
+    }
+    {
+        Tfrmlog dialog(*t.db, prompter, loggedIn);
+        dialog.show();
+        dialog.BitBtn2->click();
+        QVERIFY(dialog.endProgram());
+    }
+}
+
+void TstShell::enterMovesFromPasswordToOkAndPressesIt()
+{
+    TempDatabase t;
+    ScriptedPrompter prompter;
+    bool loggedIn = false;
+    Tfrmlog dialog(*t.db, prompter, loggedIn);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    dialog.Edit1->setFocus();
+    QTest::keyClicks(dialog.Edit1, "admin");
+    QTest::keyClick(dialog.Edit1, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), dialog.Edit2);
+    QTest::keyClicks(dialog.Edit2, InitialAdminPassword);
+    QTest::keyClick(dialog.Edit2, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), dialog.BitBtn1);
+    QVERIFY(!loggedIn);
+    QTest::keyClick(dialog.BitBtn1, Qt::Key_Return);
+    QVERIFY(loggedIn);
+}
+
+void TstShell::userWindowStates()
+{
+    TempDatabase t;
+    ScriptedPrompter prompter;
+    TfrmCaduser w(*t.db, prompter);
+    w.show();
+    auto enabled = [&] {
+        return QList<bool>{w.BitBtn1->isEnabled(), w.BitBtn2->isEnabled(), w.BitBtn3->isEnabled(),
+                           w.BitBtn4->isEnabled(), w.BitBtn5->isEnabled()};
+    };
+    const QList<bool> browsing{true, true, false, false, true};
+    const QList<bool> editing{false, false, true, true, false};
+    QCOMPARE(enabled(), browsing);
+    QVERIFY(w.DBEdit1->isReadOnly());
+    QCOMPARE(w.DBEdit1->text(), QStringLiteral("ADMIN"));
+    QCOMPARE(w.DBEdit1->maxLength(), 10);
+    QCOMPARE(w.DBEdit2->maxLength(), 6);
+
+    w.BitBtn1->click(); // Novo
+    QCOMPARE(enabled(), editing);
+    QVERIFY(!w.DBEdit1->isReadOnly());
+    QVERIFY(!w.DBEdit2->isReadOnly());
+    QCOMPARE(w.DBEdit1->text(), QString());
+
+    QVERIFY(!w.close()); // refused while editing
+    QVERIFY(w.isVisible());
+    w.reject(); // ESC
+    QVERIFY(w.isVisible());
+
+    prompter.answers = {Prompter::IdNo};
+    w.BitBtn4->click(); // Cancelar, answered No
+    QCOMPARE(prompter.lastText(), QStringLiteral("Tem certeza"));
+    QCOMPARE(prompter.boxes.last().icon, Prompter::Icon::Question);
+    QCOMPARE(enabled(), editing);
+
+    w.BitBtn4->click(); // Yes
+    QCOMPARE(enabled(), browsing);
+    QVERIFY(w.DBEdit1->isReadOnly());
+    QCOMPARE(w.DBEdit1->text(), QStringLiteral("ADMIN"));
+    QVERIFY(w.close());
+}
+
+void TstShell::userWindowStoresHashedPassword()
+{
+    TempDatabase t;
+    ScriptedPrompter prompter;
+    TfrmCaduser w(*t.db, prompter);
+    w.show();
+    w.BitBtn1->click();
+    QTest::keyClicks(w.DBEdit1, "Carla");
+    QTest::keyClicks(w.DBEdit2, "segredo7"); // cut at six
+    QCOMPARE(w.DBEdit2->text(), QStringLiteral("segred"));
+    QCOMPARE(w.DBEdit2->displayText(), QStringLiteral("######"));
+    w.BitBtn3->click(); // Gravar, Yes
+    QVERIFY(!w.editing());
+    Query q(*t.db, "SELECT Nome, Senha FROM tbuser WHERE Nome = 'Carla'");
+    q.exec();
+    QVERIFY(q.next());
+    QVERIFY(q.value(1).toString() != QStringLiteral("segred"));
+    QVERIFY(PasswordHash::matches(q.value(1).toString(), "segred"));
+
+    prompter.answers = {Prompter::IdNo};
+    w.BitBtn2->click(); // Apagar, No
+    QCOMPARE(Query(*t.db, "SELECT count(*) FROM tbuser").scalar().toInt(), 2);
+    w.BitBtn2->click(); // Yes
+    QCOMPARE(Query(*t.db, "SELECT count(*) FROM tbuser").scalar().toInt(), 1);
+}
+
+void TstShell::userWindowDeleteOnEmptyTableShowsError()
+{
+    TempDatabase t;
+    Query(*t.db, "DELETE FROM tbuser").exec();
+    ScriptedPrompter prompter;
+    TfrmCaduser w(*t.db, prompter);
+    w.show();
+    w.BitBtn2->click();
+    QCOMPARE(prompter.boxes.size(), 2); // "Tem certeza", then the error
+    QCOMPARE(prompter.boxes[1].caption, QStringLiteral("Zelvarin"));
+    QCOMPARE(prompter.boxes[1].icon, Prompter::Icon::Stop);
+    QVERIFY(w.isVisible());
+}
+
+QTEST_MAIN(TstShell)
+#include "tst_shell.moc"
