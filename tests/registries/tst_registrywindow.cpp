@@ -189,9 +189,7 @@ void TstRegistryWindow::closeIsRefusedWhileEditing()
     auto w = kind.make(*t.db, p);
     QVERIFY(showActive(*w));
     w->btAlterar->click();
-    qDebug() << "mode" << int(w->mode()) << w->btFechar->isEnabled() << w->isVisible();
     focusOn(child(*w, kind.valueControl));
-    qDebug() << "mode" << int(w->mode()) << w->btFechar->isEnabled() << w->isVisible();
     QVERIFY(!w->close());
     settle();
     QVERIFY(w->isVisible());

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
@@ -401,7 +402,9 @@ bool RegistryWindow::eventFilter(QObject *watched, QEvent *event)
         if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
             return false; // a dialog or a drop-down opened: the field is not left
         m_hint->clear();
-        if (editing()) {
+        // The control the focus passed through while a left field's check
+        // sends it back was never really entered, so it is not left either.
+        if (editing() && !m_leaving) {
             // Runs once the focus has moved, as a check may move it back.
             QTimer::singleShot(0, this, [this, control] {
                 if (editing())
@@ -414,6 +417,8 @@ bool RegistryWindow::eventFilter(QObject *watched, QEvent *event)
 
 void RegistryWindow::leaveField(QWidget *control)
 {
+    m_leaving = true;
+    const auto done = qScopeGuard([this] { m_leaving = false; });
     if (m_switched.contains(control)) {
         try {
             m_binder.store(control);

@@ -135,6 +135,7 @@ private:
     QVBoxLayout *m_body = nullptr;
     QLabel *m_hint = nullptr;
     ButtonKeys *m_keys = nullptr;
+    bool m_leaving = false; // a left field's work is running
     QList<QWidget *> m_switched;
     QHash<QWidget *, QString> m_hints;
 };

@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
@@ -302,7 +303,7 @@ bool TfrmTableaIR::eventFilter(QObject *watched, QEvent *event)
         if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
             return false;
         m_hint->clear();
-        if (m_brackets.state() != Table::State::Browse)
+        if (m_brackets.state() != Table::State::Browse && !m_leaving)
             QTimer::singleShot(0, this, [this, control] { leaveField(control); });
     }
     return false;
@@ -312,6 +313,8 @@ void TfrmTableaIR::leaveField(QLineEdit *control)
 {
     if (m_brackets.state() == Table::State::Browse)
         return;
+    m_leaving = true;
+    const auto done = qScopeGuard([this] { m_leaving = false; });
     try {
         m_binder.store(control);
     } catch (const DbError &error) {

@@ -76,4 +76,5 @@ private:
     QLabel *m_hint;
     QLabel *m_message;
     QHash<QWidget *, QString> m_hints;
+    bool m_leaving = false;
 };
