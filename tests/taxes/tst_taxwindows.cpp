@@ -1,0 +1,296 @@
+#include "data/prompter.h"
+#include "data/ui/dbnavigator.h"
+#include "registries/windowtesting.h"
+#include "shell/ui/application.h"
+#include "support/testsupport.h"
+#include "taxes/ui/tfrmcadinss.h"
+#include "taxes/ui/tfrmtableair.h"
+
+#include <QLabel>
+#include <QToolButton>
+
+// The tax settings window's amounts and the IRRF bracket window's own button
+// handling and field locking.
+class TstTaxWindows : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { setupApplication(*qApp); }
+    void settingsStoreAmountsInCents_data();
+    void settingsStoreAmountsInCents();
+    void bracketWindowOpensWithNothingLocked();
+    void newBracketStoredLocksRateAndBounds();
+    void storeAnsweredNoKeepsBothButtons();
+    void cancelLocksAndRestores();
+    void deleteAsksApagarEstaFaixaAndShowsTheFirst();
+    void refusedStoreIsToldInTheStatusBar();
+    void shownTextsReadBackAndNonNumbersAreRefused();
+    void typingWhileBrowsingStartsEditing();
+    void noFunctionKeysAndNoClosingWhileEditing();
+    void failedCodeLeavesTheCodeEmptySilently();
+};
+
+namespace {
+bool browseButtons(TfrmTableaIR &w)
+{
+    return w.btNovo->isEnabled() && w.btAlterar->isEnabled() && w.btexcluir->isEnabled() && w.btFechar->isEnabled()
+        && w.btNavegador->isEnabled() && !w.btGravar->isEnabled() && !w.btCancelar->isEnabled();
+}
+bool editingButtons(TfrmTableaIR &w)
+{
+    return !w.btNovo->isEnabled() && !w.btAlterar->isEnabled() && !w.btexcluir->isEnabled() && !w.btFechar->isEnabled()
+        && !w.btNavegador->isEnabled() && w.btGravar->isEnabled() && w.btCancelar->isEnabled();
+}
+// Alicota, Piso, Teto locked; Cod and Pdeducao never.
+bool locked(TfrmTableaIR &w)
+{
+    return w.DBEdit2->isReadOnly() && w.DBEdit3->isReadOnly() && w.DBEdit4->isReadOnly() && !w.DBEdit1->isReadOnly()
+        && !w.DBEdit5->isReadOnly();
+}
+bool unlocked(TfrmTableaIR &w)
+{
+    return !w.DBEdit1->isReadOnly() && !w.DBEdit2->isReadOnly() && !w.DBEdit3->isReadOnly() && !w.DBEdit4->isReadOnly()
+        && !w.DBEdit5->isReadOnly();
+}
+void retype(QLineEdit *edit, const QString &text)
+{
+    focusOn(edit);
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+}
+} // namespace
+
+void TstTaxWindows::settingsStoreAmountsInCents_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("stored");
+    QTest::newRow("thousands and cents") << "1.000,50" << 1000.5;
+    QTest::newRow("a zero ceiling") << "0" << 0.0;
+    QTest::newRow("half a cent rounds up") << "932,315" << 932.32;
+    QTest::newRow("point as decimal separator") << "1000.5" << 1000.5;
+}
+
+void TstTaxWindows::settingsStoreAmountsInCents()
+{
+    QFETCH(QString, typed);
+    QFETCH(double, stored);
+    TempDatabase t;
+    ScriptedPrompter p;
+    TfrmCadINSS w(*t.db, p);
+    QVERIFY(showActive(w));
+    QVERIFY(!w.btNovo && !w.btexcluir && !w.btNavegador && !w.btPesquisa && !w.StatusBar2);
+    press(w, Qt::Key_F5);
+    QCOMPARE(w.DBEdit1->text(), QStringLiteral("932,31")); // plain while editing
+    retype(w.DBEdit1, typed);
+    press(w, Qt::Key_Tab);
+    press(w, Qt::Key_F10);
+    QCOMPARE(p.texts(), QStringList{"Confirma as informações?"});
+    QCOMPARE(scalar(*t.db, "SELECT Inss FROM tbCod").toDouble(), stored);
+    QVERIFY(w.DBEdit1->text().startsWith("R$")); // currency while browsing
+}
+
+void TstTaxWindows::bracketWindowOpensWithNothingLocked()
+{
+    TempDatabase t;
+    ScriptedPrompter p;
+    TfrmTableaIR w(*t.db, p);
+    QCOMPARE(w.windowTitle(), QStringLiteral("Tabelas de IR"));
+    QVERIFY(browseButtons(w));
+    QVERIFY(unlocked(w));
+    QCOMPARE(w.DBEdit1->text(), QStringLiteral("000001"));
+    QCOMPARE(w.DBEdit4->text(), QStringLiteral("R$ 2428,80"));
+    QCOMPARE(w.DBEdit2->text(), QStringLiteral("0,00%"));
+}
+
+void TstTaxWindows::newBracketStoredLocksRateAndBounds()
+{
+    TempDatabase t;
+    ScriptedPrompter p;
+    TfrmTableaIR w(*t.db, p);
+    QVERIFY(showActive(w));
+    w.btNovo->click();
+    QCOMPARE(w.tbRegras().state(), Table::State::Insert);
+    QVERIFY(editingButtons(w));
+    QVERIFY(unlocked(w));
+    QCOMPARE(w.DBEdit1->text(), QStringLiteral("000006"));
+    QCOMPARE(QApplication::focusWidget(), w.DBEdit2);
+    QTest::keyClicks(w.DBEdit2, "27,5");
+    retype(w.DBEdit3, "5000");
+    retype(w.DBEdit4, "0");
+    retype(w.DBEdit5, "1000,25");
+    w.btGravar->click();
+    QCOMPARE(p.texts(), QStringList{"Gravar as informações?"});
+    QCOMPARE(w.tbRegras().state(), Table::State::Browse);
+    QVERIFY(browseButtons(w));
+    QVERIFY(locked(w));
+    QCOMPARE(scalar(*t.db, "SELECT Alicota || '|' || Piso || '|' || Teto || '|' || Pdeducao FROM tbIR WHERE Cod = '000006'"),
+             QStringLiteral("27.5|5000.0|0.0|1000.25"));
+    QCOMPARE(w.DBEdit2->text(), QStringLiteral("27,50%"));
+    QCOMPARE(w.DBEdit3->text(), QStringLiteral("R$ 5000,00"));
+    QVERIFY(w.messagePanel()->text().isEmpty());
+}
+
+void TstTaxWindows::storeAnsweredNoKeepsBothButtons()
+{
+    TempDatabase t;
+    ScriptedPrompter p;
+    TfrmTableaIR w(*t.db, p);
+    QVERIFY(showActive(w));
+    w.btAlterar->click();
+    retype(w.DBEdit2, "8");
+    p.answers = {Prompter::IdNo};
+    w.btGravar->click();
+    QCOMPARE(w.tbRegras().state(), Table::State::Edit);
+    QVERIFY(editingButtons(w));
+    QCOMPARE(w.DBEdit2->text(), QStringLiteral("8"));
+    QCOMPARE(scalar(*t.db, "SELECT Alicota FROM tbIR WHERE Cod = '000001'").toDouble(), 0.0);
+}
+
+void TstTaxWindows::cancelLocksAndRestores()
+{
+    TempDatabase t;
+    ScriptedPrompter p;
+    TfrmTableaIR w(*t.db, p);
+    QVERIFY(showActive(w));
+    w.btAlterar->click();
+    retype(w.DBEdit4, "1");
+    w.btCancelar->click();
+    QCOMPARE(p.texts(), QStringList{"Abandonar alterações?"});
+    QCOMPARE(w.tbRegras().state(), Table::State::Browse);
+    QVERIFY(browseButtons(w));
+    QVERIFY(locked(w));
+    QCOMPARE(w.DBEdit4->text(), QStringLiteral("R$ 2428,80"));
+    QCOMPARE(QApplication::focusWidget(), w.DBEdit2);
+}
+
+void TstTaxWindows::deleteAsksApagarEstaFaixaAndShowsTheFirst()
+{
+    TempDatabase t;
+    ScriptedPrompter p;
+    TfrmTableaIR w(*t.db, p);
+    w.btNavegador->nextButton()->click();
+    w.btNavegador->nextButton()->click();
+    QCOMPARE(w.DBEdit1->text(), QStringLiteral("000003"));
+    p.answers = {Prompter::IdNo};
+    w.btexcluir->click();
+    QCOMPARE(w.DBEdit1->text(), QStringLiteral("000003"));
+    w.btexcluir->click(); // Yes
+    QCOMPARE(p.texts(), (QStringList{"Apagar esta faixa?", "Apagar esta faixa?"}));
+    QCOMPARE(scalar(*t.db, "SELECT count(*) FROM tbIR WHERE Cod = '000003'"), QStringLiteral("0"));
+    QCOMPARE(w.DBEdit1->text(), QStringLiteral("000001")); // the first, not the next
+
+    t.db->exec("DELETE FROM tbIR");
+    TfrmTableaIR empty(*t.db, p);
+    p.boxes.clear();
+    empty.btexcluir->click();
+    QVERIFY(p.boxes.isEmpty());
+}
+
+void TstTaxWindows::refusedStoreIsToldInTheStatusBar()
+{
+    TempDatabase t;
+    ScriptedPrompter p;
+    TfrmTableaIR w(*t.db, p);
+    QVERIFY(showActive(w));
+    w.btNavegador->nextButton()->click();
+    w.btAlterar->click();
+    retype(w.DBEdit1, "000001"); // the code of another bracket
+    w.btGravar->click();
+    QVERIFY(w.messagePanel()->text().contains("UNIQUE"));
+    QCOMPARE(p.texts(), QStringList{"Gravar as informações?"}); // no box beyond the question
+    QCOMPARE(w.tbRegras().state(), Table::State::Edit);
+    QVERIFY(editingButtons(w));
+    retype(w.DBEdit1, "000002");
+    w.btGravar->click();
+    QCOMPARE(w.tbRegras().state(), Table::State::Browse);
+    QVERIFY(w.messagePanel()->text().isEmpty());
+}
+
+void TstTaxWindows::shownTextsReadBackAndNonNumbersAreRefused()
+{
+    TempDatabase t;
+    ScriptedPrompter p;
+    TfrmTableaIR w(*t.db, p);
+    QVERIFY(showActive(w));
+    w.btAlterar->click();
+    // leaving fields that still hold "R$ " and "%" is fine
+    focusOn(w.DBEdit3);
+    focusOn(w.DBEdit4);
+    focusOn(w.DBEdit5);
+    QVERIFY(p.boxes.isEmpty());
+    retype(w.DBEdit4, "muito");
+    press(w, Qt::Key_Tab);
+    QCOMPARE(p.boxes.size(), 1);
+    QCOMPARE(p.boxes[0].icon, Prompter::Icon::Stop);
+    QCOMPARE(QApplication::focusWidget(), w.DBEdit4);
+    retype(w.DBEdit4, "R$ 2500,00");
+    w.btGravar->click();
+    QCOMPARE(w.tbRegras().state(), Table::State::Browse);
+    QCOMPARE(scalar(*t.db, "SELECT Teto || '|' || Piso FROM tbIR WHERE Cod = '000001'"), QStringLiteral("2500.0|0.0"));
+    QCOMPARE(w.hintPanel()->text(), QString());
+    focusOn(w.DBEdit4);
+    QCOMPARE(w.hintPanel()->text(), QStringLiteral("R$ 0,00 (zero) para teto no infinito"));
+}
+
+void TstTaxWindows::typingWhileBrowsingStartsEditing()
+{
+    TempDatabase t;
+    ScriptedPrompter p;
+    TfrmTableaIR w(*t.db, p);
+    QVERIFY(showActive(w));
+    w.btAlterar->click();
+    w.btCancelar->click();
+    QVERIFY(locked(w));
+    focusOn(w.DBEdit5);
+    QTest::keyClick(w.DBEdit5, Qt::Key_End);
+    QTest::keyClick(w.DBEdit5, Qt::Key_1);
+    QCOMPARE(w.tbRegras().state(), Table::State::Edit);
+    QVERIFY(editingButtons(w));
+    QVERIFY(unlocked(w));
+    QCOMPARE(QApplication::focusWidget(), w.DBEdit5);
+    QCOMPARE(w.DBEdit5->text(), QStringLiteral("R$ 0,001"));
+
+    t.db->exec("DELETE FROM tbIR");
+    TfrmTableaIR empty(*t.db, p);
+    QVERIFY(showActive(empty));
+    focusOn(empty.DBEdit1);
+    QTest::keyClicks(empty.DBEdit1, "9");
+    QCOMPARE(empty.tbRegras().state(), Table::State::Browse);
+    QCOMPARE(empty.DBEdit1->text(), QString());
+}
+
+void TstTaxWindows::noFunctionKeysAndNoClosingWhileEditing()
+{
+    TempDatabase t;
+    ScriptedPrompter p;
+    TfrmTableaIR w(*t.db, p);
+    QVERIFY(showActive(w));
+    press(w, Qt::Key_F2);
+    press(w, Qt::Key_F5);
+    QCOMPARE(w.tbRegras().state(), Table::State::Browse);
+    press(w, Qt::Key_Escape);
+    QVERIFY(w.isVisible());
+    press(w, Qt::Key_N, Qt::AltModifier);
+    QCOMPARE(w.tbRegras().state(), Table::State::Insert);
+    QVERIFY(!w.close());
+    QVERIFY(w.isVisible());
+    QVERIFY(p.boxes.isEmpty());
+    w.btCancelar->click();
+    QVERIFY(w.close());
+}
+
+void TstTaxWindows::failedCodeLeavesTheCodeEmptySilently()
+{
+    TempDatabase t;
+    t.db->exec("UPDATE tbCod SET tbir = NULL");
+    ScriptedPrompter p;
+    TfrmTableaIR w(*t.db, p);
+    w.btNovo->click();
+    QCOMPARE(w.tbRegras().state(), Table::State::Insert);
+    QCOMPARE(w.DBEdit1->text(), QString());
+    QVERIFY(p.boxes.isEmpty());
+    QVERIFY(w.messagePanel()->text().isEmpty());
+}
+
+QTEST_MAIN(TstTaxWindows)
+#include "tst_taxwindows.moc"
