@@ -39,9 +39,30 @@ bool SearchListModel::open()
     m_recent.clear();
     m_fieldIndex.clear();
     m_columnFields.clear();
+    m_order.clear();
     try {
-        Query count(m_db, QStringLiteral("SELECT count(*) FROM %1").arg(m_setup.from));
-        const int rows = count.scalar().toInt();
+        int rows = 0;
+        if (m_setup.orderAtOpen) {
+            // "+": a pass over the rows and one sort, not the join walked in
+            // the order's index. The keys come back as one text: a hundred
+            // thousand rows stepped one by one cost more than the query.
+            Query order(m_db, QStringLiteral("SELECT group_concat(k) FROM (SELECT %1 AS k FROM %2 ORDER BY +%3, %1)")
+                                  .arg(m_setup.tiebreak, m_setup.from, m_setup.orderBy));
+            const QByteArray keys = order.scalar().toByteArray();
+            m_order.reserve(keys.count(',') + 1);
+            qsizetype from = 0;
+            while (from < keys.size()) {
+                qsizetype comma = keys.indexOf(',', from);
+                if (comma < 0)
+                    comma = keys.size();
+                m_order << QByteArrayView(keys.constData() + from, comma - from).toLongLong();
+                from = comma + 1;
+            }
+            rows = int(m_order.size());
+        } else {
+            Query count(m_db, QStringLiteral("SELECT count(*) FROM %1").arg(m_setup.from));
+            rows = count.scalar().toInt();
+        }
         Query names(m_db, pageSql());
         names.bind(QStringLiteral("n"), 0).bind(QStringLiteral("o"), 0).exec();
         const QSqlRecord record = names.sqlQuery().record();
@@ -68,6 +89,7 @@ void SearchListModel::close()
     beginResetModel();
     m_open = false;
     m_rows = 0;
+    m_order.clear();
     m_pages.clear();
     m_recent.clear();
     endResetModel();
@@ -92,16 +114,7 @@ const QVariantList *SearchListModel::row(int r) const
     if (it == m_pages.end()) {
         QVector<QVariantList> rows;
         try {
-            Query q(m_db, pageSql());
-            q.bind(QStringLiteral("n"), PageSize).bind(QStringLiteral("o"), page * PageSize).exec();
-            const int fields = q.sqlQuery().record().count() - 1;
-            while (q.next()) {
-                QVariantList values;
-                values.reserve(fields);
-                for (int i = 0; i < fields; ++i)
-                    values << q.value(i);
-                rows << values;
-            }
+            rows = readPage(page);
         } catch (const DbError &) {
             return nullptr; // the row shows empty
         }
@@ -115,6 +128,50 @@ const QVariantList *SearchListModel::row(int r) const
     }
     const int i = r % PageSize;
     return i < it->size() ? &it->at(i) : nullptr;
+}
+
+QVector<QVariantList> SearchListModel::readPage(int page) const
+{
+    QVector<QVariantList> rows;
+    auto readRows = [&rows](Query &q) {
+        const int fields = q.sqlQuery().record().count() - 1;
+        while (q.next()) {
+            QVariantList values;
+            values.reserve(fields + 1);
+            for (int i = 0; i <= fields; ++i)
+                values << q.value(i);
+            rows << values;
+        }
+        return fields;
+    };
+    if (m_order.isEmpty()) {
+        Query q(m_db, pageSql());
+        q.bind(QStringLiteral("n"), PageSize).bind(QStringLiteral("o"), page * PageSize).exec();
+        readRows(q);
+        return rows;
+    }
+    // The page's rows by their tiebreak, put back in the order read at opening.
+    const int first = page * PageSize;
+    const int last = std::min<int>(first + PageSize, m_order.size());
+    QStringList marks;
+    for (int i = first; i < last; ++i)
+        marks << QStringLiteral(":k%1").arg(i - first);
+    Query q(m_db, QStringLiteral("SELECT %1, %2 FROM %3 WHERE %2 IN (%4)")
+                      .arg(m_setup.select, m_setup.tiebreak, m_setup.from, marks.join(u',')));
+    for (int i = first; i < last; ++i)
+        q.bind(QStringLiteral("k%1").arg(i - first), m_order[i]);
+    q.exec();
+    const int fields = readRows(q);
+    QHash<qint64, int> at;
+    for (int i = first; i < last; ++i)
+        at.insert(m_order[i], i - first);
+    QVector<QVariantList> ordered(last - first);
+    for (QVariantList &values : rows) {
+        const int i = at.value(values.value(fields).toLongLong(), -1);
+        if (i >= 0)
+            ordered[i] = std::move(values);
+    }
+    return ordered;
 }
 
 QVariant SearchListModel::data(const QModelIndex &index, int role) const
@@ -165,25 +222,36 @@ int SearchListModel::find(const QString &text) const
     const QString order = m_setup.orderBy;
     const QString tie = m_setup.tiebreak;
     for (const QString &field : m_setup.searchFields) {
+        // "+" keeps the order's index out: one pass over the rows beats
+        // walking the index and reading each row it points to.
         Query first(m_db, QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 LIKE :a ESCAPE '\\' OR %4 LIKE :b ESCAPE '\\' "
-                                         "ORDER BY %1, %2 LIMIT 1")
+                                         "ORDER BY +%1, %2 LIMIT 1")
                               .arg(order, tie, m_setup.from, field));
         first.bind(QStringLiteral("a"), likePattern(text)).bind(QStringLiteral("b"), likePattern(StrCon::Upper(text))).exec();
-        if (!first.next())
-            continue;
-        const QVariant key = first.value(0);
-        const QVariant at = first.value(1);
-        // Its position: the rows before it in the list's order (nulls first).
-        const QString before = key.isNull()
-            ? QStringLiteral("%1 IS NULL AND %2 < :t").arg(order, tie)
-            : QStringLiteral("%1 IS NULL OR %1 < :k OR (%1 = :k AND %2 < :t)").arg(order, tie);
-        Query count(m_db, QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(m_setup.from, before));
-        if (!key.isNull())
-            count.bind(QStringLiteral("k"), key);
-        count.bind(QStringLiteral("t"), at);
-        return count.scalar().toInt();
+        if (first.next())
+            return position(first.value(0), first.value(1));
     }
     return -1;
+}
+
+int SearchListModel::position(const QVariant &key, const QVariant &tie) const
+{
+    if (!m_order.isEmpty())
+        return int(m_order.indexOf(tie.toLongLong()));
+    // The rows before it in the list's order (nulls first).
+    const QString order = m_setup.orderBy;
+    const QString from = m_setup.from;
+    const QString t = m_setup.tiebreak;
+    Query count(m_db, key.isNull()
+                          ? QStringLiteral("SELECT count(*) FROM %1 WHERE %2 IS NULL AND %3 < :t").arg(from, order, t)
+                          : QStringLiteral("SELECT (SELECT count(*) FROM %1 WHERE %2 IS NULL) "
+                                           "+ (SELECT count(*) FROM %1 WHERE %2 < :k) "
+                                           "+ (SELECT count(*) FROM %1 WHERE %2 = :k AND %3 < :t)")
+                                .arg(from, order, t));
+    if (!key.isNull())
+        count.bind(QStringLiteral("k"), key);
+    count.bind(QStringLiteral("t"), tie);
+    return count.scalar().toInt();
 }
 
 void SearchListModel::setIndicatorRow(int row)

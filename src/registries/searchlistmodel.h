@@ -42,7 +42,9 @@ public:
 
 private:
     const QVariantList *row(int r) const;
+    QVector<QVariantList> readPage(int page) const;
     QString pageSql() const;
+    int position(const QVariant &key, const QVariant &tie) const;
 
     const Database &m_db;
     SearchListSetup m_setup;
@@ -51,6 +53,7 @@ private:
     int m_indicator = -1;
     QHash<QString, int> m_fieldIndex; // lower-case name -> position
     QVector<int> m_columnFields;       // column -> position
+    QVector<qint64> m_order;           // tiebreak of each row, when read at opening
     mutable QHash<int, QVector<QVariantList>> m_pages;
     mutable QList<int> m_recent;       // pages, most recent last
 };

@@ -59,6 +59,7 @@ SearchListSetup SearchListSetup::services()
                       QStringLiteral("Tbsec.DESCRICAO")};
     s.codeField = QStringLiteral("doc");
     s.mnemonics = true;
+    s.orderAtOpen = true;
     return s;
 }
 

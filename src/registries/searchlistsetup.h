@@ -26,6 +26,9 @@ struct SearchListSetup
     QStringList searchFields; // expressions, tried in order
     QString codeField;       // name in the select list
     bool mnemonics = false;  // "&OK" / "&Cancelar", typed o and c press them
+    // Read the order of the rows once at opening: for a list over a join,
+    // where reaching a row far down by OFFSET would walk the join up to it.
+    bool orderAtOpen = false;
 
     static SearchListSetup suppliers();       // TfrmPForn
     static SearchListSetup departments();     // TfrmPSec

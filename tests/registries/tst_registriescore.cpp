@@ -32,6 +32,7 @@ private Q_SLOTS:
     void typedSearchTriesFieldsInOrder();
     void typedSearchFindsFirstOfEqualNames();
     void servicesListDropsRowsWithoutSupplierOrDepartment();
+    void servicesListPagesInSupplierOrder();
     void listShowsMaskedColumns();
     void codeLookup();
 };
@@ -244,6 +245,35 @@ void TstRegistriesCore::servicesListDropsRowsWithoutSupplierOrDepartment()
     QCOMPARE(model.value(0, "doc").toString(), QStringLiteral("000001"));
     QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("FORNECEDOR"));
     QCOMPARE(model.find("sa"), 0); // by department, the third search field
+}
+
+void TstRegistriesCore::servicesListPagesInSupplierOrder()
+{
+    // Enough services for three pages, entered in an order unlike the list's.
+    TempDatabase t;
+    const int n = SearchListModel::PageSize * 2 + 30;
+    Query(*t.db, "INSERT INTO tbSec (COD, DESCRICAO) VALUES ('000002', 'SAUDE')").exec();
+    for (int i = 1; i <= n; ++i) {
+        const QString code = QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0'));
+        addSupplier(*t.db, code, QStringLiteral("NOME %1").arg((i * 37) % n, 4, 10, QLatin1Char('0')));
+        Query(*t.db, "INSERT INTO tbServicos (Doc, Fornecedor, Secretaria, Objeto) VALUES (:d, :f, '000002', :o)")
+            .bind("d", code)
+            .bind("f", code)
+            .bind("o", QStringLiteral("OBJETO %1").arg(i))
+            .exec();
+    }
+    SearchListModel model(*t.db, SearchListSetup::services());
+    QVERIFY(model.open());
+    QCOMPARE(model.rowCount(), n);
+    QString previous;
+    for (int row = 0; row < n; ++row) {
+        const QString name = model.value(row, "NOME").toString();
+        QVERIFY2(previous < name, qPrintable(name));
+        previous = name;
+    }
+    const int row = model.find("objeto 77");
+    QCOMPARE(model.value(row, "doc").toString(), QStringLiteral("000077"));
+    QCOMPARE(model.data(model.index(row, 0)).toString(), QStringLiteral("OBJETO 77"));
 }
 
 void TstRegistriesCore::listShowsMaskedColumns()
