@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QTimer>
 
 QWidget *MessageBoxPrompter::parentWidget() const
 {
@@ -35,9 +37,20 @@ int MessageBoxPrompter::showBox(const QString &caption, const QString &text, Ico
 
 bool MessageBoxPrompter::inputQuery(const QString &caption, const QString &prompt, QString &value)
 {
-    bool ok = false;
-    const QString typed = QInputDialog::getText(parentWidget(), caption, prompt, QLineEdit::Normal, value, &ok);
-    if (ok)
-        value = typed;
-    return ok;
+    QInputDialog dialog(parentWidget());
+    dialog.setWindowTitle(caption);
+    dialog.setLabelText(prompt);
+    dialog.setTextValue(value);
+    // The caret after the text, nothing selected: the box opens with what was
+    // typed so far and the next keys go on from it.
+    QTimer::singleShot(0, &dialog, [&dialog] {
+        if (auto *edit = dialog.findChild<QLineEdit *>()) {
+            edit->deselect();
+            edit->end(false);
+        }
+    });
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    value = dialog.textValue();
+    return true;
 }
