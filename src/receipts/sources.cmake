@@ -5,8 +5,10 @@ target_sources(zelvarin_core PRIVATE
   receipts/printlistentry.h
   receipts/receiptkind.h
   receipts/receiptgenerator.cpp receipts/receiptgenerator.h
+  receipts/servicelist.cpp receipts/servicelist.h
   receipts/taxcalculator.cpp receipts/taxcalculator.h
 )
 target_sources(zelvarin_widgets PRIVATE
   receipts/ui/tfrmdetalhes.cpp receipts/ui/tfrmdetalhes.h
+  receipts/ui/tfrmgerarecibos.cpp receipts/ui/tfrmgerarecibos.h
 )
