@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
 
@@ -24,7 +25,19 @@ QString bigDatabase()
     QFile::remove(building);
     {
         Database db = Database::create(building);
-        Transaction tx(db);
+        // Bulk load: no journal, no sync, indexes built once at the end.
+        db.exec("PRAGMA journal_mode=OFF");
+        db.exec("PRAGMA synchronous=OFF");
+        QStringList indexes;
+        {
+            QSqlQuery idx(db.connection());
+            idx.exec("SELECT sql FROM sqlite_master WHERE type = 'index' AND tbl_name = 'tbRecibos' AND sql IS NOT NULL");
+            while (idx.next())
+                indexes << idx.value(0).toString();
+            for (const QString &sql : indexes)
+                db.exec("DROP INDEX " + sql.section(' ', 2, 2));
+        }
+        db.exec("BEGIN");
         QSqlQuery q(db.connection());
         q.prepare("INSERT INTO tbSec (COD, DESCRICAO) VALUES (?, ?)");
         for (int i = 1; i <= 20; ++i) {
@@ -43,22 +56,29 @@ QString bigDatabase()
         const QStringList kinds{"SERVIÇOS", "TRANSPORTES", "ALUGUEL DE IMÓVEIS", "VIAGENS"};
         QRandomGenerator rng(42);
         const QDate start(2017, 1, 1);
-        for (int i = 1; i <= 1000000; ++i) {
+        const int count = qEnvironmentVariableIntValue("ZELVARIN_BENCH_RECEIPTS") > 0
+            ? qEnvironmentVariableIntValue("ZELVARIN_BENCH_RECEIPTS")
+            : 1000000;
+        for (int i = 1; i <= count; ++i) {
             const double total = rng.bounded(100000, 900000) / 100.0;
-            q.addBindValue(QString::number(i)); // codes beyond six digits only in this synthetic set
+            q.addBindValue(QString::asprintf("%07d", i)); // seven digits only in this synthetic set
             q.addBindValue(QString::asprintf("%06d", rng.bounded(1, 2001)));
             q.addBindValue(QString::asprintf("%06d", rng.bounded(1, 21) + 100));
-            q.addBindValue(start.addDays(i * 3650 / 1000000).toString(Qt::ISODate));
+            q.addBindValue(start.addDays(qint64(i) * 3650 / count).toString(Qt::ISODate));
             q.addBindValue(kinds[rng.bounded(4)]);
             q.addBindValue(total);
             q.addBindValue(0.11 * total);
             q.addBindValue(0.05 * total);
             q.addBindValue(0.0);
             q.addBindValue(0.84 * total);
-            q.exec();
+            if (!q.exec())
+                qFatal("%s", qPrintable(q.lastError().text()));
         }
-        tx.commit();
+        db.exec("COMMIT");
+        for (const QString &sql : indexes)
+            db.exec(sql);
         db.exec("ANALYZE");
+        db.exec("PRAGMA journal_mode=WAL");
     }
     QFile::rename(building, path);
     return path;

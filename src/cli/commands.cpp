@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 
+#include "cli/issuecommand.h"
 #include "cli/reportcommand.h"
 
 #include "data/database.h"
@@ -30,6 +31,8 @@ const char *Usage =
     "uso: zelvarin-cli COMANDO [opções]\n"
     "  init --database ARQUIVO     cria um banco de dados novo com o conteúdo inicial\n"
     "  extenso VALOR               escreve o valor (1250.50 ou 1250,50) por extenso\n"
+    "  issue --database ARQUIVO --kind TIPO --department COD --csv LOTE [--pdf SAIDA]\n"
+    "                              emite os recibos de um lote CSV (servico;valor;emissao;competencia)\n"
     "  report TIPO --database ARQUIVO --de DD/MM/AAAA --ate DD/MM/AAAA [--secretaria COD]\n"
     "         [--fornecedor COD] [--classificacao COD] [--tipo TEXTO] (--pdf SAIDA | --csv SAIDA)\n"
     "                              TIPO: servicos, impostos-fornecedor, impostos-recolhidos, ir-transportes\n";
@@ -86,6 +89,8 @@ int runCli(const QStringList &args)
     try {
         if (command == QStringLiteral("init"))
             return init(rest);
+        if (command == QStringLiteral("issue"))
+            return runIssue(rest, out(), err());
         if (command == QStringLiteral("report"))
             return runReport(rest, out(), err());
         if (command == QStringLiteral("extenso"))

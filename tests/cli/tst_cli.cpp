@@ -1,4 +1,5 @@
 #include "../history/fixture.h"
+#include "../receipts/generationfixture.h"
 #include "data/table.h"
 #include "history/receiptlist.h"
 #include "support/testsupport.h"
@@ -16,6 +17,9 @@ private Q_SLOTS:
     void reportCsvMatchesTheWindowsTotals();
     void reportRefusesBadArguments_data();
     void reportRefusesBadArguments();
+    void issueStoresTheBatch();
+    void issueRefusesABadBatch_data();
+    void issueRefusesABadBatch();
 
 private:
     struct Result
@@ -119,6 +123,65 @@ void TstCli::reportRefusesBadArguments()
     QCOMPARE(r.status, 2);
     QVERIFY(r.err.startsWith("report: "));
     QVERIFY(!QFile::exists(out));
+}
+
+namespace {
+QString writeBatch(const QTemporaryDir &dir, const QString &body)
+{
+    const QString path = dir.filePath("lote.csv");
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(("servico;valor;emissao;competencia\n" + body).toUtf8());
+    return path;
+}
+} // namespace
+
+void TstCli::issueStoresTheBatch()
+{
+    TempDatabase t;
+    seedGeneration(*t.db);
+    const QString batch = writeBatch(t.dir, "1;3.000,00;05/03/2026;referente a marco\n000002;1000.00;09/03/2026;REFERENTE A MARCO\n");
+    const Result r = cli({"issue", "--database", t.path, "--kind", "SERVIÇOS", "--department", "2", "--csv", batch});
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    QCOMPARE(r.out, QStringLiteral("000001;000001;3000.00;120.00;150.00;364.50;2365.50\n"
+                                   "000002;000001;1000.00;40.00;50.00;297.00;613.00\n"));
+    QCOMPARE(Query(*t.db, "SELECT count(*) FROM tbRecibos WHERE Imprimir = 1 AND Programa = '000007'").scalar().toInt(), 2);
+    QCOMPARE(Query(*t.db, "SELECT Periodo FROM tbRecibos WHERE Cod = '000001'").scalar().toString(),
+             QStringLiteral("REFERENTE A MARCO"));
+}
+
+void TstCli::issueRefusesABadBatch_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("unknown service") << "000009;10,00;05/03/2026;X\n" << "linha 2: serviço 000009 não cadastrado";
+    QTest::newRow("another kind") << "3;10,00;05/03/2026;X\n" << "linha 2: serviço 000003 é do tipo TRANSPORTES";
+    QTest::newRow("another department") << "4;10,00;05/03/2026;X\n" << "linha 2: serviço 000004 é da secretaria 000003";
+    QTest::newRow("amount zero") << "1;0,00;05/03/2026;X\n" << "linha 2: o valor do recibo deve ser maior que zero";
+    QTest::newRow("amount too large") << "1;1.000.000.000,00;05/03/2026;X\n" << "linha 2: Valor muito grande!";
+    QTest::newRow("invalid date") << "1;10,00;31/02/2026;X\n" << "linha 2: data de emissão inválida";
+    QTest::newRow("dependants not a number") << "5;10,00;05/03/2026;X\n" << "linha 2: o número de dependentes";
+    QTest::newRow("duplicate service, good first line") << "1;10,00;05/03/2026;X\n1;20,00;06/03/2026;X\n"
+                                                       << "linha 3: serviço 000001 repetido no lote";
+}
+
+void TstCli::issueRefusesABadBatch()
+{
+    QFETCH(QString, body);
+    QFETCH(QString, error);
+    TempDatabase t;
+    seedGeneration(*t.db);
+    t.db->exec("INSERT INTO tbSec (COD, DESCRICAO) VALUES ('000003', 'EDUCACAO')");
+    t.db->exec("INSERT INTO tbForn (CODIGO, NOME, DEP) VALUES ('000002', 'SEM DEP', 'X')");
+    t.db->exec("INSERT INTO tbServicos (Doc, Fornecedor, Secretaria, Tipo) VALUES "
+               "('000003', '000001', '000002', 'TRANSPORTES'), ('000004', '000001', '000003', 'SERVIÇOS'),"
+               "('000005', '000002', '000002', 'SERVIÇOS')");
+    const QString batch = writeBatch(t.dir, body);
+    const Result r = cli({"issue", "--database", t.path, "--kind", "servicos", "--department", "000002", "--csv", batch});
+    QCOMPARE(r.status, 2);
+    QVERIFY2(r.err.startsWith(error), qPrintable(r.err));
+    QCOMPARE(Query(*t.db, "SELECT count(*) FROM tbRecibos").scalar().toInt(), 0);
+    QCOMPARE(Query(*t.db, "SELECT Rec FROM tbCod").scalar().toString(), QStringLiteral("000000"));
 }
 
 QTEST_GUILESS_MAIN(TstCli)

@@ -5,6 +5,8 @@
 #include "data/structurecheck.h"
 #include "data/ui/errorguard.h"
 #include "history/ui/historywindows.h"
+#include "receipts/ui/tfrmdetalhes.h"
+#include "receipts/ui/tfrmgerarecibos.h"
 #include "reports/ui/tfrmperiodo.h"
 #include "data/ui/dateedit.h"
 #include "tfrmcaduser.h"
@@ -262,7 +264,21 @@ void TfrmPrincipal::Recibos1Click()
 void TfrmPrincipal::showTransportIrReport(const QDate &, const QDate &) {}
 void TfrmPrincipal::ConfIR1Click() {}
 void TfrmPrincipal::LimINSS1Click() {}
-void TfrmPrincipal::abrirRecibos(const QString &, const QString &) {}
+void TfrmPrincipal::abrirRecibos(const QString &kind, const QString &title)
+{
+    std::unique_ptr<TfrmDetalhes> details;
+    std::unique_ptr<TfrmGeraRecibos> batch;
+    try {
+        details = std::make_unique<TfrmDetalhes>(m_prompter, this);
+        batch = std::make_unique<TfrmGeraRecibos>(m_db, m_prompter, *details, kind, this);
+        batch->setWindowTitle(title);
+    } catch (...) {
+        return; // a window that cannot be created shows nothing
+    }
+    runDialog(*batch);
+    batch.reset();
+    details.reset();
+}
 
 void TfrmPrincipal::Sair1Click()
 {

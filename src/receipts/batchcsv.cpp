@@ -1,0 +1,152 @@
+#include "batchcsv.h"
+
+#include "data/money.h"
+#include "data/query.h"
+#include "data/strcon.h"
+#include "receipts/extenso.h"
+
+#include <QSet>
+
+namespace BatchCsv {
+
+namespace {
+
+QStringList splitLine(const QString &line)
+{
+    QStringList fields;
+    QString current;
+    bool quoted = false;
+    for (int i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (quoted) {
+            if (c == u'"' && i + 1 < line.size() && line[i + 1] == u'"') {
+                current += u'"';
+                ++i;
+            } else if (c == u'"') {
+                quoted = false;
+            } else {
+                current += c;
+            }
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == u';') {
+            fields << current;
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    fields << current;
+    return fields;
+}
+
+} // namespace
+
+Result read(const Database &db, const QString &kind, const QString &department, const QString &csv)
+{
+    Result result;
+    QString text = csv;
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    const QStringList lines = text.split(u'\n');
+    const QString header = lines.value(0).trimmed().toLower();
+    if (splitLine(header) != QStringList{"servico", "valor", "emissao", "competencia"}) {
+        result.errors << QStringLiteral("linha 1: o cabeçalho deve ser servico;valor;emissao;competencia");
+        return result;
+    }
+
+    Query service(db, QStringLiteral(
+                          "SELECT S.Doc, S.Tipo, S.Secretaria, S.Inss, S.Iss, S.BaseIR, S.BaseInss, S.Setor, S.programa, "
+                          "S.Fornecedor, F.NOME, F.DEP, F.CODIGO "
+                          "FROM \"tbServicos.DB\" S LEFT JOIN \"tbForn.DB\" F ON (S.Fornecedor = F.CODIGO) "
+                          "WHERE S.Doc = :doc ORDER BY S.rowid LIMIT 1"));
+    QSet<QString> seen;
+    for (int n = 1; n < lines.size(); ++n) {
+        const QString line = lines[n].trimmed();
+        if (line.isEmpty())
+            continue;
+        const int lineNo = n + 1;
+        auto refuse = [&](const QString &why) { result.errors << QStringLiteral("linha %1: %2").arg(lineNo).arg(why); };
+        const QStringList f = splitLine(line);
+        if (f.size() != 4) {
+            refuse(QStringLiteral("esperados 4 campos separados por ';', encontrados %1").arg(f.size()));
+            continue;
+        }
+        const QString doc = StrCon::PadCode(f[0]);
+        bool ok = true;
+        BatchEntry e;
+        e.Doc = doc;
+
+        service.bind("doc", doc).exec();
+        if (!service.next()) {
+            refuse(QStringLiteral("serviço %1 não cadastrado").arg(doc));
+            ok = false;
+        } else if (service.value(1).toString() != kind) {
+            refuse(QStringLiteral("serviço %1 é do tipo %2, não %3").arg(doc, service.value(1).toString(), kind));
+            ok = false;
+        } else if (service.value(2).toString() != department) {
+            refuse(QStringLiteral("serviço %1 é da secretaria %2, não %3").arg(doc, service.value(2).toString(), department));
+            ok = false;
+        } else if (service.value(12).isNull()) {
+            refuse(QStringLiteral("o fornecedor %1 do serviço %2 não está cadastrado").arg(service.value(9).toString(), doc));
+            ok = false;
+        } else {
+            bool depOk = false;
+            const int dep = service.value(11).toString().trimmed().toInt(&depOk);
+            if (!depOk) {
+                refuse(QStringLiteral("o número de dependentes do fornecedor %1 ('%2') não é um número inteiro")
+                           .arg(service.value(9).toString(), service.value(11).toString()));
+                ok = false;
+            }
+            e.Descricao = service.value(10).toString();
+            e.setor = service.value(7).toString();
+            e.programa = service.value(8).toString();
+            e.taxes.CodForn = service.value(9).toString();
+            e.taxes.CodSec = service.value(2).toString();
+            e.taxes.Inss = service.value(3).toDouble();
+            e.taxes.ISS = service.value(4).toDouble();
+            e.taxes.BaseIR = service.value(5).toDouble();
+            e.taxes.BaseInss = service.value(6).toDouble();
+            e.taxes.Dep = dep;
+        }
+        if (seen.contains(doc)) {
+            refuse(QStringLiteral("serviço %1 repetido no lote").arg(doc));
+            ok = false;
+        }
+        seen.insert(doc);
+
+        Money amount;
+        if (!Money::parse(f[1], &amount)) {
+            refuse(QStringLiteral("valor inválido '%1'").arg(f[1]));
+            ok = false;
+        } else if (amount <= Money()) {
+            refuse(QStringLiteral("o valor do recibo deve ser maior que zero"));
+            ok = false;
+        } else if (!fitsInWords(amount)) {
+            refuse(QStringLiteral("Valor muito grande!"));
+            ok = false;
+        }
+        const QDate date = QDate::fromString(f[2].trimmed(), QStringLiteral("dd/MM/yyyy"));
+        if (!date.isValid()) {
+            refuse(QStringLiteral("data de emissão inválida '%1'").arg(f[2]));
+            ok = false;
+        }
+        const QString competencia = f[3].trimmed().toUpper();
+        if (competencia.size() > 40) {
+            refuse(QStringLiteral("a competência tem mais de 40 caracteres"));
+            ok = false;
+        }
+        if (!ok)
+            continue;
+        e.taxes.Valor = amount;
+        e.taxes.data = date;
+        e.taxes.Tipo = kind;
+        e.competencia = competencia;
+        result.entries << e;
+    }
+    if (result.entries.isEmpty() && result.errors.isEmpty())
+        result.errors << QStringLiteral("o lote não tem nenhuma linha de recibo");
+    return result;
+}
+
+} // namespace BatchCsv

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "data/ui/workingdialog.h"
+#include "receipts/receiptgenerator.h"
+
+#include <functional>
+#include <memory>
+
+class Database;
+class Prompter;
+class QComboBox;
+class QPlainTextEdit;
+class QPushButton;
+class QSqlQueryModel;
+class QStandardItemModel;
+class QStatusBar;
+class QTableView;
+class TfrmDetalhes;
+
+// The batch window: choose a department, move its services of one kind into
+// the print list with their amount, date and competence, then generate and
+// print the receipts.
+class TfrmGeraRecibos : public WorkingDialog
+{
+public:
+    TfrmGeraRecibos(const Database &db, Prompter &prompter, TfrmDetalhes &details, const QString &kind,
+                    QWidget *parent = nullptr);
+    ~TfrmGeraRecibos() override;
+
+    // Seams: running the details dialog, the supplier search (returns the
+    // chosen supplier's code or nothing) and the print run of the receipts
+    // waiting to be printed (returns when the output is done or cancelled).
+    std::function<int(QDialog &)> runDialog;
+    std::function<QString()> searchSupplier;
+    std::function<void()> printWaiting;
+
+    QString kind() const { return m_kind; }
+    const QList<BatchEntry> &printList() const { return m_printList; }
+
+    void SpeedButton3Click(); // Aplicar
+    void adicionar(bool withButton); // ENTER in the services grid or ">>"
+    void SpeedButton4Click(); // Excluir Selecionado
+    void SpeedButton5Click(); // Excluir Todos
+    void SpeedButton7Click(); // Pesquisar Fornecedores / F3
+    void GerarRecibo();       // Imprimir recibos
+
+    QComboBox *edSecretaria;
+    QPushButton *SpeedButton3;
+    QTableView *DBGrid1;
+    QPlainTextEdit *DBMemo1;
+    QPushButton *SpeedButton6;
+    QTableView *DBGrid2;
+    QPushButton *SpeedButton4;
+    QPushButton *SpeedButton5;
+    QPushButton *SpeedButton7;
+    QPushButton *SpeedButton1;
+    QPushButton *SpeedButton2;
+    QStatusBar *StatusBar1;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void FormClose() override;
+
+private:
+    void buildUi();
+    void currentServiceChanged();
+    QVariant serviceValue(const char *field) const;
+    void refreshPrintList();
+    void clearAfterRun();
+
+    const Database &m_db;
+    Prompter &m_prompter;
+    TfrmDetalhes &m_details;
+    QString m_kind;
+    std::unique_ptr<QSqlQueryModel> m_departments;
+    std::unique_ptr<QSqlQueryModel> m_services;
+    std::unique_ptr<QStandardItemModel> m_printModel;
+    QList<BatchEntry> m_printList;
+};

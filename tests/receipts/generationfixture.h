@@ -1,0 +1,44 @@
+#pragma once
+
+#include "data/query.h"
+#include "receipts/receiptgenerator.h"
+#include "receipts/receiptkind.h"
+#include "support/testsupport.h"
+
+// Brackets and parameters of the worked examples; one department with its
+// authoriser, one supplier with one dependant, two services of it.
+inline void seedGeneration(const Database &db)
+{
+    db.exec("DELETE FROM tbIR");
+    db.exec("INSERT INTO tbIR (Cod, Piso, Teto, Alicota, Pdeducao) VALUES ('000001', 0, 1000.00, 0, 0),"
+            "('000002', 1000.01, 2000.00, 15, 150), ('000003', 2000.01, 0, 27.5, 400)");
+    db.exec("UPDATE tbCod SET Dep = 100.00, Inss = 300.00");
+    db.exec("INSERT INTO tbSec (COD, DESCRICAO, Ordenador, TituloOrd, CpfOrdenador) VALUES "
+            "('000002', 'SAUDE', 'DR. PAULO', 'SECRETARIO DE SAUDE', '11122233344')");
+    db.exec("INSERT INTO tbForn (CODIGO, NOME, CPF, DEP) VALUES ('000001', 'ANA LIMA', '12345678909', '1')");
+    db.exec("INSERT INTO tbServicos (Doc, Fornecedor, Secretaria, Historico, Tipo, Inss, Iss, BaseIR, BaseInss, "
+            "Setor, Programa) VALUES "
+            "('000001', '000001', '000002', 'LIMPEZA DO POSTO', 'SERVIÇOS', 20, 5, 100, 20, 'NO SETOR DE OBRAS', '000007'),"
+            "('000002', '000001', '000002', 'PINTURA', 'SERVIÇOS', 20, 5, 100, 20, 'NO SETOR DE OBRAS', '000007')");
+}
+
+inline BatchEntry entryFor(const QString &doc, qint64 cents, const QDate &date, const QString &kind = ReceiptKind::Servicos)
+{
+    BatchEntry e;
+    e.Doc = doc;
+    e.Descricao = QStringLiteral("ANA LIMA");
+    e.competencia = QStringLiteral("REFERENTE A MARCO/2026");
+    e.setor = QStringLiteral("NO SETOR DE OBRAS");
+    e.programa = QStringLiteral("000007");
+    e.taxes.CodForn = QStringLiteral("000001");
+    e.taxes.CodSec = QStringLiteral("000002");
+    e.taxes.Valor = Money::fromCents(cents);
+    e.taxes.data = date;
+    e.taxes.Dep = 1;
+    e.taxes.BaseInss = 20;
+    e.taxes.Inss = 20;
+    e.taxes.ISS = 5;
+    e.taxes.BaseIR = 100;
+    e.taxes.Tipo = kind;
+    return e;
+}

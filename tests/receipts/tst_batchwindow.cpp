@@ -1,0 +1,208 @@
+#include "data/ui/currencyedit.h"
+#include "data/ui/dateedit.h"
+#include "generationfixture.h"
+#include "receipts/ui/tfrmdetalhes.h"
+#include "receipts/ui/tfrmgerarecibos.h"
+#include "shell/ui/application.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTest>
+
+class TstBatchWindow : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { setupApplication(*qApp); }
+    void init();
+    void cleanup();
+    void enterAndButtonAddWithClassification();
+    void duplicateRemovalAndReAdding();
+    void detailsDialogRefusesAndRemembers_data();
+    void detailsDialogRefusesAndRemembers();
+    void f3MovesToTheSupplier();
+    void wholeRunStoresPrintsAndClears();
+    void emptyListMessage();
+
+private:
+    // Answers the details dialog with `amount`, date and competence.
+    void answerDetails(const QString &amount, const QString &date = "05/03/2026");
+
+    std::unique_ptr<TempDatabase> t;
+    std::unique_ptr<ScriptedPrompter> p;
+    std::unique_ptr<TfrmDetalhes> details;
+    std::unique_ptr<TfrmGeraRecibos> w;
+    int detailsShown = 0;
+};
+
+void TstBatchWindow::init()
+{
+    t = std::make_unique<TempDatabase>();
+    seedGeneration(*t->db);
+    t->db->exec("INSERT INTO tbForn (CODIGO, NOME, DEP) VALUES ('000002', 'BETO', '0')");
+    t->db->exec("INSERT INTO tbServicos (Doc, Fornecedor, Secretaria, Tipo, Setor, Programa, Historico) VALUES "
+                "('000003', '000002', '000002', 'SERVIÇOS', 'NO SETOR X', '000009', 'VIGIA')");
+    p = std::make_unique<ScriptedPrompter>();
+    details = std::make_unique<TfrmDetalhes>(*p);
+    w = std::make_unique<TfrmGeraRecibos>(*t->db, *p, *details, QStringLiteral("SERVIÇOS"));
+    detailsShown = 0;
+    answerDetails("1.000,00");
+    w->show();
+    QApplication::setActiveWindow(w.get());
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+}
+
+void TstBatchWindow::cleanup()
+{
+    w.reset();
+    details.reset();
+    p.reset();
+    t.reset();
+}
+
+void TstBatchWindow::answerDetails(const QString &amount, const QString &date)
+{
+    w->runDialog = [this, amount, date](QDialog &d) {
+        ++detailsShown;
+        auto &dlg = static_cast<TfrmDetalhes &>(d);
+        dlg.show();
+        dlg.CurrencyEdit1->setText(amount);
+        dlg.DateEdit1->setText(date);
+        dlg.BitBtn1Click();
+        const int result = dlg.result();
+        dlg.hide();
+        return dlg.isVisible() ? 0 : result;
+    };
+}
+
+void TstBatchWindow::enterAndButtonAddWithClassification()
+{
+    QVERIFY(!w->SpeedButton1->isEnabled());
+    w->SpeedButton6->click(); // nothing listed yet: does nothing
+    QCOMPARE(detailsShown, 0);
+    w->SpeedButton3->click(); // Aplicar
+    QCOMPARE(w->DBGrid1->model()->rowCount(), 3); // ANA twice, BETO, by name
+    QCOMPARE(w->StatusBar1->currentMessage(),
+             QStringLiteral("Pressione ENTER para adicionar este recibo a lista de impressão"));
+    w->DBGrid1->setFocus();
+    QTest::keyClick(w->DBGrid1, Qt::Key_Return);
+    w->DBGrid1->selectRow(2);
+    w->SpeedButton6->click();
+    QCOMPARE(w->printList().size(), 2);
+    QCOMPARE(w->printList()[0].programa, QStringLiteral("000007")); // ENTER copies it too
+    QCOMPARE(w->printList()[1].programa, QStringLiteral("000009"));
+    QCOMPARE(w->printList()[1].Descricao, QStringLiteral("BETO"));
+    QCOMPARE(w->DBGrid2->model()->index(1, 0).data().toString(), QStringLiteral("BETO"));
+    QVERIFY(w->SpeedButton1->isEnabled());
+}
+
+void TstBatchWindow::duplicateRemovalAndReAdding()
+{
+    w->SpeedButton3->click();
+    w->SpeedButton6->click();
+    w->SpeedButton6->click();
+    QCOMPARE(w->printList().size(), 1);
+    QCOMPARE(w->StatusBar1->currentMessage(), QStringLiteral("Serviço já adicionado a lista de impressão..."));
+    QCOMPARE(detailsShown, 1);
+    w->DBGrid2->selectRow(0);
+    p->answers = {Prompter::IdNo};
+    w->SpeedButton4->click();
+    QCOMPARE(w->printList().size(), 1);
+    w->SpeedButton4->click(); // Yes
+    QCOMPARE(p->lastText(), QStringLiteral("Excluir este recibo da lista de impressão?"));
+    QVERIFY(w->printList().isEmpty());
+    w->SpeedButton6->click();
+    QCOMPARE(w->printList().size(), 1);
+    w->SpeedButton5->click();
+    QCOMPARE(p->lastText(), QStringLiteral("Limpar lista de impressão?"));
+    QVERIFY(w->printList().isEmpty());
+}
+
+void TstBatchWindow::detailsDialogRefusesAndRemembers_data()
+{
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("zero") << "0,00" << "05/03/2026" << "o valor do recibo deve ser maior que zero";
+    QTest::newRow("negative") << "-5,00" << "05/03/2026" << "o valor do recibo deve ser maior que zero";
+    QTest::newRow("cannot be written in words") << "1.000.000.000,00" << "05/03/2026" << "Valor muito grande!";
+    QTest::newRow("31 February") << "10,00" << "31/02/2007" << "Informe uma data válida!";
+    QTest::newRow("accepted") << "10,00" << "05/03/2026" << "";
+}
+
+void TstBatchWindow::detailsDialogRefusesAndRemembers()
+{
+    QFETCH(QString, amount);
+    QFETCH(QString, date);
+    QFETCH(QString, message);
+    TfrmDetalhes &d = *details;
+    d.show();
+    QCOMPARE(d.DateEdit1->date(), QDate::currentDate());
+    QCOMPARE(d.ComboEdit1->text(), QStringLiteral("REFERENTE A "));
+    QCOMPARE(d.ComboEdit1->maxLength(), 40);
+    d.CurrencyEdit1->setText(amount);
+    d.DateEdit1->setText(date);
+    QTest::keyClicks(d.ComboEdit1, "marco");
+    d.BitBtn1Click();
+    if (message.isEmpty()) {
+        QVERIFY(p->boxes.isEmpty());
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QCOMPARE(d.competencia(), QStringLiteral("REFERENTE A MARCO"));
+        d.show(); // the next entry is offered the same values
+        QCOMPARE(d.valor().cents(), qint64(1000));
+        QCOMPARE(d.emissao(), QDate(2026, 3, 5));
+        QCOMPARE(d.competencia(), QStringLiteral("REFERENTE A MARCO"));
+    } else {
+        QCOMPARE(p->texts(), QStringList{message});
+        QVERIFY(d.isVisible());
+    }
+}
+
+void TstBatchWindow::f3MovesToTheSupplier()
+{
+    w->searchSupplier = [] { return QStringLiteral("000002"); };
+    w->SpeedButton3->click();
+    QTest::keyClick(w.get(), Qt::Key_F3);
+    QCOMPARE(w->DBGrid1->currentIndex().row(), 2);
+    w->searchSupplier = [] { return QStringLiteral("000099"); }; // none: stays
+    QTest::keyClick(w.get(), Qt::Key_F3);
+    QCOMPARE(w->DBGrid1->currentIndex().row(), 2);
+}
+
+void TstBatchWindow::wholeRunStoresPrintsAndClears()
+{
+    QStringList printed;
+    w->printWaiting = [&] { printed = ReceiptGenerator::waitingCodes(*t->db); };
+    w->SpeedButton3->click();
+    answerDetails("3.000,00");
+    w->SpeedButton6->click();
+    answerDetails("1.000,00", "09/03/2026");
+    w->DBGrid1->selectRow(1);
+    w->SpeedButton6->click();
+    w->SpeedButton1->click();
+    QCOMPARE(printed, (QStringList{"000001", "000002"}));
+    QCOMPARE(Query(*t->db, "SELECT Irrf FROM tbRecibos WHERE Cod = '000002'").scalar().toDouble(), 297.0);
+    QCOMPARE(Query(*t->db, "SELECT count(*) FROM tbRecibos WHERE Imprimir = 1").scalar().toInt(), 0);
+    QCOMPARE(w->StatusBar1->currentMessage(), QStringLiteral("Recibos gerados com sucesso..."));
+    QVERIFY(w->printList().isEmpty());
+    QCOMPARE(w->DBGrid2->model()->rowCount(), 0);
+    QVERIFY(w->DBGrid1->model() == nullptr);
+    QVERIFY(!w->SpeedButton1->isEnabled());
+}
+
+void TstBatchWindow::emptyListMessage()
+{
+    w->SpeedButton3->click();
+    w->SpeedButton6->click();
+    p->answers = {Prompter::IdYes};
+    w->SpeedButton5->click();
+    QVERIFY(w->SpeedButton1->isEnabled()); // keeps its state
+    w->SpeedButton1->click();
+    QCOMPARE(p->lastText(), QStringLiteral("Não Exitem recibos a serem impressos"));
+}
+
+QTEST_MAIN(TstBatchWindow)
+#include "tst_batchwindow.moc"
