@@ -7,7 +7,14 @@
 #include "history/ui/historywindows.h"
 #include "receipts/ui/tfrmdetalhes.h"
 #include "receipts/ui/tfrmgerarecibos.h"
+#include "registries/ui/searchlists.h"
+#include "registries/ui/tfrmcadforn.h"
+#include "registries/ui/tfrmcadprogramas.h"
+#include "registries/ui/tfrmcadsec.h"
+#include "registries/ui/tfrmcadserv.h"
 #include "reports/ui/tfrmperiodo.h"
+#include "taxes/ui/tfrmcadinss.h"
+#include "taxes/ui/tfrmtableair.h"
 #include "data/ui/dateedit.h"
 #include "tfrmcaduser.h"
 #include "tfrmlog.h"
@@ -210,11 +217,25 @@ void TfrmPrincipal::Zelvarin1Click()
     openWindow([this] { return std::make_unique<TfrmSobre>(this); });
 }
 
-// Windows of the registries, taxes, history and reports plug in here.
-void TfrmPrincipal::CadFornecedores1Click() {}
-void TfrmPrincipal::CadSecretarias1Click() {}
-void TfrmPrincipal::CadServioseAlugueis1Click() {}
-void TfrmPrincipal::Controle1Click() {}
+void TfrmPrincipal::CadFornecedores1Click()
+{
+    openWindow([this] { return std::make_unique<TfrmCadForn>(m_db, m_prompter, this); });
+}
+
+void TfrmPrincipal::CadSecretarias1Click()
+{
+    openWindow([this] { return std::make_unique<TfrmCadSec>(m_db, m_prompter, this); });
+}
+
+void TfrmPrincipal::CadServioseAlugueis1Click()
+{
+    openWindow([this] { return std::make_unique<TfrmCadServ>(m_db, m_prompter, this); });
+}
+
+void TfrmPrincipal::Controle1Click()
+{
+    openWindow([this] { return std::make_unique<TfrmCadProgramas>(m_db, m_prompter, this); });
+}
 
 void TfrmPrincipal::ReimpressodeRecibos1Click()
 {
@@ -262,8 +283,15 @@ void TfrmPrincipal::Recibos1Click()
 }
 
 void TfrmPrincipal::showTransportIrReport(const QDate &, const QDate &) {}
-void TfrmPrincipal::ConfIR1Click() {}
-void TfrmPrincipal::LimINSS1Click() {}
+void TfrmPrincipal::ConfIR1Click()
+{
+    openWindow([this] { return std::make_unique<TfrmTableaIR>(m_db, m_prompter, this); });
+}
+
+void TfrmPrincipal::LimINSS1Click()
+{
+    openWindow([this] { return std::make_unique<TfrmCadINSS>(m_db, m_prompter, this); });
+}
 void TfrmPrincipal::abrirRecibos(const QString &kind, const QString &title)
 {
     std::unique_ptr<TfrmDetalhes> details;
@@ -272,6 +300,10 @@ void TfrmPrincipal::abrirRecibos(const QString &kind, const QString &title)
         details = std::make_unique<TfrmDetalhes>(m_prompter, this);
         batch = std::make_unique<TfrmGeraRecibos>(m_db, m_prompter, *details, kind, this);
         batch->setWindowTitle(title);
+        batch->searchSupplier = [this, w = batch.get()] {
+            TfrmPForn list(m_db, m_prompter, w);
+            return list.exec() == QDialog::Accepted ? list.code() : QString();
+        };
     } catch (...) {
         return; // a window that cannot be created shows nothing
     }

@@ -1,0 +1,1 @@
+zelvarin_add_bench(bench_generation bench_generation.cpp)
