@@ -2,6 +2,8 @@
 
 #include "data/database.h"
 #include "data/dberror.h"
+#include "report/layouterror.h"
+#include "report/layoutparser.h"
 
 #include <QDir>
 #include <QTextStream>
@@ -24,7 +26,8 @@ QTextStream &err()
 
 const char *Usage =
     "uso: zelvarin-cli COMANDO [opções]\n"
-    "  init --database ARQUIVO     cria um banco de dados novo com o conteúdo inicial\n";
+    "  init --database ARQUIVO     cria um banco de dados novo com o conteúdo inicial\n"
+    "  check-layout ARQUIVO.rav    confere um arquivo de layout sem imprimir\n";
 
 // Value of "--name VALUE" or "--name=VALUE"; empty when absent.
 QString option(const QStringList &args, const QString &name)
@@ -50,6 +53,17 @@ int init(const QStringList &args)
     return 0;
 }
 
+int checkLayout(const QStringList &args)
+{
+    if (args.isEmpty()) {
+        err() << "check-layout: informe o arquivo de layout\n";
+        return 2;
+    }
+    const Layout layout = LayoutParser::readFile(QDir::current().absoluteFilePath(args[0]));
+    out() << "Layout correto: " << layout.title << " (" << layout.bands.size() << " banda(s))\n";
+    return 0;
+}
+
 } // namespace
 
 int runCli(const QStringList &args)
@@ -63,6 +77,11 @@ int runCli(const QStringList &args)
     try {
         if (command == QStringLiteral("init"))
             return init(rest);
+        if (command == QStringLiteral("check-layout"))
+            return checkLayout(rest);
+    } catch (const LayoutError &error) {
+        err() << error.message() << '\n';
+        return 2;
     } catch (const DbError &error) {
         err() << error.message() << '\n';
         return 2;

@@ -6,6 +6,8 @@
 #include <QPaintDevice>
 #include <QPainter>
 
+#include <optional>
+
 namespace PagePainter {
 
 namespace {
@@ -65,10 +67,14 @@ public:
 
     void text(const PlacedItem &item)
     {
-        const QFont font = TextMeasure::font(item.font);
-        p.setFont(font);
+        if (!m_metrics || !(item.font == m_spec)) {
+            m_spec = item.font;
+            const QFont font = TextMeasure::font(item.font);
+            p.setFont(font);
+            m_metrics.emplace(font, p.device());
+        }
+        const QFontMetricsF &fm = *m_metrics;
         p.setPen(shade(item.color, color));
-        const QFontMetricsF fm(font, p.device());
         const QRectF box = at(item.rect);
         const qreal lineHeight = item.lineHeight * sy;
         const qreal total = item.lines.size() * lineHeight;
@@ -117,6 +123,8 @@ private:
     }
 
     QPainter &p;
+    FontSpec m_spec;
+    std::optional<QFontMetricsF> m_metrics;
     bool color;
     qreal sx;
     qreal sy;

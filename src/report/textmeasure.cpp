@@ -65,16 +65,17 @@ QFont TextMeasure::font(const FontSpec &spec)
 
 const TextMeasure::Metrics &TextMeasure::metrics(const FontSpec &spec) const
 {
-    const std::string key = QStringLiteral("%1|%2|%3|%4")
-                                .arg(spec.family)
-                                .arg(spec.size)
-                                .arg(spec.bold)
-                                .arg(spec.italic)
-                                .toStdString();
+    // Texts come in runs of the same font: most lookups are the last one.
+    if (m_last && spec == m_lastSpec)
+        return *m_last;
+    const QString key = spec.family + u'|' + QString::number(spec.size) + (spec.bold ? u'b' : u'-')
+        + (spec.italic ? u'i' : u'-');
     auto it = m_cache.find(key);
     if (it == m_cache.end())
-        it = m_cache.emplace(key, std::make_unique<Metrics>(font(spec), &m_device)).first;
-    return *it->second;
+        it = m_cache.insert(key, std::make_shared<Metrics>(font(spec), &m_device));
+    m_last = it->get();
+    m_lastSpec = spec;
+    return *m_last;
 }
 
 qreal TextMeasure::width(const FontSpec &font, const QString &text) const

@@ -8,8 +8,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <QHash>
+
 #include <memory>
-#include <unordered_map>
 
 struct PlacedItem;
 
@@ -51,5 +52,7 @@ private:
 
     QImage m_device;
     qreal m_mmPerUnit;
-    mutable std::unordered_map<std::string, std::unique_ptr<Metrics>> m_cache;
+    mutable QHash<QString, std::shared_ptr<Metrics>> m_cache;
+    mutable const Metrics *m_last = nullptr;
+    mutable FontSpec m_lastSpec;
 };

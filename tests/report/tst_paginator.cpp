@@ -4,11 +4,14 @@
 #include "data/money.h"
 #include "data/query.h"
 #include "report/irtransportlayout.h"
+#include "report/layoutengine.h"
 #include "report/layouterror.h"
 #include "report/layoutparser.h"
 #include "report/paginator.h"
 
+#include <QFile>
 #include <QLocale>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace ReportFixture;
@@ -24,6 +27,7 @@ private Q_SLOTS:
     void groupsCloseWithTheirTotals();
     void subDetailWithSubtotals();
     void periodWithoutReceiptsGivesHeadersOnly();
+    void cancelledRunLeavesNothing();
     void missingViewOrColumnIsNamed_data();
     void missingViewOrColumnIsNamed();
 };
@@ -264,6 +268,32 @@ void TstPaginator::periodWithoutReceiptsGivesHeadersOnly()
     QVERIFY(texts.contains(QStringLiteral("RELATÓRIO DE RECOLHIMNETO DO IRF - SERVIÇO DE TRANSPORTE")));
     QCOMPARE(texts.last(), QStringLiteral("DEPEND."));
     QVERIFY(model.named(QStringLiteral("nome")).isEmpty());
+}
+
+void TstPaginator::cancelledRunLeavesNothing()
+{
+    const Layout layout = parse(QStringLiteral(
+        "<band type=\"detail\" view=\"v\" height=\"100\"><field x=\"0\" y=\"0\" w=\"50\" h=\"5\" column=\"N\"/></band>"));
+    const DataViews views{rows(QStringLiteral("v"), {QStringLiteral("N")}, {{1}, {2}, {3}, {4}, {5}, {6}})};
+    PaginateOptions options;
+    QList<int> asked;
+    options.progress = [&](int page) {
+        asked << page;
+        return page < 2;
+    };
+    const PageModel cancelled = Paginator(layout, views, options).run();
+    QVERIFY(cancelled.cancelled);
+    QCOMPARE(cancelled.pageCount(), 0);
+    QCOMPARE(asked, (QList<int>{1, 2}));
+
+    const PageModel model = Paginator(layout, views).run();
+    QCOMPARE(model.pageCount(), 3);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("cancelado.pdf"));
+    PdfOptions pdfOptions;
+    pdfOptions.progress = [](int page) { return page < 3; };
+    QVERIFY(!LayoutEngine::writePdf(model, pdf, pdfOptions));
+    QVERIFY(!QFile::exists(pdf));
 }
 
 void TstPaginator::missingViewOrColumnIsNamed_data()
