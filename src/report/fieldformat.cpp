@@ -42,10 +42,10 @@ struct MaskParts
     QChar blank = u'_';
 };
 
-MaskParts splitMask(const QString &spec)
+MaskParts splitMask(const QString &maskText)
 {
     MaskParts parts;
-    const QStringList pieces = spec.split(u';');
+    const QStringList pieces = maskText.split(u';');
     // "mask;0;_": the last two pieces are the literal flag and the blank, when
     // present; a ';' inside the mask itself is written "\;".
     if (pieces.size() >= 3 && pieces.at(pieces.size() - 2).size() == 1 && pieces.last().size() <= 1) {
@@ -57,7 +57,7 @@ MaskParts splitMask(const QString &spec)
     } else if (pieces.size() == 2 && pieces.last().size() == 1) {
         parts.mask = pieces.first();
     } else {
-        parts.mask = spec;
+        parts.mask = maskText;
     }
     return parts;
 }
@@ -91,10 +91,10 @@ bool accepts(QChar placeholder, QChar c)
 
 } // namespace
 
-std::optional<FieldFormat> FieldFormat::parse(const QString &spec, QString *error)
+std::optional<FieldFormat> FieldFormat::parse(const QString &text, QString *error)
 {
     FieldFormat f;
-    const QString trimmed = spec.trimmed();
+    const QString trimmed = text.trimmed();
     const qsizetype colon = trimmed.indexOf(u':');
     const QString name = (colon < 0 ? trimmed : trimmed.left(colon)).trimmed().toLower();
     const QString arg = colon < 0 ? QString() : trimmed.mid(colon + 1);
@@ -108,7 +108,7 @@ std::optional<FieldFormat> FieldFormat::parse(const QString &spec, QString *erro
         bool ok = false;
         const int d = arg.trimmed().toInt(&ok);
         if (!ok || d < 0 || d > 6) {
-            *error = QStringLiteral("casas decimais inválidas em \"%1\" (use de 0 a 6)").arg(spec);
+            *error = QStringLiteral("casas decimais inválidas em \"%1\" (use de 0 a 6)").arg(text);
             return false;
         }
         f.m_decimals = d;
@@ -131,7 +131,7 @@ std::optional<FieldFormat> FieldFormat::parse(const QString &spec, QString *erro
         f.m_kind = Kind::Date;
         f.m_pattern = hasArg ? arg : QStringLiteral("dd/MM/yyyy");
         if (f.m_pattern.trimmed().isEmpty()) {
-            *error = QStringLiteral("formato de data vazio em \"%1\"").arg(spec);
+            *error = QStringLiteral("formato de data vazio em \"%1\"").arg(text);
             return std::nullopt;
         }
     } else if (name == u"mask") {
@@ -147,7 +147,7 @@ std::optional<FieldFormat> FieldFormat::parse(const QString &spec, QString *erro
             any = any || isPlaceholder(parts.mask.at(i));
         }
         if (!any) {
-            *error = QStringLiteral("máscara sem posições para caracteres em \"%1\"").arg(spec);
+            *error = QStringLiteral("máscara sem posições para caracteres em \"%1\"").arg(text);
             return std::nullopt;
         }
     } else if (name == u"upper") {
@@ -157,7 +157,7 @@ std::optional<FieldFormat> FieldFormat::parse(const QString &spec, QString *erro
     } else {
         *error = QStringLiteral("formato desconhecido \"%1\" (use money, number, percent, date, mask, upper, "
                                 "lower ou text)")
-                     .arg(spec);
+                     .arg(text);
         return std::nullopt;
     }
     return f;
@@ -201,9 +201,9 @@ QString FieldFormat::apply(const QVariant &value) const
     return value.toString();
 }
 
-QString FieldFormat::applyMask(const QString &spec, const QString &value)
+QString FieldFormat::applyMask(const QString &maskText, const QString &value)
 {
-    const MaskParts parts = splitMask(spec);
+    const MaskParts parts = splitMask(maskText);
     QString out;
     qsizetype v = 0;
     enum class Case { Keep, Upper, Lower } letterCase = Case::Keep;

@@ -15,7 +15,7 @@ public:
 
     FieldFormat() = default;
     // Empty text gives Text. Returns nothing and sets `error` for an unknown format.
-    static std::optional<FieldFormat> parse(const QString &spec, QString *error);
+    static std::optional<FieldFormat> parse(const QString &text, QString *error);
 
     Kind kind() const { return m_kind; }
     // Null values print as an empty text, whatever the format.
@@ -24,7 +24,7 @@ public:
     // An edit mask "mask;keep literals;blank" over a stored value: placeholders
     // take the value's characters in order, literals are inserted (or taken over
     // when the value already holds them), missing characters show the blank.
-    static QString applyMask(const QString &mask, const QString &value);
+    static QString applyMask(const QString &maskText, const QString &value);
 
 private:
     Kind m_kind = Kind::Text;

@@ -6,13 +6,13 @@ namespace IrTransportLayout {
 
 namespace {
 
-const FontSpec Heading{QStringLiteral("Lucida Console"), 10, true, false};
-const FontSpec Caption{QStringLiteral("Arial"), 10, false, false};
-const FontSpec Row{QStringLiteral("Arial"), 8, false, false};
-const FontSpec RowBold{QStringLiteral("Arial"), 8, true, false};
+const FontStyle Heading{QStringLiteral("Lucida Console"), 10, true, false};
+const FontStyle Caption{QStringLiteral("Arial"), 10, false, false};
+const FontStyle Row{QStringLiteral("Arial"), 8, false, false};
+const FontStyle RowBold{QStringLiteral("Arial"), 8, true, false};
 
 // x0..x1 and top in mm from the band's corner; `text` in the notation of layout files.
-LayoutElement text(qreal x0, qreal x1, qreal top, qreal height, const FontSpec &font, const QString &text,
+LayoutElement text(qreal x0, qreal x1, qreal top, qreal height, const FontStyle &font, const QString &text,
                    HAlign align = HAlign::Left, const QString &name = {})
 {
     LayoutElement e;

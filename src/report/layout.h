@@ -16,13 +16,13 @@
 // in code. All lengths are millimetres; element positions are relative to the
 // top-left corner of their band, whose left edge is the page's left margin.
 
-struct FontSpec
+struct FontStyle
 {
     QString family = QStringLiteral("Arial");
     qreal size = 10; // points
     bool bold = false;
     bool italic = false;
-    friend bool operator==(const FontSpec &, const FontSpec &) = default;
+    friend bool operator==(const FontStyle &, const FontStyle &) = default;
 };
 
 // A piece of an element's text: literal text or a value filled in at run time.
@@ -63,7 +63,7 @@ struct LayoutElement
     QLineF segment; // line
 
     QVector<TextPiece> pieces;
-    FontSpec font;
+    FontStyle font;
     HAlign align = HAlign::Left;
     VAlign valign = VAlign::Top;
     bool wrap = false;
@@ -115,7 +115,7 @@ struct Layout
     bool landscape = false;
     QMarginsF margins = QMarginsF(10, 10, 10, 10);
     bool color = true;
-    FontSpec font;
+    FontStyle font;
     QHash<QString, QString> variables;
     QVector<Band> bands;
 

@@ -48,7 +48,7 @@ private:
     T choice(const QString &name, const QList<QPair<QString, T>> &options, T fallback) const;
 
     void readPage(Layout &layout);
-    void readFont(FontSpec &font, bool asElement);
+    void readFont(FontStyle &font, bool asElement);
     void readVariable(Layout &layout);
     void readBand(Layout &layout);
     LayoutElement readElement(const Layout &layout, const Band &band);
@@ -84,6 +84,8 @@ Layout Reader::run()
     bool fontSeen = false;
     while (m_xml.readNextStartElement()) {
         const QString name = tag();
+        if ((name == u"page" || name == u"font" || name == u"var") && !layout.bands.isEmpty())
+            fail(QStringLiteral("<%1> deve vir antes das bandas").arg(name));
         if (name == u"page") {
             if (pageSeen)
                 fail(QStringLiteral("<page> aparece mais de uma vez"));
@@ -256,7 +258,7 @@ void Reader::readPage(Layout &layout)
     skipEmpty();
 }
 
-void Reader::readFont(FontSpec &font, bool asElement)
+void Reader::readFont(FontStyle &font, bool asElement)
 {
     if (asElement)
         checkAttributes({QStringLiteral("family"), QStringLiteral("size"), QStringLiteral("bold"),
@@ -375,6 +377,11 @@ void Reader::readBand(Layout &layout)
         fail(QStringLiteral("copies deve ser um número inteiro"));
     if (band.copies > 1 && (band.type == BandType::PageHeader || band.type == BandType::PageFooter))
         fail(QStringLiteral("cabeçalho e rodapé de página não têm cópias"));
+    if (band.height * band.copies > pageHeight + Tolerance)
+        fail(QStringLiteral("as %1 cópias de %2 mm não cabem na altura útil da página (%3 mm)")
+                 .arg(band.copies)
+                 .arg(band.height)
+                 .arg(pageHeight));
     const QString newPage = text(QStringLiteral("newPage")).trimmed();
     if (newPage == u"before")
         band.newPageBefore = true;

@@ -27,7 +27,7 @@ struct PlacedItem
     QString text;
     QStringList lines;
     QVector<bool> paragraphEnds;
-    FontSpec font; // size after any shrinking
+    FontStyle font; // size after any shrinking
     qreal lineHeight = 0; // mm
     qreal ascent = 0;     // mm
     HAlign align = HAlign::Left;

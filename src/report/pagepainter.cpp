@@ -67,8 +67,8 @@ public:
 
     void text(const PlacedItem &item)
     {
-        if (!m_metrics || !(item.font == m_spec)) {
-            m_spec = item.font;
+        if (!m_metrics || !(item.font == m_style)) {
+            m_style = item.font;
             const QFont font = TextMeasure::font(item.font);
             p.setFont(font);
             m_metrics.emplace(font, p.device());
@@ -123,7 +123,7 @@ private:
     }
 
     QPainter &p;
-    FontSpec m_spec;
+    FontStyle m_style;
     std::optional<QFontMetricsF> m_metrics;
     bool color;
     qreal sx;

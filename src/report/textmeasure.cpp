@@ -51,55 +51,55 @@ TextMeasure::TextMeasure() : m_device(1, 1, QImage::Format_ARGB32), m_mmPerUnit(
 
 TextMeasure::~TextMeasure() = default;
 
-QFont TextMeasure::font(const FontSpec &spec)
+QFont TextMeasure::font(const FontStyle &style)
 {
     installSubstitutes();
-    QFont f(spec.family);
-    f.setPointSizeF(spec.size);
-    f.setBold(spec.bold);
-    f.setItalic(spec.italic);
+    QFont f(style.family);
+    f.setPointSizeF(style.size);
+    f.setBold(style.bold);
+    f.setItalic(style.italic);
     f.setHintingPreference(QFont::PreferNoHinting);
     f.setKerning(true);
     return f;
 }
 
-const TextMeasure::Metrics &TextMeasure::metrics(const FontSpec &spec) const
+const TextMeasure::Metrics &TextMeasure::metrics(const FontStyle &style) const
 {
     // Texts come in runs of the same font: most lookups are the last one.
-    if (m_last && spec == m_lastSpec)
+    if (m_last && style == m_lastStyle)
         return *m_last;
-    const QString key = spec.family + u'|' + QString::number(spec.size) + (spec.bold ? u'b' : u'-')
-        + (spec.italic ? u'i' : u'-');
+    const QString key = style.family + u'|' + QString::number(style.size) + (style.bold ? u'b' : u'-')
+        + (style.italic ? u'i' : u'-');
     auto it = m_cache.find(key);
     if (it == m_cache.end())
-        it = m_cache.insert(key, std::make_shared<Metrics>(font(spec), &m_device));
+        it = m_cache.insert(key, std::make_shared<Metrics>(font(style), &m_device));
     m_last = it->get();
-    m_lastSpec = spec;
+    m_lastStyle = style;
     return *m_last;
 }
 
-qreal TextMeasure::width(const FontSpec &font, const QString &text) const
+qreal TextMeasure::width(const FontStyle &font, const QString &text) const
 {
     return metrics(font).fm.horizontalAdvance(text) * m_mmPerUnit;
 }
 
-qreal TextMeasure::lineHeight(const FontSpec &font) const
+qreal TextMeasure::lineHeight(const FontStyle &font) const
 {
     return metrics(font).fm.lineSpacing() * m_mmPerUnit;
 }
 
-qreal TextMeasure::ascent(const FontSpec &font) const
+qreal TextMeasure::ascent(const FontStyle &font) const
 {
     return metrics(font).fm.ascent() * m_mmPerUnit;
 }
 
-QString TextMeasure::elide(const FontSpec &font, const QString &text, qreal width) const
+QString TextMeasure::elide(const FontStyle &font, const QString &text, qreal width) const
 {
     const Metrics &m = metrics(font);
     return m.fm.elidedText(text, Qt::ElideRight, width * WidthSlack / m_mmPerUnit);
 }
 
-QStringList TextMeasure::wrap(const FontSpec &font, const QString &text, qreal width, QVector<bool> *paragraphEnds) const
+QStringList TextMeasure::wrap(const FontStyle &font, const QString &text, qreal width, QVector<bool> *paragraphEnds) const
 {
     QStringList lines;
     QVector<bool> ends;
@@ -109,7 +109,7 @@ QStringList TextMeasure::wrap(const FontSpec &font, const QString &text, qreal w
     return lines;
 }
 
-void TextMeasure::breakLines(const FontSpec &font, const QString &text, qreal width, bool wrap, QStringList *lines,
+void TextMeasure::breakLines(const FontStyle &font, const QString &text, qreal width, bool wrap, QStringList *lines,
                              QVector<bool> *ends) const
 {
     const Metrics &m = metrics(font);
@@ -144,7 +144,7 @@ void TextMeasure::layout(PlacedItem &item) const
     const qreal boxWidth = item.rect.width();
     const qreal boxHeight = item.rect.height();
 
-    auto compute = [&](const FontSpec &f) {
+    auto compute = [&](const FontStyle &f) {
         item.font = f;
         item.lines.clear();
         item.paragraphEnds.clear();
@@ -166,7 +166,7 @@ void TextMeasure::layout(PlacedItem &item) const
 
     compute(item.font);
     if (item.fit == Fit::Shrink && !fits()) {
-        FontSpec f = item.font;
+        FontStyle f = item.font;
         while (f.size - 0.5 >= MinimumShrink - Epsilon) {
             f.size -= 0.5;
             compute(f);

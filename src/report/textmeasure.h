@@ -27,17 +27,17 @@ public:
 
     static constexpr qreal MinimumShrink = 5; // points
 
-    // The font a FontSpec means, with the free metric twins of the usual
+    // The font a FontStyle stands for, with the free metric twins of the usual
     // office fonts standing in for them.
-    static QFont font(const FontSpec &spec);
+    static QFont font(const FontStyle &style);
 
-    qreal width(const FontSpec &font, const QString &text) const;
-    qreal lineHeight(const FontSpec &font) const;
-    qreal ascent(const FontSpec &font) const;
+    qreal width(const FontStyle &font, const QString &text) const;
+    qreal lineHeight(const FontStyle &font) const;
+    qreal ascent(const FontStyle &font) const;
     // Lines of at most `width` mm; '\n' ends a paragraph.
-    QStringList wrap(const FontSpec &font, const QString &text, qreal width, QVector<bool> *paragraphEnds) const;
+    QStringList wrap(const FontStyle &font, const QString &text, qreal width, QVector<bool> *paragraphEnds) const;
     // The text cut to `width` mm, ending in "…" when cut.
-    QString elide(const FontSpec &font, const QString &text, qreal width) const;
+    QString elide(const FontStyle &font, const QString &text, qreal width) const;
 
     // Breaks item.text into item.lines inside item.rect by its wrap and fit:
     // Clip keeps the lines that fit (the last one ending in "…"), Shrink takes
@@ -46,13 +46,13 @@ public:
 
 private:
     struct Metrics;
-    const Metrics &metrics(const FontSpec &font) const;
-    void breakLines(const FontSpec &font, const QString &text, qreal width, bool wrap, QStringList *lines,
+    const Metrics &metrics(const FontStyle &font) const;
+    void breakLines(const FontStyle &font, const QString &text, qreal width, bool wrap, QStringList *lines,
                     QVector<bool> *ends) const;
 
     QImage m_device;
     qreal m_mmPerUnit;
     mutable QHash<QString, std::shared_ptr<Metrics>> m_cache;
     mutable const Metrics *m_last = nullptr;
-    mutable FontSpec m_lastSpec;
+    mutable FontStyle m_lastStyle;
 };

@@ -1,6 +1,7 @@
 #include "reportfixture.h"
 #include "support/testsupport.h"
 
+#include "report/irtransportlayout.h"
 #include "report/ui/layoutrunner.h"
 #include "report/ui/outputoptionsdialog.h"
 
@@ -28,6 +29,7 @@ private Q_SLOTS:
     void layoutThatCannotRunIsReported();
     void previewIsMaximisedAtFullSize_data();
     void previewIsMaximisedAtFullSize();
+    void builtInLayoutGoesStraightToPreview();
 
 private:
     DataViews receipts(const QString &view) const;
@@ -226,6 +228,26 @@ void TstLayoutRunner::previewIsMaximisedAtFullSize()
     const DataViews views = layout == u"Erecibos.rav" ? receipts(QStringLiteral("QConectRecibo")) : servicesReport();
     QVERIFY(runner.run(layout, views));
     QVERIFY(previewed);
+    QVERIFY(prompter.boxes.isEmpty());
+}
+
+void TstLayoutRunner::builtInLayoutGoesStraightToPreview()
+{
+    DataView suppliers(QStringLiteral("qrPadrao"), {QStringLiteral("Forn"), QStringLiteral("NOME"), QStringLiteral("DEP")});
+    suppliers.addRow({QStringLiteral("000001"), QStringLiteral("JOSÉ CARLOS DA SILVA"), QStringLiteral("2")});
+    DataView receipts(QStringLiteral("qrDet"), {QStringLiteral("forn"), QStringLiteral("Total"), QStringLiteral("Inss"),
+                                                QStringLiteral("Irrf"), QStringLiteral("Data")});
+    receipts.addRow({QStringLiteral("000001"), 1500.0, 165.0, 22.5, QDate(2024, 3, 12)});
+    ScriptedPrompter prompter;
+    LayoutRunner runner(prompter);
+    QStringList dialogs;
+    runner.runDialog = [&](QDialog &dialog) {
+        dialogs << QString::fromLatin1(dynamic_cast<QPrintPreviewDialog *>(&dialog) ? "preview" : "other");
+        return int(QDialog::Accepted);
+    };
+    QVERIFY(runner.preview(IrTransportLayout::build(), {suppliers, receipts}));
+    QCOMPARE(dialogs, QStringList{QStringLiteral("preview")});
+    QCOMPARE(runner.pages().pageCount(), 1);
     QVERIFY(prompter.boxes.isEmpty());
 }
 

@@ -31,13 +31,36 @@ LayoutRunner::LayoutRunner(Prompter &prompter, QWidget *parent)
 
 bool LayoutRunner::run(const QString &fileName, const DataViews &views)
 {
-    m_fileName = fileName;
+    const QString path = LayoutEngine::layoutPath(m_folder, fileName);
+    if (!prepare([&] { return LayoutEngine::load(path); }, views))
+        return false;
+    return chooseAndOutput(QFileInfo(fileName).completeBaseName());
+}
+
+bool LayoutRunner::run(const Layout &layout, const DataViews &views)
+{
+    if (!prepare([&] { return layout; }, views))
+        return false;
+    return chooseAndOutput(layout.title);
+}
+
+bool LayoutRunner::preview(const Layout &layout, const DataViews &views)
+{
+    if (!prepare([&] { return layout; }, views))
+        return false;
+    if (!m_model.cancelled)
+        showPreview();
+    return true;
+}
+
+bool LayoutRunner::prepare(const std::function<Layout()> &load, const DataViews &views)
+{
     m_model = PageModel();
     PrintStatusDialog status(m_parent);
     QElapsedTimer clock;
     clock.start();
     try {
-        const Layout layout = LayoutEngine::load(LayoutEngine::layoutPath(m_folder, fileName));
+        const Layout layout = load();
         PaginateOptions options;
         if (m_today.isValid())
             options.today = m_today;
@@ -51,21 +74,22 @@ bool LayoutRunner::run(const QString &fileName, const DataViews &views)
         m_prompter.showError(error.message());
         return false;
     }
-    status.hide();
+    return true;
+}
+
+bool LayoutRunner::chooseAndOutput(const QString &baseName)
+{
     if (m_model.cancelled)
         return true;
-
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    OutputOptionsDialog dialog(m_model.pageCount(),
-                               QDir(documents).filePath(QFileInfo(fileName).completeBaseName() + QStringLiteral(".pdf")),
-                               m_parent);
+    OutputOptionsDialog dialog(m_model.pageCount(), QDir(documents).filePath(baseName + QStringLiteral(".pdf")), m_parent);
     if (runDialog(dialog) != QDialog::Accepted)
         return true;
     const OutputOptions options = dialog.options();
     try {
         switch (options.destination) {
         case OutputOptions::Destination::Preview:
-            preview();
+            showPreview();
             break;
         case OutputOptions::Destination::Printer:
             print(options);
@@ -114,7 +138,7 @@ bool LayoutRunner::paintTo(QPrinter &printer, bool showStatus)
     return true;
 }
 
-void LayoutRunner::preview()
+void LayoutRunner::showPreview()
 {
     QPrinter printer(QPrinter::HighResolution);
     setUpPrinter(printer);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "report/dataview.h"
+#include "report/layout.h"
 #include "report/pagemodel.h"
 #include "report/ui/outputoptionsdialog.h"
 
@@ -40,6 +41,10 @@ public:
     void setToday(const QDate &today) { m_today = today; }
 
     bool run(const QString &fileName, const DataViews &views);
+    // A layout built in code, with the same options.
+    bool run(const Layout &layout, const DataViews &views);
+    // A layout built in code, straight to the preview (printing from there).
+    bool preview(const Layout &layout, const DataViews &views);
 
     // Runs a modal dialog (the options dialog, the preview); tests replace it.
     std::function<int(QDialog &)> runDialog;
@@ -48,7 +53,11 @@ public:
     const PageModel &pages() const { return m_model; }
 
 private:
-    void preview();
+    // Lays the layout out (the status window shows for long runs); false when
+    // it cannot run, after showing why.
+    bool prepare(const std::function<Layout()> &load, const DataViews &views);
+    bool chooseAndOutput(const QString &baseName);
+    void showPreview();
     void print(const OutputOptions &options);
     void writeFile(const OutputOptions &options);
     void setUpPrinter(QPrinter &printer) const;
@@ -58,7 +67,6 @@ private:
     Prompter &m_prompter;
     QPointer<QWidget> m_parent;
     QString m_folder;
-    QString m_fileName;
     QDate m_today;
     PageModel m_model;
 };

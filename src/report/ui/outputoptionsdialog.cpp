@@ -45,6 +45,7 @@ OutputOptionsDialog::OutputOptionsDialog(int pageCount, const QString &defaultFi
     const QString defaultPrinter = QPrinterInfo::defaultPrinterName();
     if (!defaultPrinter.isEmpty())
         cbPrinter->setCurrentText(defaultPrinter);
+    rbPrinter->setEnabled(!printers.isEmpty());
     spCopies = new QSpinBox(printer);
     spCopies->setRange(1, 999);
     spCopies->setValue(1);
