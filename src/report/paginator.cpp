@@ -92,7 +92,6 @@ void Paginator::resolve()
 
     for (const Band &band : m_layout.bands) {
         for (const LayoutElement &e : band.elements) {
-            m_bandOf.insert(&e, &band);
             for (const TextPiece &p : e.pieces) {
                 if (p.kind != TextPiece::Kind::Column && p.kind != TextPiece::Kind::Sum)
                     continue;

@@ -72,7 +72,6 @@ private:
     Scope allRows(const DataView *view) const;
     QString evaluate(const LayoutElement &element, const Context &ctx) const;
     QVariant sum(const ColumnRef &ref, const Context &ctx) const;
-    int count(const Band &band, const Context &ctx) const;
     Rendered render(const Band &band, const Context &ctx);
     PlacedItem textItem(const LayoutElement &element, const Context &ctx) const;
 
@@ -96,7 +95,6 @@ private:
     QHash<QString, QVector<int>> m_linked;
     QVector<Group> m_groups;
     QHash<const TextPiece *, ColumnRef> m_refs;
-    QHash<const LayoutElement *, const Band *> m_bandOf;
 
     PageModel m_model;
     qreal m_y = 0;

@@ -99,16 +99,6 @@ QString TextMeasure::elide(const FontStyle &font, const QString &text, qreal wid
     return m.fm.elidedText(text, Qt::ElideRight, width * WidthSlack / m_mmPerUnit);
 }
 
-QStringList TextMeasure::wrap(const FontStyle &font, const QString &text, qreal width, QVector<bool> *paragraphEnds) const
-{
-    QStringList lines;
-    QVector<bool> ends;
-    breakLines(font, text, width, true, &lines, &ends);
-    if (paragraphEnds)
-        *paragraphEnds = ends;
-    return lines;
-}
-
 void TextMeasure::breakLines(const FontStyle &font, const QString &text, qreal width, bool wrap, QStringList *lines,
                              QVector<bool> *ends) const
 {

@@ -34,8 +34,6 @@ public:
     qreal width(const FontStyle &font, const QString &text) const;
     qreal lineHeight(const FontStyle &font) const;
     qreal ascent(const FontStyle &font) const;
-    // Lines of at most `width` mm; '\n' ends a paragraph.
-    QStringList wrap(const FontStyle &font, const QString &text, qreal width, QVector<bool> *paragraphEnds) const;
     // The text cut to `width` mm, ending in "…" when cut.
     QString elide(const FontStyle &font, const QString &text, qreal width) const;
 
@@ -47,6 +45,7 @@ public:
 private:
     struct Metrics;
     const Metrics &metrics(const FontStyle &font) const;
+    // Lines of at most `width` mm (cut with "…" when not wrapping); '\n' ends a paragraph.
     void breakLines(const FontStyle &font, const QString &text, qreal width, bool wrap, QStringList *lines,
                     QVector<bool> *ends) const;
 
