@@ -7,6 +7,8 @@
 #include "data/dberror.h"
 #include "data/money.h"
 #include "receipts/extenso.h"
+#include "report/layouterror.h"
+#include "report/layoutparser.h"
 
 #include <QDir>
 #include <QTextStream>
@@ -35,7 +37,8 @@ const char *Usage =
     "                              emite os recibos de um lote CSV (servico;valor;emissao;competencia)\n"
     "  report TIPO --database ARQUIVO --de DD/MM/AAAA --ate DD/MM/AAAA [--secretaria COD]\n"
     "         [--fornecedor COD] [--classificacao COD] [--tipo TEXTO] (--pdf SAIDA | --csv SAIDA)\n"
-    "                              TIPO: servicos, impostos-fornecedor, impostos-recolhidos, ir-transportes\n";
+    "                              TIPO: servicos, impostos-fornecedor, impostos-recolhidos, ir-transportes\n"
+    "  check-layout ARQUIVO.rav    confere um arquivo de layout sem imprimir\n";
 
 // Value of "--name VALUE" or "--name=VALUE"; empty when absent.
 QString option(const QStringList &args, const QString &name)
@@ -76,6 +79,17 @@ int extenso(const QStringList &args)
     return 0;
 }
 
+int checkLayout(const QStringList &args)
+{
+    if (args.isEmpty()) {
+        err() << "check-layout: informe o arquivo de layout\n";
+        return 2;
+    }
+    const Layout layout = LayoutParser::readFile(QDir::current().absoluteFilePath(args[0]));
+    out() << "Layout correto: " << layout.title << " (" << layout.bands.size() << " banda(s))\n";
+    return 0;
+}
+
 } // namespace
 
 int runCli(const QStringList &args)
@@ -95,6 +109,11 @@ int runCli(const QStringList &args)
             return runReport(rest, out(), err());
         if (command == QStringLiteral("extenso"))
             return extenso(rest);
+        if (command == QStringLiteral("check-layout"))
+            return checkLayout(rest);
+    } catch (const LayoutError &error) {
+        err() << error.message() << '\n';
+        return 2;
     } catch (const DbError &error) {
         err() << error.message() << '\n';
         return 2;

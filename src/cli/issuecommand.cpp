@@ -7,6 +7,9 @@
 #include "receipts/batchcsv.h"
 #include "receipts/receiptgenerator.h"
 #include "receipts/receiptkind.h"
+#include "report/layoutengine.h"
+#include "report/layouterror.h"
+#include "reports/reportviews.h"
 
 #include <QFile>
 #include <QHash>
@@ -92,9 +95,19 @@ int runIssue(const QStringList &args, QTextStream &out, QTextStream &err)
         out << fields.join(u';') << '\n';
     }
     out.flush();
-    if (!pdfPath.isEmpty()) {
-        err << "issue: --pdf ainda não disponível; os recibos ficaram aguardando impressão\n";
+    if (pdfPath.isEmpty())
+        return 0;
+    // Every receipt waiting to be printed goes to the PDF, as in the window.
+    const ReportViews::Printout printout = ReportViews::waitingReceipts(db);
+    const QStringList waiting = ReceiptGenerator::waitingCodes(db);
+    try {
+        LayoutEngine::renderToPdf(LayoutEngine::layoutPath(LayoutEngine::layoutFolder(), printout.layoutFile),
+                                  printout.views, pdfPath);
+    } catch (const LayoutError &error) {
+        err << error.message() << '\n' << "Os recibos gravados continuam aguardando impressão.\n";
         return 2;
     }
+    for (const QString &missing : ReceiptGenerator::markPrinted(db, waiting))
+        err << "recibo não encontrado: " << missing << '\n';
     return 0;
 }

@@ -3,7 +3,11 @@
 #include "data/database.h"
 #include "data/strcon.h"
 #include "history/receiptlist.h"
+#include "report/irtransportlayout.h"
+#include "report/layoutengine.h"
+#include "report/layouterror.h"
 #include "reports/reportcsv.h"
+#include "reports/reportviews.h"
 
 #include <QDate>
 #include <QFile>
@@ -121,8 +125,25 @@ int runReport(const QStringList &args, QTextStream &out, QTextStream &err)
         file.write(csv.toUtf8());
     }
     if (!pdfPath.isEmpty()) {
-        err << "report: --pdf ainda não disponível\n";
-        return 2;
+        try {
+            if (transport) {
+                const PageModel pages = LayoutEngine::paginate(IrTransportLayout::build(),
+                                                               ReportViews::transportIr(db, from, to));
+                LayoutEngine::writePdf(pages, pdfPath);
+            } else {
+                const ReceiptList::View view = kinds.value(kind);
+                const QString secretaria = ReceiptList::lookupText(db, ReceiptList::Lookup::Departments, filter.department);
+                const QString fornecedor = view == ReceiptList::View::Services || view == ReceiptList::View::SupplierTaxes
+                    ? ReceiptList::lookupText(db, ReceiptList::Lookup::Suppliers, filter.second)
+                    : QString();
+                const ReportViews::Printout printout = ReportViews::periodReport(db, view, filter, secretaria, fornecedor);
+                LayoutEngine::renderToPdf(LayoutEngine::layoutPath(LayoutEngine::layoutFolder(), printout.layoutFile),
+                                          printout.views, pdfPath);
+            }
+        } catch (const LayoutError &error) {
+            err << "report: " << error.message() << '\n';
+            return 2;
+        }
     }
     out.flush();
     return 0;

@@ -1,5 +1,6 @@
 target_sources(zelvarin_core PRIVATE
   reports/reportcsv.cpp reports/reportcsv.h
+  reports/reportviews.cpp reports/reportviews.h
   reports/transportir.cpp reports/transportir.h
 )
 target_sources(zelvarin_widgets PRIVATE

@@ -20,6 +20,9 @@ private Q_SLOTS:
     void issueStoresTheBatch();
     void issueRefusesABadBatch_data();
     void issueRefusesABadBatch();
+    void issueToPdfMarksThePrintedReceipts();
+    void reportsToPdf_data();
+    void reportsToPdf();
 
 private:
     struct Result
@@ -182,6 +185,62 @@ void TstCli::issueRefusesABadBatch()
     QVERIFY2(r.err.startsWith(error), qPrintable(r.err));
     QCOMPARE(Query(*t.db, "SELECT count(*) FROM tbRecibos").scalar().toInt(), 0);
     QCOMPARE(Query(*t.db, "SELECT Rec FROM tbCod").scalar().toString(), QStringLiteral("000000"));
+}
+
+namespace {
+QString pdfText(const QString &pdf)
+{
+    QProcess p;
+    p.start("pdftotext", {"-layout", pdf, "-"});
+    p.waitForFinished();
+    return QString::fromUtf8(p.readAllStandardOutput()).simplified();
+}
+} // namespace
+
+void TstCli::issueToPdfMarksThePrintedReceipts()
+{
+    TempDatabase t;
+    seedGeneration(*t.db);
+    t.db->exec("INSERT INTO tbRecibos (Cod, Forn, Secretaria, Data, Tipo, Total) VALUES "
+               "('000050', '000001', '000002', '2026-02-01', 'SERVIÇOS', 10)"); // left waiting before
+    const QString batch = writeBatch(t.dir, "1;1,50;05/03/2026;REFERENTE A MARCO\n");
+    const QString pdf = t.dir.filePath("recibos.pdf");
+    const Result r = cli({"issue", "--database", t.path, "--kind", "SERVIÇOS", "--department", "2", "--csv", batch,
+                          "--pdf", pdf});
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    QVERIFY(r.err.isEmpty());
+    const QString text = pdfText(pdf);
+    QVERIFY(text.contains("UM REAL E CINQUENTA CENTAVOS"));
+    QVERIFY(text.contains("000050"));
+    QCOMPARE(Query(*t.db, "SELECT count(*) FROM tbRecibos WHERE Imprimir = 1").scalar().toInt(), 0);
+}
+
+void TstCli::reportsToPdf_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("date");
+    QTest::newRow("servicos") << QStringList{"servicos"} << "RELATÓRIO GERAL DE SERVIÇOS" << "01/03/2026 a 31/03/2026";
+    QTest::newRow("impostos-fornecedor") << QStringList{"impostos-fornecedor", "--fornecedor", "2"} << "BRUNO REIS"
+                                         << "01/03/2026 a 31/03/2026";
+    QTest::newRow("impostos-recolhidos") << QStringList{"impostos-recolhidos"} << "IMPOSTOS" << "01/03/2026 a 31/03/2026";
+    QTest::newRow("ir-transportes") << QStringList{"ir-transportes"} << "RECOLHIMNETO DO IRF" << "15/03/2026";
+}
+
+void TstCli::reportsToPdf()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, expected);
+    QFETCH(QString, date);
+    TempDatabase t;
+    seedReceipts(*t.db);
+    const QString pdf = t.dir.filePath("r.pdf");
+    const Result r = cli(QStringList{"report"} + args
+                         + QStringList{"--database", t.path, "--de", "01/03/2026", "--ate", "31/03/2026", "--pdf", pdf});
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    const QString text = pdfText(pdf);
+    QVERIFY2(text.contains(expected, Qt::CaseInsensitive), qPrintable(text));
+    QVERIFY2(text.contains(date), qPrintable(text));
 }
 
 QTEST_GUILESS_MAIN(TstCli)

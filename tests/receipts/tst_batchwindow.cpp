@@ -3,7 +3,13 @@
 #include "generationfixture.h"
 #include "receipts/ui/tfrmdetalhes.h"
 #include "receipts/ui/tfrmgerarecibos.h"
+#include "report/ui/layoutrunner.h"
+#include "report/ui/outputoptionsdialog.h"
+#include "reports/reportviews.h"
 #include "shell/ui/application.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -25,6 +31,7 @@ private Q_SLOTS:
     void detailsDialogRefusesAndRemembers();
     void f3MovesToTheSupplier();
     void wholeRunStoresPrintsAndClears();
+    void failedPrintLeavesReceiptsWaitingForTheNextRun();
     void emptyListMessage();
 
 private:
@@ -37,6 +44,27 @@ private:
     std::unique_ptr<TfrmGeraRecibos> w;
     int detailsShown = 0;
 };
+
+namespace {
+// Runs the receipt layout from `folder` into `pdf`, as if the user chose a file.
+bool printTo(const Database &db, Prompter &prompter, const QString &folder, const QString &pdf)
+{
+    const ReportViews::Printout printout = ReportViews::waitingReceipts(db);
+    LayoutRunner runner(prompter);
+    runner.setLayoutFolder(folder);
+    runner.runDialog = [&](QDialog &d) {
+        auto *options = dynamic_cast<OutputOptionsDialog *>(&d);
+        if (!options)
+            return int(QDialog::Rejected);
+        OutputOptions o;
+        o.destination = OutputOptions::Destination::File;
+        o.fileName = pdf;
+        options->setOptions(o);
+        return int(QDialog::Accepted);
+    };
+    return runner.run(printout.layoutFile, printout.views);
+}
+} // namespace
 
 void TstBatchWindow::init()
 {
@@ -174,8 +202,13 @@ void TstBatchWindow::f3MovesToTheSupplier()
 
 void TstBatchWindow::wholeRunStoresPrintsAndClears()
 {
+    // The receipts go through the real layout into a PDF.
+    const QString pdf = t->dir.filePath("recibos.pdf");
     QStringList printed;
-    w->printWaiting = [&] { printed = ReceiptGenerator::waitingCodes(*t->db); };
+    w->printWaiting = [&] {
+        printed = ReceiptGenerator::waitingCodes(*t->db);
+        return printTo(*t->db, *p, qEnvironmentVariable("ZELVARIN_SOURCE_DIR") + "/Relatrios", pdf);
+    };
     w->SpeedButton3->click();
     answerDetails("3.000,00");
     w->SpeedButton6->click();
@@ -184,6 +217,13 @@ void TstBatchWindow::wholeRunStoresPrintsAndClears()
     w->SpeedButton6->click();
     w->SpeedButton1->click();
     QCOMPARE(printed, (QStringList{"000001", "000002"}));
+    QProcess text;
+    text.start("pdftotext", {"-layout", pdf, "-"});
+    QVERIFY(text.waitForFinished());
+    const QString words = QString::fromUtf8(text.readAllStandardOutput());
+    QVERIFY2(words.contains("000001") && words.contains("000002"), qPrintable(words));
+    QVERIFY(words.contains("TRES MIL REAIS"));
+    QVERIFY(words.contains("ANA LIMA"));
     QCOMPARE(Query(*t->db, "SELECT Irrf FROM tbRecibos WHERE Cod = '000002'").scalar().toDouble(), 297.0);
     QCOMPARE(Query(*t->db, "SELECT count(*) FROM tbRecibos WHERE Imprimir = 1").scalar().toInt(), 0);
     QCOMPARE(w->StatusBar1->currentMessage(), QStringLiteral("Recibos gerados com sucesso..."));
@@ -191,6 +231,34 @@ void TstBatchWindow::wholeRunStoresPrintsAndClears()
     QCOMPARE(w->DBGrid2->model()->rowCount(), 0);
     QVERIFY(w->DBGrid1->model() == nullptr);
     QVERIFY(!w->SpeedButton1->isEnabled());
+}
+
+void TstBatchWindow::failedPrintLeavesReceiptsWaitingForTheNextRun()
+{
+    QTemporaryDir noLayouts;
+    w->printWaiting = [&] { return printTo(*t->db, *p, noLayouts.path(), t->dir.filePath("x.pdf")); };
+    w->SpeedButton3->click();
+    w->SpeedButton6->click();
+    w->SpeedButton1->click();
+    QVERIFY(p->lastText().startsWith("The following reporting project does not exist:\n\""));
+    QCOMPARE(Query(*t->db, "SELECT count(*) FROM tbRecibos WHERE Imprimir = 1").scalar().toInt(), 1);
+    QVERIFY(w->printList().isEmpty()); // stored: a second press stores nothing twice
+    p->boxes.clear();
+    w->SpeedButton1->click();
+    QCOMPARE(p->texts(), QStringList{"Não Exitem recibos a serem impressos"});
+    QCOMPARE(Query(*t->db, "SELECT count(*) FROM tbRecibos").scalar().toInt(), 1);
+
+    // The next batch prints it too.
+    QStringList printed;
+    w->printWaiting = [&] {
+        printed = ReceiptGenerator::waitingCodes(*t->db);
+        return true;
+    };
+    w->DBGrid1->selectRow(2);
+    w->SpeedButton6->click();
+    w->SpeedButton1->click();
+    QCOMPARE(printed, (QStringList{"000001", "000002"}));
+    QCOMPARE(Query(*t->db, "SELECT count(*) FROM tbRecibos WHERE Imprimir = 1").scalar().toInt(), 0);
 }
 
 void TstBatchWindow::emptyListMessage()

@@ -24,7 +24,7 @@ void capText(QPlainTextEdit *edit, int maxChars)
 }
 } // namespace
 
-void DataBinder::bind(QLineEdit *edit, const QString &field, FieldFormat format)
+void DataBinder::bind(QLineEdit *edit, const QString &field, ControlFormat format)
 {
     m_links.append({edit, field, 0, std::move(format)});
 }
@@ -36,7 +36,7 @@ void DataBinder::bind(QPlainTextEdit *edit, const QString &field, int maxChars)
         capText(edit, maxChars);
 }
 
-void DataBinder::bind(QComboBox *combo, const QString &field, FieldFormat format)
+void DataBinder::bind(QComboBox *combo, const QString &field, ControlFormat format)
 {
     m_links.append({combo, field, 0, std::move(format)});
 }

@@ -13,7 +13,7 @@ class QWidget;
 class Table;
 
 // How a field's value is shown in its control and read back from it.
-struct FieldFormat
+struct ControlFormat
 {
     // Text shown for a stored value; `editing` is true while the row is
     // inserted or edited.
@@ -31,9 +31,9 @@ class DataBinder
 public:
     explicit DataBinder(Table &table) : m_table(table) {}
 
-    void bind(QLineEdit *edit, const QString &field, FieldFormat format = {});
+    void bind(QLineEdit *edit, const QString &field, ControlFormat format = {});
     void bind(QPlainTextEdit *edit, const QString &field, int maxChars = 0);
-    void bind(QComboBox *combo, const QString &field, FieldFormat format = {});
+    void bind(QComboBox *combo, const QString &field, ControlFormat format = {});
 
     void load();
     void store();
@@ -53,7 +53,7 @@ private:
         QWidget *widget;
         QString field;
         int maxChars;
-        FieldFormat format;
+        ControlFormat format;
     };
     void loadLink(const Link &link);
     void storeLink(const Link &link);

@@ -1,6 +1,8 @@
 #include "historywindows.h"
 
 #include "data/prompter.h"
+#include "report/ui/layoutrunner.h"
+#include "reports/reportviews.h"
 
 namespace {
 
@@ -65,6 +67,13 @@ C collectedTaxesConfig()
 
 } // namespace
 
+void ReceiptListWindow::printReport(ReceiptList::View view)
+{
+    const ReportViews::Printout printout =
+        ReportViews::periodReport(m_db, view, m_listedFilter, m_heading.secretaria, m_heading.fornecedor);
+    LayoutRunner(m_prompter, this).run(printout.layoutFile, printout.views);
+}
+
 TfrmReimpressao::TfrmReimpressao(const Database &db, Prompter &prompter, QWidget *parent)
     : ReceiptListWindow(db, prompter, reprintConfig(), parent)
 {
@@ -75,6 +84,8 @@ void TfrmReimpressao::SpeedButton3Click()
 {
     if (!somethingToPrint(QStringLiteral("Não existem recibos para serem impressos!")))
         return;
+    const ReportViews::Printout printout = ReportViews::reprint(m_db, listedFilter());
+    LayoutRunner(m_prompter, this).run(printout.layoutFile, printout.views);
 }
 
 TfrmMatRecibos::TfrmMatRecibos(const Database &db, Prompter &prompter, QWidget *parent)
@@ -106,6 +117,7 @@ void TfrmRelRecibos::SpeedButton3Click()
 {
     if (!somethingToPrint(QStringLiteral("Não existem dados para serem impressos!")))
         return;
+    printReport(ReceiptList::View::Services);
 }
 
 TfrmRelImpostos::TfrmRelImpostos(const Database &db, Prompter &prompter, QWidget *parent)
@@ -118,6 +130,7 @@ void TfrmRelImpostos::SpeedButton3Click()
 {
     if (!somethingToPrint(QStringLiteral("Não existem dados para serem impressos!")))
         return;
+    printReport(ReceiptList::View::SupplierTaxes);
 }
 
 TfrmRelImpostosRec::TfrmRelImpostosRec(const Database &db, Prompter &prompter, QWidget *parent)
@@ -130,4 +143,5 @@ void TfrmRelImpostosRec::SpeedButton3Click()
 {
     if (!somethingToPrint(QStringLiteral("Não existem dados para serem impressos!")))
         return;
+    printReport(ReceiptList::View::CollectedTaxes);
 }

@@ -98,6 +98,8 @@ protected:
     QString selectedCode() const;
     // Shows `message` and returns false when there is nothing to print.
     bool somethingToPrint(const QString &message);
+    // The listed receipts and the heading row through the view's layout.
+    void printReport(ReceiptList::View view);
 
 private:
     void buildUi();

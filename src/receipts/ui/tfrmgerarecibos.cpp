@@ -7,6 +7,8 @@
 #include "data/ui/rowshading.h"
 #include "receipts/servicelist.h"
 #include "receipts/ui/tfrmdetalhes.h"
+#include "report/ui/layoutrunner.h"
+#include "reports/reportviews.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -50,6 +52,11 @@ TfrmGeraRecibos::TfrmGeraRecibos(const Database &db, Prompter &prompter, TfrmDet
 {
     setObjectName(QStringLiteral("frmGeraRecibos"));
     runDialog = [](QDialog &d) { return d.exec(); };
+    printWaiting = [this] {
+        const ReportViews::Printout printout = ReportViews::waitingReceipts(m_db);
+        LayoutRunner runner(m_prompter, this);
+        return runner.run(printout.layoutFile, printout.views);
+    };
     m_departments.reset(ServiceList::departments(m_db));
     m_printModel = std::make_unique<QStandardItemModel>(0, 1);
     m_printModel->setHeaderData(0, Qt::Horizontal, QStringLiteral("FORNECEDOR"));
@@ -316,9 +323,10 @@ void TfrmGeraRecibos::GerarRecibo()
     if (!m_printList.isEmpty())
         return; // stopped by the user: the rest stays in the list
 
+    // The receipts of this print run: a failed run leaves them waiting for the next.
     const QStringList codes = ReceiptGenerator::waitingCodes(m_db);
-    if (printWaiting)
-        printWaiting();
+    if (printWaiting && !printWaiting())
+        return;
     for (const QString &missing : ReceiptGenerator::markPrinted(m_db, codes)) {
         Q_UNUSED(missing);
         m_prompter.Mensagem(QStringLiteral("recibo não encontrado"), QStringLiteral("!"));

@@ -29,10 +29,11 @@ public:
 
     // Seams: running the details dialog, the supplier search (returns the
     // chosen supplier's code or nothing) and the print run of the receipts
-    // waiting to be printed (returns when the output is done or cancelled).
+    // waiting to be printed (returns when the output is done or cancelled;
+    // false when the layout could not run, after saying why).
     std::function<int(QDialog &)> runDialog;
     std::function<QString()> searchSupplier;
-    std::function<void()> printWaiting;
+    std::function<bool()> printWaiting;
 
     QString kind() const { return m_kind; }
     const QList<BatchEntry> &printList() const { return m_printList; }

@@ -7,12 +7,12 @@
 
 namespace FieldFormats {
 
-FieldFormat text()
+ControlFormat text()
 {
     return {[](const QVariant &v, bool) { return v.isNull() ? QString() : v.toString(); }, &FieldText::readText};
 }
 
-FieldFormat masked(QLineEdit *edit, const QString &editMask)
+ControlFormat masked(QLineEdit *edit, const QString &editMask)
 {
     const EntryMask mask(editMask);
     edit->setInputMask(mask.qtInputMask());
@@ -23,13 +23,13 @@ FieldFormat masked(QLineEdit *edit, const QString &editMask)
             }};
 }
 
-FieldFormat date(QLineEdit *edit)
+ControlFormat date(QLineEdit *edit)
 {
     edit->setInputMask(EntryMask(QStringLiteral("99/99/9999;1;_")).qtInputMask());
     return {[](const QVariant &v, bool) { return FieldText::date(v); }, &FieldText::readDate};
 }
 
-FieldFormat percent()
+ControlFormat percent()
 {
     return {[](const QVariant &v, bool editing) {
                 if (v.isNull())
@@ -39,7 +39,7 @@ FieldFormat percent()
             &FieldText::readNumber};
 }
 
-FieldFormat money()
+ControlFormat money()
 {
     return {[](const QVariant &v, bool editing) {
                 if (v.isNull())

@@ -7,14 +7,14 @@ class QLineEdit;
 // How the registry windows show and read their fields.
 namespace FieldFormats {
 // Text as typed; an empty text stores null.
-FieldFormat text();
+ControlFormat text();
 // Through an entry mask ("999.999.999-99;0;_"): stored with or without the
 // literals as the mask says. Sets the edit's Qt input mask.
-FieldFormat masked(QLineEdit *edit, const QString &editMask);
+ControlFormat masked(QLineEdit *edit, const QString &editMask);
 // A date through the mask "99/99/9999;1;_". Sets the edit's input mask.
-FieldFormat date(QLineEdit *edit);
+ControlFormat date(QLineEdit *edit);
 // A percentage: "11,00%" while browsing, the plain number while editing.
-FieldFormat percent();
+ControlFormat percent();
 // Money: "R$ 932,31" while browsing, "932,31" while editing.
-FieldFormat money();
+ControlFormat money();
 }

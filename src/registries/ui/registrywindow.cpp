@@ -140,7 +140,7 @@ QLineEdit *RegistryWindow::makeEdit(const char *name)
     return edit;
 }
 
-void RegistryWindow::bindField(QWidget *control, const QString &field, const QString &hint, FieldFormat format,
+void RegistryWindow::bindField(QWidget *control, const QString &field, const QString &hint, ControlFormat format,
                                bool switched)
 {
     if (auto *edit = qobject_cast<QLineEdit *>(control))

@@ -86,7 +86,7 @@ protected:
     QGridLayout *addSection(const QString &caption);
     QLineEdit *makeEdit(const char *name);
     // A data control: bound to its field, read-only in Browse when switched.
-    void bindField(QWidget *control, const QString &field, const QString &hint, FieldFormat format = {},
+    void bindField(QWidget *control, const QString &field, const QString &hint, ControlFormat format = {},
                    bool switched = true);
     // The code control: always read-only, not a tab stop.
     void bindCode(QLineEdit *control, const QString &field, const QString &hint);

@@ -27,7 +27,7 @@ TfrmCadProgramas::TfrmCadProgramas(const Database &db, Prompter &prompter, QWidg
 
     // A typed code is kept in the six-digit form that the services window
     // looks codes up by.
-    FieldFormat code = FieldFormats::text();
+    ControlFormat code = FieldFormats::text();
     code.read = [](const QString &text) {
         return text.trimmed().isEmpty() ? QVariant() : QVariant(StrCon::PadCode(text));
     };

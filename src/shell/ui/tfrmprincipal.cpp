@@ -12,6 +12,9 @@
 #include "registries/ui/tfrmcadprogramas.h"
 #include "registries/ui/tfrmcadsec.h"
 #include "registries/ui/tfrmcadserv.h"
+#include "report/irtransportlayout.h"
+#include "report/ui/layoutrunner.h"
+#include "reports/reportviews.h"
 #include "reports/ui/tfrmperiodo.h"
 #include "taxes/ui/tfrmcadinss.h"
 #include "taxes/ui/tfrmtableair.h"
@@ -282,7 +285,12 @@ void TfrmPrincipal::Recibos1Click()
     showTransportIrReport(from, to);
 }
 
-void TfrmPrincipal::showTransportIrReport(const QDate &, const QDate &) {}
+void TfrmPrincipal::showTransportIrReport(const QDate &from, const QDate &to)
+{
+    LayoutRunner runner(m_prompter, this);
+    runner.runDialog = runDialog;
+    runner.preview(IrTransportLayout::build(), ReportViews::transportIr(m_db, from, to));
+}
 void TfrmPrincipal::ConfIR1Click()
 {
     openWindow([this] { return std::make_unique<TfrmTableaIR>(m_db, m_prompter, this); });

@@ -22,11 +22,11 @@
 #include <QVBoxLayout>
 
 namespace {
-FieldFormat rateFormat()
+ControlFormat rateFormat()
 {
     return {[](const QVariant &v, bool) { return BracketFormat::rate(v); }, &BracketFormat::read};
 }
-FieldFormat amountFormat()
+ControlFormat amountFormat()
 {
     return {[](const QVariant &v, bool) { return BracketFormat::amount(v); }, &BracketFormat::read};
 }

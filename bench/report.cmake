@@ -1,0 +1,2 @@
+zelvarin_add_bench(bench_report ${CMAKE_CURRENT_LIST_DIR}/bench_report.cpp)
+target_compile_definitions(bench_report PRIVATE ZELVARIN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

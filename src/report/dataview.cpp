@@ -1,0 +1,185 @@
+#include "dataview.h"
+
+#include "data/dberror.h"
+
+#include <QAbstractProxyModel>
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+
+namespace {
+
+QStringList fieldNames(const QSqlRecord &record)
+{
+    QStringList names;
+    for (int i = 0; i < record.count(); ++i)
+        names << record.fieldName(i);
+    return names;
+}
+
+QVariantList rowValues(const QSqlQuery &query, int columns)
+{
+    QVariantList row;
+    row.reserve(columns);
+    for (int c = 0; c < columns; ++c)
+        row << query.value(c);
+    return row;
+}
+
+// Runs a forward-only query again and steps to `at` (a row, or before the first).
+void rewind(QSqlQuery &query, int at)
+{
+    if (!query.exec())
+        throw DbError::fromQuery(query, query.lastQuery());
+    if (at == QSql::AfterLastRow) {
+        while (query.next()) {
+        }
+        return;
+    }
+    for (int i = 0; i <= at; ++i)
+        query.next();
+}
+
+const QSqlQueryModel *queryModelUnder(const QAbstractItemModel *model)
+{
+    while (model) {
+        if (const auto *sql = qobject_cast<const QSqlQueryModel *>(model))
+            return sql;
+        const auto *proxy = qobject_cast<const QAbstractProxyModel *>(model);
+        model = proxy ? proxy->sourceModel() : nullptr;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+DataView::DataView(const QString &name, const QStringList &columns) : m_name(name)
+{
+    for (const QString &column : columns) {
+        QString unique = column;
+        for (int n = 1; m_index.contains(unique.toLower()); ++n)
+            unique = column + u'_' + QString::number(n);
+        m_index.insert(unique.toLower(), int(m_columns.size()));
+        m_columns << unique;
+    }
+}
+
+DataView DataView::fromQuery(const QString &name, QSqlQuery &query)
+{
+    const bool wasActive = query.isActive();
+    if (!wasActive && !query.exec())
+        throw DbError::fromQuery(query, query.lastQuery());
+    const int at = wasActive ? query.at() : int(QSql::BeforeFirstRow);
+    const bool forwardOnly = query.isForwardOnly();
+
+    DataView view(name, fieldNames(query.record()));
+    const int columns = int(view.m_columns.size());
+    if (forwardOnly) {
+        if (at != QSql::BeforeFirstRow)
+            rewind(query, QSql::BeforeFirstRow);
+        while (query.next())
+            view.m_rows.append(rowValues(query, columns));
+    } else if (query.first()) {
+        do
+            view.m_rows.append(rowValues(query, columns));
+        while (query.next());
+    }
+
+    if (!wasActive) {
+        query.finish();
+    } else if (forwardOnly) {
+        rewind(query, at);
+    } else if (at >= 0) {
+        query.seek(at);
+    } else if (at == QSql::AfterLastRow) {
+        query.last();
+        query.next();
+    } else {
+        query.seek(-1);
+    }
+    return view;
+}
+
+DataView DataView::fromModel(const QString &name, const QAbstractItemModel &model)
+{
+    QStringList names;
+    const int columns = model.columnCount();
+    const QSqlQueryModel *sql = queryModelUnder(&model);
+    if (sql && sql->columnCount() == columns) {
+        names = fieldNames(sql->record());
+    } else {
+        for (int c = 0; c < columns; ++c)
+            names << model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    }
+    DataView view(name, names);
+    if (sql) {
+        // A query model hands its rows over in batches; the run wants them all.
+        auto *fetching = const_cast<QSqlQueryModel *>(sql);
+        while (fetching->canFetchMore())
+            fetching->fetchMore();
+    }
+    const int rows = model.rowCount();
+    view.m_rows.reserve(rows);
+    for (int r = 0; r < rows; ++r) {
+        QVariantList row;
+        row.reserve(columns);
+        for (int c = 0; c < columns; ++c)
+            row << model.data(model.index(r, c), Qt::EditRole);
+        view.m_rows.append(row);
+    }
+    return view;
+}
+
+void DataView::addRow(const QVariantList &values)
+{
+    QVariantList row = values;
+    while (row.size() < m_columns.size())
+        row << QVariant();
+    row.resize(m_columns.size());
+    m_rows.append(row);
+}
+
+int DataView::columnIndex(const QString &column) const
+{
+    return m_index.value(column.toLower(), -1);
+}
+
+QVariant DataView::value(int row, const QString &column) const
+{
+    const int c = columnIndex(column);
+    return c < 0 || row < 0 || row >= m_rows.size() ? QVariant() : m_rows.at(row).at(c);
+}
+
+DataViews::DataViews(std::initializer_list<DataView> views)
+{
+    for (const DataView &v : views)
+        add(v);
+}
+
+void DataViews::add(const DataView &view)
+{
+    for (DataView &v : m_views) {
+        if (v.name().compare(view.name(), Qt::CaseInsensitive) == 0) {
+            v = view;
+            return;
+        }
+    }
+    m_views.append(view);
+}
+
+const DataView *DataViews::find(const QString &name) const
+{
+    for (const DataView &v : m_views) {
+        if (v.name().compare(name, Qt::CaseInsensitive) == 0)
+            return &v;
+    }
+    return nullptr;
+}
+
+QStringList DataViews::names() const
+{
+    QStringList out;
+    for (const DataView &v : m_views)
+        out << v.name();
+    return out;
+}

@@ -1,0 +1,78 @@
+#include "layoutengine.h"
+
+#include "report/layouterror.h"
+#include "report/layoutparser.h"
+#include "report/pagepainter.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+#include <QPdfWriter>
+
+QString LayoutEngine::layoutFolder()
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Relatrios"));
+}
+
+QString LayoutEngine::layoutPath(const QString &folder, const QString &fileName)
+{
+    return QDir(folder).absoluteFilePath(fileName);
+}
+
+Layout LayoutEngine::load(const QString &path)
+{
+    return LayoutParser::readFile(path);
+}
+
+PageModel LayoutEngine::paginate(const Layout &layout, const DataViews &views, const PaginateOptions &options)
+{
+    return Paginator(layout, views, options).run();
+}
+
+QPageLayout LayoutEngine::pageLayout(const PageModel &model)
+{
+    const QSizeF portrait = model.landscape ? model.pageSize.transposed() : model.pageSize;
+    QPageSize size(portrait, QPageSize::Millimeter, model.paperName, QPageSize::FuzzyMatch);
+    return QPageLayout(size, model.landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                       QPageLayout::Millimeter);
+}
+
+bool LayoutEngine::writePdf(const PageModel &model, const QString &pdfPath, const PdfOptions &options)
+{
+    const int first = options.fromPage > 0 ? options.fromPage : 1;
+    const int last = options.toPage > 0 ? std::min(options.toPage, model.pageCount()) : model.pageCount();
+    bool cancelled = false;
+    {
+        QPdfWriter writer(pdfPath);
+        writer.setTitle(model.title);
+        writer.setCreator(QStringLiteral("Zelvarin"));
+        writer.setPageLayout(pageLayout(model));
+        QPainter painter;
+        if (!painter.begin(&writer))
+            throw LayoutError(QStringLiteral("Não foi possível gravar o arquivo \"%1\".").arg(QDir::toNativeSeparators(pdfPath)));
+        for (int page = first; page <= last; ++page) {
+            if (options.progress && !options.progress(page)) {
+                cancelled = true;
+                break;
+            }
+            if (page > first)
+                writer.newPage();
+            PagePainter::paint(painter, model, page - 1);
+        }
+        painter.end();
+    }
+    if (cancelled)
+        QFile::remove(pdfPath);
+    return !cancelled;
+}
+
+PageModel LayoutEngine::renderToPdf(const QString &layoutPath, const DataViews &views, const QString &pdfPath,
+                                    const PaginateOptions &options)
+{
+    const Layout layout = load(layoutPath);
+    PageModel model = paginate(layout, views, options);
+    if (!model.cancelled)
+        writePdf(model, pdfPath);
+    return model;
+}

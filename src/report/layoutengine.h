@@ -1,0 +1,47 @@
+#pragma once
+
+#include "report/dataview.h"
+#include "report/layout.h"
+#include "report/pagemodel.h"
+#include "report/paginator.h"
+
+#include <QPageLayout>
+#include <QString>
+
+#include <functional>
+
+struct PdfOptions
+{
+    int fromPage = 0; // 1-based, both inclusive; 0 for all
+    int toPage = 0;
+    // Called before each page is drawn with its number; false cancels
+    // and removes the unfinished file.
+    std::function<bool(int page)> progress;
+};
+
+// The layout engine's entry points: find and read a layout file, lay it out
+// over the caller's data views, write the pages to a PDF file. No widgets:
+// the program, zelvarin-cli, tests and benchmarks all come through here.
+class LayoutEngine
+{
+public:
+    // "Relatrios" in the program's own folder (a build tree has a copy there).
+    static QString layoutFolder();
+    static QString layoutPath(const QString &folder, const QString &fileName);
+
+    // Throws LayoutError (LayoutError::missingFile for a file that is not there).
+    static Layout load(const QString &path);
+    // Throws LayoutError for a view or column the layout needs and the views lack.
+    static PageModel paginate(const Layout &layout, const DataViews &views, const PaginateOptions &options = {});
+
+    // The paper of the pages, margins zero: items are placed from the paper's corner.
+    static QPageLayout pageLayout(const PageModel &model);
+
+    // False when cancelled; throws LayoutError when the file cannot be written.
+    static bool writePdf(const PageModel &model, const QString &pdfPath, const PdfOptions &options = {});
+
+    // The whole headless run: layout file + views -> PDF file. Returns the
+    // pages it wrote. Throws LayoutError.
+    static PageModel renderToPdf(const QString &layoutPath, const DataViews &views, const QString &pdfPath,
+                                 const PaginateOptions &options = {});
+};

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "report/layout.h"
+
+#include <QColor>
+#include <QImage>
+#include <QLineF>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+// What pagination produces and painting draws: every item placed on its page,
+// in millimetres from the paper's top-left corner.
+struct PlacedItem
+{
+    enum class Kind { Text, Line, Rect, Image };
+    Kind kind = Kind::Text;
+    QString name; // the element's name in the layout, if it has one
+    int sourceLine = 0;
+    QRectF rect;
+    QLineF line;
+
+    // Text: the whole text, the lines it was broken into (each fits the box's
+    // width) and, per line, whether it ends a paragraph (not stretched when justified).
+    QString text;
+    QStringList lines;
+    QVector<bool> paragraphEnds;
+    FontStyle font; // size after any shrinking
+    qreal lineHeight = 0; // mm
+    qreal ascent = 0;     // mm
+    HAlign align = HAlign::Left;
+    VAlign valign = VAlign::Top;
+    bool wrap = false;
+    Fit fit = Fit::Clip;
+
+    QColor color = Qt::black;
+    QColor fill;
+    qreal penWidth = 0; // line, frame of a rect
+    Qt::PenStyle penStyle = Qt::SolidLine;
+    QImage image;
+};
+
+struct Page
+{
+    QVector<PlacedItem> items;
+};
+
+struct PageModel
+{
+    QString title;
+    QSizeF pageSize;   // mm, as printed (landscape already turned)
+    bool landscape = false;
+    QString paperName;
+    bool color = true;
+    bool cancelled = false;
+    QVector<Page> pages;
+
+    int pageCount() const { return int(pages.size()); }
+    // The text items of a page, or of every page with -1.
+    QVector<const PlacedItem *> texts(int page = -1) const;
+    // The text items with that element name.
+    QVector<const PlacedItem *> named(const QString &name, int page = -1) const;
+};

@@ -1,0 +1,182 @@
+#include "textmeasure.h"
+
+#include "report/pagemodel.h"
+
+#include <QTextLayout>
+
+#include <cmath>
+
+namespace {
+
+constexpr qreal Dpi = 1200;
+// Room left for the rounding of glyph advances on other resolutions.
+constexpr qreal WidthSlack = 0.995;
+constexpr qreal Epsilon = 0.01;
+
+void installSubstitutes()
+{
+    static const bool done = [] {
+        QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
+        QFont::insertSubstitution(QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"));
+        QFont::insertSubstitution(QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"));
+        QFont::insertSubstitution(QStringLiteral("Lucida Console"), QStringLiteral("Liberation Mono"));
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
+QString trimRight(const QString &s)
+{
+    qsizetype n = s.size();
+    while (n > 0 && s.at(n - 1).isSpace())
+        --n;
+    return s.left(n);
+}
+
+} // namespace
+
+struct TextMeasure::Metrics
+{
+    Metrics(const QFont &f, const QPaintDevice *device) : font(f), fm(f, device) {}
+    QFont font;
+    QFontMetricsF fm;
+};
+
+TextMeasure::TextMeasure() : m_device(1, 1, QImage::Format_ARGB32), m_mmPerUnit(25.4 / Dpi)
+{
+    installSubstitutes();
+    m_device.setDotsPerMeterX(qRound(Dpi / 0.0254));
+    m_device.setDotsPerMeterY(qRound(Dpi / 0.0254));
+}
+
+TextMeasure::~TextMeasure() = default;
+
+QFont TextMeasure::font(const FontStyle &style)
+{
+    installSubstitutes();
+    QFont f(style.family);
+    f.setPointSizeF(style.size);
+    f.setBold(style.bold);
+    f.setItalic(style.italic);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    f.setKerning(true);
+    return f;
+}
+
+const TextMeasure::Metrics &TextMeasure::metrics(const FontStyle &style) const
+{
+    // Texts come in runs of the same font: most lookups are the last one.
+    if (m_last && style == m_lastStyle)
+        return *m_last;
+    const QString key = style.family + u'|' + QString::number(style.size) + (style.bold ? u'b' : u'-')
+        + (style.italic ? u'i' : u'-');
+    auto it = m_cache.find(key);
+    if (it == m_cache.end())
+        it = m_cache.insert(key, std::make_shared<Metrics>(font(style), &m_device));
+    m_last = it->get();
+    m_lastStyle = style;
+    return *m_last;
+}
+
+qreal TextMeasure::width(const FontStyle &font, const QString &text) const
+{
+    return metrics(font).fm.horizontalAdvance(text) * m_mmPerUnit;
+}
+
+qreal TextMeasure::lineHeight(const FontStyle &font) const
+{
+    return metrics(font).fm.lineSpacing() * m_mmPerUnit;
+}
+
+qreal TextMeasure::ascent(const FontStyle &font) const
+{
+    return metrics(font).fm.ascent() * m_mmPerUnit;
+}
+
+QString TextMeasure::elide(const FontStyle &font, const QString &text, qreal width) const
+{
+    const Metrics &m = metrics(font);
+    return m.fm.elidedText(text, Qt::ElideRight, width * WidthSlack / m_mmPerUnit);
+}
+
+void TextMeasure::breakLines(const FontStyle &font, const QString &text, qreal width, bool wrap, QStringList *lines,
+                             QVector<bool> *ends) const
+{
+    const Metrics &m = metrics(font);
+    const qreal limit = width * WidthSlack / m_mmPerUnit;
+    const QStringList paragraphs = text.split(u'\n');
+    for (const QString &paragraph : paragraphs) {
+        if (!wrap || m.fm.horizontalAdvance(paragraph) <= limit) {
+            *lines << (wrap ? paragraph : elide(font, paragraph, width));
+            *ends << true;
+            continue;
+        }
+        QTextLayout layout(paragraph, m.font, &m_device);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QVector<QPair<int, int>> spans;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(limit);
+            spans.append({line.textStart(), line.textLength()});
+        }
+        layout.endLayout();
+        for (int i = 0; i < spans.size(); ++i) {
+            *lines << trimRight(paragraph.mid(spans[i].first, spans[i].second));
+            *ends << (i == spans.size() - 1);
+        }
+    }
+}
+
+void TextMeasure::layout(PlacedItem &item) const
+{
+    const qreal boxWidth = item.rect.width();
+    const qreal boxHeight = item.rect.height();
+
+    auto compute = [&](const FontStyle &f) {
+        item.font = f;
+        item.lines.clear();
+        item.paragraphEnds.clear();
+        breakLines(f, item.text, boxWidth, item.wrap, &item.lines, &item.paragraphEnds);
+        item.lineHeight = lineHeight(f);
+        item.ascent = ascent(f);
+    };
+    auto fits = [&] {
+        if (item.lines.size() * item.lineHeight > boxHeight + Epsilon && item.lines.size() > 1)
+            return false;
+        if (!item.wrap) {
+            for (const QString &paragraph : item.text.split(u'\n')) {
+                if (width(item.font, paragraph) > boxWidth * WidthSlack)
+                    return false;
+            }
+        }
+        return true;
+    };
+
+    compute(item.font);
+    if (item.fit == Fit::Shrink && !fits()) {
+        FontStyle f = item.font;
+        while (f.size - 0.5 >= MinimumShrink - Epsilon) {
+            f.size -= 0.5;
+            compute(f);
+            if (fits())
+                break;
+        }
+    }
+    if (item.fit == Fit::Grow && item.wrap) {
+        const qreal needed = item.lines.size() * item.lineHeight;
+        if (needed > boxHeight)
+            item.rect.setHeight(needed);
+        return;
+    }
+    // Keep what fits; at least one line, even in a box lower than a line.
+    const int room = std::max(1, int(std::floor((boxHeight + Epsilon) / item.lineHeight)));
+    if (item.lines.size() > room) {
+        QString last = item.lines.at(room - 1) + u' ' + item.lines.at(room) + QStringLiteral(" …");
+        item.lines = item.lines.mid(0, room);
+        item.paragraphEnds = item.paragraphEnds.mid(0, room);
+        item.lines.last() = elide(item.font, last, boxWidth);
+        item.paragraphEnds.last() = true;
+    }
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "report/layout.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+#include <QHash>
+
+#include <memory>
+
+struct PlacedItem;
+
+// Measures and breaks texts in millimetres, on a 1200 dpi surface without
+// hinting, so that what fits here fits on paper and in the preview alike.
+// Needs a QGuiApplication (fonts).
+class TextMeasure
+{
+public:
+    TextMeasure();
+    ~TextMeasure();
+    TextMeasure(const TextMeasure &) = delete;
+    TextMeasure &operator=(const TextMeasure &) = delete;
+
+    static constexpr qreal MinimumShrink = 5; // points
+
+    // The font a FontStyle stands for, with the free metric twins of the usual
+    // office fonts standing in for them.
+    static QFont font(const FontStyle &style);
+
+    qreal width(const FontStyle &font, const QString &text) const;
+    qreal lineHeight(const FontStyle &font) const;
+    qreal ascent(const FontStyle &font) const;
+    // The text cut to `width` mm, ending in "…" when cut.
+    QString elide(const FontStyle &font, const QString &text, qreal width) const;
+
+    // Breaks item.text into item.lines inside item.rect by its wrap and fit:
+    // Clip keeps the lines that fit (the last one ending in "…"), Shrink takes
+    // smaller sizes down to MinimumShrink first, Grow makes the rect taller.
+    void layout(PlacedItem &item) const;
+
+private:
+    struct Metrics;
+    const Metrics &metrics(const FontStyle &font) const;
+    // Lines of at most `width` mm (cut with "…" when not wrapping); '\n' ends a paragraph.
+    void breakLines(const FontStyle &font, const QString &text, qreal width, bool wrap, QStringList *lines,
+                    QVector<bool> *ends) const;
+
+    QImage m_device;
+    qreal m_mmPerUnit;
+    mutable QHash<QString, std::shared_ptr<Metrics>> m_cache;
+    mutable const Metrics *m_last = nullptr;
+    mutable FontStyle m_lastStyle;
+};

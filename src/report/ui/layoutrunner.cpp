@@ -1,0 +1,192 @@
+#include "layoutrunner.h"
+
+#include "data/prompter.h"
+#include "report/layoutengine.h"
+#include "report/layouterror.h"
+#include "report/pagepainter.h"
+#include "report/ui/printstatusdialog.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QStandardPaths>
+
+namespace {
+
+// Status windows show up only for runs long enough to want one.
+constexpr qint64 StatusDelayMs = 300;
+
+} // namespace
+
+LayoutRunner::LayoutRunner(Prompter &prompter, QWidget *parent)
+    : m_prompter(prompter), m_parent(parent), m_folder(LayoutEngine::layoutFolder())
+{
+    runDialog = [](QDialog &dialog) { return dialog.exec(); };
+}
+
+bool LayoutRunner::run(const QString &fileName, const DataViews &views)
+{
+    const QString path = LayoutEngine::layoutPath(m_folder, fileName);
+    if (!prepare([&] { return LayoutEngine::load(path); }, views))
+        return false;
+    return chooseAndOutput(QFileInfo(fileName).completeBaseName());
+}
+
+bool LayoutRunner::run(const Layout &layout, const DataViews &views)
+{
+    if (!prepare([&] { return layout; }, views))
+        return false;
+    return chooseAndOutput(layout.title);
+}
+
+bool LayoutRunner::preview(const Layout &layout, const DataViews &views)
+{
+    if (!prepare([&] { return layout; }, views))
+        return false;
+    if (!m_model.cancelled)
+        showPreview();
+    return true;
+}
+
+bool LayoutRunner::prepare(const std::function<Layout()> &load, const DataViews &views)
+{
+    m_model = PageModel();
+    PrintStatusDialog status(m_parent);
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        const Layout layout = load();
+        PaginateOptions options;
+        if (m_today.isValid())
+            options.today = m_today;
+        options.progress = [&](int page) {
+            if (clock.elapsed() >= StatusDelayMs)
+                status.generating(page);
+            return !status.cancelled();
+        };
+        m_model = LayoutEngine::paginate(layout, views, options);
+    } catch (const LayoutError &error) {
+        m_prompter.showError(error.message());
+        return false;
+    }
+    return true;
+}
+
+bool LayoutRunner::chooseAndOutput(const QString &baseName)
+{
+    if (m_model.cancelled)
+        return true;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    OutputOptionsDialog dialog(m_model.pageCount(), QDir(documents).filePath(baseName + QStringLiteral(".pdf")), m_parent);
+    if (runDialog(dialog) != QDialog::Accepted)
+        return true;
+    const OutputOptions options = dialog.options();
+    try {
+        switch (options.destination) {
+        case OutputOptions::Destination::Preview:
+            showPreview();
+            break;
+        case OutputOptions::Destination::Printer:
+            print(options);
+            break;
+        case OutputOptions::Destination::File:
+            writeFile(options);
+            break;
+        }
+    } catch (const LayoutError &error) {
+        m_prompter.showError(error.message());
+    }
+    return true;
+}
+
+void LayoutRunner::setUpPrinter(QPrinter &printer) const
+{
+    printer.setDocName(QString::fromUtf8(JobName));
+    printer.setFullPage(true);
+    printer.setPageLayout(LayoutEngine::pageLayout(m_model));
+    printer.setColorMode(m_model.color ? QPrinter::Color : QPrinter::GrayScale);
+}
+
+bool LayoutRunner::paintTo(QPrinter &printer, bool showStatus)
+{
+    const int first = printer.fromPage() > 0 ? printer.fromPage() : 1;
+    const int last = printer.toPage() > 0 ? std::min(printer.toPage(), m_model.pageCount()) : m_model.pageCount();
+    PrintStatusDialog status(m_parent);
+    QElapsedTimer clock;
+    clock.start();
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw LayoutError(QStringLiteral("Não foi possível iniciar a impressão em \"%1\".").arg(printer.printerName()));
+    for (int page = first; page <= last; ++page) {
+        if (showStatus && clock.elapsed() >= StatusDelayMs) {
+            status.printing(page);
+            if (status.cancelled()) {
+                printer.abort();
+                return false;
+            }
+        }
+        if (page > first)
+            printer.newPage();
+        PagePainter::paint(painter, m_model, page - 1);
+    }
+    painter.end();
+    return true;
+}
+
+void LayoutRunner::showPreview()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    setUpPrinter(printer);
+    QPrintPreviewDialog dialog(&printer, m_parent);
+    dialog.setWindowTitle(QStringLiteral("Visualização dos recibos"));
+    dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [this](QPrinter *target) {
+        // The preview records into a picture; printing from it draws on the
+        // printer itself, with the status window.
+        const bool recording = target->paintEngine() && target->paintEngine()->type() == QPaintEngine::Picture;
+        if (!recording)
+            target->setDocName(QString::fromUtf8(JobName));
+        paintTo(*target, !recording);
+    });
+    if (auto *view = dialog.findChild<QPrintPreviewWidget *>()) {
+        view->setZoomMode(QPrintPreviewWidget::CustomZoom);
+        view->setZoomFactor(1.0);
+    }
+    runDialog(dialog);
+}
+
+void LayoutRunner::print(const OutputOptions &options)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPrinterName(options.printerName);
+    setUpPrinter(printer);
+    printer.setCopyCount(options.copies);
+    printer.setCollateCopies(options.collate);
+    printer.setDuplex(options.duplex);
+    if (options.fromPage > 0) {
+        printer.setPrintRange(QPrinter::PageRange);
+        printer.setFromTo(options.fromPage, options.toPage > 0 ? options.toPage : m_model.pageCount());
+    }
+    paintTo(printer, true);
+}
+
+void LayoutRunner::writeFile(const OutputOptions &options)
+{
+    PrintStatusDialog status(m_parent);
+    QElapsedTimer clock;
+    clock.start();
+    PdfOptions pdf;
+    pdf.fromPage = options.fromPage;
+    pdf.toPage = options.toPage;
+    pdf.progress = [&](int page) {
+        if (clock.elapsed() >= StatusDelayMs)
+            status.printing(page);
+        return !status.cancelled();
+    };
+    LayoutEngine::writePdf(m_model, options.fileName, pdf);
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "report/dataview.h"
+#include "report/layout.h"
+#include "report/pagemodel.h"
+#include "report/ui/outputoptionsdialog.h"
+
+#include <QDate>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class Prompter;
+class QDialog;
+class QPrinter;
+
+// What a window calls to print through a layout file:
+//
+//     LayoutRunner runner(prompter, this);
+//     DataViews views{DataView::fromQuery(QStringLiteral("QConectRecibo"), query.sqlQuery())};
+//     if (!runner.run(QStringLiteral("Erecibos.rav"), views))
+//         return; // the message has been shown
+//
+// The file is read from the layout folder and laid out over the views; then
+// the options dialog "Visualização dos recibos" offers preview (the default),
+// printer or a PDF file. run() returns when the output has finished or the
+// user cancelled it, without telling which; it returns false only when the
+// layout could not run (missing or broken file, a view or column missing):
+// the message has then been shown through the prompter and nothing was printed.
+class LayoutRunner
+{
+public:
+    static constexpr const char *JobName = "Impressão de Relatório";
+
+    explicit LayoutRunner(Prompter &prompter, QWidget *parent = nullptr);
+
+    void setLayoutFolder(const QString &folder) { m_folder = folder; }
+    QString layoutFolder() const { return m_folder; }
+    void setToday(const QDate &today) { m_today = today; }
+
+    bool run(const QString &fileName, const DataViews &views);
+    // A layout built in code, with the same options.
+    bool run(const Layout &layout, const DataViews &views);
+    // A layout built in code, straight to the preview (printing from there).
+    bool preview(const Layout &layout, const DataViews &views);
+
+    // Runs a modal dialog (the options dialog, the preview); tests replace it.
+    std::function<int(QDialog &)> runDialog;
+
+    // The pages of the last run.
+    const PageModel &pages() const { return m_model; }
+
+private:
+    // Lays the layout out (the status window shows for long runs); false when
+    // it cannot run, after showing why.
+    bool prepare(const std::function<Layout()> &load, const DataViews &views);
+    bool chooseAndOutput(const QString &baseName);
+    void showPreview();
+    void print(const OutputOptions &options);
+    void writeFile(const OutputOptions &options);
+    void setUpPrinter(QPrinter &printer) const;
+    // Draws the printer's page range; false when cancelled from the status window.
+    bool paintTo(QPrinter &printer, bool showStatus);
+
+    Prompter &m_prompter;
+    QPointer<QWidget> m_parent;
+    QString m_folder;
+    QDate m_today;
+    PageModel m_model;
+};

@@ -1,0 +1,90 @@
+#include "reportviews.h"
+
+#include "data/query.h"
+#include "receipts/receiptgenerator.h"
+#include "report/irtransportlayout.h"
+#include "reports/transportir.h"
+
+namespace ReportViews {
+
+Printout waitingReceipts(const Database &db)
+{
+    Query q(db, ReceiptGenerator::printStatement());
+    q.exec();
+    return {QStringLiteral("Erecibos.rav"), {DataView::fromQuery(QStringLiteral("QConectRecibo"), q.sqlQuery())}};
+}
+
+namespace {
+DataView listed(const Database &db, ReceiptList::Columns columns, const ReceiptList::Filter &filter, const QString &name)
+{
+    Query q(db, ReceiptList::statement(columns, filter));
+    ReceiptList::bind(q, filter);
+    q.exec();
+    return DataView::fromQuery(name, q.sqlQuery());
+}
+} // namespace
+
+Printout reprint(const Database &db, const ReceiptList::Filter &filter)
+{
+    return {QStringLiteral("Recibos.rav"),
+            {listed(db, ReceiptList::Columns::Reprint, filter, QStringLiteral("RvQueryConnection1"))}};
+}
+
+Printout periodReport(const Database &db, ReceiptList::View view, const ReceiptList::Filter &filter,
+                      const QString &secretaria, const QString &fornecedor)
+{
+    QString file, list, heading;
+    bool withSupplier = true;
+    switch (view) {
+    case ReceiptList::View::SupplierTaxes:
+        file = QStringLiteral("RelImpForn.rav");
+        list = QStringLiteral("rvConectForn");
+        heading = QStringLiteral("rvTempIForn");
+        break;
+    case ReceiptList::View::CollectedTaxes:
+        file = QStringLiteral("RelImpostos.rav");
+        list = QStringLiteral("rvConectImpostos");
+        heading = QStringLiteral("rvTempImpostos");
+        withSupplier = false;
+        break;
+    default:
+        file = QStringLiteral("RelServicos.rav");
+        list = QStringLiteral("rvConectServ");
+        heading = QStringLiteral("rvTemp");
+        break;
+    }
+    QStringList columns{QStringLiteral("Secretaria")};
+    QVariantList row{secretaria.left(40)};
+    if (withSupplier) {
+        columns << QStringLiteral("Fornecedor");
+        row << fornecedor.left(40);
+    }
+    columns << QStringLiteral("DataInicio") << QStringLiteral("DataFim");
+    row << QVariant(filter.from.isValid() ? filter.from : ReceiptList::emptyDate())
+        << QVariant(filter.to.isValid() ? filter.to : ReceiptList::emptyDate());
+    DataView head(heading, columns);
+    head.addRow(row);
+    DataViews views;
+    views.add(listed(db, ReceiptList::columnsOf(view), filter, list));
+    views.add(head);
+    return {file, views};
+}
+
+DataViews transportIr(const Database &db, const QDate &from, const QDate &to)
+{
+    Query master(db, TransportIr::supplierStatement());
+    master.bind("di", from).bind("df", to).exec();
+    // The detail view holds every supplier's receipts of the period; the
+    // layout links them to their supplier by Forn.
+    Query detail(db, QStringLiteral("SELECT D.forn, D.Total, D.Inss, D.Irrf, D.Liquido, D.Tipo, D.Data, D.Serv, D.BaseIR "
+                                    "FROM \"tbRecibos.DB\" D "
+                                    "WHERE (d.data between :di and :df) AND (D.Tipo = 'TRANSPORTES') "
+                                    "ORDER BY D.forn, D.DATA"));
+    detail.bind("di", from).bind("df", to).exec();
+    DataViews views;
+    views.add(DataView::fromQuery(QString::fromLatin1(IrTransportLayout::SupplierView), master.sqlQuery()));
+    views.add(DataView::fromQuery(QString::fromLatin1(IrTransportLayout::ReceiptView), detail.sqlQuery()));
+    return views;
+}
+
+} // namespace ReportViews

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "history/receiptlist.h"
+#include "report/dataview.h"
+
+#include <QDate>
+#include <QString>
+
+class Database;
+
+// The data views each layout reads, built the same way for the windows and
+// for zelvarin-cli.
+namespace ReportViews {
+
+// What a layout file and its views are for one kind of printout.
+struct Printout
+{
+    QString layoutFile;
+    DataViews views;
+};
+
+// "Erecibos.rav": every receipt waiting to be printed, as QConectRecibo.
+Printout waitingReceipts(const Database &db);
+// "Recibos.rav": the listed receipts, as RvQueryConnection1.
+Printout reprint(const Database &db, const ReceiptList::Filter &filter);
+// One of the three period reports: the listed receipts and the heading row
+// (department, supplier, period).
+Printout periodReport(const Database &db, ReceiptList::View view, const ReceiptList::Filter &filter,
+                      const QString &secretaria, const QString &fornecedor);
+// The built-in transport IR layout's master and detail.
+DataViews transportIr(const Database &db, const QDate &from, const QDate &to);
+
+} // namespace ReportViews

@@ -1,0 +1,194 @@
+#include "reportfixture.h"
+
+#include "data/database.h"
+#include "data/query.h"
+#include "report/textmeasure.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+
+namespace ReportFixture {
+
+QString longHistorico()
+{
+    QString text = QStringLiteral(
+        "PRESTAÇÃO DE SERVIÇOS DE TRANSPORTE ESCOLAR DE ALUNOS DA REDE MUNICIPAL DE ENSINO NA LINHA "
+        "SÍTIO DAS PALMEIRAS - ESCOLA JOSÉ DE ALENCAR, IDA E VOLTA, NOS TURNOS MATUTINO E VESPERTINO, "
+        "CONFORME CONTRATO Nº 045/2024 E ORDEM DE SERVIÇO EM ANEXO FINAL");
+    return text.left(240);
+}
+
+void addDepartment(const Database &db, const QString &cod, const QString &descricao)
+{
+    Query(db, QStringLiteral("INSERT INTO \"tbSec.DB\" (COD, DESCRICAO, Ordenador, CpfOrdenador, Estado, TituloOrd) "
+                             "VALUES (:cod, :desc, :ord, :cpf, 'XX', :tit)"))
+        .bind(QStringLiteral("cod"), cod)
+        .bind(QStringLiteral("desc"), descricao)
+        .bind(QStringLiteral("ord"), QStringLiteral("MARIA DAS GRAÇAS PEREIRA (ATUAL)"))
+        .bind(QStringLiteral("cpf"), QStringLiteral("11122233396"))
+        .bind(QStringLiteral("tit"), QStringLiteral("SECRETÁRIA MUNICIPAL"))
+        .exec();
+}
+
+void addSupplier(const Database &db, const QString &codigo, const QString &nome, const QString &cpf)
+{
+    Query(db, QStringLiteral("INSERT INTO \"tbForn.DB\" (CODIGO, NOME, ENDERECO, CPF, RG, DEP, CIDADE, BAIRRO, ESTADO, "
+                             "CEP, PIS) VALUES (:c, :n, 'RUA DAS ACÁCIAS, 1234, APTO 56', :cpf, '1234567 SSP/XX', '2', "
+                             "'TORVALINDA', 'CENTRO', 'XX', '12345678', '1.234.567.890-1')"))
+        .bind(QStringLiteral("c"), codigo)
+        .bind(QStringLiteral("n"), nome)
+        .bind(QStringLiteral("cpf"), cpf)
+        .exec();
+}
+
+void addReceipt(const Database &db, const Receipt &r)
+{
+    Query(db, QStringLiteral("INSERT INTO \"tbRecibos.DB\" (Cod, Forn, Cpf, Total, Inss, Iss, Irrf, Liquido, Tipo, Data, "
+                             "Periodo, Secretaria, Ordenador, Titulo, Serv, Hist, Imprimir, Setor, Extenso, BaseIR, "
+                             "Programa) VALUES (:cod, :forn, '12345678909', :total, :inss, :iss, :irrf, :liq, :tipo, "
+                             ":data, :periodo, :sec, 'MARIA DAS GRAÇAS PEREIRA', 'SECRETÁRIA MUNICIPAL DE SAÚDE', "
+                             "'000001', :hist, :imp, :setor, :ext, 100, '000001')"))
+        .bind(QStringLiteral("cod"), r.cod)
+        .bind(QStringLiteral("forn"), r.forn)
+        .bind(QStringLiteral("total"), r.total)
+        .bind(QStringLiteral("inss"), r.inss)
+        .bind(QStringLiteral("iss"), r.iss)
+        .bind(QStringLiteral("irrf"), r.irrf)
+        .bind(QStringLiteral("liq"), r.total - r.inss - r.iss - r.irrf)
+        .bind(QStringLiteral("tipo"), r.tipo)
+        .bind(QStringLiteral("data"), r.data)
+        .bind(QStringLiteral("periodo"), r.periodo)
+        .bind(QStringLiteral("sec"), r.sec)
+        .bind(QStringLiteral("hist"), r.hist)
+        .bind(QStringLiteral("imp"), r.imprimir)
+        .bind(QStringLiteral("setor"), r.setor)
+        .bind(QStringLiteral("ext"), r.extenso)
+        .exec();
+}
+
+void addRegistries(const Database &db)
+{
+    addDepartment(db, QStringLiteral("000001"), QStringLiteral("SECRETARIA MUNICIPAL DE SAÚDE"));
+    addDepartment(db, QStringLiteral("000002"), QStringLiteral("SECRETARIA MUNICIPAL DE EDUCAÇÃO"));
+    addSupplier(db, QStringLiteral("000001"), QStringLiteral("JOSÉ CARLOS DA SILVA"), QStringLiteral("98765432100"));
+    addSupplier(db, QStringLiteral("000002"), QStringLiteral("ANA BEATRIZ FONSECA DE ALBUQUERQUE E MELLO"),
+                QStringLiteral("52998224725"));
+}
+
+QString printQuerySql()
+{
+    return QStringLiteral(
+        "SELECT Tbrecibos.Cod, Tbrecibos.Forn, Tbrecibos.Extenso, Tbrecibos.Cpf, Tbrecibos.Total, "
+        "Tbrecibos.Inss, Tbrecibos.Iss, Tbrecibos.Irrf, Tbrecibos.Liquido, Tbrecibos.Tipo, Tbrecibos.Data, "
+        "Tbrecibos.Periodo, Tbrecibos.Secretaria, Tbrecibos.Ordenador, Tbrecibos.Titulo, "
+        "Tbsec.DESCRICAO, Tbsec.Ordenador, Tbsec.CpfOrdenador, Tbsec.Estado, "
+        "Tbforn.NOME, Tbforn.ENDERECO, Tbforn.CPF,Tbforn.CEP,Tbforn.PIS, Tbforn.RG, Tbforn.BAIRRO, "
+        "Tbforn.CIDADE, Tbrecibos.Serv, Tbrecibos.Hist, Tbrecibos.Objeto, Tbrecibos.Imprimir, Tbrecibos.Setor "
+        "FROM \"tbRecibos.DB\" Tbrecibos "
+        "   INNER JOIN \"tbSec.DB\" Tbsec ON  (Tbrecibos.Secretaria = Tbsec.COD)  "
+        "   INNER JOIN \"tbForn.DB\" Tbforn ON  (Tbrecibos.Forn = Tbforn.CODIGO) "
+        "where imprimir = true");
+}
+
+QString listSql(bool reportColumns)
+{
+    const QString supplier = reportColumns
+        ? QStringLiteral("Tbforn.NOME, Tbforn.ENDERECO, Tbforn.CPF, Tbforn.RG, Tbforn.BAIRRO, Tbforn.CIDADE, ")
+        : QStringLiteral("Tbforn.NOME, Tbforn.ENDERECO, Tbforn.CPF, Tbforn.CEP, Tbforn.PIS, Tbforn.RG, "
+                         "Tbforn.BAIRRO, Tbforn.CIDADE, ");
+    return QStringLiteral(
+               "SELECT Tbrecibos.Cod, Tbrecibos.Forn, Tbrecibos.Extenso, Tbrecibos.Cpf, Tbrecibos.Total, "
+               "Tbrecibos.Inss, Tbrecibos.Iss, Tbrecibos.Irrf, Tbrecibos.Liquido, Tbrecibos.Tipo, Tbrecibos.Data, "
+               "Tbrecibos.Periodo, Tbrecibos.Secretaria, Tbrecibos.Ordenador, Tbrecibos.Titulo, "
+               "Tbsec.DESCRICAO, Tbsec.Ordenador, Tbsec.CpfOrdenador, Tbsec.Estado, %1"
+               "Tbrecibos.Serv, Tbrecibos.Hist, Tbrecibos.Objeto, Tbrecibos.Imprimir, Tbrecibos.Setor "
+               "FROM \"tbRecibos.DB\" Tbrecibos "
+               "INNER JOIN \"tbSec.DB\" Tbsec ON (Tbrecibos.Secretaria = Tbsec.COD) "
+               "INNER JOIN \"tbForn.DB\" Tbforn ON (Tbrecibos.Forn = Tbforn.CODIGO) "
+               "WHERE (tbRecibos.Secretaria <> :SEC) AND (tbRecibos.Forn <> :Forn) "
+               "AND (tbRecibos.Data >= :DI) AND (tbRecibos.Data <= :DF) order by tbRecibos.data, tbRecibos.Cod")
+        .arg(supplier);
+}
+
+DataView fromSql(const Database &db, const QString &viewName, const QString &sql, const QDate &di, const QDate &df)
+{
+    Query query(db, sql);
+    if (sql.contains(QStringLiteral(":DI"))) {
+        query.bind(QStringLiteral("SEC"), QStringLiteral("000000"))
+            .bind(QStringLiteral("Forn"), QStringLiteral("000000"))
+            .bind(QStringLiteral("DI"), di)
+            .bind(QStringLiteral("DF"), df);
+    }
+    return DataView::fromQuery(viewName, query.sqlQuery());
+}
+
+DataView headingRow(const QString &viewName, const QString &secretaria, const QString &fornecedor, const QDate &di,
+                    const QDate &df, bool withFornecedor)
+{
+    QStringList columns{QStringLiteral("Secretaria")};
+    QVariantList row{secretaria};
+    if (withFornecedor) {
+        columns << QStringLiteral("Fornecedor");
+        row << fornecedor;
+    }
+    columns << QStringLiteral("DataInicio") << QStringLiteral("DataFim");
+    row << di << df;
+    DataView view(viewName, columns);
+    view.addRow(row);
+    return view;
+}
+
+QString layoutFolder()
+{
+    return QDir(qEnvironmentVariable("ZELVARIN_SOURCE_DIR")).filePath(QStringLiteral("Relatrios"));
+}
+
+QString overflow(const PageModel &model)
+{
+    TextMeasure measure;
+    for (const PlacedItem *item : model.texts()) {
+        for (const QString &line : item->lines) {
+            if (measure.width(item->font, line) > item->rect.width() + 0.01)
+                return QStringLiteral("\"%1\" is wider than its box").arg(line);
+        }
+        if (item->lines.size() > 1 && item->lines.size() * item->lineHeight > item->rect.height() + 0.02)
+            return QStringLiteral("\"%1\" is taller than its box").arg(item->text);
+    }
+    return {};
+}
+
+namespace {
+
+QString run(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace
+
+QString pdfText(const QString &pdf)
+{
+    QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    text.replace(QChar::Nbsp, u' ');
+    return text;
+}
+
+int pdfPages(const QString &pdf)
+{
+    const QString info = run(QStringLiteral("pdfinfo"), {pdf});
+    const auto m = QRegularExpression(QStringLiteral(R"(Pages:\s+(\d+))")).match(info);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+QSizeF pdfPageSize(const QString &pdf)
+{
+    const QString info = run(QStringLiteral("pdfinfo"), {pdf});
+    const auto m = QRegularExpression(QStringLiteral(R"(Page size:\s+([\d.]+) x ([\d.]+) pts)")).match(info);
+    return m.hasMatch() ? QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()) : QSizeF();
+}
+
+} // namespace ReportFixture

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "report/dataview.h"
+#include "report/pagemodel.h"
+
+#include <QDate>
+#include <QSizeF>
+#include <QString>
+
+class Database;
+
+// Small databases and views for the layout tests, and what poppler reads
+// back from a PDF.
+namespace ReportFixture {
+
+struct Receipt
+{
+    QString cod;
+    QString forn = QStringLiteral("000001");
+    QString sec = QStringLiteral("000001");
+    QString tipo = QStringLiteral("SERVIÇOS");
+    QDate data = QDate(2024, 3, 15);
+    double total = 1234.56;
+    double inss = 135.80;
+    double iss = 61.73;
+    double irrf = 0;
+    QString hist = QStringLiteral("SERVIÇOS DE LIMPEZA");
+    QString extenso = QStringLiteral("UM MIL, DUZENTOS E TRINTA E QUATRO REAIS E CINQUENTA E SEIS CENTAVOS");
+    QString periodo = QStringLiteral("MARÇO/2024");
+    QString setor = QStringLiteral("NO SETOR DE ESCOLAS");
+    bool imprimir = true;
+};
+
+// A service description of the full 240 characters a service may hold.
+QString longHistorico();
+
+void addDepartment(const Database &db, const QString &cod, const QString &descricao);
+void addSupplier(const Database &db, const QString &codigo, const QString &nome, const QString &cpf);
+void addReceipt(const Database &db, const Receipt &r);
+// Two departments, two suppliers.
+void addRegistries(const Database &db);
+
+// The print query of receipt generation (receipts whose Imprimir is true).
+QString printQuerySql();
+// The receipt list of the reprint and report windows (every department and
+// supplier, parameters :DI and :DF), without CEP and PIS when `reportColumns`.
+QString listSql(bool reportColumns);
+DataView fromSql(const Database &db, const QString &viewName, const QString &sql, const QDate &di = {},
+                 const QDate &df = {});
+
+// The heading row of the report windows, with the period.
+DataView headingRow(const QString &viewName, const QString &secretaria, const QString &fornecedor,
+                    const QDate &di, const QDate &df, bool withFornecedor = true);
+
+QString layoutFolder(); // Relatrios of the source tree
+
+// Empty when every text of every page fits its box (each line no wider than
+// the box, the lines no taller than it); otherwise what does not.
+QString overflow(const PageModel &model);
+
+// pdftotext -layout, with no-break spaces made plain.
+QString pdfText(const QString &pdf);
+int pdfPages(const QString &pdf);
+QSizeF pdfPageSize(const QString &pdf); // points
+
+} // namespace ReportFixture

@@ -1,0 +1,13 @@
+add_library(zelvarin_reportfixture STATIC report/reportfixture.cpp report/reportfixture.h)
+target_link_libraries(zelvarin_reportfixture PUBLIC zelvarin_testsupport)
+
+zelvarin_add_test(tst_fieldformat report/tst_fieldformat.cpp)
+zelvarin_add_test(tst_layoutparser report/tst_layoutparser.cpp)
+zelvarin_add_test(tst_dataview report/tst_dataview.cpp)
+target_link_libraries(tst_dataview PRIVATE zelvarin_reportfixture)
+zelvarin_add_test(tst_paginator report/tst_paginator.cpp)
+target_link_libraries(tst_paginator PRIVATE zelvarin_reportfixture)
+zelvarin_add_test(tst_layouts report/tst_layouts.cpp)
+target_link_libraries(tst_layouts PRIVATE zelvarin_reportfixture)
+zelvarin_add_test(tst_layoutrunner report/tst_layoutrunner.cpp GUI)
+target_link_libraries(tst_layoutrunner PRIVATE zelvarin_reportfixture)

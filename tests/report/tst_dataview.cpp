@@ -1,0 +1,138 @@
+#include "reportfixture.h"
+#include "support/testsupport.h"
+
+#include "data/query.h"
+#include "data/table.h"
+#include "report/dataview.h"
+
+#include <QSortFilterProxyModel>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+#include <QTest>
+
+using namespace ReportFixture;
+
+class TstDataView : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void joinedColumnsTakeSuffix();
+    void runLeavesQueryWhereItWas_data();
+    void runLeavesQueryWhereItWas();
+    void closedQueryIsRunAndClosed();
+    void filteredModelGivesItsRowsOnly();
+
+private:
+    std::unique_ptr<TempDatabase> m_db;
+};
+
+void TstDataView::init()
+{
+    m_db = std::make_unique<TempDatabase>();
+    addRegistries(*m_db->db);
+    for (int i = 1; i <= 4; ++i) {
+        Receipt r;
+        r.cod = QStringLiteral("00000%1").arg(i);
+        r.tipo = i % 2 ? QStringLiteral("SERVIÇOS") : QStringLiteral("TRANSPORTES");
+        r.data = QDate(2024, 3, i);
+        addReceipt(*m_db->db, r);
+    }
+}
+
+void TstDataView::cleanup()
+{
+    m_db.reset();
+}
+
+void TstDataView::joinedColumnsTakeSuffix()
+{
+    const DataView view = fromSql(*m_db->db, QStringLiteral("QConectRecibo"), printQuerySql());
+    const QStringList expected{
+        "Cod",      "Forn",      "Extenso",     "Cpf",    "Total",      "Inss",     "Iss",    "Irrf",
+        "Liquido",  "Tipo",      "Data",        "Periodo", "Secretaria", "Ordenador", "Titulo", "DESCRICAO",
+        "Ordenador_1", "CpfOrdenador", "Estado", "NOME",  "ENDERECO",   "CPF_1",    "CEP",    "PIS",
+        "RG",       "BAIRRO",    "CIDADE",      "Serv",   "Hist",       "Objeto",   "Imprimir", "Setor"};
+    QCOMPARE(view.columns(), expected);
+    QCOMPARE(view.rowCount(), 4);
+    // The receipt's authoriser as issued, and the department's current one.
+    QCOMPARE(view.value(0, QStringLiteral("Ordenador")).toString(), QStringLiteral("MARIA DAS GRAÇAS PEREIRA"));
+    QCOMPARE(view.value(0, QStringLiteral("ordenador_1")).toString(), QStringLiteral("MARIA DAS GRAÇAS PEREIRA (ATUAL)"));
+    QCOMPARE(view.value(0, QStringLiteral("Cpf")).toString(), QStringLiteral("12345678909"));
+    QCOMPARE(view.value(0, QStringLiteral("CPF_1")).toString(), QStringLiteral("98765432100"));
+}
+
+void TstDataView::runLeavesQueryWhereItWas_data()
+{
+    QTest::addColumn<bool>("forwardOnly");
+    QTest::addColumn<int>("stepsBefore");
+    QTest::newRow("scrollable query on its third row") << false << 3;
+    QTest::newRow("scrollable query before its first row") << false << 0;
+    QTest::newRow("forward-only query on its second row") << true << 2;
+    QTest::newRow("forward-only query past its last row") << true << 5;
+}
+
+void TstDataView::runLeavesQueryWhereItWas()
+{
+    QFETCH(bool, forwardOnly);
+    QFETCH(int, stepsBefore);
+    QSqlQuery query(m_db->db->connection());
+    query.setForwardOnly(forwardOnly);
+    QVERIFY(query.prepare(QStringLiteral("SELECT Cod, Tipo FROM tbRecibos ORDER BY Cod")));
+    QVERIFY(query.exec());
+    for (int i = 0; i < stepsBefore; ++i)
+        query.next();
+    const int at = query.at();
+
+    const DataView view = DataView::fromQuery(QStringLiteral("v"), query);
+
+    QCOMPARE(view.rowCount(), 4);
+    QCOMPARE(view.value(3, QStringLiteral("Cod")).toString(), QStringLiteral("000004"));
+    QVERIFY(query.isActive());
+    QCOMPARE(query.at(), at);
+    if (at >= 0)
+        QCOMPARE(query.value(0).toString(), QStringLiteral("00000%1").arg(at + 1));
+}
+
+void TstDataView::closedQueryIsRunAndClosed()
+{
+    Query query(*m_db->db, QStringLiteral("SELECT Cod FROM \"tbRecibos.DB\" WHERE Tipo = :t ORDER BY Cod"));
+    query.bind(QStringLiteral("t"), QStringLiteral("TRANSPORTES"));
+    const DataView view = DataView::fromQuery(QStringLiteral("v"), query.sqlQuery());
+    QCOMPARE(view.rowCount(), 2);
+    QCOMPARE(view.value(1, 0).toString(), QStringLiteral("000004"));
+    QVERIFY(!query.sqlQuery().isActive());
+}
+
+// The taxes report narrows its list by kind with a filter: the view sees
+// only what passed it, and the column names of the SQL under the proxy.
+void TstDataView::filteredModelGivesItsRowsOnly()
+{
+    QSqlQuery query(m_db->db->connection());
+    QVERIFY(query.prepare(TableNames::translateSql(listSql(true))));
+    query.bindValue(QStringLiteral(":SEC"), QStringLiteral("000000"));
+    query.bindValue(QStringLiteral(":Forn"), QStringLiteral("000000"));
+    query.bindValue(QStringLiteral(":DI"), QStringLiteral("2024-01-01"));
+    query.bindValue(QStringLiteral(":DF"), QStringLiteral("2024-12-31"));
+    QVERIFY(query.exec());
+    QSqlQueryModel model;
+    model.setQuery(std::move(query));
+    QVERIFY(!model.lastError().isValid());
+    model.setHeaderData(9, Qt::Horizontal, QStringLiteral("Tipo de Serviço"));
+    QSortFilterProxyModel filter;
+    filter.setSourceModel(&model);
+    filter.setFilterKeyColumn(9);
+    filter.setFilterFixedString(QStringLiteral("TRANSPORTES"));
+
+    const DataView view = DataView::fromModel(QStringLiteral("rvConectImpostos"), filter);
+    QCOMPARE(view.rowCount(), 2);
+    QCOMPARE(view.columnIndex(QStringLiteral("Tipo")), 9);
+    QCOMPARE(view.columnIndex(QStringLiteral("CPF_1")), 21);
+    QCOMPARE(view.value(0, QStringLiteral("Cod")).toString(), QStringLiteral("000002"));
+    QCOMPARE(view.value(1, QStringLiteral("Tipo")).toString(), QStringLiteral("TRANSPORTES"));
+}
+
+QTEST_GUILESS_MAIN(TstDataView)
+#include "tst_dataview.moc"

@@ -1,0 +1,255 @@
+#include "reportfixture.h"
+#include "support/testsupport.h"
+
+#include "report/irtransportlayout.h"
+#include "report/ui/layoutrunner.h"
+#include "report/ui/outputoptionsdialog.h"
+
+#include <QFile>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace ReportFixture;
+
+class TstLayoutRunner : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void optionsOfferPreviewFirst();
+    void writesTheChosenPagesToFile_data();
+    void writesTheChosenPagesToFile();
+    void cancelledOptionsPrintNothing();
+    void layoutThatCannotRunIsReported_data();
+    void layoutThatCannotRunIsReported();
+    void previewIsMaximisedAtFullSize_data();
+    void previewIsMaximisedAtFullSize();
+    void builtInLayoutGoesStraightToPreview();
+
+private:
+    DataViews receipts(const QString &view) const;
+    DataViews servicesReport() const;
+
+    std::unique_ptr<TempDatabase> m_db;
+    QTemporaryDir m_out;
+};
+
+void TstLayoutRunner::init()
+{
+    m_db = std::make_unique<TempDatabase>();
+    addRegistries(*m_db->db);
+    for (int i = 1; i <= 3; ++i) {
+        Receipt r;
+        r.cod = QStringLiteral("00020%1").arg(i);
+        r.data = QDate(2024, 3, i);
+        addReceipt(*m_db->db, r);
+    }
+}
+
+void TstLayoutRunner::cleanup()
+{
+    m_db.reset();
+}
+
+DataViews TstLayoutRunner::receipts(const QString &view) const
+{
+    return {fromSql(*m_db->db, view, printQuerySql())};
+}
+
+DataViews TstLayoutRunner::servicesReport() const
+{
+    const QDate di(2024, 3, 1), df(2024, 3, 31);
+    return {fromSql(*m_db->db, QStringLiteral("rvConectServ"), listSql(true), di, df),
+            headingRow(QStringLiteral("rvTemp"), QStringLiteral("TODAS"), QStringLiteral("TODOS"), di, df)};
+}
+
+void TstLayoutRunner::optionsOfferPreviewFirst()
+{
+    ScriptedPrompter prompter;
+    LayoutRunner runner(prompter);
+    runner.setLayoutFolder(layoutFolder());
+    int dialogs = 0;
+    runner.runDialog = [&](QDialog &dialog) {
+        ++dialogs;
+        auto *options = dynamic_cast<OutputOptionsDialog *>(&dialog);
+        if (!options)
+            return int(QDialog::Rejected);
+        [&] {
+            QCOMPARE(dialog.windowTitle(), QStringLiteral("Visualização dos recibos"));
+            const OutputOptions o = options->options();
+            QCOMPARE(o.destination, OutputOptions::Destination::Preview);
+            QCOMPARE(o.copies, 1);
+            QCOMPARE(o.fromPage, 0);
+            QCOMPARE(options->spTo->maximum(), 3); // one page per receipt
+            QVERIFY(!options->spCopies->isEnabled());
+        }();
+        return int(QDialog::Rejected);
+    };
+    QVERIFY(runner.run(QStringLiteral("Erecibos.rav"), receipts(QStringLiteral("QConectRecibo"))));
+    QCOMPARE(dialogs, 1);
+    QVERIFY(prompter.boxes.isEmpty());
+}
+
+void TstLayoutRunner::writesTheChosenPagesToFile_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<int>("pages");
+    QTest::newRow("all pages") << 0 << 0 << 3;
+    QTest::newRow("a range of pages") << 2 << 3 << 2;
+}
+
+void TstLayoutRunner::writesTheChosenPagesToFile()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(int, pages);
+    ScriptedPrompter prompter;
+    LayoutRunner runner(prompter);
+    runner.setLayoutFolder(layoutFolder());
+    const QString pdf = m_out.filePath(QStringLiteral("recibos%1.pdf").arg(from));
+    runner.runDialog = [&](QDialog &dialog) {
+        auto *options = dynamic_cast<OutputOptionsDialog *>(&dialog);
+        if (!options)
+            return int(QDialog::Rejected);
+        OutputOptions o;
+        o.destination = OutputOptions::Destination::File;
+        o.fileName = pdf;
+        o.fromPage = from;
+        o.toPage = to;
+        options->setOptions(o);
+        return int(QDialog::Accepted);
+    };
+    QVERIFY(runner.run(QStringLiteral("Recibos.rav"), receipts(QStringLiteral("RvQueryConnection1"))));
+    QVERIFY(prompter.boxes.isEmpty());
+    QCOMPARE(pdfPages(pdf), pages);
+    const QString text = pdfText(pdf);
+    QCOMPARE(text.contains(QStringLiteral("000201")), from == 0);
+    QVERIFY(text.contains(QStringLiteral("000203")));
+}
+
+void TstLayoutRunner::cancelledOptionsPrintNothing()
+{
+    ScriptedPrompter prompter;
+    LayoutRunner runner(prompter);
+    runner.setLayoutFolder(layoutFolder());
+    QStringList dialogs;
+    runner.runDialog = [&](QDialog &dialog) {
+        dialogs << dialog.windowTitle();
+        return int(QDialog::Rejected);
+    };
+    QVERIFY(runner.run(QStringLiteral("RelServicos.rav"), servicesReport()));
+    QCOMPARE(dialogs, QStringList{QStringLiteral("Visualização dos recibos")}); // no preview after it
+    QVERIFY(prompter.boxes.isEmpty());
+}
+
+void TstLayoutRunner::layoutThatCannotRunIsReported_data()
+{
+    QTest::addColumn<QByteArray>("content"); // empty: no file
+    QTest::addColumn<QString>("message");    // %1: the file's full path
+    QTest::newRow("missing file")
+        << QByteArray() << "The following reporting project does not exist:\n\"%1\"";
+    QTest::newRow("broken file")
+        << QByteArray("<layout version=\"1\">\n<band type=\"detail\" view=\"QConectRecibo\" heigth=\"5\"/>\n</layout>\n")
+        << "Erro no layout \"%1\", linha 2: atributo desconhecido \"heigth\" em <band> (aceitos: column, copies, "
+           "height, link, newPage, repeat, type, view)";
+    QTest::newRow("view not handed over")
+        << QByteArray("<layout version=\"1\">\n<band type=\"detail\" view=\"QConectRecibos\" height=\"5\"/>\n</layout>\n")
+        << "Erro no layout \"%1\", linha 2: a visão de dados \"QConectRecibos\" não foi fornecida (fornecidas: QConectRecibo)";
+}
+
+void TstLayoutRunner::layoutThatCannotRunIsReported()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, message);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Erecibos.rav"));
+    if (!content.isEmpty()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    ScriptedPrompter prompter;
+    LayoutRunner runner(prompter);
+    runner.setLayoutFolder(folder.path());
+    int dialogs = 0;
+    runner.runDialog = [&](QDialog &) {
+        ++dialogs;
+        return int(QDialog::Accepted);
+    };
+    QVERIFY(!runner.run(QStringLiteral("Erecibos.rav"), receipts(QStringLiteral("QConectRecibo"))));
+    QCOMPARE(dialogs, 0);
+    QCOMPARE(prompter.boxes.size(), 1);
+    QCOMPARE(prompter.boxes.first().icon, Prompter::Icon::Stop);
+    QCOMPARE(prompter.boxes.first().text, message.arg(path));
+}
+
+void TstLayoutRunner::previewIsMaximisedAtFullSize_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<bool>("color");
+    QTest::newRow("receipts in colour") << "Erecibos.rav" << true;
+    QTest::newRow("reports in black and white") << "RelServicos.rav" << false;
+}
+
+void TstLayoutRunner::previewIsMaximisedAtFullSize()
+{
+    QFETCH(QString, layout);
+    QFETCH(bool, color);
+    ScriptedPrompter prompter;
+    LayoutRunner runner(prompter);
+    runner.setLayoutFolder(layoutFolder());
+    bool previewed = false;
+    runner.runDialog = [&](QDialog &dialog) {
+        if (dynamic_cast<OutputOptionsDialog *>(&dialog))
+            return int(QDialog::Accepted); // preview is the default
+        auto *preview = dynamic_cast<QPrintPreviewDialog *>(&dialog);
+        [&] {
+            QVERIFY(preview);
+            previewed = true;
+            QCOMPARE(preview->windowTitle(), QStringLiteral("Visualização dos recibos"));
+            QVERIFY(preview->windowState() & Qt::WindowMaximized);
+            QCOMPARE(preview->printer()->docName(), QStringLiteral("Impressão de Relatório"));
+            QCOMPARE(preview->printer()->colorMode(), color ? QPrinter::Color : QPrinter::GrayScale);
+            auto *view = preview->findChild<QPrintPreviewWidget *>();
+            QVERIFY(view);
+            QCOMPARE(view->zoomMode(), QPrintPreviewWidget::CustomZoom);
+            QCOMPARE(view->zoomFactor(), 1.0);
+            view->updatePreview();
+            QCOMPARE(view->pageCount(), runner.pages().pageCount());
+        }();
+        return int(QDialog::Accepted);
+    };
+    const DataViews views = layout == u"Erecibos.rav" ? receipts(QStringLiteral("QConectRecibo")) : servicesReport();
+    QVERIFY(runner.run(layout, views));
+    QVERIFY(previewed);
+    QVERIFY(prompter.boxes.isEmpty());
+}
+
+void TstLayoutRunner::builtInLayoutGoesStraightToPreview()
+{
+    DataView suppliers(QStringLiteral("qrPadrao"), {QStringLiteral("Forn"), QStringLiteral("NOME"), QStringLiteral("DEP")});
+    suppliers.addRow({QStringLiteral("000001"), QStringLiteral("JOSÉ CARLOS DA SILVA"), QStringLiteral("2")});
+    DataView receipts(QStringLiteral("qrDet"), {QStringLiteral("forn"), QStringLiteral("Total"), QStringLiteral("Inss"),
+                                                QStringLiteral("Irrf"), QStringLiteral("Data")});
+    receipts.addRow({QStringLiteral("000001"), 1500.0, 165.0, 22.5, QDate(2024, 3, 12)});
+    ScriptedPrompter prompter;
+    LayoutRunner runner(prompter);
+    QStringList dialogs;
+    runner.runDialog = [&](QDialog &dialog) {
+        dialogs << QString::fromLatin1(dynamic_cast<QPrintPreviewDialog *>(&dialog) ? "preview" : "other");
+        return int(QDialog::Accepted);
+    };
+    QVERIFY(runner.preview(IrTransportLayout::build(), {suppliers, receipts}));
+    QCOMPARE(dialogs, QStringList{QStringLiteral("preview")});
+    QCOMPARE(runner.pages().pageCount(), 1);
+    QVERIFY(prompter.boxes.isEmpty());
+}
+
+QTEST_MAIN(TstLayoutRunner)
+#include "tst_layoutrunner.moc"

@@ -1,0 +1,255 @@
+#include "reportfixture.h"
+#include "support/testsupport.h"
+
+#include "data/money.h"
+#include "data/query.h"
+#include "report/layoutengine.h"
+
+#include <QLocale>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace ReportFixture;
+
+// The five layout files of Relatrios, each rendered from a small database to
+// PDF: the page model and what poppler reads back.
+class TstLayouts : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void receipts_data();
+    void receipts();
+    void periodReports_data();
+    void periodReports();
+
+private:
+    QString render(const QString &layout, const DataViews &views, PageModel *model);
+
+    std::unique_ptr<TempDatabase> m_db;
+    QTemporaryDir m_out;
+};
+
+namespace {
+
+const QDate Start(2024, 3, 1);
+const QDate End(2024, 3, 31);
+const QDate Today(2024, 4, 2);
+
+QString money(double reais)
+{
+    return MoneyFormat::currency(Money::fromReais(reais), QLocale(QLocale::Portuguese, QLocale::Brazil));
+}
+
+// Every item inside the paper's margins.
+QString outsideMargins(const PageModel &model, const QMarginsF &margins)
+{
+    const QRectF body(margins.left(), margins.top(), model.pageSize.width() - margins.left() - margins.right(),
+                      model.pageSize.height() - margins.top() - margins.bottom());
+    for (const Page &page : model.pages) {
+        for (const PlacedItem &item : page.items) {
+            const QRectF area = body.adjusted(-0.01, -0.01, 0.01, 0.01);
+            const bool inside = item.kind == PlacedItem::Kind::Line
+                ? area.contains(item.line.p1()) && area.contains(item.line.p2())
+                : area.contains(item.rect);
+            if (!inside)
+                return QStringLiteral("\"%1\" (line %2) is outside the margins").arg(item.text).arg(item.sourceLine);
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+void TstLayouts::init()
+{
+    m_db = std::make_unique<TempDatabase>();
+    addRegistries(*m_db->db);
+}
+
+void TstLayouts::cleanup()
+{
+    m_db.reset();
+}
+
+QString TstLayouts::render(const QString &layout, const DataViews &views, PageModel *model)
+{
+    // ZELVARIN_PDF_DIR keeps the files, to look at them.
+    const QString dir = qEnvironmentVariableIsSet("ZELVARIN_PDF_DIR") ? qEnvironmentVariable("ZELVARIN_PDF_DIR") : m_out.path();
+    const QString pdf = dir + u'/' + QString(layout).replace(QStringLiteral(".rav"), QStringLiteral(".pdf"));
+    PaginateOptions options;
+    options.today = Today;
+    *model = LayoutEngine::renderToPdf(LayoutEngine::layoutPath(layoutFolder(), layout), views, pdf, options);
+    return pdf;
+}
+
+void TstLayouts::receipts_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<QString>("view");
+    QTest::addColumn<bool>("printQuery");
+    QTest::addColumn<int>("pages");
+    QTest::newRow("Erecibos.rav prints the receipts waiting to be printed")
+        << "Erecibos.rav" << "QConectRecibo" << true << 2;
+    QTest::newRow("Recibos.rav prints the receipts listed for reprint")
+        << "Recibos.rav" << "RvQueryConnection1" << false << 3;
+}
+
+void TstLayouts::receipts()
+{
+    QFETCH(QString, layout);
+    QFETCH(QString, view);
+    QFETCH(bool, printQuery);
+    QFETCH(int, pages);
+    const Database &db = *m_db->db;
+    Receipt longOne;
+    longOne.cod = QStringLiteral("000101");
+    longOne.forn = QStringLiteral("000002");
+    longOne.hist = longHistorico();
+    longOne.extenso = QStringLiteral("DOIS MIL, QUINHENTOS E SESSENTA E SETE REAIS E OITENTA E NOVE CENTAVOS");
+    longOne.total = 2567.89;
+    longOne.irrf = 12.34;
+    addReceipt(db, longOne);
+    Receipt shortOne;
+    shortOne.cod = QStringLiteral("000102");
+    addReceipt(db, shortOne);
+    Receipt printed = shortOne;
+    printed.cod = QStringLiteral("000103");
+    printed.imprimir = false;
+    printed.data = QDate(2024, 3, 20);
+    addReceipt(db, printed);
+
+    const DataView receipts = printQuery ? fromSql(db, view, printQuerySql()) : fromSql(db, view, listSql(false), Start, End);
+    PageModel model;
+    const QString pdf = render(layout, {receipts}, &model);
+
+    QCOMPARE(model.pageCount(), pages);
+    QVERIFY(model.color);
+    QCOMPARE(pdfPages(pdf), pages);
+    const QSizeF a4 = pdfPageSize(pdf);
+    QCOMPARE(qRound(a4.width()), 595);
+    QCOMPARE(qRound(a4.height()), 842);
+    QVERIFY2(overflow(model).isEmpty(), qPrintable(overflow(model)));
+    QVERIFY2(outsideMargins(model, QMarginsF(12, 8, 12, 8)).isEmpty(), qPrintable(outsideMargins(model, QMarginsF(12, 8, 12, 8))));
+
+    // Each page: one receipt, twice, the same number on both copies.
+    for (int page = 0; page < pages; ++page) {
+        const auto vias = model.named(QStringLiteral("via"), page);
+        QCOMPARE(vias.size(), 2);
+        QCOMPARE(vias.at(0)->text, QStringLiteral("1ª VIA"));
+        QCOMPARE(vias.at(1)->text, QStringLiteral("2ª VIA"));
+        const auto numbers = model.named(QStringLiteral("numero"), page);
+        QCOMPARE(numbers.at(0)->text, receipts.value(page, QStringLiteral("Cod")).toString());
+        QCOMPARE(numbers.at(1)->text, numbers.at(0)->text);
+    }
+    // The 240-character description wraps and is printed whole.
+    const PlacedItem *body = model.named(QStringLiteral("corpo"), 0).first();
+    QVERIFY(body->lines.size() > 3);
+    QVERIFY2(body->lines.join(u' ').contains(longHistorico()), qPrintable(body->lines.join(u'\n')));
+    QVERIFY(body->lines.join(u' ').contains(longOne.extenso));
+
+    const QString text = pdfText(pdf);
+    for (const QString &expected :
+         {QStringLiteral("1ª VIA"), QStringLiteral("2ª VIA"), QStringLiteral("RECIBO Nº"), QStringLiteral("000101"),
+          QStringLiteral("PREFEITURA MUNICIPAL DE TORVALINDA"), QStringLiteral("SECRETARIA MUNICIPAL DE SAÚDE"),
+          money(2567.89), money(12.34), money(2567.89 - 135.80 - 61.73 - 12.34), QStringLiteral("CPF: 529.982.247-25"),
+          QStringLiteral("CPF: 123.456.789-09"), QStringLiteral("CEP: 12345-678"),
+          QStringLiteral("PIS/PASEP/NIS: 1.234.567.890-1"), QStringLiteral("TORVALINDA, 15 de março de 2024."),
+          QStringLiteral("MARIA DAS GRAÇAS PEREIRA"), QStringLiteral("SECRETÁRIA MUNICIPAL DE SAÚDE"),
+          QStringLiteral("ORDENADOR DA DESPESA")})
+        QVERIFY2(text.contains(QString(expected).replace(QChar::Nbsp, u' ')), qPrintable(expected));
+    QCOMPARE(text.contains(QStringLiteral("000103")), !printQuery);
+}
+
+void TstLayouts::periodReports_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<QString>("listView");
+    QTest::addColumn<QString>("headingView");
+    QTest::addColumn<bool>("withFornecedor");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("totals"); // item name=column
+    QTest::newRow("RelServicos.rav") << "RelServicos.rav" << "rvConectServ" << "rvTemp" << true
+                                     << "RELATÓRIO GERAL DE SERVIÇOS E ALUGUÉIS" << QStringList{"total=Total"};
+    QTest::newRow("RelImpForn.rav") << "RelImpForn.rav" << "rvConectForn" << "rvTempIForn" << true
+                                    << "RELATÓRIO GERAL DE IMPOSTOS POR FORNECEDOR"
+                                    << QStringList{"total=Total", "totalIrrf=Irrf", "totalInss=Inss", "totalIss=Iss"};
+    QTest::newRow("RelImpostos.rav") << "RelImpostos.rav" << "rvConectImpostos" << "rvTempImpostos" << false
+                                     << "RELATÓRIO GERAL DE IMPOSTOS RECOLHIDOS"
+                                     << QStringList{"total=Total", "totalIrrf=Irrf", "totalInss=Inss", "totalIss=Iss"};
+}
+
+void TstLayouts::periodReports()
+{
+    QFETCH(QString, layout);
+    QFETCH(QString, listView);
+    QFETCH(QString, headingView);
+    QFETCH(bool, withFornecedor);
+    QFETCH(QString, title);
+    QFETCH(QStringList, totals);
+    const Database &db = *m_db->db;
+    const int rows = 70;
+    for (int i = 1; i <= rows + 2; ++i) {
+        Receipt r;
+        r.cod = QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0'));
+        r.forn = i % 3 ? QStringLiteral("000001") : QStringLiteral("000002");
+        r.sec = i % 2 ? QStringLiteral("000001") : QStringLiteral("000002");
+        r.tipo = i % 4 ? QStringLiteral("SERVIÇOS") : QStringLiteral("ALUGUEL DE IMÓVEIS");
+        // Two receipts outside the period.
+        r.data = i > rows ? QDate(2024, 4, i - rows) : Start.addDays((i - 1) % 31);
+        r.total = 100.0 * i + 0.01 * (i % 100);
+        r.inss = 11.0 * i + 0.05;
+        r.iss = 0.03 * i;
+        r.irrf = i % 5 ? 0 : 7.77 * i;
+        addReceipt(db, r);
+    }
+    const DataView list = fromSql(db, listView, listSql(true), Start, End);
+    QCOMPARE(list.rowCount(), rows);
+    PageModel model;
+    const QString pdf = render(layout, {list, headingRow(headingView, QStringLiteral("TODAS"), QStringLiteral("TODOS"),
+                                                         Start, End, withFornecedor)},
+                               &model);
+
+    QVERIFY(model.pageCount() >= 2);
+    QVERIFY(!model.color);
+    QCOMPARE(pdfPages(pdf), model.pageCount());
+    QCOMPARE(qRound(pdfPageSize(pdf).width()), 595);
+    QVERIFY2(overflow(model).isEmpty(), qPrintable(overflow(model)));
+    QVERIFY2(outsideMargins(model, QMarginsF(10, 10, 10, 10)).isEmpty(),
+             qPrintable(outsideMargins(model, QMarginsF(10, 10, 10, 10))));
+    QCOMPARE(model.named(QStringLiteral("data")).size(), rows);
+
+    for (int page = 0; page < model.pageCount(); ++page) {
+        QCOMPARE(model.named(QStringLiteral("pagina"), page).value(0)->text,
+                 QStringLiteral("Página %1 de %2").arg(page + 1).arg(model.pageCount()));
+        QCOMPARE(model.named(QStringLiteral("periodo"), page).value(0)->text,
+                 QStringLiteral("Período: 01/03/2024 a 31/03/2024"));
+        QCOMPARE(model.named(QStringLiteral("impresso"), page).value(0)->text, QStringLiteral("Impresso em 02/04/2024"));
+        QCOMPARE(model.named(QStringLiteral("secretaria"), page).value(0)->text, QStringLiteral("Secretaria: TODAS"));
+    }
+    // Report totals equal the receipts.
+    const auto count = model.named(QStringLiteral("quantidade"));
+    QCOMPARE(count.size(), 1);
+    QCOMPARE(count.first()->text, QStringLiteral("Recibos listados: %1").arg(rows));
+    for (const QString &pair : totals) {
+        const QString item = pair.section(u'=', 0, 0);
+        const QString column = pair.section(u'=', 1, 1);
+        Query sum(db, QStringLiteral("SELECT SUM(%1) FROM \"tbRecibos.DB\" WHERE Data BETWEEN :di AND :df").arg(column));
+        sum.bind(QStringLiteral("di"), Start).bind(QStringLiteral("df"), End);
+        const auto found = model.named(item);
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found.first()->text, money(sum.scalar().toDouble()));
+        QCOMPARE(found.first()->font.bold, true);
+    }
+
+    const QString text = pdfText(pdf);
+    QVERIFY(text.contains(title));
+    QVERIFY(text.contains(QStringLiteral("Período: 01/03/2024 a 31/03/2024")));
+    QCOMPARE(text.contains(QStringLiteral("Fornecedor: TODOS")), withFornecedor);
+    QVERIFY(text.contains(QStringLiteral("Página %1 de %1").arg(model.pageCount())));
+    QVERIFY(text.contains(QString(money(100.01)).replace(QChar::Nbsp, u' ')));
+}
+
+QTEST_MAIN(TstLayouts)
+#include "tst_layouts.moc"

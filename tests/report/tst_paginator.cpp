@@ -1,0 +1,329 @@
+#include "reportfixture.h"
+#include "support/testsupport.h"
+
+#include "data/money.h"
+#include "data/query.h"
+#include "report/irtransportlayout.h"
+#include "report/layoutengine.h"
+#include "report/layouterror.h"
+#include "report/layoutparser.h"
+#include "report/paginator.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace ReportFixture;
+
+class TstPaginator : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void wrappedTextStaysInItsBox_data();
+    void wrappedTextStaysInItsBox();
+    void bandThatDoesNotFitMovesToNextPage();
+    void copiesStayOnOnePage();
+    void groupsCloseWithTheirTotals();
+    void subDetailWithSubtotals();
+    void periodWithoutReceiptsGivesHeadersOnly();
+    void cancelledRunLeavesNothing();
+    void missingViewOrColumnIsNamed_data();
+    void missingViewOrColumnIsNamed();
+};
+
+namespace {
+
+Layout parse(const QString &bands, const QString &page = QStringLiteral("<page size=\"A4\" margins=\"10\"/>"))
+{
+    const QString text = QStringLiteral("<layout version=\"1\">\n") + page + u'\n' + bands + QStringLiteral("\n</layout>");
+    return LayoutParser::read(text.toUtf8(), QStringLiteral("teste.rav"));
+}
+
+DataView rows(const QString &name, const QStringList &columns, const QList<QVariantList> &values)
+{
+    DataView view(name, columns);
+    for (const QVariantList &row : values)
+        view.addRow(row);
+    return view;
+}
+
+PageModel paginate(const Layout &layout, const DataViews &views)
+{
+    PaginateOptions options;
+    options.today = QDate(2024, 4, 2);
+    return Paginator(layout, views, options).run();
+}
+
+QString money(double reais)
+{
+    return MoneyFormat::currency(Money::fromReais(reais), QLocale(QLocale::Portuguese, QLocale::Brazil));
+}
+
+} // namespace
+
+void TstPaginator::wrappedTextStaysInItsBox_data()
+{
+    QTest::addColumn<QString>("fit");
+    QTest::addColumn<qreal>("boxHeight");
+    QTest::newRow("clip keeps the lines that fit and marks the cut") << "clip" << 8.5;
+    QTest::newRow("shrink takes smaller letters until all of it fits") << "shrink" << 13.0;
+    QTest::newRow("grow makes the box and the band taller") << "grow" << 4.5;
+}
+
+void TstPaginator::wrappedTextStaysInItsBox()
+{
+    QFETCH(QString, fit);
+    QFETCH(qreal, boxHeight);
+    const Layout layout = parse(QStringLiteral(
+        "<band type=\"detail\" view=\"v\" height=\"20\">\n"
+        "<text name=\"hist\" x=\"10\" y=\"2\" w=\"90\" h=\"%1\" size=\"10\" wrap=\"true\" fit=\"%2\" align=\"justify\">"
+        "Referente a {Hist}.</text>\n"
+        "<text name=\"below\" x=\"10\" y=\"16\" w=\"90\" h=\"4\">fim</text>\n"
+        "</band>").arg(boxHeight).arg(fit));
+    const QString hist = longHistorico();
+    QCOMPARE(hist.size(), 240);
+    const PageModel model = paginate(layout, {rows(QStringLiteral("v"), {QStringLiteral("Hist")}, {{hist}})});
+
+    QCOMPARE(model.pageCount(), 1);
+    const PlacedItem *item = model.named(QStringLiteral("hist")).value(0);
+    const PlacedItem *below = model.named(QStringLiteral("below")).value(0);
+    QVERIFY(item && below);
+    QVERIFY(item->lines.size() > 1);
+    QVERIFY2(overflow(model).isEmpty(), qPrintable(overflow(model)));
+    const QString whole = QStringLiteral("Referente a %1.").arg(hist);
+    if (fit == u"clip") {
+        QCOMPARE(item->lines.size(), 2);
+        QVERIFY(item->lines.last().endsWith(QStringLiteral("…")));
+        QCOMPARE(item->font.size, 10.0);
+    } else {
+        QCOMPARE(item->lines.join(u' '), whole);
+    }
+    if (fit == u"shrink")
+        QVERIFY(item->font.size < 10);
+    // The band's top is the top margin; what stood below a grown text moved down with it.
+    const qreal grewBy = fit == u"grow" ? item->rect.height() - boxHeight : 0;
+    if (fit == u"grow")
+        QVERIFY(grewBy > 10);
+    QCOMPARE(below->rect.top(), 10 + 16 + grewBy);
+}
+
+void TstPaginator::bandThatDoesNotFitMovesToNextPage()
+{
+    // Body of a page: 297 - 10 - 10 - 20 (header) - 10 (footer) = 247 mm: four rows of 50 mm.
+    const Layout layout = parse(QStringLiteral(
+        "<band type=\"pageHeader\" height=\"20\"><text name=\"head\" x=\"0\" y=\"0\" w=\"100\" h=\"5\">Cabeçalho</text></band>\n"
+        "<band type=\"detail\" view=\"v\" height=\"50\"><field name=\"n\" x=\"0\" y=\"0\" w=\"50\" h=\"5\" column=\"N\"/></band>\n"
+        "<band type=\"summary\" height=\"10\"><expr name=\"total\" x=\"0\" y=\"0\" w=\"50\" h=\"5\" value=\"sum(N)\" format=\"number:0\"/></band>\n"
+        "<band type=\"pageFooter\" height=\"10\"><text name=\"page\" x=\"100\" y=\"2\" w=\"90\" h=\"5\" align=\"right\">"
+        "Página {#page} de {#pages}</text></band>"));
+    QList<QVariantList> values;
+    for (int i = 1; i <= 6; ++i)
+        values << QVariantList{i};
+    const PageModel model = paginate(layout, {rows(QStringLiteral("v"), {QStringLiteral("N")}, values)});
+
+    QCOMPARE(model.pageCount(), 2);
+    QCOMPARE(model.named(QStringLiteral("n"), 0).size(), 4);
+    const auto second = model.named(QStringLiteral("n"), 1);
+    QCOMPARE(second.size(), 2);
+    QCOMPARE(second.first()->text, QStringLiteral("5"));
+    QCOMPARE(second.first()->rect.top(), 10.0 + 20.0); // right under the repeated header
+    QCOMPARE(model.named(QStringLiteral("head"), 1).size(), 1);
+    QCOMPARE(model.named(QStringLiteral("total"), 1).value(0)->text, QStringLiteral("21"));
+    for (int page = 0; page < 2; ++page) {
+        const PlacedItem *footer = model.named(QStringLiteral("page"), page).value(0);
+        QVERIFY(footer);
+        QCOMPARE(footer->text, QStringLiteral("Página %1 de 2").arg(page + 1));
+        QCOMPARE(footer->rect.top(), 297.0 - 10 - 10 + 2);
+    }
+}
+
+void TstPaginator::copiesStayOnOnePage()
+{
+    const Layout layout = parse(QStringLiteral(
+        "<band type=\"detail\" view=\"v\" height=\"120\" copies=\"2\">\n"
+        "<text name=\"via\" x=\"0\" y=\"0\" w=\"30\" h=\"5\">{#copy}ª VIA</text>\n"
+        "<field name=\"cod\" x=\"40\" y=\"0\" w=\"30\" h=\"5\" column=\"Cod\"/>\n"
+        "<line copy=\"1\" x1=\"0\" y1=\"119\" x2=\"190\" y2=\"119\" style=\"dash\"/>\n"
+        "</band>"));
+    const PageModel model = paginate(
+        layout, {rows(QStringLiteral("v"), {QStringLiteral("Cod")}, {{"000001"}, {"000002"}, {"000003"}})});
+    QCOMPARE(model.pageCount(), 3);
+    for (int page = 0; page < 3; ++page) {
+        const auto vias = model.named(QStringLiteral("via"), page);
+        QCOMPARE(vias.size(), 2);
+        QCOMPARE(vias.at(0)->text, QStringLiteral("1ª VIA"));
+        QCOMPARE(vias.at(1)->text, QStringLiteral("2ª VIA"));
+        QCOMPARE(vias.at(1)->rect.top() - vias.at(0)->rect.top(), 120.0);
+        const auto codes = model.named(QStringLiteral("cod"), page);
+        QCOMPARE(codes.at(0)->text, codes.at(1)->text);
+        int lines = 0;
+        for (const PlacedItem &item : model.pages.at(page).items)
+            lines += item.kind == PlacedItem::Kind::Line;
+        QCOMPARE(lines, 1); // the cutting line belongs to the first copy only
+    }
+}
+
+void TstPaginator::groupsCloseWithTheirTotals()
+{
+    const Layout layout = parse(QStringLiteral(
+        "<band type=\"groupHeader\" column=\"Sec\" height=\"6\"><text name=\"gh\" x=\"0\" y=\"0\" w=\"100\" h=\"5\">{Sec} ({#count})</text></band>\n"
+        "<band type=\"detail\" view=\"v\" height=\"5\"><field name=\"d\" x=\"0\" y=\"0\" w=\"50\" h=\"5\" column=\"Total\" format=\"money\"/></band>\n"
+        "<band type=\"groupFooter\" column=\"Sec\" height=\"6\"><text name=\"gf\" x=\"0\" y=\"0\" w=\"100\" h=\"5\">{#sum(Total)|money}</text></band>\n"
+        "<band type=\"summary\" height=\"6\"><text name=\"all\" x=\"0\" y=\"0\" w=\"100\" h=\"5\">{#count} {#sum(Total)|money}</text></band>"));
+    const DataView v = rows(QStringLiteral("v"), {QStringLiteral("Sec"), QStringLiteral("Total")},
+                            {{"EDUCAÇÃO", 0.1}, {"EDUCAÇÃO", 0.2}, {"SAÚDE", 1000.05}, {"SAÚDE", 0.7}, {"SAÚDE", 0.3}});
+    const PageModel model = paginate(layout, {v});
+
+    QStringList sequence;
+    for (const PlacedItem *item : model.texts())
+        sequence << item->name + u'=' + QString(item->text).replace(QChar::Nbsp, u' ');
+    const QStringList expected{"gh=EDUCAÇÃO (2)",     "d=R$ 0,10", "d=R$ 0,20", "gf=R$ 0,30",
+                               "gh=SAÚDE (3)",        "d=R$ 1.000,05", "d=R$ 0,70", "d=R$ 0,30",
+                               "gf=R$ 1.001,05",      "all=5 R$ 1.001,35"};
+    QCOMPARE(sequence, expected);
+}
+
+void TstPaginator::subDetailWithSubtotals()
+{
+    TempDatabase temp;
+    const Database &db = *temp.db;
+    addRegistries(db);
+    addSupplier(db, QStringLiteral("000003"), QStringLiteral("ZULMIRA TRANSPORTES"), QStringLiteral("11144477735"));
+    int code = 0;
+    auto receipt = [&](const QString &forn, int day, double total, double inss, double irrf, const QString &tipo) {
+        Receipt r;
+        r.cod = QStringLiteral("%1").arg(++code, 6, 10, QLatin1Char('0'));
+        r.forn = forn;
+        r.data = QDate(2024, 3, day);
+        r.total = total;
+        r.inss = inss;
+        r.irrf = irrf;
+        r.tipo = tipo;
+        addReceipt(db, r);
+    };
+    const QString t = QStringLiteral("TRANSPORTES");
+    receipt(QStringLiteral("000003"), 20, 700.00, 77.00, 0.00, t);
+    receipt(QStringLiteral("000001"), 12, 1500.00, 165.00, 22.50, t);
+    receipt(QStringLiteral("000001"), 3, 2500.10, 275.01, 97.53, t);
+    receipt(QStringLiteral("000001"), 1, 999.00, 0, 0, QStringLiteral("SERVIÇOS")); // another kind
+    receipt(QStringLiteral("000002"), 31, 1000.00, 110.00, 7.35, t);
+    receipt(QStringLiteral("000002"), 1, 1000.00, 110.00, 7.35, t);
+    receipt(QStringLiteral("000002"), 28, 400.00, 44.00, 0, t);   // the period's last day
+    receipt(QStringLiteral("000003"), 29, 100.00, 11.00, 0, t);
+
+    const QDate di(2024, 3, 1), df(2024, 3, 28);
+    const QString master = QStringLiteral(
+        "SELECT DISTINCT D.Forn, D1.NOME, D1.DEP FROM \"tbRecibos.DB\" D, \"tbForn.DB\" D1 WHERE (D1.CODIGO = D.Forn) "
+        "and (d.data between :di and :df) AND (D.Tipo = 'TRANSPORTES') ORDER BY D1.NOME");
+    const QString detail = QStringLiteral(
+        "SELECT D.forn, D.Total, D.Inss, D.Irrf, D.Liquido, D.Tipo, D.Data, D.Serv, D.BaseIR FROM \"tbRecibos.DB\" D "
+        "WHERE (d.data between :di and :df) AND (D.Tipo = 'TRANSPORTES') ORDER BY D.DATA");
+    auto view = [&](const QString &name, const QString &sql) {
+        Query q(db, sql);
+        q.bind(QStringLiteral("di"), di).bind(QStringLiteral("df"), df);
+        return DataView::fromQuery(name, q.sqlQuery());
+    };
+    const PageModel model = paginate(IrTransportLayout::build(), {view(QStringLiteral("qrPadrao"), master),
+                                                                  view(QStringLiteral("qrDet"), detail)});
+    QCOMPARE(model.pageCount(), 1);
+
+    // Suppliers by name, each followed by its receipts by date and its subtotal.
+    QStringList sequence;
+    for (const PlacedItem *item : model.texts()) {
+        if (item->name == u"nome" || item->name == u"data" || item->name == u"somaTotal" || item->name == u"somaIrrf")
+            sequence << item->text;
+    }
+    const QStringList expected{"ANA BEATRIZ FONSECA DE ALBUQUERQUE E MELLO", "01/03/2024", "28/03/2024", money(1400.00), money(7.35),
+                               "JOSÉ CARLOS DA SILVA", "03/03/2024", "12/03/2024", money(4000.10), money(120.03),
+                               "ZULMIRA TRANSPORTES", "20/03/2024", money(700.00), money(0)};
+    QCOMPARE(sequence, expected);
+
+    // Millimetre positions from the paper's corner: left margin 10 mm.
+    const PlacedItem *name = model.named(QStringLiteral("nome")).first();
+    QCOMPARE(name->rect.left(), 10.0);
+    QCOMPARE(name->rect.right(), 10 + 65.9);
+    const PlacedItem *total = model.named(QStringLiteral("total")).first();
+    QCOMPARE(total->rect.left(), 10 + 105.8);
+    QCOMPARE(total->rect.right(), 10 + 123.0);
+    QCOMPARE(total->align, HAlign::Right);
+    const PlacedItem *firstName = model.named(QStringLiteral("nome")).first();
+    QCOMPARE(firstName->rect.top(), 10 + 15.6 + 7.1 + 4.2); // under both page headers and the column header
+    const PlacedItem *subtotal = model.named(QStringLiteral("somaTotal")).first();
+    QVERIFY(subtotal->font.bold);
+    QVERIFY2(overflow(model).isEmpty(), qPrintable(overflow(model)));
+}
+
+void TstPaginator::periodWithoutReceiptsGivesHeadersOnly()
+{
+    const DataView master(QStringLiteral("qrPadrao"), {QStringLiteral("Forn"), QStringLiteral("NOME"), QStringLiteral("DEP")});
+    const DataView detail(QStringLiteral("qrDet"), {QStringLiteral("forn"), QStringLiteral("Total"), QStringLiteral("Inss"),
+                                                    QStringLiteral("Irrf"), QStringLiteral("Data")});
+    const PageModel model = paginate(IrTransportLayout::build(), {master, detail});
+    QCOMPARE(model.pageCount(), 1);
+    QStringList texts;
+    for (const PlacedItem *item : model.texts())
+        texts << item->text;
+    QCOMPARE(texts.first(), QStringLiteral("PREFEITURA MUNICIPAL DE TORVALINDA"));
+    QVERIFY(texts.contains(QStringLiteral("RELATÓRIO DE RECOLHIMNETO DO IRF - SERVIÇO DE TRANSPORTE")));
+    QCOMPARE(texts.last(), QStringLiteral("DEPEND."));
+    QVERIFY(model.named(QStringLiteral("nome")).isEmpty());
+}
+
+void TstPaginator::cancelledRunLeavesNothing()
+{
+    const Layout layout = parse(QStringLiteral(
+        "<band type=\"detail\" view=\"v\" height=\"100\"><field x=\"0\" y=\"0\" w=\"50\" h=\"5\" column=\"N\"/></band>"));
+    const DataViews views{rows(QStringLiteral("v"), {QStringLiteral("N")}, {{1}, {2}, {3}, {4}, {5}, {6}})};
+    PaginateOptions options;
+    QList<int> asked;
+    options.progress = [&](int page) {
+        asked << page;
+        return page < 2;
+    };
+    const PageModel cancelled = Paginator(layout, views, options).run();
+    QVERIFY(cancelled.cancelled);
+    QCOMPARE(cancelled.pageCount(), 0);
+    QCOMPARE(asked, (QList<int>{1, 2}));
+
+    const PageModel model = Paginator(layout, views).run();
+    QCOMPARE(model.pageCount(), 3);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("cancelado.pdf"));
+    PdfOptions pdfOptions;
+    pdfOptions.progress = [](int page) { return page < 3; };
+    QVERIFY(!LayoutEngine::writePdf(model, pdf, pdfOptions));
+    QVERIFY(!QFile::exists(pdf));
+}
+
+void TstPaginator::missingViewOrColumnIsNamed_data()
+{
+    QTest::addColumn<QString>("band");
+    QTest::addColumn<QString>("what");
+    QTest::newRow("column the view lacks")
+        << "<band type=\"detail\" view=\"v\" height=\"5\">\n<field x=\"0\" y=\"0\" w=\"9\" h=\"5\" column=\"Totl\"/></band>"
+        << "linha 4: a visão de dados \"v\" não tem a coluna \"Totl\" (colunas: Cod, Total)";
+    QTest::newRow("view not handed over")
+        << "<band type=\"detail\" view=\"v\" height=\"5\">\n<text x=\"0\" y=\"0\" w=\"9\" h=\"5\">{rvTemp.Secretaria}</text></band>"
+        << "linha 4: a visão de dados \"rvTemp\" não foi fornecida (fornecidas: v)";
+    QTest::newRow("sum of a column the view lacks")
+        << "<band type=\"detail\" view=\"v\" height=\"5\"/>\n<band type=\"summary\" height=\"5\">\n"
+           "<expr x=\"0\" y=\"0\" w=\"9\" h=\"5\" value=\"sum(Liquido)\"/></band>"
+        << "linha 5: a visão de dados \"v\" não tem a coluna \"Liquido\"";
+}
+
+void TstPaginator::missingViewOrColumnIsNamed()
+{
+    QFETCH(QString, band);
+    QFETCH(QString, what);
+    const Layout layout = parse(band);
+    try {
+        paginate(layout, {rows(QStringLiteral("v"), {QStringLiteral("Cod"), QStringLiteral("Total")}, {{"1", 2.0}})});
+        QFAIL("the layout ran");
+    } catch (const LayoutError &error) {
+        QVERIFY2(error.message().contains(what), qPrintable(error.message()));
+    }
+}
+
+QTEST_MAIN(TstPaginator)
+#include "tst_paginator.moc"
