@@ -2,6 +2,9 @@
 #include "data/passwordhash.h"
 #include "data/query.h"
 #include "data/table.h"
+#include "data/ui/dateedit.h"
+#include "receipts/ui/tfrmgerarecibos.h"
+#include "reports/ui/tfrmperiodo.h"
 #include "shell/ui/application.h"
 #include "shell/ui/tfrmcaduser.h"
 #include "shell/ui/tfrmlog.h"
@@ -37,6 +40,10 @@ private Q_SLOTS:
     void userWindowStates();
     void userWindowStoresHashedPassword();
     void userWindowDeleteOnEmptyTableShowsError();
+    void everyItemOpensItsWindow_data();
+    void everyItemOpensItsWindow();
+    void transportReportGoesToThePreview();
+    void windowWhoseTableIsMissingShowsNothing();
 };
 
 namespace {
@@ -388,6 +395,96 @@ void TstShell::userWindowDeleteOnEmptyTableShowsError()
     QCOMPARE(prompter.boxes[1].caption, QStringLiteral("Zelvarin"));
     QCOMPARE(prompter.boxes[1].icon, Prompter::Icon::Stop);
     QVERIFY(w.isVisible());
+}
+
+void TstShell::everyItemOpensItsWindow_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("suppliers") << "CadFornecedores1" << "Dravelta - Cadastro de Fornecedores" << "";
+    QTest::newRow("departments") << "Ca1" << "Dravelta - Cadastro de Secretarias" << "";
+    QTest::newRow("services") << "CadServioseAlugueis1" << "Dravelta - Cadastro de Serviços e Locações" << "";
+    QTest::newRow("classifications") << "Controle1" << "Dravelta - Cad. de Classificação" << "";
+    QTest::newRow("services receipts") << "Recibodeservios1" << "Zelvarin - Gerar e imprimir recibos de serviços"
+                                       << "SERVIÇOS";
+    QTest::newRow("transport receipts") << "Recibode1" << "Zelvarin - Gerar e imprimir recibos de transportes"
+                                        << "TRANSPORTES";
+    QTest::newRow("rent receipts") << "RecibodeAluguel1"
+                                   << "Zelvarin - Gerar e imprimir recibos de Aluguel de Imóveis" << "ALUGUEL DE IMÓVEIS";
+    QTest::newRow("travel receipts") << "RecibodeViagens1" << "Zelvarin - Gerar e imprimir recibos de viagens"
+                                     << "VIAGENS";
+    QTest::newRow("reprint") << "ReimpressodeRecibos1" << "Zelvarin - Reimpressão de Recibos" << "";
+    QTest::newRow("maintenance") << "ManutenodeRecibos1" << "Exclusão de Recibos" << "";
+    QTest::newRow("services report") << "GeraldeRecibos1" << "Relatório Geral de Serviços e Alugueis" << "";
+    QTest::newRow("supplier taxes") << "ImpostosporFornecedor1" << "Relatório Geral de Impostos por fornecedor" << "";
+    QTest::newRow("collected taxes") << "Geraldeimpostosrecolhidos1" << "Relatório Geral de Impostos Recolhidos" << "";
+    QTest::newRow("brackets") << "ConfIR1" << "Tabelas de IR" << "";
+    QTest::newRow("tax settings") << "LimINSS1" << "Config. de Tributos" << "";
+    QTest::newRow("users") << "Caduser1" << "Cadastro de Usuários" << "";
+    QTest::newRow("about") << "Zelvarin1" << "Zelvarin" << "";
+}
+
+void TstShell::everyItemOpensItsWindow()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, title);
+    QFETCH(QString, kind);
+    TempDatabase t;
+    ScriptedPrompter prompter;
+    TfrmPrincipal w(*t.db, prompter);
+    DialogRecorder dialogs;
+    QString shownKind;
+    dialogs.act = [&](QDialog &d) {
+        if (auto *batch = dynamic_cast<TfrmGeraRecibos *>(&d))
+            shownKind = batch->kind();
+    };
+    dialogs.attach(w);
+    w.findChild<QAction *>(item)->trigger();
+    QCOMPARE(dialogs.titles, QStringList{title});
+    QCOMPARE(shownKind, kind);
+    QVERIFY(prompter.boxes.isEmpty());
+}
+
+void TstShell::transportReportGoesToThePreview()
+{
+    TempDatabase t;
+    t.db->exec("INSERT INTO tbForn (CODIGO, NOME, DEP) VALUES ('000001', 'ANA', '1')");
+    t.db->exec("INSERT INTO tbRecibos (Cod, Forn, Data, Tipo, Total, Inss, Irrf) VALUES "
+               "('000001', '000001', '2026-03-02', 'TRANSPORTES', 100, 11, 1)");
+    ScriptedPrompter prompter;
+    TfrmPrincipal w(*t.db, prompter);
+    DialogRecorder dialogs;
+    dialogs.act = [](QDialog &d) {
+        if (auto *period = dynamic_cast<TfrmPeriodo *>(&d)) {
+            period->DateEdit1->setText("01/03/2026");
+            period->DateEdit2->setText("31/03/2026");
+            period->setResult(QDialog::Accepted);
+        }
+    };
+    w.runDialog = [&](QDialog &d) {
+        dialogs.titles << d.windowTitle();
+        dialogs.act(d);
+        return d.result();
+    };
+    w.findChild<QAction *>("Recibos1")->trigger();
+    QCOMPARE(dialogs.titles, (QStringList{"Zelvarin - Período", "Visualização dos recibos"}));
+    QVERIFY(prompter.boxes.isEmpty());
+}
+
+void TstShell::windowWhoseTableIsMissingShowsNothing()
+{
+    TempDatabase t;
+    t.db->exec("DROP TABLE tbForn");
+    ScriptedPrompter prompter;
+    TfrmPrincipal w(*t.db, prompter);
+    DialogRecorder dialogs;
+    dialogs.attach(w);
+    w.findChild<QToolButton *>("SpeedButton1")->click();
+    QVERIFY(dialogs.titles.isEmpty());
+    QVERIFY(prompter.boxes.isEmpty());
+    w.findChild<QAction *>("Zelvarin1")->trigger(); // still usable
+    QCOMPARE(dialogs.titles, QStringList{"Zelvarin"});
 }
 
 QTEST_MAIN(TstShell)

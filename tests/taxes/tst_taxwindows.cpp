@@ -5,6 +5,9 @@
 #include "support/testsupport.h"
 #include "taxes/ui/tfrmcadinss.h"
 #include "taxes/ui/tfrmtableair.h"
+#include "receipts/receiptgenerator.h"
+#include "receipts/receiptkind.h"
+#include "data/query.h"
 
 #include <QLabel>
 #include <QToolButton>
@@ -28,6 +31,7 @@ private Q_SLOTS:
     void typingWhileBrowsingStartsEditing();
     void noFunctionKeysAndNoClosingWhileEditing();
     void failedCodeLeavesTheCodeEmptySilently();
+    void newSettingsReachTheNextReceipt();
 };
 
 namespace {
@@ -290,6 +294,46 @@ void TstTaxWindows::failedCodeLeavesTheCodeEmptySilently()
     QCOMPARE(w.DBEdit1->text(), QString());
     QVERIFY(p.boxes.isEmpty());
     QVERIFY(w.messagePanel()->text().isEmpty());
+}
+
+void TstTaxWindows::newSettingsReachTheNextReceipt()
+{
+    TempDatabase t;
+    ScriptedPrompter p;
+    {
+        TfrmCadINSS settings(*t.db, p);
+        QVERIFY(showActive(settings));
+        press(settings, Qt::Key_F5);
+        retype(settings.DBEdit1, "100,00");
+        press(settings, Qt::Key_Tab);
+        press(settings, Qt::Key_F10);
+    }
+    {
+        TfrmTableaIR brackets(*t.db, p);
+        QVERIFY(showActive(brackets));
+        brackets.btNavegador->lastButton()->click();
+        QCOMPARE(brackets.DBEdit1->text(), QStringLiteral("000005"));
+        brackets.btAlterar->click();
+        retype(brackets.DBEdit5, "800");
+        brackets.btGravar->click();
+    }
+    t.db->exec("INSERT INTO tbSec (COD, DESCRICAO) VALUES ('000002', 'SAUDE')");
+    t.db->exec("INSERT INTO tbForn (CODIGO, NOME, DEP) VALUES ('000001', 'ANA', '0')");
+    BatchEntry e;
+    e.Doc = "000001";
+    e.taxes.CodForn = "000001";
+    e.taxes.CodSec = "000002";
+    e.taxes.Valor = Money::fromCents(1000000);
+    e.taxes.data = QDate(2026, 3, 5);
+    e.taxes.BaseInss = 100;
+    e.taxes.Inss = 11;
+    e.taxes.BaseIR = 100;
+    e.taxes.Tipo = ReceiptKind::Servicos;
+    const QString code = ReceiptGenerator(*t.db).store(e);
+    // With the new ceiling 100.00 and deduction 800.00: X = 10000 - 100 = 9900,
+    // IRRF = 9900 x 27.5 % - 800 (the old values gave 932.31 and 1584.88).
+    QCOMPARE(scalar(*t.db, "SELECT Inss || '|' || Irrf FROM tbRecibos WHERE Cod = '" + code + "'"),
+             QStringLiteral("100.0|1922.5"));
 }
 
 QTEST_MAIN(TstTaxWindows)
