@@ -2,7 +2,12 @@
 #include "data/database.h"
 #include "data/query.h"
 #include "history/receiptlist.h"
+#include "report/irtransportlayout.h"
+#include "report/layoutengine.h"
+#include "reports/reportviews.h"
 #include "reports/transportir.h"
+
+#include <QGuiApplication>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -129,11 +134,25 @@ void BM_YearTransportIrData(benchmark::State &state)
 }
 BENCHMARK(BM_YearTransportIrData)->Unit(benchmark::kMillisecond);
 
+void BM_YearTransportIrToPdf(benchmark::State &state)
+{
+    const QString pdf = QDir::temp().filePath(QStringLiteral("zelvarin-bench-irt.pdf"));
+    for (auto _ : state) {
+        const PageModel pages = LayoutEngine::paginate(IrTransportLayout::build(),
+                                                       ReportViews::transportIr(db(), QDate(2024, 1, 1), QDate(2024, 12, 31)));
+        LayoutEngine::writePdf(pages, pdf);
+        state.counters["pages"] = pages.pageCount();
+    }
+    QFile::remove(pdf);
+}
+BENCHMARK(BM_YearTransportIrToPdf)->Unit(benchmark::kMillisecond)->Iterations(2);
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv); // fonts, for the PDF
     db(); // build the data set outside the timings
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
