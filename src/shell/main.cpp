@@ -1,11 +1,11 @@
 #include "data/database.h"
 #include "data/dberror.h"
 #include "data/ui/messageboxprompter.h"
+#include "data/ui/windowframe.h"
 #include "shell/ui/application.h"
 #include "shell/ui/tfrmprincipal.h"
 
 #include <QMessageBox>
-#include <QScreen>
 
 int main(int argc, char *argv[])
 {
@@ -23,10 +23,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     prompter.setParent(main.get());
-    // Without a window manager a maximise request is ignored; fill the screen anyway.
-    if (QScreen *screen = QGuiApplication::primaryScreen())
-        main->setGeometry(screen->availableGeometry());
-    main->showMaximized();
+    showFillingScreen(main.get());
     const int rc = app.exec();
     main.reset();
     return rc;

@@ -31,3 +31,16 @@ void centerOnScreen(QWidget *window)
         window->move(area.center() - window->rect().center());
     }
 }
+
+void fillScreen(QWidget *window)
+{
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        window->setGeometry(screen->availableGeometry());
+    window->setWindowState(window->windowState() | Qt::WindowMaximized);
+}
+
+void showFillingScreen(QWidget *window)
+{
+    fillScreen(window);
+    window->showMaximized();
+}

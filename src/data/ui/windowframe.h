@@ -10,3 +10,8 @@ void applyWorkingWindowFrame(QWidget *window);
 void setWorkingWindowFlags(QWidget *window);
 void fixSizeAndCenter(QWidget *window);
 void centerOnScreen(QWidget *window);
+
+// Maximised: the window fills the screen's free area even where no window
+// manager honours a maximise request.
+void showFillingScreen(QWidget *window);
+void fillScreen(QWidget *window);

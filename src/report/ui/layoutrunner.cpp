@@ -1,6 +1,7 @@
 #include "layoutrunner.h"
 
 #include "data/prompter.h"
+#include "data/ui/windowframe.h"
 #include "report/layoutengine.h"
 #include "report/layouterror.h"
 #include "report/pagepainter.h"
@@ -144,7 +145,7 @@ void LayoutRunner::showPreview()
     setUpPrinter(printer);
     QPrintPreviewDialog dialog(&printer, m_parent);
     dialog.setWindowTitle(QStringLiteral("Visualização dos recibos"));
-    dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
+    fillScreen(&dialog);
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [this](QPrinter *target) {
         // The preview records into a picture; printing from it draws on the
         // printer itself, with the status window.
