@@ -198,10 +198,11 @@ void Database::seed()
 }
 
 namespace {
-// Open transactions per connection: an inner one becomes a savepoint.
+// Open transactions per connection: an inner one becomes a savepoint. A
+// connection is used only by the thread that made it.
 QHash<QString, int> &transactionDepth()
 {
-    static QHash<QString, int> depth;
+    thread_local QHash<QString, int> depth;
     return depth;
 }
 } // namespace
