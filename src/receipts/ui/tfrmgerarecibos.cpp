@@ -66,7 +66,7 @@ TfrmGeraRecibos::TfrmGeraRecibos(const Database &db, Prompter &prompter, TfrmDet
         connect(b, &QPushButton::clicked, this, [this, f] { guarded(m_prompter, f); });
     };
     on(SpeedButton3, [this] { SpeedButton3Click(); });
-    on(SpeedButton6, [this] { adicionar(true); });
+    on(SpeedButton6, [this] { adicionar(); });
     on(SpeedButton4, [this] { SpeedButton4Click(); });
     on(SpeedButton5, [this] { SpeedButton5Click(); });
     on(SpeedButton7, [this] { SpeedButton7Click(); });
@@ -208,9 +208,8 @@ void TfrmGeraRecibos::currentServiceChanged()
     StatusBar1->showMessage(AddHint);
 }
 
-void TfrmGeraRecibos::adicionar(bool withButton)
+void TfrmGeraRecibos::adicionar()
 {
-    Q_UNUSED(withButton); // ENTER copies the classification too: a receipt never loses it
     if (!m_services || !DBGrid1->currentIndex().isValid())
         return;
     const QString doc = serviceValue("Doc").toString();
@@ -351,7 +350,7 @@ bool TfrmGeraRecibos::eventFilter(QObject *watched, QEvent *event)
     if (watched == DBGrid1 && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            guarded(m_prompter, [this] { adicionar(false); });
+            guarded(m_prompter, [this] { adicionar(); });
             return true;
         }
     }

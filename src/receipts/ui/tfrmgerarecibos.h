@@ -39,7 +39,7 @@ public:
     const QList<BatchEntry> &printList() const { return m_printList; }
 
     void SpeedButton3Click(); // Aplicar
-    void adicionar(bool withButton); // ENTER in the services grid or ">>"
+    void adicionar(); // ENTER in the services grid or ">>": both copy the classification
     void SpeedButton4Click(); // Excluir Selecionado
     void SpeedButton5Click(); // Excluir Todos
     void SpeedButton7Click(); // Pesquisar Fornecedores / F3
