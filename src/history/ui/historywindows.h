@@ -7,7 +7,6 @@ class TfrmReimpressao : public ReceiptListWindow
 {
 public:
     TfrmReimpressao(const Database &db, Prompter &prompter, QWidget *parent = nullptr);
-    void SpeedButton3Click() override;
 };
 
 // "Manutenção de Recibos": deletes the selected receipt.
@@ -23,7 +22,6 @@ class TfrmRelRecibos : public ReceiptListWindow
 {
 public:
     TfrmRelRecibos(const Database &db, Prompter &prompter, QWidget *parent = nullptr);
-    void SpeedButton3Click() override;
 };
 
 // "Impostos por Fornecedor".
@@ -31,7 +29,6 @@ class TfrmRelImpostos : public ReceiptListWindow
 {
 public:
     TfrmRelImpostos(const Database &db, Prompter &prompter, QWidget *parent = nullptr);
-    void SpeedButton3Click() override;
 };
 
 // "Geral de impostos recolhidos".
@@ -39,5 +36,4 @@ class TfrmRelImpostosRec : public ReceiptListWindow
 {
 public:
     TfrmRelImpostosRec(const Database &db, Prompter &prompter, QWidget *parent = nullptr);
-    void SpeedButton3Click() override;
 };

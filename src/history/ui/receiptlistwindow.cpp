@@ -7,6 +7,8 @@
 #include "data/ui/dateedit.h"
 #include "data/ui/errorguard.h"
 #include "data/ui/rowshading.h"
+#include "report/ui/layoutrunner.h"
+#include "reports/reportviews.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -170,7 +172,7 @@ void ReceiptListWindow::buildUi()
     StatusBar1->setSizeGripEnabled(false);
 
     auto *layout = new QVBoxLayout(this);
-    if (m_config.columns == ReceiptList::Columns::Reprint) {
+    if (m_config.view == ReceiptList::View::Reprint) {
         // Reprint: the buttons stand beside the panel.
         auto *top = new QHBoxLayout;
         top->addLayout(panel, 1);
@@ -297,8 +299,8 @@ void ReceiptListWindow::apply()
 {
     clearList();
     const ReceiptList::Filter filter = currentFilter();
-    std::unique_ptr<QSqlQueryModel> model(ReceiptList::model(m_db, m_config.columns, filter));
-    m_totals = ReceiptList::totals(m_db, m_config.columns, filter);
+    std::unique_ptr<QSqlQueryModel> model(ReceiptList::model(m_db, ReceiptList::columnsOf(m_config.view), filter));
+    m_totals = ReceiptList::totals(m_db, ReceiptList::columnsOf(m_config.view), filter);
     m_listedFilter = filter;
     m_listed = true;
     showList(std::move(model));
@@ -324,7 +326,7 @@ void ReceiptListWindow::showList(std::unique_ptr<QSqlQueryModel> model)
     for (int c = 0; c < record.count(); ++c)
         DBGrid1->setColumnHidden(c, true);
     int visual = 0;
-    for (const auto &[field, heading] : m_config.grid) {
+    for (const auto &[field, heading] : ReceiptList::gridColumns(m_config.view)) {
         const int c = record.indexOf(field);
         if (c < 0)
             continue;
@@ -366,10 +368,14 @@ QString ReceiptListWindow::selectedCode() const
     return m_model->index(current.row(), m_model->record().indexOf(QStringLiteral("Cod"))).data().toString();
 }
 
-bool ReceiptListWindow::somethingToPrint(const QString &message)
+void ReceiptListWindow::SpeedButton3Click()
 {
-    if (m_listed && m_totals.count > 0)
-        return true;
-    m_prompter.Mensagem(message, QStringLiteral("!"));
-    return false;
+    if (!m_listed || m_totals.count == 0) {
+        m_prompter.Mensagem(m_config.nothingToPrint, QStringLiteral("!"));
+        return;
+    }
+    const ReportViews::Printout printout = m_config.view == ReceiptList::View::Reprint
+        ? ReportViews::reprint(m_db, m_listedFilter)
+        : ReportViews::periodReport(m_db, m_config.view, m_listedFilter, m_heading.secretaria, m_heading.fornecedor);
+    LayoutRunner(m_prompter, this).run(printout.layoutFile, printout.views);
 }

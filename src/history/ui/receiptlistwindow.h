@@ -3,9 +3,6 @@
 #include "data/ui/workingdialog.h"
 #include "history/receiptlist.h"
 
-#include <QList>
-#include <QPair>
-
 #include <memory>
 
 class CurrencyEdit;
@@ -28,7 +25,8 @@ struct ReceiptListConfig
     enum class Totals { None, Total, Four };
 
     QString title;
-    ReceiptList::Columns columns = ReceiptList::Columns::Report;
+    // Decides the list's columns, the grid and the layout printed.
+    ReceiptList::View view = ReceiptList::View::Services;
     Second second = Second::Supplier;
     bool supplierAboveDepartment = false;
     bool kindBox = false;
@@ -37,8 +35,9 @@ struct ReceiptListConfig
     Errors errors = Errors::Swallowed;
     Totals totals = Totals::None;
     bool centredHeaders = true;
-    QList<QPair<QString, QString>> grid; // field, heading
     QString actionCaption;
+    // Shown when the action prints and nothing is listed.
+    QString nothingToPrint = QStringLiteral("Não existem dados para serem impressos!");
 };
 
 // The heading row handed to a report layout with the list.
@@ -60,7 +59,8 @@ public:
     ~ReceiptListWindow() override;
 
     void SpeedButton1Click(); // Aplicar
-    virtual void SpeedButton3Click() = 0;
+    // Prints the list through the view's layout (maintenance deletes instead).
+    virtual void SpeedButton3Click();
 
     // The list as the last Aplicar left it.
     bool listed() const { return m_listed; }
@@ -96,10 +96,6 @@ protected:
 
     // The code of the selected grid row ("" when none).
     QString selectedCode() const;
-    // Shows `message` and returns false when there is nothing to print.
-    bool somethingToPrint(const QString &message);
-    // The listed receipts and the heading row through the view's layout.
-    void printReport(ReceiptList::View view);
 
 private:
     void buildUi();
