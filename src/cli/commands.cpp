@@ -1,6 +1,7 @@
 #include "cli/commands.h"
 
 #include "cli/issuecommand.h"
+#include "cli/options.h"
 #include "cli/reportcommand.h"
 
 #include "data/database.h"
@@ -40,21 +41,9 @@ const char *Usage =
     "                              TIPO: servicos, impostos-fornecedor, impostos-recolhidos, ir-transportes\n"
     "  check-layout ARQUIVO.rav    confere um arquivo de layout sem imprimir\n";
 
-// Value of "--name VALUE" or "--name=VALUE"; empty when absent.
-QString option(const QStringList &args, const QString &name)
-{
-    for (int i = 0; i < args.size(); ++i) {
-        if (args[i] == name && i + 1 < args.size())
-            return args[i + 1];
-        if (args[i].startsWith(name + u'='))
-            return args[i].mid(name.size() + 1);
-    }
-    return {};
-}
-
 int init(const QStringList &args)
 {
-    const QString path = option(args, QStringLiteral("--database"));
+    const QString path = cliOption(args, QStringLiteral("--database"));
     if (path.isEmpty()) {
         err() << "init: informe --database ARQUIVO\n";
         return 2;

@@ -1,5 +1,7 @@
 #include "cli/issuecommand.h"
 
+#include "cli/options.h"
+
 #include "data/database.h"
 #include "data/dberror.h"
 #include "data/query.h"
@@ -17,17 +19,6 @@
 
 namespace {
 
-QString option(const QStringList &args, const QString &name)
-{
-    for (int i = 0; i < args.size(); ++i) {
-        if (args[i] == name && i + 1 < args.size())
-            return args[i + 1];
-        if (args[i].startsWith(name + u'='))
-            return args[i].mid(name.size() + 1);
-    }
-    return {};
-}
-
 // The stored kind for what was typed: "SERVIÇOS", "servicos", "aluguel"...
 QString kindFor(const QString &typed)
 {
@@ -44,17 +35,17 @@ QString kindFor(const QString &typed)
 
 int runIssue(const QStringList &args, QTextStream &out, QTextStream &err)
 {
-    const QString database = option(args, "--database");
-    const QString kind = kindFor(option(args, "--kind"));
-    const QString department = StrCon::PadCode(option(args, "--department"));
-    const QString batchPath = option(args, "--csv");
-    const QString pdfPath = option(args, "--pdf");
-    if (database.isEmpty() || batchPath.isEmpty() || option(args, "--department").isEmpty()) {
+    const QString database = cliOption(args, "--database");
+    const QString kind = kindFor(cliOption(args, "--kind"));
+    const QString department = StrCon::PadCode(cliOption(args, "--department"));
+    const QString batchPath = cliOption(args, "--csv");
+    const QString pdfPath = cliOption(args, "--pdf");
+    if (database.isEmpty() || batchPath.isEmpty() || cliOption(args, "--department").isEmpty()) {
         err << "issue: informe --database ARQUIVO --kind TIPO --department COD --csv LOTE [--pdf SAIDA]\n";
         return 2;
     }
     if (kind.isEmpty()) {
-        err << "issue: tipo de recibo desconhecido '" << option(args, "--kind")
+        err << "issue: tipo de recibo desconhecido '" << cliOption(args, "--kind")
             << "' (SERVIÇOS, TRANSPORTES, ALUGUEL DE IMÓVEIS ou VIAGENS)\n";
         return 2;
     }

@@ -1,4 +1,5 @@
 #include "cli/reportcommand.h"
+#include "data/dates.h"
 
 #include "data/database.h"
 #include "data/strcon.h"
@@ -47,11 +48,6 @@ Options parse(const QStringList &args, const QStringList &known)
     return o;
 }
 
-QDate date(const QString &text)
-{
-    return QDate::fromString(text.trimmed(), QStringLiteral("dd/MM/yyyy"));
-}
-
 } // namespace
 
 int runReport(const QStringList &args, QTextStream &out, QTextStream &err)
@@ -77,8 +73,8 @@ int runReport(const QStringList &args, QTextStream &out, QTextStream &err)
         err << "report: informe --database ARQUIVO\n";
         return 2;
     }
-    const QDate from = date(o.values.value("--de"));
-    const QDate to = date(o.values.value("--ate"));
+    const QDate from = Dates::fromTyped(o.values.value("--de"));
+    const QDate to = Dates::fromTyped(o.values.value("--ate"));
     if (!from.isValid() || !to.isValid()) {
         err << "report: informe datas válidas em --de e --ate (dd/mm/aaaa)\n";
         return 2;

@@ -1,6 +1,7 @@
 target_sources(zelvarin_core PRIVATE
   data/counters.cpp data/counters.h
   data/database.cpp data/database.h
+  data/dates.h
   data/dberror.cpp data/dberror.h
   data/decimal.cpp data/decimal.h
   data/money.cpp data/money.h

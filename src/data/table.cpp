@@ -1,4 +1,5 @@
 #include "table.h"
+#include "data/dates.h"
 
 #include "database.h"
 #include "dberror.h"
@@ -314,10 +315,7 @@ double Table::number(const QString &field) const
 
 QDate Table::date(const QString &field) const
 {
-    const QVariant v = value(field);
-    if (v.typeId() == QMetaType::QDate)
-        return v.toDate();
-    return QDate::fromString(v.toString().left(10), Qt::ISODate);
+    return Dates::fromStored(value(field));
 }
 
 bool Table::boolean(const QString &field) const

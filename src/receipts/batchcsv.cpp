@@ -1,4 +1,5 @@
 #include "batchcsv.h"
+#include "data/dates.h"
 
 #include "data/money.h"
 #include "data/query.h"
@@ -126,7 +127,7 @@ Result read(const Database &db, const QString &kind, const QString &department, 
             refuse(QStringLiteral("Valor muito grande!"));
             ok = false;
         }
-        const QDate date = QDate::fromString(f[2].trimmed(), QStringLiteral("dd/MM/yyyy"));
+        const QDate date = Dates::fromTyped(f[2]);
         if (!date.isValid()) {
             refuse(QStringLiteral("data de emissão inválida '%1'").arg(f[2]));
             ok = false;

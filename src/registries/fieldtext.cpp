@@ -1,4 +1,5 @@
 #include "fieldtext.h"
+#include "data/dates.h"
 
 #include "data/dberror.h"
 #include "data/money.h"
@@ -55,9 +56,7 @@ QString date(const QVariant &value)
 {
     if (value.isNull())
         return {};
-    const QDate d = value.typeId() == QMetaType::QDate ? value.toDate()
-                                                        : QDate::fromString(value.toString().left(10), Qt::ISODate);
-    return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString();
+    return Dates::typed(Dates::fromStored(value));
 }
 
 QVariant readNumber(const QString &text)
@@ -90,7 +89,7 @@ QVariant readDate(const QString &text)
         typed = typed || c.isDigit();
     if (!typed)
         return {};
-    const QDate d = QDate::fromString(text.trimmed(), QStringLiteral("dd/MM/yyyy"));
+    const QDate d = Dates::fromTyped(text);
     if (!d.isValid())
         throw DbError(QStringLiteral("'%1' não é uma data válida").arg(text.trimmed()));
     return d;

@@ -1,4 +1,5 @@
 #include "fieldformat.h"
+#include "data/dates.h"
 
 #include "data/money.h"
 
@@ -24,9 +25,7 @@ QDate toDate(const QVariant &value)
     default:
         break;
     }
-    const QString text = value.toString().trimmed();
-    // Stored dates are ISO texts, sometimes with a time after them.
-    return QDate::fromString(text.left(10), Qt::ISODate);
+    return Dates::fromStored(value);
 }
 
 bool toNumber(const QVariant &value, double *out)

@@ -1,4 +1,5 @@
 #include "reportcsv.h"
+#include "data/dates.h"
 
 #include "reports/transportir.h"
 
@@ -17,8 +18,8 @@ QString cell(const QString &fieldName, const QVariant &value)
     if (MoneyFields.contains(fieldName.toLower()))
         return value.isNull() ? QString() : MoneyFormat::plain(Money::fromReais(value.toDouble()));
     if (fieldName.compare(QStringLiteral("Data"), Qt::CaseInsensitive) == 0) {
-        const QDate d = QDate::fromString(value.toString().left(10), Qt::ISODate);
-        return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : value.toString();
+        const QDate d = Dates::fromStored(value);
+        return d.isValid() ? Dates::typed(d) : value.toString();
     }
     return value.toString();
 }
@@ -89,7 +90,7 @@ QString transportIr(const Database &db, const QDate &from, const QDate &to)
     Money total, inss, irrf;
     for (const TransportIr::Supplier &s : TransportIr::load(db, from, to)) {
         for (const TransportIr::Receipt &r : s.receipts) {
-            out += line({s.nome, r.data.toString(QStringLiteral("dd/MM/yyyy")), MoneyFormat::plain(r.total),
+            out += line({s.nome, Dates::typed(r.data), MoneyFormat::plain(r.total),
                          MoneyFormat::plain(r.inss), MoneyFormat::plain(r.irrf), s.dep});
         }
         total += s.total;

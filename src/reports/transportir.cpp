@@ -1,4 +1,5 @@
 #include "transportir.h"
+#include "data/dates.h"
 
 #include "data/query.h"
 
@@ -37,7 +38,7 @@ QList<Supplier> load(const Database &db, const QDate &from, const QDate &to)
             r.inss = Money::fromReais(detail.value(2).toDouble());
             r.irrf = Money::fromReais(detail.value(3).toDouble());
             r.liquido = Money::fromReais(detail.value(4).toDouble());
-            r.data = QDate::fromString(detail.value(6).toString().left(10), Qt::ISODate);
+            r.data = Dates::fromStored(detail.value(6));
             r.serv = detail.value(7).toString();
             r.baseIR = detail.value(8).toDouble();
             s.total += r.total;

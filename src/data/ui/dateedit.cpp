@@ -1,4 +1,5 @@
 #include "dateedit.h"
+#include "data/dates.h"
 
 #include <QCalendarWidget>
 #include <QHBoxLayout>
@@ -30,7 +31,7 @@ DateEdit::DateEdit(QWidget *parent) : QWidget(parent)
 
 QDate DateEdit::parse(const QString &text)
 {
-    return QDate::fromString(text.trimmed(), QStringLiteral("dd/MM/yyyy"));
+    return Dates::fromTyped(text);
 }
 
 QDate DateEdit::date() const
@@ -40,7 +41,7 @@ QDate DateEdit::date() const
 
 void DateEdit::setDate(const QDate &date)
 {
-    m_edit->setText(date.isValid() ? date.toString(QStringLiteral("dd/MM/yyyy")) : QString());
+    m_edit->setText(Dates::typed(date));
 }
 
 QString DateEdit::text() const

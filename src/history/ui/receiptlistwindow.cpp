@@ -1,4 +1,5 @@
 #include "receiptlistwindow.h"
+#include "data/dates.h"
 
 #include "data/dberror.h"
 #include "data/prompter.h"
@@ -43,8 +44,8 @@ public:
                                   : MoneyFormat::currency(Money::fromReais(value.toDouble()),
                                                           QLocale(QLocale::Portuguese, QLocale::Brazil));
         case Format::Date: {
-            const QDate d = QDate::fromString(value.toString().left(10), Qt::ISODate);
-            return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : value.toString();
+            const QDate d = Dates::fromStored(value);
+            return d.isValid() ? Dates::typed(d) : value.toString();
         }
         case Format::Text:
             break;
