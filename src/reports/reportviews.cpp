@@ -74,12 +74,8 @@ DataViews transportIr(const Database &db, const QDate &from, const QDate &to)
 {
     Query master(db, TransportIr::supplierStatement());
     master.bind("di", from).bind("df", to).exec();
-    // The detail view holds every supplier's receipts of the period; the
-    // layout links them to their supplier by Forn.
-    Query detail(db, QStringLiteral("SELECT D.forn, D.Total, D.Inss, D.Irrf, D.Liquido, D.Tipo, D.Data, D.Serv, D.BaseIR "
-                                    "FROM \"tbRecibos.DB\" D "
-                                    "WHERE (d.data between :di and :df) AND (D.Tipo = 'TRANSPORTES') "
-                                    "ORDER BY D.forn, D.DATA"));
+    // The layout links each supplier's receipts to it by Forn.
+    Query detail(db, TransportIr::receiptStatement());
     detail.bind("di", from).bind("df", to).exec();
     DataViews views;
     views.add(DataView::fromQuery(QString::fromLatin1(IrTransportLayout::SupplierView), master.sqlQuery()));

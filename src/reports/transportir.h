@@ -35,8 +35,9 @@ struct Supplier
     Money irrf;
 };
 
-// The supplier statement and the per-supplier receipt statement, as the
-// report's master and detail.
+// The report's master (one row per supplier, by name) and detail (every
+// transport receipt of the period, by supplier and date; a supplier's rows are
+// those whose forn is its Forn).
 QString supplierStatement();
 QString receiptStatement();
 
