@@ -82,6 +82,12 @@ QList<QPair<QString, QString>> gridColumns(View view)
     return {};
 }
 
+bool isMoneyField(const QString &field)
+{
+    static const QStringList money{"Total", "Inss", "Iss", "Irrf", "Liquido"};
+    return money.contains(field, Qt::CaseInsensitive);
+}
+
 QDate emptyDate()
 {
     return QDate(1899, 12, 30);

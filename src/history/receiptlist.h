@@ -30,6 +30,9 @@ Columns columnsOf(View view);
 // The grid's columns: field and heading, in order.
 QList<QPair<QString, QString>> gridColumns(View view);
 
+// Total, Inss, Iss, Irrf and Liquido: shown as money.
+bool isMoneyField(const QString &field);
+
 inline const QString Empty = QStringLiteral("000000");
 
 struct Filter

@@ -11,11 +11,9 @@
 namespace ReportCsv {
 
 namespace {
-const QStringList MoneyFields{"total", "inss", "iss", "irrf", "liquido"};
-
 QString cell(const QString &fieldName, const QVariant &value)
 {
-    if (MoneyFields.contains(fieldName.toLower()))
+    if (ReceiptList::isMoneyField(fieldName))
         return value.isNull() ? QString() : MoneyFormat::plain(Money::fromReais(value.toDouble()));
     if (fieldName.compare(QStringLiteral("Data"), Qt::CaseInsensitive) == 0) {
         const QDate d = Dates::fromStored(value);

@@ -27,8 +27,6 @@
 
 namespace {
 
-const QStringList MoneyFields{"Total", "Inss", "Iss", "Irrf", "Liquido"};
-
 // Shades even rows and shows money and dates the pt-BR way.
 class GridDelegate : public RowShadingDelegate
 {
@@ -333,7 +331,7 @@ void ReceiptListWindow::showList(std::unique_ptr<QSqlQueryModel> model)
             continue;
         DBGrid1->setColumnHidden(c, false);
         m_model->setHeaderData(c, Qt::Horizontal, heading);
-        const auto format = MoneyFields.contains(field, Qt::CaseInsensitive) ? GridDelegate::Format::Money
+        const auto format = ReceiptList::isMoneyField(field) ? GridDelegate::Format::Money
             : field.compare(QStringLiteral("Data"), Qt::CaseInsensitive) == 0 ? GridDelegate::Format::Date
                                                                                 : GridDelegate::Format::Text;
         DBGrid1->setItemDelegateForColumn(c, new GridDelegate(format, DBGrid1));
