@@ -90,7 +90,6 @@ int runIssue(const QStringList &args, QTextStream &out, QTextStream &err)
         return 0;
     // Every receipt waiting to be printed goes to the PDF, as in the window.
     const ReportViews::Printout printout = ReportViews::waitingReceipts(db);
-    const QStringList waiting = ReceiptGenerator::waitingCodes(db);
     try {
         LayoutEngine::renderToPdf(LayoutEngine::layoutPath(LayoutEngine::layoutFolder(), printout.layoutFile),
                                   printout.views, pdfPath);
@@ -98,7 +97,7 @@ int runIssue(const QStringList &args, QTextStream &out, QTextStream &err)
         err << error.message() << '\n' << "Os recibos gravados continuam aguardando impressão.\n";
         return 2;
     }
-    for (const QString &missing : ReceiptGenerator::markPrinted(db, waiting))
+    for (const QString &missing : ReceiptGenerator::markPrinted(db, printout.codes()))
         err << "recibo não encontrado: " << missing << '\n';
     return 0;
 }

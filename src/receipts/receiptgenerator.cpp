@@ -91,16 +91,6 @@ QString ReceiptGenerator::printStatement()
         "ORDER BY Tbrecibos.Cod");
 }
 
-QStringList ReceiptGenerator::waitingCodes(const Database &db)
-{
-    Query q(db, printStatement());
-    q.exec();
-    QStringList out;
-    while (q.next())
-        out << q.value(0).toString();
-    return out;
-}
-
 QStringList ReceiptGenerator::markPrinted(const Database &db, const QStringList &codes)
 {
     QStringList missing;

@@ -43,8 +43,6 @@ public:
     // The receipts waiting to be printed (Imprimir true), joined with their
     // department and supplier, as the receipt layout reads them.
     static QString printStatement();
-    // The codes of the receipts waiting to be printed, in print order.
-    static QStringList waitingCodes(const Database &db);
     // Marks these receipts printed; returns the codes no longer in the table.
     static QStringList markPrinted(const Database &db, const QStringList &codes);
 

@@ -7,6 +7,17 @@
 
 namespace ReportViews {
 
+QStringList Printout::codes() const
+{
+    QStringList out;
+    const QStringList names = views.names();
+    const DataView *list = names.isEmpty() ? nullptr : views.find(names.first());
+    const int column = list ? list->columnIndex(QStringLiteral("Cod")) : -1;
+    for (int row = 0; column >= 0 && row < list->rowCount(); ++row)
+        out << list->value(row, column).toString();
+    return out;
+}
+
 Printout waitingReceipts(const Database &db)
 {
     Query q(db, ReceiptGenerator::printStatement());

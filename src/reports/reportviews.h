@@ -17,6 +17,8 @@ struct Printout
 {
     QString layoutFile;
     DataViews views;
+    // The receipt codes (column Cod) of the first view, in print order.
+    QStringList codes() const;
 };
 
 // "Erecibos.rav": every receipt waiting to be printed, as QConectRecibo.

@@ -47,9 +47,8 @@ private:
 
 namespace {
 // Runs the receipt layout from `folder` into `pdf`, as if the user chose a file.
-bool printTo(const Database &db, Prompter &prompter, const QString &folder, const QString &pdf)
+bool printTo(const ReportViews::Printout &printout, Prompter &prompter, const QString &folder, const QString &pdf)
 {
-    const ReportViews::Printout printout = ReportViews::waitingReceipts(db);
     LayoutRunner runner(prompter);
     runner.setLayoutFolder(folder);
     runner.runDialog = [&](QDialog &d) {
@@ -205,9 +204,9 @@ void TstBatchWindow::wholeRunStoresPrintsAndClears()
     // The receipts go through the real layout into a PDF.
     const QString pdf = t->dir.filePath("recibos.pdf");
     QStringList printed;
-    w->printWaiting = [&] {
-        printed = ReceiptGenerator::waitingCodes(*t->db);
-        return printTo(*t->db, *p, qEnvironmentVariable("ZELVARIN_SOURCE_DIR") + "/Relatrios", pdf);
+    w->printWaiting = [&](const ReportViews::Printout &printout) {
+        printed = printout.codes();
+        return printTo(printout, *p, qEnvironmentVariable("ZELVARIN_SOURCE_DIR") + "/Relatrios", pdf);
     };
     w->SpeedButton3->click();
     answerDetails("3.000,00");
@@ -236,7 +235,9 @@ void TstBatchWindow::wholeRunStoresPrintsAndClears()
 void TstBatchWindow::failedPrintLeavesReceiptsWaitingForTheNextRun()
 {
     QTemporaryDir noLayouts;
-    w->printWaiting = [&] { return printTo(*t->db, *p, noLayouts.path(), t->dir.filePath("x.pdf")); };
+    w->printWaiting = [&](const ReportViews::Printout &printout) {
+        return printTo(printout, *p, noLayouts.path(), t->dir.filePath("x.pdf"));
+    };
     w->SpeedButton3->click();
     w->SpeedButton6->click();
     w->SpeedButton1->click();
@@ -250,8 +251,8 @@ void TstBatchWindow::failedPrintLeavesReceiptsWaitingForTheNextRun()
 
     // The next batch prints it too.
     QStringList printed;
-    w->printWaiting = [&] {
-        printed = ReceiptGenerator::waitingCodes(*t->db);
+    w->printWaiting = [&](const ReportViews::Printout &printout) {
+        printed = printout.codes();
         return true;
     };
     w->DBGrid1->selectRow(2);

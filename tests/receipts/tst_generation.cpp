@@ -1,5 +1,6 @@
 #include "data/dberror.h"
 #include "generationfixture.h"
+#include "reports/reportviews.h"
 
 #include <QTest>
 
@@ -108,10 +109,10 @@ void TstGeneration::waitingReceiptsArePrintedWithTheNextBatch()
     gen.generate(first); // its print run failed: still waiting
     QList<BatchEntry> second{entryFor("000002", 20000, QDate(2026, 3, 6))};
     gen.generate(second);
-    const QStringList waiting = ReceiptGenerator::waitingCodes(*t.db);
+    const QStringList waiting = ReportViews::waitingReceipts(*t.db).codes();
     QCOMPARE(waiting, (QStringList{"000001", "000002"}));
     QCOMPARE(ReceiptGenerator::markPrinted(*t.db, waiting + QStringList{"000099"}), QStringList{"000099"});
-    QVERIFY(ReceiptGenerator::waitingCodes(*t.db).isEmpty());
+    QVERIFY(ReportViews::waitingReceipts(*t.db).codes().isEmpty());
     QVERIFY(!stored(*t.db, "000001").imprimir);
 }
 

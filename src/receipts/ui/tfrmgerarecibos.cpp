@@ -52,8 +52,7 @@ TfrmGeraRecibos::TfrmGeraRecibos(const Database &db, Prompter &prompter, TfrmDet
 {
     setObjectName(QStringLiteral("frmGeraRecibos"));
     runDialog = [](QDialog &d) { return d.exec(); };
-    printWaiting = [this] {
-        const ReportViews::Printout printout = ReportViews::waitingReceipts(m_db);
+    printWaiting = [this](const ReportViews::Printout &printout) {
         LayoutRunner runner(m_prompter, this);
         return runner.run(printout.layoutFile, printout.views);
     };
@@ -322,11 +321,12 @@ void TfrmGeraRecibos::GerarRecibo()
     if (!m_printList.isEmpty())
         return; // stopped by the user: the rest stays in the list
 
-    // The receipts of this print run: a failed run leaves them waiting for the next.
-    const QStringList codes = ReceiptGenerator::waitingCodes(m_db);
-    if (printWaiting && !printWaiting())
+    // Exactly the receipts this run prints are marked; a failed run leaves
+    // them waiting for the next.
+    const ReportViews::Printout printout = ReportViews::waitingReceipts(m_db);
+    if (printWaiting && !printWaiting(printout))
         return;
-    for (const QString &missing : ReceiptGenerator::markPrinted(m_db, codes)) {
+    for (const QString &missing : ReceiptGenerator::markPrinted(m_db, printout.codes())) {
         Q_UNUSED(missing);
         m_prompter.Mensagem(QStringLiteral("recibo não encontrado"), QStringLiteral("!"));
     }

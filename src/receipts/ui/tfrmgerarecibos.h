@@ -2,6 +2,7 @@
 
 #include "data/ui/workingdialog.h"
 #include "receipts/receiptgenerator.h"
+#include "reports/reportviews.h"
 
 #include <functional>
 #include <memory>
@@ -33,7 +34,7 @@ public:
     // false when the layout could not run, after saying why).
     std::function<int(QDialog &)> runDialog;
     std::function<QString()> searchSupplier;
-    std::function<bool()> printWaiting;
+    std::function<bool(const ReportViews::Printout &)> printWaiting;
 
     QString kind() const { return m_kind; }
     const QList<BatchEntry> &printList() const { return m_printList; }
