@@ -15,6 +15,16 @@ struct Cancelled
 {
 };
 
+// An item of `kind` that names the element it comes from.
+PlacedItem placedFrom(PlacedItem::Kind kind, const LayoutElement &e)
+{
+    PlacedItem item;
+    item.kind = kind;
+    item.name = e.name;
+    item.sourceLine = e.line;
+    return item;
+}
+
 } // namespace
 
 Paginator::Paginator(const Layout &layout, const DataViews &views, PaginateOptions options)
@@ -217,10 +227,7 @@ QString Paginator::evaluate(const LayoutElement &element, const Context &ctx) co
 
 PlacedItem Paginator::textItem(const LayoutElement &e, const Context &ctx) const
 {
-    PlacedItem item;
-    item.kind = PlacedItem::Kind::Text;
-    item.name = e.name;
-    item.sourceLine = e.line;
+    PlacedItem item = placedFrom(PlacedItem::Kind::Text, e);
     item.text = evaluate(e, ctx);
     item.rect = e.box;
     if (e.border > 0 || e.fill.isValid())
@@ -273,10 +280,7 @@ Paginator::Rendered Paginator::render(const Band &band, const Context &base)
                 break;
             }
             case LayoutElement::Kind::Line: {
-                PlacedItem line;
-                line.kind = PlacedItem::Kind::Line;
-                line.name = e.name;
-                line.sourceLine = e.line;
+                PlacedItem line = placedFrom(PlacedItem::Kind::Line, e);
                 line.line = e.segment;
                 line.penWidth = e.penWidth;
                 line.penStyle = e.penStyle;
@@ -285,10 +289,7 @@ Paginator::Rendered Paginator::render(const Band &band, const Context &base)
                 break;
             }
             case LayoutElement::Kind::Rect: {
-                PlacedItem rect;
-                rect.kind = PlacedItem::Kind::Rect;
-                rect.name = e.name;
-                rect.sourceLine = e.line;
+                PlacedItem rect = placedFrom(PlacedItem::Kind::Rect, e);
                 rect.rect = e.box;
                 rect.penWidth = e.penWidth;
                 rect.penStyle = e.penStyle;
@@ -298,10 +299,7 @@ Paginator::Rendered Paginator::render(const Band &band, const Context &base)
                 break;
             }
             case LayoutElement::Kind::Image: {
-                PlacedItem image;
-                image.kind = PlacedItem::Kind::Image;
-                image.name = e.name;
-                image.sourceLine = e.line;
+                PlacedItem image = placedFrom(PlacedItem::Kind::Image, e);
                 image.rect = e.box;
                 image.image = e.image;
                 entries.append({image, &e, 0});
