@@ -68,6 +68,32 @@ QString Database::resolveAlias(const QString &alias)
         .filePath(alias + QStringLiteral(".sqlite"));
 }
 
+namespace {
+QString comparablePath(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+} // namespace
+
+bool Database::isDatabaseFile(const QString &path)
+{
+    if (path.trimmed().isEmpty())
+        return false;
+    const QString target = comparablePath(path);
+    for (const QString &name : QSqlDatabase::connectionNames()) {
+        const QString file = QSqlDatabase::database(name, false).databaseName();
+        if (file.isEmpty() || file == QStringLiteral(":memory:"))
+            continue;
+        for (const char *suffix : {"", "-wal", "-shm", "-journal"}) {
+            if (comparablePath(file + QString::fromLatin1(suffix)) == target)
+                return true;
+        }
+    }
+    return false;
+}
+
 Database Database::openOrCreate(const QString &path)
 {
     return Database(path, !QFileInfo::exists(path));

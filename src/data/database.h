@@ -24,6 +24,10 @@ public:
     static QString resolveAlias(const QString &alias = QString::fromLatin1(Alias));
     static QString aliasFilePath();
 
+    // True when `path` is the file of a database open in this program, or one
+    // of its journal files: an output written there would destroy it.
+    static bool isDatabaseFile(const QString &path);
+
     Database(Database &&other) noexcept;
     Database &operator=(Database &&other) noexcept;
     Database(const Database &) = delete;

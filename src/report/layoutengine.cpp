@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSaveFile>
 
 QString LayoutEngine::layoutFolder()
 {
@@ -38,33 +39,46 @@ QPageLayout LayoutEngine::pageLayout(const PageModel &model)
                        QPageLayout::Millimeter);
 }
 
-bool LayoutEngine::writePdf(const PageModel &model, const QString &pdfPath, const PdfOptions &options)
+bool LayoutEngine::writePdf(const PageModel &model, QIODevice *device, const PdfOptions &options)
 {
     const int first = options.fromPage > 0 ? options.fromPage : 1;
     const int last = options.toPage > 0 ? std::min(options.toPage, model.pageCount()) : model.pageCount();
-    bool cancelled = false;
-    {
-        QPdfWriter writer(pdfPath);
-        writer.setTitle(model.title);
-        writer.setCreator(QStringLiteral("Zelvarin"));
-        writer.setPageLayout(pageLayout(model));
-        QPainter painter;
-        if (!painter.begin(&writer))
-            throw LayoutError(QStringLiteral("Não foi possível gravar o arquivo \"%1\".").arg(QDir::toNativeSeparators(pdfPath)));
-        for (int page = first; page <= last; ++page) {
-            if (options.progress && !options.progress(page)) {
-                cancelled = true;
-                break;
-            }
-            if (page > first)
-                writer.newPage();
-            PagePainter::paint(painter, model, page - 1);
+    QPdfWriter writer(device);
+    writer.setTitle(model.title);
+    writer.setCreator(QStringLiteral("Zelvarin"));
+    writer.setPageLayout(pageLayout(model));
+    QPainter painter;
+    if (!painter.begin(&writer))
+        throw LayoutError(QStringLiteral("Não foi possível gravar o PDF."));
+    for (int page = first; page <= last; ++page) {
+        if (options.progress && !options.progress(page)) {
+            painter.end();
+            return false;
         }
-        painter.end();
+        if (page > first)
+            writer.newPage();
+        PagePainter::paint(painter, model, page - 1);
     }
-    if (cancelled)
-        QFile::remove(pdfPath);
-    return !cancelled;
+    painter.end();
+    return true;
+}
+
+bool LayoutEngine::writePdf(const PageModel &model, const QString &pdfPath, const PdfOptions &options)
+{
+    const auto cannotWrite = [&](const QString &why) {
+        return LayoutError(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2")
+                               .arg(QDir::toNativeSeparators(pdfPath), why));
+    };
+    QSaveFile file(pdfPath);
+    if (!file.open(QIODevice::WriteOnly))
+        throw cannotWrite(file.errorString());
+    if (!writePdf(model, &file, options)) {
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit())
+        throw cannotWrite(file.errorString());
+    return true;
 }
 
 PageModel LayoutEngine::renderToPdf(const QString &layoutPath, const DataViews &views, const QString &pdfPath,

@@ -8,6 +8,8 @@
 #include <QPageLayout>
 #include <QString>
 
+class QIODevice;
+
 #include <functional>
 
 struct PdfOptions
@@ -38,7 +40,12 @@ public:
     static QPageLayout pageLayout(const PageModel &model);
 
     // False when cancelled; throws LayoutError when the file cannot be written.
+    // The file is written beside its place and renamed into it when complete:
+    // a failed or cancelled run leaves an existing file as it was.
     static bool writePdf(const PageModel &model, const QString &pdfPath, const PdfOptions &options = {});
+    // The same into an open device (for a caller that decides when the file
+    // takes its place). False when cancelled; throws LayoutError.
+    static bool writePdf(const PageModel &model, QIODevice *device, const PdfOptions &options = {});
 
     // The whole headless run: layout file + views -> PDF file. Returns the
     // pages it wrote. Throws LayoutError.

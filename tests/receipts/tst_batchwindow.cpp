@@ -61,7 +61,7 @@ bool printTo(const ReportViews::Printout &printout, Prompter &prompter, const QS
         options->setOptions(o);
         return int(QDialog::Accepted);
     };
-    return runner.run(printout.layoutFile, printout.views);
+    return runner.run(printout.layoutFile, printout.views) != LayoutRunner::Outcome::NotRun;
 }
 } // namespace
 

@@ -90,7 +90,7 @@ void TstLayoutRunner::optionsOfferPreviewFirst()
         }();
         return int(QDialog::Rejected);
     };
-    QVERIFY(runner.run(QStringLiteral("Erecibos.rav"), receipts(QStringLiteral("QConectRecibo"))));
+    QCOMPARE(runner.run(QStringLiteral("Erecibos.rav"), receipts(QStringLiteral("QConectRecibo"))), LayoutRunner::Outcome::Cancelled);
     QCOMPARE(dialogs, 1);
     QVERIFY(prompter.boxes.isEmpty());
 }
@@ -125,7 +125,7 @@ void TstLayoutRunner::writesTheChosenPagesToFile()
         options->setOptions(o);
         return int(QDialog::Accepted);
     };
-    QVERIFY(runner.run(QStringLiteral("Recibos.rav"), receipts(QStringLiteral("RvQueryConnection1"))));
+    QCOMPARE(runner.run(QStringLiteral("Recibos.rav"), receipts(QStringLiteral("RvQueryConnection1"))), LayoutRunner::Outcome::Output);
     QVERIFY(prompter.boxes.isEmpty());
     QCOMPARE(pdfPages(pdf), pages);
     const QString text = pdfText(pdf);
@@ -143,7 +143,7 @@ void TstLayoutRunner::cancelledOptionsPrintNothing()
         dialogs << dialog.windowTitle();
         return int(QDialog::Rejected);
     };
-    QVERIFY(runner.run(QStringLiteral("RelServicos.rav"), servicesReport()));
+    QCOMPARE(runner.run(QStringLiteral("RelServicos.rav"), servicesReport()), LayoutRunner::Outcome::Cancelled);
     QCOMPARE(dialogs, QStringList{QStringLiteral("Visualização dos recibos")}); // no preview after it
     QVERIFY(prompter.boxes.isEmpty());
 }
@@ -182,7 +182,7 @@ void TstLayoutRunner::layoutThatCannotRunIsReported()
         ++dialogs;
         return int(QDialog::Accepted);
     };
-    QVERIFY(!runner.run(QStringLiteral("Erecibos.rav"), receipts(QStringLiteral("QConectRecibo"))));
+    QCOMPARE(runner.run(QStringLiteral("Erecibos.rav"), receipts(QStringLiteral("QConectRecibo"))), LayoutRunner::Outcome::NotRun);
     QCOMPARE(dialogs, 0);
     QCOMPARE(prompter.boxes.size(), 1);
     QCOMPARE(prompter.boxes.first().icon, Prompter::Icon::Stop);
@@ -226,7 +226,7 @@ void TstLayoutRunner::previewIsMaximisedAtFullSize()
         return int(QDialog::Accepted);
     };
     const DataViews views = layout == u"Erecibos.rav" ? receipts(QStringLiteral("QConectRecibo")) : servicesReport();
-    QVERIFY(runner.run(layout, views));
+    QCOMPARE(runner.run(layout, views), LayoutRunner::Outcome::Output);
     QVERIFY(previewed);
     QVERIFY(prompter.boxes.isEmpty());
 }
@@ -245,7 +245,7 @@ void TstLayoutRunner::builtInLayoutGoesStraightToPreview()
         dialogs << QString::fromLatin1(dynamic_cast<QPrintPreviewDialog *>(&dialog) ? "preview" : "other");
         return int(QDialog::Accepted);
     };
-    QVERIFY(runner.preview(IrTransportLayout::build(), {suppliers, receipts}));
+    QCOMPARE(runner.preview(IrTransportLayout::build(), {suppliers, receipts}), LayoutRunner::Outcome::Output);
     QCOMPARE(dialogs, QStringList{QStringLiteral("preview")});
     QCOMPARE(runner.pages().pageCount(), 1);
     QVERIFY(prompter.boxes.isEmpty());

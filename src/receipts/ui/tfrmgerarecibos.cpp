@@ -54,7 +54,7 @@ TfrmGeraRecibos::TfrmGeraRecibos(const Database &db, Prompter &prompter, TfrmDet
     runDialog = [](QDialog &d) { return d.exec(); };
     printWaiting = [this](const ReportViews::Printout &printout) {
         LayoutRunner runner(m_prompter, this);
-        return runner.run(printout.layoutFile, printout.views);
+        return runner.run(printout.layoutFile, printout.views) != LayoutRunner::Outcome::NotRun;
     };
     m_departments.reset(ServiceList::departments(m_db));
     m_printModel = std::make_unique<QStandardItemModel>(0, 1);

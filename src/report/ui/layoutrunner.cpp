@@ -30,28 +30,29 @@ LayoutRunner::LayoutRunner(Prompter &prompter, QWidget *parent)
     runDialog = [](QDialog &dialog) { return dialog.exec(); };
 }
 
-bool LayoutRunner::run(const QString &fileName, const DataViews &views)
+LayoutRunner::Outcome LayoutRunner::run(const QString &fileName, const DataViews &views)
 {
     const QString path = LayoutEngine::layoutPath(m_folder, fileName);
     if (!prepare([&] { return LayoutEngine::load(path); }, views))
-        return false;
+        return Outcome::NotRun;
     return chooseAndOutput(QFileInfo(fileName).completeBaseName());
 }
 
-bool LayoutRunner::run(const Layout &layout, const DataViews &views)
+LayoutRunner::Outcome LayoutRunner::run(const Layout &layout, const DataViews &views)
 {
     if (!prepare([&] { return layout; }, views))
-        return false;
+        return Outcome::NotRun;
     return chooseAndOutput(layout.title);
 }
 
-bool LayoutRunner::preview(const Layout &layout, const DataViews &views)
+LayoutRunner::Outcome LayoutRunner::preview(const Layout &layout, const DataViews &views)
 {
     if (!prepare([&] { return layout; }, views))
-        return false;
-    if (!m_model.cancelled)
-        showPreview();
-    return true;
+        return Outcome::NotRun;
+    if (m_model.cancelled)
+        return Outcome::Cancelled;
+    showPreview();
+    return Outcome::Output;
 }
 
 bool LayoutRunner::prepare(const std::function<Layout()> &load, const DataViews &views)
@@ -78,31 +79,37 @@ bool LayoutRunner::prepare(const std::function<Layout()> &load, const DataViews 
     return true;
 }
 
-bool LayoutRunner::chooseAndOutput(const QString &baseName)
+LayoutRunner::Outcome LayoutRunner::chooseAndOutput(const QString &baseName)
 {
     if (m_model.cancelled)
-        return true;
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    OutputOptionsDialog dialog(m_model.pageCount(), QDir(documents).filePath(baseName + QStringLiteral(".pdf")), m_parent);
+        return Outcome::Cancelled;
+    OutputOptionsDialog dialog(m_model.pageCount(), QDir(defaultOutputFolder()).filePath(baseName + QStringLiteral(".pdf")),
+                               m_prompter, m_parent);
     if (runDialog(dialog) != QDialog::Accepted)
-        return true;
+        return Outcome::Cancelled;
     const OutputOptions options = dialog.options();
     try {
         switch (options.destination) {
         case OutputOptions::Destination::Preview:
             showPreview();
-            break;
+            return Outcome::Output;
         case OutputOptions::Destination::Printer:
-            print(options);
-            break;
+            return print(options) ? Outcome::Output : Outcome::Failed;
         case OutputOptions::Destination::File:
-            writeFile(options);
-            break;
+            return writeFile(options) ? Outcome::Output : Outcome::Failed;
         }
     } catch (const LayoutError &error) {
         m_prompter.showError(error.message());
     }
-    return true;
+    return Outcome::Failed;
+}
+
+QString LayoutRunner::defaultOutputFolder()
+{
+    // A new account may not have its Documents folder yet.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QDir().mkpath(documents);
+    return documents;
 }
 
 void LayoutRunner::setUpPrinter(QPrinter &printer) const
@@ -135,7 +142,8 @@ bool LayoutRunner::paintTo(QPrinter &printer, bool showStatus)
             printer.newPage();
         PagePainter::paint(painter, m_model, page - 1);
     }
-    painter.end();
+    if (!painter.end() || printer.printerState() == QPrinter::Error)
+        throw LayoutError(QStringLiteral("A impressora \"%1\" não aceitou o trabalho de impressão.").arg(printer.printerName()));
     return true;
 }
 
@@ -161,7 +169,7 @@ void LayoutRunner::showPreview()
     runDialog(dialog);
 }
 
-void LayoutRunner::print(const OutputOptions &options)
+bool LayoutRunner::print(const OutputOptions &options)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPrinterName(options.printerName);
@@ -173,10 +181,10 @@ void LayoutRunner::print(const OutputOptions &options)
         printer.setPrintRange(QPrinter::PageRange);
         printer.setFromTo(options.fromPage, options.toPage > 0 ? options.toPage : m_model.pageCount());
     }
-    paintTo(printer, true);
+    return paintTo(printer, true);
 }
 
-void LayoutRunner::writeFile(const OutputOptions &options)
+bool LayoutRunner::writeFile(const OutputOptions &options)
 {
     PrintStatusDialog status(m_parent);
     QElapsedTimer clock;
@@ -189,5 +197,5 @@ void LayoutRunner::writeFile(const OutputOptions &options)
             status.printing(page);
         return !status.cancelled();
     };
-    LayoutEngine::writePdf(m_model, options.fileName, pdf);
+    return LayoutEngine::writePdf(m_model, options.fileName, pdf);
 }

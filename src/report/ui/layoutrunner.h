@@ -25,14 +25,20 @@ class QPrinter;
 //
 // The file is read from the layout folder and laid out over the views; then
 // the options dialog "Visualização dos recibos" offers preview (the default),
-// printer or a PDF file. run() returns when the output has finished or the
-// user cancelled it, without telling which; it returns false only when the
-// layout could not run (missing or broken file, a view or column missing):
-// the message has then been shown through the prompter and nothing was printed.
+// printer or a PDF file. run() returns when the output has finished, failed
+// or was cancelled, and says which; every failure has been shown through the
+// prompter by then.
 class LayoutRunner
 {
 public:
     static constexpr const char *JobName = "Impressão de Relatório";
+
+    enum class Outcome {
+        NotRun,    // the layout could not run (missing or broken file, a view or column missing)
+        Cancelled, // the options dialog was cancelled, or the laying out stopped
+        Output,    // the preview was shown, the PDF completely written or the print job accepted
+        Failed,    // the output failed (the file or the printer) or was stopped halfway
+    };
 
     explicit LayoutRunner(Prompter &prompter, QWidget *parent = nullptr);
 
@@ -40,14 +46,17 @@ public:
     QString layoutFolder() const { return m_folder; }
     void setToday(const QDate &today) { m_today = today; }
 
-    bool run(const QString &fileName, const DataViews &views);
+    Outcome run(const QString &fileName, const DataViews &views);
     // A layout built in code, with the same options.
-    bool run(const Layout &layout, const DataViews &views);
+    Outcome run(const Layout &layout, const DataViews &views);
     // A layout built in code, straight to the preview (printing from there).
-    bool preview(const Layout &layout, const DataViews &views);
+    Outcome preview(const Layout &layout, const DataViews &views);
 
     // Runs a modal dialog (the options dialog, the preview); tests replace it.
     std::function<int(QDialog &)> runDialog;
+
+    // Where the PDF is offered: the user's Documents folder, made when missing.
+    static QString defaultOutputFolder();
 
     // The pages of the last run.
     const PageModel &pages() const { return m_model; }
@@ -56,10 +65,11 @@ private:
     // Lays the layout out (the status window shows for long runs); false when
     // it cannot run, after showing why.
     bool prepare(const std::function<Layout()> &load, const DataViews &views);
-    bool chooseAndOutput(const QString &baseName);
+    Outcome chooseAndOutput(const QString &baseName);
     void showPreview();
-    void print(const OutputOptions &options);
-    void writeFile(const OutputOptions &options);
+    // False when stopped from the status window; throws LayoutError on failure.
+    bool print(const OutputOptions &options);
+    bool writeFile(const OutputOptions &options);
     void setUpPrinter(QPrinter &printer) const;
     // Draws the printer's page range; false when cancelled from the status window.
     bool paintTo(QPrinter &printer, bool showStatus);

@@ -1,10 +1,15 @@
 #include "outputoptionsdialog.h"
 
+#include "data/database.h"
+#include "data/prompter.h"
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -16,7 +21,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-OutputOptionsDialog::OutputOptionsDialog(int pageCount, const QString &defaultFile, QWidget *parent) : QDialog(parent)
+OutputOptionsDialog::OutputOptionsDialog(int pageCount, const QString &defaultFile, Prompter &prompter, QWidget *parent)
+    : QDialog(parent), m_prompter(prompter)
 {
     setWindowTitle(QStringLiteral("Visualização dos recibos"));
     const int pages = std::max(1, pageCount);
@@ -136,6 +142,23 @@ void OutputOptionsDialog::accept()
     if (rbFile->isChecked() && edFile->text().trimmed().isEmpty()) {
         edFile->setFocus();
         return;
+    }
+    if (rbFile->isChecked()) {
+        const QString file = options().fileName;
+        if (Database::isDatabaseFile(file)) {
+            m_prompter.Mensagem(QStringLiteral("O arquivo %1 é o banco de dados. Escolha outro nome para o PDF.")
+                                    .arg(QDir::toNativeSeparators(file)),
+                                QStringLiteral("!"));
+            edFile->setFocus();
+            return;
+        }
+        if (QFileInfo::exists(file)
+            && m_prompter.Mensagem(QStringLiteral("O arquivo %1 já existe. Deseja substituí-lo?").arg(QDir::toNativeSeparators(file)),
+                                   QStringLiteral("?"))
+                != Prompter::IdYes) {
+            edFile->setFocus();
+            return;
+        }
     }
     if (rbPrinter->isChecked() && cbPrinter->currentText().isEmpty()) {
         cbPrinter->setFocus();

@@ -4,6 +4,7 @@
 #include <QPrinter>
 #include <QString>
 
+class Prompter;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -30,7 +31,8 @@ struct OutputOptions
 class OutputOptionsDialog : public QDialog
 {
 public:
-    OutputOptionsDialog(int pageCount, const QString &defaultFile, QWidget *parent = nullptr);
+    // `prompter` asks before a file is overwritten and refuses the database's own files.
+    OutputOptionsDialog(int pageCount, const QString &defaultFile, Prompter &prompter, QWidget *parent = nullptr);
 
     OutputOptions options() const;
     void setOptions(const OutputOptions &options);
@@ -54,4 +56,6 @@ public:
 private:
     void updateEnabled();
     void chooseFile();
+
+    Prompter &m_prompter;
 };
