@@ -1,5 +1,6 @@
 #include "cli/issuecommand.h"
 
+#include "cli/clidatabase.h"
 #include "cli/options.h"
 
 #include "data/database.h"
@@ -13,8 +14,10 @@
 #include "report/layouterror.h"
 #include "reports/reportviews.h"
 
+#include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QSaveFile>
 #include <QTextStream>
 
 namespace {
@@ -29,6 +32,15 @@ QString kindFor(const QString &typed)
         {"ALUGUEL DE IMOVEIS", ReceiptKind::AluguelDeImoveis}, {"ALUGUEL", ReceiptKind::AluguelDeImoveis},
         {"VIAGENS", ReceiptKind::Viagens}};
     return kinds.value(key);
+}
+
+// Every receipt waiting to be printed, as in the window, into `file`.
+void renderWaiting(const Database &db, QSaveFile &file, QStringList &codes)
+{
+    const ReportViews::Printout printout = ReportViews::waitingReceipts(db);
+    const Layout layout = LayoutEngine::load(LayoutEngine::layoutPath(LayoutEngine::layoutFolder(), printout.layoutFile));
+    LayoutEngine::writePdf(LayoutEngine::paginate(layout, printout.views), &file);
+    codes = printout.codes();
 }
 
 } // namespace
@@ -54,12 +66,18 @@ int runIssue(const QStringList &args, QTextStream &out, QTextStream &err)
         err << "issue: não foi possível ler " << batchPath << '\n';
         return 2;
     }
-    const Database db = Database::openExisting(database);
+    const Database db = openForCommand(database);
+    if (isDatabaseOutput(QStringLiteral("issue"), pdfPath, err))
+        return 2;
     if (Query(db, "SELECT count(*) FROM tbSec WHERE COD = :c").bind("c", department).scalar().toInt() == 0) {
         err << "issue: secretaria " << department << " não cadastrada\n";
         return 2;
     }
-    BatchCsv::Result read = BatchCsv::read(db, kind, department, QString::fromUtf8(batch.readAll()));
+    bool windows1252 = false;
+    const QString text = BatchCsv::decode(batch.readAll(), &windows1252);
+    if (windows1252)
+        err << "issue: o lote não está em UTF-8; foi lido como Windows-1252.\n";
+    const BatchCsv::Result read = BatchCsv::read(db, kind, department, text);
     if (!read.errors.isEmpty()) {
         for (const QString &e : read.errors)
             err << e << '\n';
@@ -67,37 +85,48 @@ int runIssue(const QStringList &args, QTextStream &out, QTextStream &err)
         return 2;
     }
 
+    // The whole batch is one transaction: stopped anywhere (a failure, a
+    // kill), nothing of it is stored and the same file can be run again. The
+    // PDF is drawn inside it, beside its place, and takes its place only after
+    // the receipts are stored and marked printed.
+    std::unique_ptr<QSaveFile> pdf;
+    QStringList printed;
     ReceiptGenerator generator(db);
-    QStringList codes;
-    try {
-        codes = generator.generate(read.entries);
-    } catch (const DbError &error) {
-        err << error.message() << '\n';
+    QList<StoredReceipt> stored;
+    {
+        Transaction tx(db);
+        stored = generator.generate(read.entries);
+        if (!pdfPath.isEmpty()) {
+            pdf = std::make_unique<QSaveFile>(pdfPath);
+            if (!pdf->open(QIODevice::WriteOnly)) {
+                err << "issue: não foi possível gravar " << QDir::toNativeSeparators(pdfPath) << ": "
+                    << pdf->errorString() << "\nNenhum recibo foi gravado.\n";
+                return 2;
+            }
+            renderWaiting(db, *pdf, printed);
+            for (const QString &missing : ReceiptGenerator::markPrinted(db, printed))
+                err << "recibo não encontrado: " << missing << '\n';
+        }
+        tx.commit();
+    }
+    if (pdf && !pdf->commit()) {
+        // Stored, but the file did not take its place: they wait for the next print.
+        Transaction tx(db);
+        Query waiting(db, QStringLiteral("UPDATE tbRecibos SET Imprimir = 1 WHERE Cod = :cod"));
+        for (const QString &code : std::as_const(printed))
+            waiting.bind(QStringLiteral("cod"), code).exec();
+        tx.commit();
+        err << "issue: não foi possível gravar " << QDir::toNativeSeparators(pdfPath) << ": " << pdf->errorString()
+            << "\nOs recibos foram gravados e continuam aguardando impressão.\n";
         return 2;
     }
-    Query row(db, "SELECT Cod, Forn, Total, Inss, Iss, Irrf, Liquido FROM tbRecibos WHERE Cod = :c");
-    for (const QString &code : codes) {
-        row.bind("c", code).exec();
-        if (!row.next())
-            continue;
-        QStringList fields{row.value(0).toString(), row.value(1).toString()};
-        for (int i = 2; i <= 6; ++i)
-            fields << MoneyFormat::plain(Money::fromReais(row.value(i).toDouble()));
+    for (const StoredReceipt &r : std::as_const(stored)) {
+        const ReceiptTaxes &t = r.amounts;
+        QStringList fields{r.code, r.supplier};
+        for (const Money &m : {t.Total, t.Inss, t.Iss, t.Irrf, t.Liquido})
+            fields << MoneyFormat::plain(m);
         out << fields.join(u';') << '\n';
     }
     out.flush();
-    if (pdfPath.isEmpty())
-        return 0;
-    // Every receipt waiting to be printed goes to the PDF, as in the window.
-    const ReportViews::Printout printout = ReportViews::waitingReceipts(db);
-    try {
-        LayoutEngine::renderToPdf(LayoutEngine::layoutPath(LayoutEngine::layoutFolder(), printout.layoutFile),
-                                  printout.views, pdfPath);
-    } catch (const LayoutError &error) {
-        err << error.message() << '\n' << "Os recibos gravados continuam aguardando impressão.\n";
-        return 2;
-    }
-    for (const QString &missing : ReceiptGenerator::markPrinted(db, printout.codes()))
-        err << "recibo não encontrado: " << missing << '\n';
     return 0;
 }

@@ -1,4 +1,5 @@
 #include "cli/reportcommand.h"
+#include "cli/clidatabase.h"
 #include "data/dates.h"
 
 #include "data/database.h"
@@ -109,7 +110,9 @@ int runReport(const QStringList &args, QTextStream &out, QTextStream &err)
         }
     }
 
-    const Database db = Database::openExisting(database);
+    const Database db = openForCommand(database);
+    if (isDatabaseOutput(QStringLiteral("report"), csvPath, err) || isDatabaseOutput(QStringLiteral("report"), pdfPath, err))
+        return 2;
     if (!csvPath.isEmpty()) {
         const QString csv = transport ? ReportCsv::transportIr(db, from, to)
                                       : ReportCsv::receipts(db, kinds.value(kind), filter);

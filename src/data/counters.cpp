@@ -5,8 +5,6 @@
 #include "strcon.h"
 #include "table.h"
 
-#include <QSqlQuery>
-
 namespace {
 
 QString counterColumn(const Database &db, const QString &counter)
@@ -19,48 +17,46 @@ QString counterColumn(const Database &db, const QString &counter)
     throw DbError(QStringLiteral("Campo não encontrado: %1 (tabela tbCod)").arg(counter));
 }
 
-QString takeCode(const Database &db, const QString &counter)
+} // namespace
+
+CodeCounter::CodeCounter(const Database &db, const QString &counter)
+    : m_column(counterColumn(db, counter)),
+      m_read(db, QStringLiteral("SELECT rowid, \"%1\" FROM tbCod ORDER BY rowid LIMIT 1").arg(m_column)),
+      m_write(db, QStringLiteral("UPDATE tbCod SET \"%1\" = :code WHERE rowid = :row").arg(m_column))
 {
-    const QString column = counterColumn(db, counter);
-    Transaction tx(db);
-    QSqlQuery read(db.connection());
-    const QString select = QStringLiteral("SELECT rowid, \"%1\" FROM tbCod ORDER BY rowid LIMIT 1").arg(column);
-    if (!read.exec(select))
-        throw DbError::fromQuery(read, select);
-    if (!read.next())
+}
+
+QString CodeCounter::next()
+{
+    m_read.exec();
+    if (!m_read.next())
         throw DbError(QStringLiteral("A tabela tbCod não tem a linha dos contadores"));
-    const qint64 rowid = read.value(0).toLongLong();
-    const QVariant stored = read.value(1);
+    const qint64 rowid = m_read.value(0).toLongLong();
+    const QVariant stored = m_read.value(1);
+    m_read.finish();
     if (stored.isNull())
-        throw DbError(QStringLiteral("O contador %1 está vazio").arg(column));
+        throw DbError(QStringLiteral("O contador %1 está vazio").arg(m_column));
     bool ok = false;
     const qint64 last = stored.toString().trimmed().toLongLong(&ok);
     if (!ok || last < 0)
-        throw DbError(QStringLiteral("'%1' não é um valor inteiro válido (contador %2)").arg(stored.toString(), column));
+        throw DbError(QStringLiteral("'%1' não é um valor inteiro válido (contador %2)").arg(stored.toString(), m_column));
     if (last >= 999999)
-        throw DbError(QStringLiteral("O contador %1 chegou a 999999: não há mais códigos de seis dígitos.").arg(column));
+        throw DbError(QStringLiteral("O contador %1 chegou a 999999: não há mais códigos de seis dígitos.").arg(m_column));
     const QString code = StrCon::PadStr(QString::number(last + 1), -6, u'0');
-
-    QSqlQuery write(db.connection());
-    const QString update = QStringLiteral("UPDATE tbCod SET \"%1\" = ? WHERE rowid = ?").arg(column);
-    write.prepare(update);
-    write.addBindValue(code);
-    write.addBindValue(rowid);
-    if (!write.exec())
-        throw DbError::fromQuery(write, update);
-    tx.commit();
+    m_write.bind(QStringLiteral("code"), code).bind(QStringLiteral("row"), rowid).exec();
     return code;
 }
 
-} // namespace
-
 QString PegarCodigo(const Database &db, const QString &counter, CodeFailure onFailure)
 {
-    if (onFailure == CodeFailure::Throw)
-        return takeCode(db, counter);
     try {
-        return takeCode(db, counter);
+        Transaction tx(db);
+        const QString code = CodeCounter(db, counter).next();
+        tx.commit();
+        return code;
     } catch (const DbError &) {
+        if (onFailure == CodeFailure::Throw)
+            throw;
         return {};
     }
 }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "data/query.h"
+
 #include <QString>
+
+#include <memory>
 
 class Database;
 
@@ -10,7 +14,22 @@ enum class CodeFailure {
     Ignore, // returns an empty code, no message (IRRF bracket window)
 };
 
-// Takes the next code of a counter of tbCod ("Forn", "sec", "rec", "Serv",
-// "tbir"; any case): reads, adds one and writes the six-digit code back in one
-// transaction, so two programs on one database never get the same code.
+// One counter of tbCod ("Forn", "sec", "rec", "Serv", "tbir"; any case), its
+// statements prepared once. next() reads, adds one and writes the six-digit
+// code back; the caller holds the transaction (the code belongs to what it
+// stores, so both commit together or not at all).
+class CodeCounter
+{
+public:
+    CodeCounter(const Database &db, const QString &counter);
+    QString next();
+
+private:
+    QString m_column;
+    Query m_read;
+    Query m_write;
+};
+
+// Takes the next code of a counter in a transaction of its own (or inside the
+// caller's), so two programs on one database never get the same code.
 QString PegarCodigo(const Database &db, const QString &counter, CodeFailure onFailure = CodeFailure::Throw);

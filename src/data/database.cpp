@@ -11,9 +11,19 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QRandomGenerator>
 #include <QTextStream>
+#include <QUrl>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
+
+constexpr int DefaultBusyMs = 10000;
 
 QString nextConnectionName()
 {
@@ -47,7 +57,7 @@ QString Database::aliasFilePath()
         .filePath(QStringLiteral("aliases.conf"));
 }
 
-QString Database::resolveAlias(const QString &alias)
+Database::Location Database::locateAlias(const QString &alias)
 {
     QFile file(aliasFilePath());
     if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
@@ -60,21 +70,93 @@ QString Database::resolveAlias(const QString &alias)
             if (eq > 0 && line.left(eq).trimmed().compare(alias, Qt::CaseInsensitive) == 0) {
                 const QString path = line.mid(eq + 1).trimmed();
                 if (!path.isEmpty())
-                    return QDir::cleanPath(QDir::fromNativeSeparators(path));
+                    return {QDir::cleanPath(QDir::fromNativeSeparators(path)), true};
             }
         }
     }
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
-        .filePath(alias + QStringLiteral(".sqlite"));
+    return {QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+                .filePath(alias + QStringLiteral(".sqlite")),
+            false};
 }
 
 namespace {
+
+// The file behind a connection's database name (a path or a file: URI).
+QString connectionFile(const QSqlDatabase &db)
+{
+    const QString name = db.databaseName();
+    if (name.startsWith(QStringLiteral("file:"))) {
+        const QString withoutQuery = name.left(name.indexOf(u'?') < 0 ? name.size() : name.indexOf(u'?'));
+        return QUrl(withoutQuery).toLocalFile();
+    }
+    return name == QStringLiteral(":memory:") ? QString() : name;
+}
+
 QString comparablePath(const QString &path)
 {
     const QFileInfo info(path);
     const QString canonical = info.canonicalFilePath();
     return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
 }
+
+QString systemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// A new empty file beside `path` that only its owner can read or write.
+QString makePrivateTempFile(const QString &path)
+{
+    const QFileInfo info(path);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString name = info.dir().filePath(QStringLiteral(".%1.%2.tmp")
+                                                     .arg(info.fileName())
+                                                     .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+        const int fd = ::open(QFile::encodeName(name).constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+            return name;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    throw DbError(QStringLiteral("Não foi possível criar o banco de dados em %1: %2")
+                      .arg(QDir::toNativeSeparators(path), systemError()));
+}
+
+void syncToDisk(const QString &path, bool directory = false)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), (directory ? O_DIRECTORY : 0) | O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Gives `from` the name `to` unless `to` exists; false when it does.
+bool moveIntoPlace(const QString &from, const QString &to)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno == EINVAL || errno == ENOSYS) { // a file system without it: a hard link never replaces either
+        if (::link(source.constData(), target.constData()) == 0) {
+            ::unlink(source.constData());
+            return true;
+        }
+    }
+    if (errno == EEXIST)
+        return false;
+    throw DbError(QStringLiteral("Não foi possível criar o banco de dados em %1: %2")
+                      .arg(QDir::toNativeSeparators(to), systemError()));
+}
+
+DbError alreadyExists(const QString &path)
+{
+    return DbError(QStringLiteral("O arquivo %1 já existe; nada foi alterado.").arg(QDir::toNativeSeparators(path)));
+}
+
 } // namespace
 
 bool Database::isDatabaseFile(const QString &path)
@@ -83,8 +165,8 @@ bool Database::isDatabaseFile(const QString &path)
         return false;
     const QString target = comparablePath(path);
     for (const QString &name : QSqlDatabase::connectionNames()) {
-        const QString file = QSqlDatabase::database(name, false).databaseName();
-        if (file.isEmpty() || file == QStringLiteral(":memory:"))
+        const QString file = connectionFile(QSqlDatabase::database(name, false));
+        if (file.isEmpty())
             continue;
         for (const char *suffix : {"", "-wal", "-shm", "-journal"}) {
             if (comparablePath(file + QString::fromLatin1(suffix)) == target)
@@ -96,35 +178,58 @@ bool Database::isDatabaseFile(const QString &path)
 
 Database Database::openOrCreate(const QString &path)
 {
-    return Database(path, !QFileInfo::exists(path));
+    if (!QFileInfo::exists(path)) {
+        try {
+            return create(path);
+        } catch (const DbError &) {
+            if (!QFileInfo::exists(path)) // not another program's new file
+                throw;
+        }
+    }
+    return Database(path, Mode::Open);
 }
 
 Database Database::openExisting(const QString &path)
 {
     if (!QFileInfo::exists(path))
         throw DbError(QStringLiteral("Banco de dados não encontrado: %1").arg(QDir::toNativeSeparators(path)));
-    return Database(path, false);
+    return Database(path, Mode::Open);
 }
 
 Database Database::create(const QString &path)
 {
     if (QFileInfo::exists(path))
-        throw DbError(QStringLiteral("O arquivo %1 já existe; nada foi alterado.").arg(QDir::toNativeSeparators(path)));
-    return Database(path, true);
-}
-
-Database::Database(QString path, bool create)
-    : m_connection(nextConnectionName()), m_path(std::move(path))
-{
-    if (create) {
-        const QString dir = QFileInfo(m_path).absolutePath();
+        throw alreadyExists(path);
+    const QString dir = QFileInfo(path).absolutePath();
+    if (!QFileInfo::exists(dir)) {
         if (!QDir().mkpath(dir))
             throw DbError(QStringLiteral("Não foi possível criar a pasta %1").arg(QDir::toNativeSeparators(dir)));
+        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
+    const QString temp = makePrivateTempFile(QFileInfo(path).absoluteFilePath());
+    try {
+        Database(temp, Mode::Build).close();
+        syncToDisk(temp);
+        if (!moveIntoPlace(temp, path))
+            throw alreadyExists(path);
+        syncToDisk(dir, true);
+    } catch (...) {
+        QFile::remove(temp);
+        QFile::remove(temp + QStringLiteral("-journal"));
+        throw;
+    }
+    return Database(path, Mode::Open);
+}
+
+Database::Database(QString path, Mode mode)
+    : m_connection(nextConnectionName()), m_path(std::move(path))
+{
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
-        db.setDatabaseName(m_path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        // mode=rw: a file that vanished is an error, never a new empty database.
+        db.setDatabaseName(QUrl::fromLocalFile(QFileInfo(m_path).absoluteFilePath()).toString(QUrl::FullyEncoded)
+                           + QStringLiteral("?mode=rw"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(DefaultBusyMs));
         if (!db.open()) {
             const QSqlError error = db.lastError();
             db = QSqlDatabase();
@@ -135,26 +240,33 @@ Database::Database(QString path, bool create)
     }
     try {
         // WAL with FULL sync: a post is on disk when it returns, and a reader
-        // never blocks the writer.
-        exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        // never blocks the writer. A file being built keeps the plain journal,
+        // so that it is one file when it takes its place.
+        if (mode != Mode::Build)
+            exec(QStringLiteral("PRAGMA journal_mode=WAL"));
         exec(QStringLiteral("PRAGMA synchronous=FULL"));
-        if (create) {
+        if (mode == Mode::Build) {
             Transaction tx(*this);
             createSchema();
             seed();
             tx.commit();
         }
     } catch (...) {
-        {
-            QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(m_connection);
-        m_connection.clear();
-        if (create)
-            QFile::remove(m_path);
+        close();
         throw;
     }
+}
+
+void Database::close()
+{
+    if (m_connection.isEmpty())
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connection);
+    m_connection.clear();
 }
 
 Database::Database(Database &&other) noexcept
@@ -174,13 +286,7 @@ Database &Database::operator=(Database &&other) noexcept
 
 Database::~Database()
 {
-    if (m_connection.isEmpty())
-        return;
-    {
-        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(m_connection);
+    close();
 }
 
 QSqlDatabase Database::connection() const
@@ -193,6 +299,11 @@ void Database::exec(const QString &sql) const
     QSqlQuery query(connection());
     if (!query.exec(sql))
         throw DbError::fromQuery(query, sql);
+}
+
+void Database::setBusyTimeout(int milliseconds) const
+{
+    exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(std::max(0, milliseconds)));
 }
 
 void Database::createSchema()
@@ -238,6 +349,11 @@ Transaction::Transaction(const Database &db) : m_db(db)
     int &depth = transactionDepth()[m_db.connectionName()];
     m_db.exec(depth == 0 ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("SAVEPOINT tx%1").arg(depth));
     m_level = depth++;
+}
+
+bool Transaction::active(const Database &db)
+{
+    return transactionDepth().value(db.connectionName()) > 0;
 }
 
 Transaction::~Transaction()

@@ -16,12 +16,22 @@ public:
     static Database openOrCreate(const QString &path);
     // Opens an existing file; throws DbError when it is missing.
     static Database openExisting(const QString &path);
-    // Creates a new file; throws DbError when it exists already.
+    // Creates a new file; throws DbError when it exists already. The file is
+    // built under a temporary name and takes its place only when complete, so
+    // a creation killed halfway or racing another leaves no broken file, and
+    // it never replaces a file that appeared meanwhile. Only its owner may
+    // read or write it.
     static Database create(const QString &path);
 
-    // Default: <AppDataLocation>/BDRecibos.sqlite; overridden by the line
-    // "BDRecibos=<path>" in <AppConfigLocation>/aliases.conf.
-    static QString resolveAlias(const QString &alias = QString::fromLatin1(Alias));
+    // Where an alias points: the line "BDRecibos=<path>" in
+    // <AppConfigLocation>/aliases.conf, else <AppDataLocation>/BDRecibos.sqlite.
+    struct Location
+    {
+        QString path;
+        bool configured = false; // named in the alias file
+    };
+    static Location locateAlias(const QString &alias = QString::fromLatin1(Alias));
+    static QString resolveAlias(const QString &alias = QString::fromLatin1(Alias)) { return locateAlias(alias).path; }
     static QString aliasFilePath();
 
     // True when `path` is the file of a database open in this program, or one
@@ -41,24 +51,34 @@ public:
     // Runs one statement without results; throws DbError with the statement.
     void exec(const QString &sql) const;
 
+    // How long a writer waits for another program's transaction before it
+    // gives up with DbError::Kind::Busy. 10 s unless changed.
+    void setBusyTimeout(int milliseconds) const;
+
 private:
-    Database(QString path, bool create);
+    enum class Mode { Open, Build };
+    Database(QString path, Mode mode);
     void createSchema();
     void seed();
+    void close();
 
     QString m_connection;
     QString m_path;
 };
 
 // Rolls back unless commit() was called. BEGIN IMMEDIATE takes the write lock
-// at once, so a read-modify-write inside is safe against a second program.
-// Nested on one connection, the inner one is a savepoint.
+// at once, before any read, so a read-modify-write inside is safe against a
+// second program and waiting for that program's lock works (a connection that
+// read first could not wait). Nested on one connection, the inner one is a
+// savepoint.
 class Transaction
 {
 public:
     explicit Transaction(const Database &db);
     ~Transaction();
     void commit();
+    // True while a transaction is open on the connection.
+    static bool active(const Database &db);
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;
 

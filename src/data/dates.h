@@ -15,9 +15,15 @@ inline QDate fromStored(const QVariant &value)
     return QDate::fromString(value.toString().trimmed().left(10), Qt::ISODate);
 }
 
+// Years the program takes from a person: a typing slip such as 0001 or 9999
+// would otherwise be stored and fall outside every report.
+constexpr int FirstYear = 1900;
+constexpr int LastYear = 2099;
+
 inline QDate fromTyped(const QString &text)
 {
-    return QDate::fromString(text.trimmed(), QStringLiteral("dd/MM/yyyy"));
+    const QDate date = QDate::fromString(text.trimmed(), QStringLiteral("dd/MM/yyyy"));
+    return date.isValid() && date.year() >= FirstYear && date.year() <= LastYear ? date : QDate();
 }
 
 inline QString typed(const QDate &date)

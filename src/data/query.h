@@ -18,6 +18,9 @@ public:
     // Runs the statement; throws DbError with the statement on failure.
     Query &exec();
     bool next() { return m_query.next(); }
+    // Done reading: the statement stops holding a read snapshot, so the
+    // connection can wait for another program's write lock later.
+    void finish() { m_query.finish(); }
     QVariant value(const QString &field) const; // throws for an unknown field
     QVariant value(int column) const { return m_query.value(column); }
     int numRowsAffected() const { return m_query.numRowsAffected(); }

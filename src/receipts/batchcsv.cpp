@@ -7,6 +7,9 @@
 #include "receipts/extenso.h"
 
 #include <QSet>
+#include <QStringDecoder>
+
+#include <optional>
 
 namespace BatchCsv {
 
@@ -41,7 +44,31 @@ QStringList splitLine(const QString &line)
     return fields;
 }
 
+// The first character no person types into a spreadsheet cell.
+std::optional<QChar> controlCharacter(const QString &line)
+{
+    for (const QChar c : line) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != u'\t') || (u >= 0x7f && u <= 0x9f))
+            return c;
+    }
+    return std::nullopt;
+}
+
 } // namespace
+
+QString decode(const QByteArray &bytes, bool *windows1252)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(bytes);
+    const bool fallback = utf8.hasError();
+    if (windows1252)
+        *windows1252 = fallback;
+    if (!fallback)
+        return text;
+    QStringDecoder cp1252("windows-1252");
+    return cp1252(bytes);
+}
 
 Result read(const Database &db, const QString &kind, const QString &department, const QString &csv)
 {
@@ -63,11 +90,19 @@ Result read(const Database &db, const QString &kind, const QString &department, 
                           "WHERE S.Doc = :doc ORDER BY S.rowid LIMIT 1"));
     QSet<QString> seen;
     for (int n = 1; n < lines.size(); ++n) {
-        const QString line = lines[n].trimmed();
-        if (line.isEmpty())
-            continue;
+        QString line = lines[n];
+        if (line.endsWith(u'\r'))
+            line.chop(1);
         const int lineNo = n + 1;
         auto refuse = [&](const QString &why) { result.errors << QStringLiteral("linha %1: %2").arg(lineNo).arg(why); };
+        if (const auto c = controlCharacter(line)) {
+            const QString code = QStringLiteral("%1").arg(c->unicode(), 4, 16, QLatin1Char('0')).toUpper();
+            refuse(QStringLiteral("caractere de controle U+%1 não permitido").arg(code));
+            continue;
+        }
+        line = line.trimmed();
+        if (line.isEmpty())
+            continue;
         const QStringList f = splitLine(line);
         if (f.size() != 4) {
             refuse(QStringLiteral("esperados 4 campos separados por ';', encontrados %1").arg(f.size()));

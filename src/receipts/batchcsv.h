@@ -20,4 +20,8 @@ struct Result
 
 Result read(const Database &db, const QString &kind, const QString &department, const QString &csv);
 
+// The file's text: UTF-8, or else Windows-1252 (what spreadsheets in Brazil
+// save by default), saying which through `windows1252`.
+QString decode(const QByteArray &bytes, bool *windows1252 = nullptr);
+
 } // namespace BatchCsv

@@ -26,23 +26,36 @@ QString lookBackStatement()
                           "ORDER BY Data, Cod");
 }
 
-MonthSums PegarAcumulosContas(const Database &db, const QString &secretaria, const QString &fornecedor, QDate data)
+MonthLookBack::MonthLookBack(const Database &db) : m_query(db, lookBackStatement())
+{
+}
+
+MonthSums MonthLookBack::sums(const QString &secretaria, const QString &fornecedor, QDate data)
 {
     MonthSums sums;
     try {
         const QDate first(data.year(), data.month(), 1);
-        Query query(db, lookBackStatement());
-        query.bind(QStringLiteral("Se"), secretaria)
+        m_query.bind(QStringLiteral("Se"), secretaria)
             .bind(QStringLiteral("FO"), fornecedor)
             .bind(QStringLiteral("DI"), first)
             .bind(QStringLiteral("DF"), first.addDays(first.daysInMonth() - 1))
             .exec();
-        while (query.next()) {
-            sums.AcumBaseIR += addable(query.value(0)) * addable(query.value(1)).percent();
-            sums.AcumIRRF += addable(query.value(2));
-            sums.AcumINSS += addable(query.value(3));
+        while (m_query.next()) {
+            sums.AcumBaseIR += addable(m_query.value(0)) * addable(m_query.value(1)).percent();
+            sums.AcumIRRF += addable(m_query.value(2));
+            sums.AcumINSS += addable(m_query.value(3));
         }
     } catch (...) {
     }
+    m_query.finish();
     return sums;
+}
+
+MonthSums PegarAcumulosContas(const Database &db, const QString &secretaria, const QString &fornecedor, QDate data)
+{
+    try {
+        return MonthLookBack(db).sums(secretaria, fornecedor, data);
+    } catch (...) {
+        return {};
+    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/decimal.h"
+#include "data/query.h"
 
 #include <QDate>
 #include <QString>
@@ -13,6 +14,18 @@ struct MonthSums
     Decimal AcumBaseIR; // sum of Total × BaseIR / 100
     Decimal AcumIRRF;   // sum of Irrf
     Decimal AcumINSS;   // sum of Inss
+};
+
+// The look-back statement prepared once, for a batch of receipts.
+class MonthLookBack
+{
+public:
+    explicit MonthLookBack(const Database &db);
+    // As PegarAcumulosContas below.
+    MonthSums sums(const QString &secretaria, const QString &fornecedor, QDate data);
+
+private:
+    Query m_query;
 };
 
 // Sums every stored receipt of `fornecedor` in `secretaria` issued in the

@@ -2,77 +2,153 @@
 
 #include "data/counters.h"
 #include "data/database.h"
+#include "data/dberror.h"
 #include "data/query.h"
 #include "data/strcon.h"
 #include "data/table.h"
 #include "receipts/extenso.h"
-#include "receipts/taxcalculator.h"
+#include "receipts/monthlookback.h"
 
-QString ReceiptGenerator::store(const BatchEntry &entry)
+#include <QHash>
+
+namespace {
+
+struct Stopped
 {
-    checkFitsInWords(entry.taxes.Valor);
+};
 
-    Query department(m_db, QStringLiteral("SELECT Ordenador, TituloOrd, CpfOrdenador FROM \"tbSec.DB\" "
-                                          "WHERE COD = :cod ORDER BY rowid LIMIT 1"));
-    department.bind("cod", entry.taxes.CodSec).exec();
-    const bool hasDepartment = department.next();
+} // namespace
 
-    // The description and IR share as the service holds them now.
-    Query service(m_db, QStringLiteral("SELECT Historico, BaseIR FROM \"tbServicos.DB\" WHERE Doc = :doc "
-                                       "ORDER BY rowid LIMIT 1"));
-    service.bind("doc", entry.Doc).exec();
-    const bool hasService = service.next();
-
-    const QString code = PegarCodigo(m_db, QStringLiteral("rec"));
-    const ReceiptTaxes t = TaxCalculator::computeFor(m_db, entry.taxes);
-
-    Table receipts(m_db, QStringLiteral("tbRecibos.DB"));
-    receipts.open({"Cod", "Forn", "Serv", "Hist", "BaseIR", "Setor", "Programa", "Secretaria", "Ordenador", "Titulo",
-                   "Cpf", "Total", "Extenso", "Inss", "Irrf", "Iss", "Liquido", "Data", "Periodo", "Tipo"});
-    receipts.append();
-    receipts.setValue("Cod", code);
-    receipts.setValue("Forn", entry.taxes.CodForn);
-    receipts.setValue("Serv", entry.Doc);
-    if (hasService) {
-        receipts.setValue("Hist", service.value(0));
-        receipts.setValue("BaseIR", service.value(1));
+struct ReceiptGenerator::Statements
+{
+    explicit Statements(const Database &db)
+        : department(db, QStringLiteral("SELECT Ordenador, TituloOrd, CpfOrdenador FROM \"tbSec.DB\" "
+                                        "WHERE COD = :cod ORDER BY rowid LIMIT 1")),
+          // The description and IR share as the service holds them now.
+          service(db, QStringLiteral("SELECT Historico, BaseIR FROM \"tbServicos.DB\" WHERE Doc = :doc "
+                                     "ORDER BY rowid LIMIT 1")),
+          counter(db, QStringLiteral("rec")),
+          lookBack(db),
+          insert(db, QStringLiteral(
+                         "INSERT INTO \"tbRecibos.DB\" (Cod, Forn, Serv, Hist, BaseIR, Setor, Programa, Secretaria, "
+                         "Ordenador, Titulo, Cpf, Total, Extenso, Inss, Irrf, Iss, Liquido, Data, Periodo, Tipo) "
+                         "VALUES (:Cod, :Forn, :Serv, :Hist, :BaseIR, :Setor, :Programa, :Secretaria, :Ordenador, "
+                         ":Titulo, :Cpf, :Total, :Extenso, :Inss, :Irrf, :Iss, :Liquido, :Data, :Periodo, :Tipo)"))
+    {
+        for (const auto &column : TableNames::columns(db, QStringLiteral("tbRecibos")))
+            widths.insert(column.name.toLower(), column.width);
     }
-    receipts.setValue("Setor", entry.setor);
-    if (!entry.programa.isEmpty())
-        receipts.setValue("Programa", entry.programa);
-    receipts.setValue("Secretaria", entry.taxes.CodSec);
-    if (hasDepartment) {
-        receipts.setValue("Ordenador", department.value(0));
-        receipts.setValue("Titulo", department.value(1));
-        receipts.setValue("Cpf", department.value(2));
+
+    // Texts longer than their column are cut to it.
+    void bindText(const char *column, const QString &text)
+    {
+        const int width = widths.value(QString::fromLatin1(column).toLower());
+        insert.bind(QString::fromLatin1(column), width > 0 && text.size() > width ? text.left(width) : text);
     }
-    receipts.setValue("Total", t.Total.toReais());
-    receipts.setValue("Extenso", StrCon::Upper(Extenso(t.Total)));
-    receipts.setValue("Inss", t.Inss.toReais());
-    receipts.setValue("Irrf", t.Irrf.toReais());
-    receipts.setValue("Iss", t.Iss.toReais());
-    receipts.setValue("Liquido", t.Liquido.toReais());
-    receipts.setValue("Data", entry.taxes.data);
-    receipts.setValue("Periodo", entry.competencia);
-    receipts.setValue("Tipo", entry.taxes.Tipo);
-    receipts.post();
-    return code;
+
+    Query department;
+    Query service;
+    CodeCounter counter;
+    MonthLookBack lookBack;
+    Query insert;
+    QHash<QString, int> widths;
+};
+
+ReceiptGenerator::ReceiptGenerator(const Database &db) : m_db(db)
+{
 }
 
-QStringList ReceiptGenerator::generate(QList<BatchEntry> &entries,
-                                       const std::function<bool(int, int)> &progress)
+ReceiptGenerator::~ReceiptGenerator() = default;
+
+ReceiptGenerator::Statements &ReceiptGenerator::statements()
 {
-    QStringList codes;
-    const int total = entries.size();
-    while (!entries.isEmpty()) {
-        if (progress && !progress(codes.size(), total))
-            break;
-        codes << store(entries.first());
-        entries.removeFirst();
+    if (!m_statements)
+        m_statements = std::make_unique<Statements>(m_db);
+    return *m_statements;
+}
+
+StoredReceipt ReceiptGenerator::storeOne(const BatchEntry &entry, const TaxCalculator &calculator)
+{
+    checkFitsInWords(entry.taxes.Valor);
+    Statements &s = statements();
+
+    s.department.bind(QStringLiteral("cod"), entry.taxes.CodSec).exec();
+    const bool hasDepartment = s.department.next();
+    const QVariant ordenador = hasDepartment ? s.department.value(0) : QVariant();
+    const QVariant titulo = hasDepartment ? s.department.value(1) : QVariant();
+    const QVariant cpf = hasDepartment ? s.department.value(2) : QVariant();
+    s.department.finish();
+
+    s.service.bind(QStringLiteral("doc"), entry.Doc).exec();
+    const bool hasService = s.service.next();
+    const QVariant historico = hasService ? s.service.value(0) : QVariant();
+    const QVariant baseIr = hasService ? s.service.value(1) : QVariant();
+    s.service.finish();
+
+    StoredReceipt stored;
+    stored.code = s.counter.next();
+    stored.supplier = entry.taxes.CodForn;
+    stored.amounts = calculator.compute(entry.taxes, s.lookBack.sums(entry.taxes.CodSec, entry.taxes.CodForn,
+                                                                    entry.taxes.data));
+    const ReceiptTaxes &t = stored.amounts;
+
+    s.bindText("Cod", stored.code);
+    s.bindText("Forn", entry.taxes.CodForn);
+    s.bindText("Serv", entry.Doc);
+    s.insert.bind(QStringLiteral("Hist"), historico);
+    s.insert.bind(QStringLiteral("BaseIR"), baseIr);
+    s.bindText("Setor", entry.setor);
+    s.insert.bind(QStringLiteral("Programa"), entry.programa.isEmpty() ? QVariant() : QVariant(entry.programa));
+    s.bindText("Secretaria", entry.taxes.CodSec);
+    if (hasDepartment) {
+        s.bindText("Ordenador", ordenador.toString());
+        s.bindText("Titulo", titulo.toString());
+        s.bindText("Cpf", cpf.toString());
+    } else {
+        for (const char *column : {"Ordenador", "Titulo", "Cpf"})
+            s.insert.bind(QString::fromLatin1(column), QVariant());
     }
-    if (progress)
-        progress(codes.size(), total);
-    return codes;
+    s.insert.bind(QStringLiteral("Total"), t.Total.toReais());
+    s.bindText("Extenso", StrCon::Upper(Extenso(t.Total)));
+    s.insert.bind(QStringLiteral("Inss"), t.Inss.toReais());
+    s.insert.bind(QStringLiteral("Irrf"), t.Irrf.toReais());
+    s.insert.bind(QStringLiteral("Iss"), t.Iss.toReais());
+    s.insert.bind(QStringLiteral("Liquido"), t.Liquido.toReais());
+    s.insert.bind(QStringLiteral("Data"), entry.taxes.data);
+    s.bindText("Periodo", entry.competencia);
+    s.bindText("Tipo", entry.taxes.Tipo);
+    s.insert.exec();
+    return stored;
+}
+
+StoredReceipt ReceiptGenerator::store(const BatchEntry &entry)
+{
+    Transaction tx(m_db);
+    const StoredReceipt stored = storeOne(entry, TaxCalculator::load(m_db));
+    tx.commit();
+    return stored;
+}
+
+QList<StoredReceipt> ReceiptGenerator::generate(const QList<BatchEntry> &entries,
+                                                const std::function<bool(int, int)> &progress)
+{
+    QList<StoredReceipt> stored;
+    const int total = entries.size();
+    try {
+        Transaction tx(m_db);
+        const TaxCalculator calculator = TaxCalculator::load(m_db);
+        for (const BatchEntry &entry : entries) {
+            if (progress && !progress(stored.size(), total))
+                throw Stopped();
+            stored << storeOne(entry, calculator);
+        }
+        if (progress && !progress(stored.size(), total))
+            throw Stopped();
+        tx.commit();
+    } catch (const Stopped &) {
+        return {};
+    }
+    return stored;
 }
 
 QString ReceiptGenerator::printStatement()

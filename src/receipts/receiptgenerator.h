@@ -1,12 +1,14 @@
 #pragma once
 
 #include "receipts/printlistentry.h"
+#include "receipts/taxcalculator.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class Database;
 
@@ -21,24 +23,40 @@ struct BatchEntry
     PrintListEntry taxes;
 };
 
+// A receipt as it was stored.
+struct StoredReceipt
+{
+    QString code;
+    QString supplier;
+    ReceiptTaxes amounts;
+};
+
 // Turns print-list entries into stored receipts: a code from the counter
 // "rec", the authoriser copied from the department, the service's description,
-// the taxes and the amount in words. Each receipt is stored before the next
-// entry is computed, so later entries see it in their month look-back.
+// the taxes and the amount in words. Everything a receipt reads and writes
+// happens inside one transaction that takes the write lock before the first
+// read, so two programs issuing at once wait for each other, never share a
+// code and always see each other's receipts in the month look-back. The
+// statements are prepared once per generator and the tax tables read once per
+// batch.
 class ReceiptGenerator
 {
 public:
-    explicit ReceiptGenerator(const Database &db) : m_db(db) {}
+    explicit ReceiptGenerator(const Database &db);
+    ~ReceiptGenerator();
 
-    // Stores the receipt of one entry and returns its code. Throws DbError;
-    // nothing of the entry is stored then (its code may be used up).
-    QString store(const BatchEntry &entry);
+    // One receipt in a transaction of its own (or inside the caller's). Throws
+    // DbError; nothing of it is stored then, and the code it took, if any, is
+    // not reused.
+    StoredReceipt store(const BatchEntry &entry);
 
-    // Stores every entry in order, removing each from `entries` as soon as its
-    // receipt is stored: after a failure the list holds exactly the entries
-    // still to generate. `progress(done, total)` may return false to stop.
-    QStringList generate(QList<BatchEntry> &entries,
-                         const std::function<bool(int done, int total)> &progress = {});
+    // Every entry in list order, in one transaction: all are stored or none.
+    // Later entries see earlier ones in their month look-back. Inside a
+    // transaction the caller holds, the entries join it. `progress(done,
+    // total)` may return false to stop: nothing is stored then and the result
+    // is empty. Throws DbError; nothing is stored then.
+    QList<StoredReceipt> generate(const QList<BatchEntry> &entries,
+                                  const std::function<bool(int done, int total)> &progress = {});
 
     // The receipts waiting to be printed (Imprimir true), joined with their
     // department and supplier, as the receipt layout reads them.
@@ -47,5 +65,10 @@ public:
     static QStringList markPrinted(const Database &db, const QStringList &codes);
 
 private:
+    struct Statements;
+    Statements &statements();
+    StoredReceipt storeOne(const BatchEntry &entry, const TaxCalculator &calculator);
+
     const Database &m_db;
+    std::unique_ptr<Statements> m_statements;
 };

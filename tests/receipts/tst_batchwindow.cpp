@@ -31,6 +31,7 @@ private Q_SLOTS:
     void detailsDialogRefusesAndRemembers();
     void f3MovesToTheSupplier();
     void wholeRunStoresPrintsAndClears();
+    void failedPrintLeavesReceiptsWaitingForTheNextRun_data();
     void failedPrintLeavesReceiptsWaitingForTheNextRun();
     void emptyListMessage();
 
@@ -47,7 +48,8 @@ private:
 
 namespace {
 // Runs the receipt layout from `folder` into `pdf`, as if the user chose a file.
-bool printTo(const ReportViews::Printout &printout, Prompter &prompter, const QString &folder, const QString &pdf)
+LayoutRunner::Outcome printTo(const ReportViews::Printout &printout, Prompter &prompter, const QString &folder,
+                              const QString &pdf)
 {
     LayoutRunner runner(prompter);
     runner.setLayoutFolder(folder);
@@ -61,7 +63,7 @@ bool printTo(const ReportViews::Printout &printout, Prompter &prompter, const QS
         options->setOptions(o);
         return int(QDialog::Accepted);
     };
-    return runner.run(printout.layoutFile, printout.views) != LayoutRunner::Outcome::NotRun;
+    return runner.run(printout.layoutFile, printout.views);
 }
 } // namespace
 
@@ -232,28 +234,44 @@ void TstBatchWindow::wholeRunStoresPrintsAndClears()
     QVERIFY(!w->SpeedButton1->isEnabled());
 }
 
+void TstBatchWindow::failedPrintLeavesReceiptsWaitingForTheNextRun_data()
+{
+    QTest::addColumn<bool>("layouts");  // the layout folder holds the layouts
+    QTest::addColumn<QString>("pdf");   // under the test folder
+    QTest::addColumn<QString>("error"); // how the first box starts
+    QTest::newRow("layout missing") << false << "x.pdf" << "The following reporting project does not exist:\n\"";
+    QTest::newRow("PDF into a missing folder") << true << "nao/existe/x.pdf" << "Não foi possível gravar o arquivo";
+}
+
 void TstBatchWindow::failedPrintLeavesReceiptsWaitingForTheNextRun()
 {
+    QFETCH(bool, layouts);
+    QFETCH(QString, pdf);
+    QFETCH(QString, error);
     QTemporaryDir noLayouts;
+    const QString folder = layouts ? qEnvironmentVariable("ZELVARIN_SOURCE_DIR") + "/Relatrios" : noLayouts.path();
     w->printWaiting = [&](const ReportViews::Printout &printout) {
-        return printTo(printout, *p, noLayouts.path(), t->dir.filePath("x.pdf"));
+        return printTo(printout, *p, folder, t->dir.filePath(pdf));
     };
     w->SpeedButton3->click();
     w->SpeedButton6->click();
     w->SpeedButton1->click();
-    QVERIFY(p->lastText().startsWith("The following reporting project does not exist:\n\""));
+    QCOMPARE(p->boxes.size(), 2);
+    QVERIFY2(p->boxes[0].text.startsWith(error), qPrintable(p->boxes[0].text));
+    QCOMPARE(p->boxes[1].text, TfrmGeraRecibos::NotPrintedMessage);
+    QVERIFY(p->boxes[1].text.contains("Reimpressão de Recibos"));
+    QVERIFY(!w->StatusBar1->currentMessage().contains("sucesso"));
     QCOMPARE(Query(*t->db, "SELECT count(*) FROM tbRecibos WHERE Imprimir = 1").scalar().toInt(), 1);
-    QVERIFY(w->printList().isEmpty()); // stored: a second press stores nothing twice
-    p->boxes.clear();
-    w->SpeedButton1->click();
-    QCOMPARE(p->texts(), QStringList{"Não Exitem recibos a serem impressos"});
-    QCOMPARE(Query(*t->db, "SELECT count(*) FROM tbRecibos").scalar().toInt(), 1);
+    // Stored: the list is empty, so a second press cannot store them twice.
+    QVERIFY(w->printList().isEmpty());
+    QVERIFY(!w->SpeedButton1->isEnabled());
 
+    w->SpeedButton3->click();
     // The next batch prints it too.
     QStringList printed;
     w->printWaiting = [&](const ReportViews::Printout &printout) {
         printed = printout.codes();
-        return true;
+        return LayoutRunner::Outcome::Output;
     };
     w->DBGrid1->selectRow(2);
     w->SpeedButton6->click();

@@ -2,7 +2,11 @@
 #include "generationfixture.h"
 #include "reports/reportviews.h"
 
+#include <QElapsedTimer>
+#include <QSemaphore>
+#include <QSet>
 #include <QTest>
+#include <QThread>
 
 class TstGeneration : public QObject
 {
@@ -10,7 +14,12 @@ class TstGeneration : public QObject
 private Q_SLOTS:
     void secondReceiptSeesTheFirst();
     void rentWithholdsNothing();
-    void failedEntryStaysInTheListAndIsNotStoredTwice();
+    void batchThatFailsStoresNothing_data();
+    void batchThatFailsStoresNothing();
+    void stoppedBatchStoresNothing();
+    void writerWaitsForAnotherProgramsLock_data();
+    void writerWaitsForAnotherProgramsLock();
+    void programsIssuingAtOnceShareNoCodeAndSeeEachOther();
     void waitingReceiptsArePrintedWithTheNextBatch();
     void amountInWordsIsUpperCase();
 };
@@ -42,9 +51,11 @@ void TstGeneration::secondReceiptSeesTheFirst()
     seedGeneration(*t.db);
     QList<BatchEntry> batch{entryFor("000001", 300000, QDate(2026, 3, 5)), entryFor("000002", 100000, QDate(2026, 3, 9))};
     ReceiptGenerator gen(*t.db);
-    const QStringList codes = gen.generate(batch);
-    QCOMPARE(codes, (QStringList{"000001", "000002"}));
-    QVERIFY(batch.isEmpty());
+    const QList<StoredReceipt> receipts = gen.generate(batch);
+    QCOMPARE(receipts.size(), 2);
+    QCOMPARE(receipts[0].code, QStringLiteral("000001"));
+    QCOMPARE(receipts[1].code, QStringLiteral("000002"));
+    QCOMPARE(receipts[1].amounts.Irrf, Money::fromCents(29700)); // what was stored, without reading it back
 
     const Stored first = stored(*t.db, "000001");
     QCOMPARE(first.total, qint64(300000));
@@ -82,22 +93,162 @@ void TstGeneration::rentWithholdsNothing()
     QCOMPARE(r.tipo, QStringLiteral("ALUGUEL DE IMÓVEIS"));
 }
 
-void TstGeneration::failedEntryStaysInTheListAndIsNotStoredTwice()
+void TstGeneration::batchThatFailsStoresNothing_data()
+{
+    QTest::addColumn<QString>("setup");   // statement run before the batch
+    QTest::addColumn<qint64>("thirdCents");
+    QTest::newRow("third amount cannot be written in words") << QString() << qint64(100000000000);
+    QTest::newRow("counter runs out on the third") << "UPDATE tbCod SET Rec = '999997'" << qint64(100000);
+}
+
+void TstGeneration::batchThatFailsStoresNothing()
+{
+    QFETCH(QString, setup);
+    QFETCH(qint64, thirdCents);
+    TempDatabase t;
+    seedGeneration(*t.db);
+    if (!setup.isEmpty())
+        t.db->exec(setup);
+    const QString counterBefore = Query(*t.db, "SELECT Rec FROM tbCod").scalar().toString();
+    const QList<BatchEntry> batch{entryFor("000001", 300000, QDate(2026, 3, 5)),
+                                  entryFor("000002", 100000, QDate(2026, 3, 9)),
+                                  entryFor("000002", thirdCents, QDate(2026, 3, 9))};
+    ReceiptGenerator gen(*t.db);
+    QVERIFY_THROWS_EXCEPTION(DbError, gen.generate(batch));
+    QCOMPARE(Query(*t.db, "SELECT count(*) FROM tbRecibos").scalar().toInt(), 0);
+    QCOMPARE(Query(*t.db, "SELECT Rec FROM tbCod").scalar().toString(), counterBefore);
+
+    // Fixed and run again: each receipt once, the second still sees the first.
+    t.db->exec("UPDATE tbCod SET Rec = '000000'");
+    QCOMPARE(gen.generate(batch.mid(0, 2)).size(), 2);
+    QCOMPARE(Query(*t.db, "SELECT count(*) FROM tbRecibos").scalar().toInt(), 2);
+    QCOMPARE(stored(*t.db, "000002").irrf, qint64(29700));
+}
+
+void TstGeneration::stoppedBatchStoresNothing()
 {
     TempDatabase t;
     seedGeneration(*t.db);
-    QList<BatchEntry> batch{entryFor("000001", 300000, QDate(2026, 3, 5)),
-                            entryFor("000002", 100000000000, QDate(2026, 3, 9)), // too large for words
-                            entryFor("000002", 100000, QDate(2026, 3, 9))};
-    ReceiptGenerator gen(*t.db);
-    QVERIFY_THROWS_EXCEPTION(DbError, gen.generate(batch));
-    QCOMPARE(batch.size(), 2); // the stored one left the list
-    QCOMPARE(Query(*t.db, "SELECT count(*) FROM tbRecibos").scalar().toInt(), 1);
+    const QList<BatchEntry> batch{entryFor("000001", 300000, QDate(2026, 3, 5)),
+                                  entryFor("000002", 100000, QDate(2026, 3, 9))};
+    const auto stopAfterFirst = [](int done, int) { return done < 1; };
+    QVERIFY(ReceiptGenerator(*t.db).generate(batch, stopAfterFirst).isEmpty());
+    QCOMPARE(Query(*t.db, "SELECT count(*) FROM tbRecibos").scalar().toInt(), 0);
+}
 
-    batch.removeFirst(); // the user fixes the list and presses again
-    QCOMPARE(gen.generate(batch), QStringList{"000002"});
-    QCOMPARE(Query(*t.db, "SELECT count(*) FROM tbRecibos").scalar().toInt(), 2);
-    QCOMPARE(stored(*t.db, "000002").irrf, qint64(29700)); // still sees the first
+namespace {
+// Another program's write transaction on the same file, held for a while.
+class LockHolder : public QThread
+{
+public:
+    LockHolder(QString path, int holdMs) : m_path(std::move(path)), m_holdMs(holdMs) {}
+    QSemaphore locked;
+
+protected:
+    void run() override
+    {
+        const Database other = Database::openExisting(m_path);
+        Transaction tx(other);
+        other.exec("UPDATE tbCod SET Dep = Dep");
+        locked.release();
+        msleep(m_holdMs);
+        tx.commit();
+    }
+
+private:
+    QString m_path;
+    int m_holdMs;
+};
+} // namespace
+
+void TstGeneration::writerWaitsForAnotherProgramsLock_data()
+{
+    QTest::addColumn<int>("waitMs");
+    QTest::addColumn<bool>("stores");
+    QTest::newRow("lock released within the wait") << 10000 << true;
+    QTest::newRow("lock held longer than the wait") << 300 << false;
+}
+
+void TstGeneration::writerWaitsForAnotherProgramsLock()
+{
+    QFETCH(int, waitMs);
+    QFETCH(bool, stores);
+    TempDatabase t;
+    seedGeneration(*t.db);
+    t.db->setBusyTimeout(waitMs);
+    // A read first, as a window would have done: it must not keep the
+    // generator from waiting.
+    QCOMPARE(Query(*t.db, "SELECT count(*) FROM tbSec").scalar().toInt(), 1);
+
+    QElapsedTimer clock;
+    clock.start();
+    LockHolder holder(t.path, 1500);
+    holder.start();
+    holder.locked.acquire();
+    ReceiptGenerator gen(*t.db);
+    if (stores) {
+        const StoredReceipt r = gen.store(entryFor("000001", 300000, QDate(2026, 3, 5)));
+        QVERIFY(clock.elapsed() >= 1400); // it waited for the other program, instead of failing
+        QCOMPARE(r.code, QStringLiteral("000001"));
+    } else {
+        try {
+            gen.store(entryFor("000001", 300000, QDate(2026, 3, 5)));
+            QFAIL("stored while another program held the lock");
+        } catch (const DbError &error) {
+            QCOMPARE(error.kind(), DbError::Kind::Busy);
+            QCOMPARE(error.message(), QStringLiteral("O banco de dados está ocupado por outro usuário. Tente novamente."));
+        }
+    }
+    holder.wait();
+    QCOMPARE(Query(*t.db, "SELECT count(*) FROM tbRecibos").scalar().toInt(), stores ? 1 : 0);
+}
+
+namespace {
+class Issuer : public QThread
+{
+public:
+    Issuer(QString path, QList<BatchEntry> entries) : m_path(std::move(path)), m_entries(std::move(entries)) {}
+    QStringList codes;
+    QString error;
+
+protected:
+    void run() override
+    {
+        try {
+            const Database db = Database::openExisting(m_path);
+            ReceiptGenerator gen(db);
+            for (const BatchEntry &e : std::as_const(m_entries))
+                codes << gen.store(e).code;
+        } catch (const DbError &e) {
+            error = e.message();
+        }
+    }
+
+private:
+    QString m_path;
+    QList<BatchEntry> m_entries;
+};
+} // namespace
+
+void TstGeneration::programsIssuingAtOnceShareNoCodeAndSeeEachOther()
+{
+    TempDatabase t;
+    seedGeneration(*t.db);
+    // Each receipt alone would withhold 40.00 of INSS; the month's ceiling is 300.00.
+    QList<BatchEntry> entries;
+    for (int i = 0; i < 15; ++i)
+        entries << entryFor(i % 2 ? "000002" : "000001", 100000, QDate(2026, 3, 1 + i));
+    Issuer a(t.path, entries);
+    Issuer b(t.path, entries);
+    a.start();
+    b.start();
+    QVERIFY(a.wait(60000) && b.wait(60000));
+    QVERIFY2(a.error.isEmpty() && b.error.isEmpty(), qPrintable(a.error + b.error));
+    const QStringList all = a.codes + b.codes;
+    QCOMPARE(QSet<QString>(all.begin(), all.end()).size(), 30);
+    QCOMPARE(Query(*t.db, "SELECT count(*) FROM tbRecibos").scalar().toInt(), 30);
+    QCOMPARE(Money::fromReais(Query(*t.db, "SELECT sum(Inss) FROM tbRecibos").scalar().toDouble()),
+             Money::fromCents(30000));
 }
 
 void TstGeneration::waitingReceiptsArePrintedWithTheNextBatch()
@@ -105,9 +256,9 @@ void TstGeneration::waitingReceiptsArePrintedWithTheNextBatch()
     TempDatabase t;
     seedGeneration(*t.db);
     ReceiptGenerator gen(*t.db);
-    QList<BatchEntry> first{entryFor("000001", 10000, QDate(2026, 3, 5))};
+    const QList<BatchEntry> first{entryFor("000001", 10000, QDate(2026, 3, 5))};
     gen.generate(first); // its print run failed: still waiting
-    QList<BatchEntry> second{entryFor("000002", 20000, QDate(2026, 3, 6))};
+    const QList<BatchEntry> second{entryFor("000002", 20000, QDate(2026, 3, 6))};
     gen.generate(second);
     const QStringList waiting = ReportViews::waitingReceipts(*t.db).codes();
     QCOMPARE(waiting, (QStringList{"000001", "000002"}));

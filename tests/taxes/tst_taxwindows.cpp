@@ -329,7 +329,7 @@ void TstTaxWindows::newSettingsReachTheNextReceipt()
     e.taxes.Inss = 11;
     e.taxes.BaseIR = 100;
     e.taxes.Tipo = ReceiptKind::Servicos;
-    const QString code = ReceiptGenerator(*t.db).store(e);
+    const QString code = ReceiptGenerator(*t.db).store(e).code;
     // With the new ceiling 100.00 and deduction 800.00: X = 10000 - 100 = 9900,
     // IRRF = 9900 x 27.5 % - 800 (the old values gave 932.31 and 1584.88).
     QCOMPARE(scalar(*t.db, "SELECT Inss || '|' || Irrf FROM tbRecibos WHERE Cod = '" + code + "'"),

@@ -54,7 +54,7 @@ TfrmGeraRecibos::TfrmGeraRecibos(const Database &db, Prompter &prompter, TfrmDet
     runDialog = [](QDialog &d) { return d.exec(); };
     printWaiting = [this](const ReportViews::Printout &printout) {
         LayoutRunner runner(m_prompter, this);
-        return runner.run(printout.layoutFile, printout.views) != LayoutRunner::Outcome::NotRun;
+        return runner.run(printout.layoutFile, printout.views);
     };
     m_departments.reset(ServiceList::departments(m_db));
     m_printModel = std::make_unique<QStandardItemModel>(0, 1);
@@ -290,6 +290,10 @@ void TfrmGeraRecibos::SpeedButton7Click()
     }
 }
 
+const QString TfrmGeraRecibos::NotPrintedMessage = QStringLiteral(
+    "Os recibos foram gravados, mas não foram impressos: continuam aguardando impressão e saem com o próximo "
+    "lote deste tipo de recibo. Para imprimi-los agora, use \"Reimpressão de Recibos\".");
+
 void TfrmGeraRecibos::GerarRecibo()
 {
     if (m_printList.isEmpty()) {
@@ -305,37 +309,41 @@ void TfrmGeraRecibos::GerarRecibo()
         progress->setWindowModality(Qt::WindowModal);
         progress->setMinimumDuration(300);
     }
-    try {
-        generator.generate(m_printList, [&](int done, int total) {
-            if (!progress)
-                return true;
-            progress->setMaximum(total);
-            progress->setValue(done);
-            return !progress->wasCanceled();
-        });
-    } catch (...) {
-        refreshPrintList(); // the stored entries left the list
-        throw;
-    }
-    refreshPrintList();
-    if (!m_printList.isEmpty())
-        return; // stopped by the user: the rest stays in the list
-
-    // Exactly the receipts this run prints are marked; a failed run leaves
-    // them waiting for the next.
-    const ReportViews::Printout printout = ReportViews::waitingReceipts(m_db);
-    if (printWaiting && !printWaiting(printout))
+    // One transaction: the whole list is stored, or nothing (a failure, or
+    // the user stopping it) and the list stays as it was.
+    const QList<StoredReceipt> stored = generator.generate(m_printList, [&](int done, int total) {
+        if (!progress)
+            return true;
+        progress->setMaximum(total);
+        progress->setValue(done);
+        return !progress->wasCanceled();
+    });
+    progress.reset();
+    if (stored.isEmpty())
         return;
+    m_printList.clear();
+    refreshPrintList();
+
+    // Only the receipts this run hands to the output are marked, and only
+    // when the output really happened; a cancelled options dialog counts as
+    // done. Otherwise they stay waiting for the next run.
+    const ReportViews::Printout printout = ReportViews::waitingReceipts(m_db);
+    const LayoutRunner::Outcome outcome = printWaiting ? printWaiting(printout) : LayoutRunner::Outcome::Output;
+    if (outcome == LayoutRunner::Outcome::NotRun || outcome == LayoutRunner::Outcome::Failed) {
+        m_prompter.Mensagem(NotPrintedMessage, QStringLiteral("!"));
+        clearAfterRun(QStringLiteral("Recibos gravados, aguardando impressão."));
+        return;
+    }
     for (const QString &missing : ReceiptGenerator::markPrinted(m_db, printout.codes())) {
         Q_UNUSED(missing);
         m_prompter.Mensagem(QStringLiteral("recibo não encontrado"), QStringLiteral("!"));
     }
-    clearAfterRun();
+    clearAfterRun(QStringLiteral("Recibos gerados com sucesso..."));
 }
 
-void TfrmGeraRecibos::clearAfterRun()
+void TfrmGeraRecibos::clearAfterRun(const QString &status)
 {
-    StatusBar1->showMessage(QStringLiteral("Recibos gerados com sucesso..."));
+    StatusBar1->showMessage(status);
     m_printList.clear();
     refreshPrintList();
     DBGrid1->setModel(nullptr);

@@ -2,6 +2,7 @@
 
 #include "data/ui/workingdialog.h"
 #include "receipts/receiptgenerator.h"
+#include "report/ui/layoutrunner.h"
 #include "reports/reportviews.h"
 
 #include <functional>
@@ -30,11 +31,13 @@ public:
 
     // Seams: running the details dialog, the supplier search (returns the
     // chosen supplier's code or nothing) and the print run of the receipts
-    // waiting to be printed (returns when the output is done or cancelled;
-    // false when the layout could not run, after saying why).
+    // waiting to be printed (says how the output went, after showing any
+    // failure).
     std::function<int(QDialog &)> runDialog;
     std::function<QString()> searchSupplier;
-    std::function<bool(const ReportViews::Printout &)> printWaiting;
+    std::function<LayoutRunner::Outcome(const ReportViews::Printout &)> printWaiting;
+
+    static const QString NotPrintedMessage;
 
     QString kind() const { return m_kind; }
     const QList<BatchEntry> &printList() const { return m_printList; }
@@ -68,7 +71,7 @@ private:
     void currentServiceChanged();
     QVariant serviceValue(const char *field) const;
     void refreshPrintList();
-    void clearAfterRun();
+    void clearAfterRun(const QString &status);
 
     const Database &m_db;
     Prompter &m_prompter;

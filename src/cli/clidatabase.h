@@ -1,0 +1,16 @@
+#pragma once
+
+#include "data/database.h"
+
+#include <QString>
+
+class QTextStream;
+
+// Opens the database a command names and runs the structure check the program
+// runs at start-up, so a command never stores into a table it would then fail
+// to read. Throws DbError.
+Database openForCommand(const QString &path);
+
+// True, after saying so on `err`, when writing `output` would overwrite the
+// open database or one of its journal files.
+bool isDatabaseOutput(const QString &command, const QString &output, QTextStream &err);
