@@ -329,7 +329,7 @@ void Database::seed()
     QSqlQuery user(connection());
     user.prepare(QStringLiteral("INSERT INTO tbuser (Nome, Senha) VALUES (:nome, :senha)"));
     user.bindValue(QStringLiteral(":nome"), QStringLiteral("ADMIN"));
-    user.bindValue(QStringLiteral(":senha"), PasswordHash::make(QStringLiteral(InitialAdminPassword)));
+    user.bindValue(QStringLiteral(":senha"), PasswordHash::initialAdmin());
     if (!user.exec())
         throw DbError::fromQuery(user);
 }

@@ -14,3 +14,8 @@ void Prompter::showError(const QString &text)
 {
     showBox(QStringLiteral("Zelvarin"), text, Icon::Stop, Buttons::Ok);
 }
+
+int Prompter::askDefaultNo(const QString &text)
+{
+    return showBox(QStringLiteral("Atenção"), text, Icon::Question, Buttons::YesNoDefaultNo);
+}

@@ -8,7 +8,7 @@ class Prompter
 {
 public:
     enum class Icon { None, Information, Question, Stop };
-    enum class Buttons { Ok, YesNo };
+    enum class Buttons { Ok, YesNo, YesNoDefaultNo };
     static constexpr int IdOk = 1;
     static constexpr int IdYes = 6;
     static constexpr int IdNo = 7;
@@ -25,4 +25,7 @@ public:
     int Mensagem(const QString &text, const QString &kind);
     // The general error display: the program title as caption, a stop icon, OK.
     void showError(const QString &text);
+    // A yes/no question whose default answer is No, for what cannot be undone
+    // or loses work; returns 6 or 7.
+    int askDefaultNo(const QString &text);
 };

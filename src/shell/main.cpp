@@ -2,6 +2,7 @@
 #include "data/dberror.h"
 #include "data/ui/messageboxprompter.h"
 #include "data/ui/windowframe.h"
+#include "shell/programdatabase.h"
 #include "shell/ui/application.h"
 #include "shell/ui/tfrmprincipal.h"
 
@@ -16,7 +17,9 @@ int main(int argc, char *argv[])
     std::unique_ptr<Database> db;
     std::unique_ptr<TfrmPrincipal> main;
     try {
-        db = std::make_unique<Database>(Database::openOrCreate(Database::resolveAlias()));
+        db = openProgramDatabase(prompter);
+        if (!db)
+            return 1;
         main = std::make_unique<TfrmPrincipal>(*db, prompter);
     } catch (const DbError &error) {
         QMessageBox::critical(nullptr, QStringLiteral("Zelvarin"), error.message());

@@ -1,4 +1,5 @@
 target_sources(zelvarin_core PRIVATE
+  shell/programdatabase.cpp shell/programdatabase.h
   shell/userauth.cpp shell/userauth.h
 )
 target_sources(zelvarin_widgets PRIVATE

@@ -3,6 +3,7 @@
 #include "data/query.h"
 #include "data/structurecheck.h"
 #include "data/table.h"
+#include "shell/programdatabase.h"
 #include "support/testsupport.h"
 
 #include <QDir>
@@ -18,8 +19,14 @@ private Q_SLOTS:
     void newDatabaseHasEveryTableAndColumn();
     void newDatabaseContents();
     void createRefusesExistingFile();
+    void newDatabaseIsPrivateAndLeavesNothingBeside();
+    void openNeverCreatesAMissingFile();
     void postsAreDurable();
     void aliasResolution();
+    void programDatabase_data();
+    void programDatabase();
+    void outputsOntoTheDatabaseAreRecognised_data();
+    void outputsOntoTheDatabaseAreRecognised();
     void openFailsNamingMissingField();
     void tableNamesAndFieldsIgnoreCase();
     void editInsertCancelDelete();
@@ -122,6 +129,29 @@ void TstDatabase::createRefusesExistingFile()
     QCOMPARE(Query(*t.db, "SELECT Forn FROM tbCod").scalar().toString(), QStringLiteral("000042"));
 }
 
+void TstDatabase::newDatabaseIsPrivateAndLeavesNothingBeside()
+{
+    TempDatabase t;
+    t.db->exec("UPDATE tbCod SET Forn = '000001'"); // the journal files exist now
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const QFileDevice::Permissions all = ownerOnly | QFileDevice::ReadGroup | QFileDevice::WriteGroup
+        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOwner;
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        QVERIFY2(QFile::exists(t.path + suffix), qPrintable(suffix));
+        QCOMPARE(QFile::permissions(t.path + suffix) & all, ownerOnly);
+    }
+    QCOMPARE(QDir(t.dir.path()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{"BDRecibos.sqlite", "BDRecibos.sqlite-shm", "BDRecibos.sqlite-wal"}));
+}
+
+void TstDatabase::openNeverCreatesAMissingFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("sumiu.sqlite");
+    QVERIFY_THROWS_EXCEPTION(DbError, Database::openExisting(path));
+    QVERIFY(!QFile::exists(path));
+}
+
 void TstDatabase::postsAreDurable()
 {
     TempDatabase t;
@@ -146,6 +176,70 @@ void TstDatabase::aliasResolution()
     QCOMPARE(Database::resolveAlias(), QStringLiteral("/srv/financas/recibos.sqlite"));
     qputenv("XDG_DATA_HOME", oldData);
     qputenv("XDG_CONFIG_HOME", oldConfig);
+}
+
+void TstDatabase::programDatabase_data()
+{
+    QTest::addColumn<bool>("configured"); // the alias file names the place
+    QTest::addColumn<int>("answer");      // to the question, if one comes
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("default place made on the first start") << false << int(Prompter::IdNo) << false << true;
+    QTest::newRow("configured place missing, No") << true << int(Prompter::IdNo) << true << false;
+    QTest::newRow("configured place missing, Yes") << true << int(Prompter::IdYes) << true << true;
+}
+
+void TstDatabase::programDatabase()
+{
+    QFETCH(bool, configured);
+    QFETCH(int, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, opened);
+    QTemporaryDir home;
+    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
+    const QString share = home.filePath("compartilhada/recibos.sqlite");
+    if (configured) {
+        QDir().mkpath(home.filePath("config/Zelvarin"));
+        QFile alias(Database::aliasFilePath());
+        QVERIFY(alias.open(QIODevice::WriteOnly));
+        alias.write("BDRecibos=" + share.toUtf8() + "\n");
+    }
+    const QString expected = configured ? share : home.filePath("data/Zelvarin/BDRecibos.sqlite");
+    ScriptedPrompter prompter;
+    prompter.answers = {answer};
+    const std::unique_ptr<Database> db = openProgramDatabase(prompter);
+    QCOMPARE(prompter.boxes.size(), asked ? 1 : 0);
+    if (asked) {
+        QCOMPARE(prompter.boxes[0].buttons, Prompter::Buttons::YesNoDefaultNo);
+        QVERIFY(prompter.boxes[0].text.contains(share));
+    }
+    QCOMPARE(bool(db), opened);
+    QCOMPARE(QFile::exists(expected), opened);
+    qputenv("XDG_DATA_HOME", oldData);
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+}
+
+void TstDatabase::outputsOntoTheDatabaseAreRecognised_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("database");
+    QTest::newRow("the file") << "BDRecibos.sqlite" << true;
+    QTest::newRow("its log") << "BDRecibos.sqlite-wal" << true;
+    QTest::newRow("its index") << "BDRecibos.sqlite-shm" << true;
+    QTest::newRow("through another path") << "sub/../BDRecibos.sqlite" << true;
+    QTest::newRow("another file beside it") << "BDRecibos.pdf" << false;
+}
+
+void TstDatabase::outputsOntoTheDatabaseAreRecognised()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, database);
+    TempDatabase t;
+    QDir(t.dir.path()).mkdir("sub");
+    QCOMPARE(Database::isDatabaseFile(t.dir.filePath(name)), database);
 }
 
 void TstDatabase::openFailsNamingMissingField()

@@ -1,6 +1,9 @@
 #include "data/money.h"
 #include "data/passwordhash.h"
+#include "data/query.h"
 #include "data/strcon.h"
+#include "shell/userauth.h"
+#include "support/testsupport.h"
 
 #include <QLocale>
 #include <QTest>
@@ -19,6 +22,8 @@ private Q_SLOTS:
     void parseMoney();
     void formatMoney();
     void passwordHash();
+    void loginUpgradesAnOlderHash_data();
+    void loginUpgradesAnOlderHash();
 };
 
 void TstHelpers::padStr_data()
@@ -126,6 +131,34 @@ void TstHelpers::passwordHash()
     QVERIFY(!PasswordHash::matches(stored, QStringLiteral("ABC123")));
     QVERIFY(!PasswordHash::matches(QStringLiteral("abc123"), QStringLiteral("abc123"))); // plain text never matches
     QVERIFY(PasswordHash::make(QStringLiteral("x")) != PasswordHash::make(QStringLiteral("x"))); // salted
+    QCOMPARE(stored.section(u'$', 1, 1), QStringLiteral("600000"));
+    QVERIFY(!PasswordHash::needsRehash(stored));
+    QVERIFY(PasswordHash::needsRehash(PasswordHash::make(QStringLiteral("x"), 60000)));
+}
+
+void TstHelpers::loginUpgradesAnOlderHash_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<bool>("upgraded");
+    QTest::newRow("right password upgrades") << "abc123" << int(LoginResult::Ok) << true;
+    QTest::newRow("wrong password leaves it") << "abc124" << int(LoginResult::WrongPassword) << false;
+}
+
+void TstHelpers::loginUpgradesAnOlderHash()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, result);
+    QFETCH(bool, upgraded);
+    TempDatabase t;
+    const QString old = PasswordHash::make(QStringLiteral("abc123"), 60000);
+    Query(*t.db, "INSERT INTO tbuser (Nome, Senha) VALUES ('JOANA', :s)").bind("s", old).exec();
+    QCOMPARE(int(checkLogin(*t.db, QStringLiteral("JOANA"), typed)), result);
+    const QString stored = Query(*t.db, "SELECT Senha FROM tbuser WHERE Nome = 'JOANA'").scalar().toString();
+    QCOMPARE(stored != old, upgraded);
+    QCOMPARE(PasswordHash::needsRehash(stored), !upgraded);
+    QVERIFY(PasswordHash::matches(stored, QStringLiteral("abc123")));
+    QCOMPARE(int(checkLogin(*t.db, QStringLiteral("NINGUEM"), typed)), int(LoginResult::UnknownUser));
 }
 
 QTEST_GUILESS_MAIN(TstHelpers)

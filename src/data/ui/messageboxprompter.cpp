@@ -24,9 +24,9 @@ int MessageBoxPrompter::showBox(const QString &caption, const QString &text, Ico
                 : icon == Icon::Question     ? QMessageBox::Question
                 : icon == Icon::Information  ? QMessageBox::Information
                                              : QMessageBox::NoIcon);
-    if (buttons == Buttons::YesNo) {
+    if (buttons != Buttons::Ok) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        box.setDefaultButton(QMessageBox::Yes);
+        box.setDefaultButton(buttons == Buttons::YesNo ? QMessageBox::Yes : QMessageBox::No);
         box.setEscapeButton(QMessageBox::No);
         return box.exec() == QMessageBox::Yes ? IdYes : IdNo;
     }
