@@ -4,6 +4,7 @@
 #include "history/receiptlist.h"
 #include "support/testsupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
@@ -21,6 +22,12 @@ private Q_SLOTS:
     void issueRefusesABadBatch_data();
     void issueRefusesABadBatch();
     void issueToPdfMarksThePrintedReceipts();
+    void issueReadsAWindows1252Batch();
+    void issueToAMissingFolderStoresNothing();
+    void outputOntoTheDatabaseIsRefused_data();
+    void outputOntoTheDatabaseIsRefused();
+    void issuersRunningAtOnceGetDistinctCodes();
+    void initsRunningAtOnceLeaveOneGoodDatabase();
     void reportsToPdf_data();
     void reportsToPdf();
 
@@ -129,9 +136,9 @@ void TstCli::reportRefusesBadArguments()
 }
 
 namespace {
-QString writeBatch(const QTemporaryDir &dir, const QString &body)
+QString writeBatch(const QTemporaryDir &dir, const QString &body, const QString &name = QStringLiteral("lote.csv"))
 {
-    const QString path = dir.filePath("lote.csv");
+    const QString path = dir.filePath(name);
     QFile f(path);
     f.open(QIODevice::WriteOnly);
     f.write(("servico;valor;emissao;competencia\n" + body).toUtf8());
@@ -164,6 +171,11 @@ void TstCli::issueRefusesABadBatch_data()
     QTest::newRow("amount too large") << "1;1.000.000.000,00;05/03/2026;X\n" << "linha 2: Valor muito grande!";
     QTest::newRow("invalid date") << "1;10,00;31/02/2026;X\n" << "linha 2: data de emissão inválida";
     QTest::newRow("dependants not a number") << "5;10,00;05/03/2026;X\n" << "linha 2: o número de dependentes";
+    QTest::newRow("control character") << "1;10,00;05/03/2026;REF\x01X\n" << "linha 2: caractere de controle U+0001";
+    QTest::newRow("NUL") << QStringLiteral("1;10,00;05/03/2026;REF") + QChar(0) + QStringLiteral("X\n")
+                         << "linha 2: caractere de controle U+0000";
+    QTest::newRow("year 0001") << "1;10,00;05/03/0001;X\n" << "linha 2: data de emissão inválida";
+    QTest::newRow("year 9999") << "1;10,00;05/03/9999;X\n" << "linha 2: data de emissão inválida";
     QTest::newRow("duplicate service, good first line") << "1;10,00;05/03/2026;X\n1;20,00;06/03/2026;X\n"
                                                        << "linha 3: serviço 000001 repetido no lote";
 }
@@ -213,6 +225,124 @@ void TstCli::issueToPdfMarksThePrintedReceipts()
     QVERIFY(text.contains("UM REAL E CINQUENTA CENTAVOS"));
     QVERIFY(text.contains("000050"));
     QCOMPARE(Query(*t.db, "SELECT count(*) FROM tbRecibos WHERE Imprimir = 1").scalar().toInt(), 0);
+}
+
+void TstCli::issueReadsAWindows1252Batch()
+{
+    TempDatabase t;
+    seedGeneration(*t.db);
+    const QString batch = t.dir.filePath("lote.csv");
+    QFile f(batch);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("servico;valor;emissao;competencia\r\n1;10,00;05/03/2026;REFERENTE A MAR\xC7O\r\n"); // as a spreadsheet saves it
+    f.close();
+    const Result r = cli({"issue", "--database", t.path, "--kind", "SERVIÇOS", "--department", "2", "--csv", batch});
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    QVERIFY(r.err.contains("Windows-1252"));
+    QCOMPARE(Query(*t.db, "SELECT Periodo FROM tbRecibos").scalar().toString(), QStringLiteral("REFERENTE A MARÇO"));
+}
+
+void TstCli::issueToAMissingFolderStoresNothing()
+{
+    TempDatabase t;
+    seedGeneration(*t.db);
+    const QString batch = writeBatch(t.dir, "1;10,00;05/03/2026;X\n2;20,00;05/03/2026;X\n");
+    const Result r = cli({"issue", "--database", t.path, "--kind", "SERVIÇOS", "--department", "2", "--csv", batch,
+                          "--pdf", t.dir.filePath("nao-existe/recibos.pdf")});
+    QCOMPARE(r.status, 2);
+    QCOMPARE(Query(*t.db, "SELECT count(*) FROM tbRecibos").scalar().toInt(), 0);
+    // Running the same batch again once the folder exists issues each receipt once.
+    QVERIFY(QDir(t.dir.path()).mkdir("nao-existe"));
+    const Result again = cli({"issue", "--database", t.path, "--kind", "SERVIÇOS", "--department", "2", "--csv", batch,
+                              "--pdf", t.dir.filePath("nao-existe/recibos.pdf")});
+    QVERIFY2(again.status == 0, qPrintable(again.err));
+    QCOMPARE(Query(*t.db, "SELECT count(*) FROM tbRecibos WHERE Imprimir = 0").scalar().toInt(), 2);
+}
+
+void TstCli::outputOntoTheDatabaseIsRefused_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("report --csv") << QStringList{"report", "servicos", "--de", "01/03/2026", "--ate", "31/03/2026", "--csv"}
+                                  << QString();
+    QTest::newRow("report --pdf") << QStringList{"report", "servicos", "--de", "01/03/2026", "--ate", "31/03/2026", "--pdf"}
+                                  << QString();
+    QTest::newRow("issue --pdf") << QStringList{"issue", "--kind", "SERVIÇOS", "--department", "2", "--pdf"} << QString();
+    QTest::newRow("issue --pdf journal") << QStringList{"issue", "--kind", "SERVIÇOS", "--department", "2", "--pdf"}
+                                         << QStringLiteral("-wal");
+}
+
+void TstCli::outputOntoTheDatabaseIsRefused()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, suffix);
+    TempDatabase t;
+    seedGeneration(*t.db);
+    const QString batch = writeBatch(t.dir, "1;10,00;05/03/2026;X\n");
+    QStringList full = args;
+    full << t.path + suffix << "--database" << t.path;
+    if (args.first() == "issue")
+        full << "--csv" << batch;
+    const Result r = cli(full);
+    QCOMPARE(r.status, 2);
+    QVERIFY2(r.err.contains(t.path + suffix), qPrintable(r.err));
+    const Database again = Database::openExisting(t.path);
+    QCOMPARE(Query(again, "PRAGMA integrity_check").scalar().toString(), QStringLiteral("ok"));
+    QCOMPARE(Query(again, "SELECT count(*) FROM tbServicos").scalar().toInt(), 2);
+    QCOMPARE(Query(again, "SELECT count(*) FROM tbRecibos").scalar().toInt(), 0);
+}
+
+void TstCli::issuersRunningAtOnceGetDistinctCodes()
+{
+    TempDatabase t;
+    seedGeneration(*t.db);
+    t.db->exec("INSERT INTO tbSec (COD, DESCRICAO) VALUES ('000003', 'EDUCACAO')");
+    t.db->exec("INSERT INTO tbForn (CODIGO, NOME, DEP) VALUES ('000002', 'BRUNO', '0'), ('000003', 'CARLA', '0')");
+    t.db->exec("INSERT INTO tbServicos (Doc, Fornecedor, Secretaria, Tipo, Inss, Iss, BaseIR, BaseInss) VALUES "
+               "('000003', '000002', '000003', 'SERVIÇOS', 11, 5, 100, 100),"
+               "('000004', '000003', '000002', 'SERVIÇOS', 11, 5, 100, 100)");
+    // Different departments, and the same department with different suppliers.
+    const QList<QPair<QString, QString>> runs{{"2", "1;100,00;05/03/2026;X\n2;200,00;05/03/2026;X\n"},
+                                              {"3", "3;300,00;05/03/2026;X\n"},
+                                              {"2", "4;400,00;05/03/2026;X\n"}};
+    QList<QProcess *> processes;
+    for (int i = 0; i < runs.size(); ++i) {
+        const QString batch = writeBatch(t.dir, runs[i].second, QStringLiteral("lote%1.csv").arg(i));
+        auto *p = new QProcess(this);
+        p->start(qEnvironmentVariable("ZELVARIN_BINARY_DIR") + "/zelvarin-cli",
+                 {"issue", "--database", t.path, "--kind", "SERVIÇOS", "--department", runs[i].first, "--csv", batch});
+        processes << p;
+    }
+    for (QProcess *p : processes) {
+        QVERIFY(p->waitForFinished(60000));
+        QVERIFY2(p->exitCode() == 0, p->readAllStandardError().constData());
+    }
+    QCOMPARE(Query(*t.db, "SELECT count(DISTINCT Cod) || ';' || count(*) || ';' || sum(Total) FROM tbRecibos")
+                 .scalar().toString(),
+             QStringLiteral("4;4;1000.0"));
+    QCOMPARE(Query(*t.db, "SELECT Rec FROM tbCod").scalar().toString(), QStringLiteral("000004"));
+}
+
+void TstCli::initsRunningAtOnceLeaveOneGoodDatabase()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("novo.sqlite");
+    QList<QProcess *> processes;
+    for (int i = 0; i < 4; ++i) {
+        auto *p = new QProcess(this);
+        p->start(qEnvironmentVariable("ZELVARIN_BINARY_DIR") + "/zelvarin-cli", {"init", "--database", path});
+        processes << p;
+    }
+    int winners = 0;
+    for (QProcess *p : processes) {
+        QVERIFY(p->waitForFinished(60000));
+        QVERIFY(p->exitCode() == 0 || p->exitCode() == 2);
+        winners += p->exitCode() == 0;
+    }
+    QCOMPARE(winners, 1);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"novo.sqlite"});
+    const Database db = Database::openExisting(path);
+    QCOMPARE(Query(db, "SELECT Nome FROM tbuser").scalar().toString(), QStringLiteral("ADMIN"));
 }
 
 void TstCli::reportsToPdf_data()
