@@ -12,7 +12,7 @@ namespace {
 QString columnList(Columns columns)
 {
     QStringList c{
-        "Tbrecibos.Cod", "Tbrecibos.Forn", "Tbrecibos.Extenso", "Tbrecibos.Cpf", "Tbrecibos.Total",
+        "Tbrecibos.Cod", "Tbrecibos.Forn", "RTRIM(Tbrecibos.Extenso) AS Extenso", "Tbrecibos.Cpf", "Tbrecibos.Total",
         "Tbrecibos.Inss", "Tbrecibos.Iss", "Tbrecibos.Irrf", "Tbrecibos.Liquido", "Tbrecibos.Tipo",
         "Tbrecibos.Data", "Tbrecibos.Periodo", "Tbrecibos.Secretaria", "Tbrecibos.Ordenador", "Tbrecibos.Titulo",
         "Tbsec.DESCRICAO", "Tbsec.Ordenador AS Ordenador_1", "Tbsec.CpfOrdenador", "Tbsec.Estado",

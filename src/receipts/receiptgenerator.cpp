@@ -154,7 +154,7 @@ QList<StoredReceipt> ReceiptGenerator::generate(const QList<BatchEntry> &entries
 QString ReceiptGenerator::printStatement()
 {
     return QStringLiteral(
-        "SELECT Tbrecibos.Cod, Tbrecibos.Forn, Tbrecibos.Extenso, Tbrecibos.Cpf, Tbrecibos.Total, "
+        "SELECT Tbrecibos.Cod, Tbrecibos.Forn, RTRIM(Tbrecibos.Extenso) AS Extenso, Tbrecibos.Cpf, Tbrecibos.Total, "
         "Tbrecibos.Inss, Tbrecibos.Iss, Tbrecibos.Irrf, Tbrecibos.Liquido, Tbrecibos.Tipo, Tbrecibos.Data, "
         "Tbrecibos.Periodo, Tbrecibos.Secretaria, Tbrecibos.Ordenador, Tbrecibos.Titulo, "
         "Tbsec.DESCRICAO, Tbsec.Ordenador AS Ordenador_1, Tbsec.CpfOrdenador, Tbsec.Estado, "

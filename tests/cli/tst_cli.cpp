@@ -215,7 +215,7 @@ void TstCli::issueToPdfMarksThePrintedReceipts()
     seedGeneration(*t.db);
     t.db->exec("INSERT INTO tbRecibos (Cod, Forn, Secretaria, Data, Tipo, Total) VALUES "
                "('000050', '000001', '000002', '2026-02-01', 'SERVIÇOS', 10)"); // left waiting before
-    const QString batch = writeBatch(t.dir, "1;1,50;05/03/2026;REFERENTE A MARCO\n");
+    const QString batch = writeBatch(t.dir, "1;1,50;05/03/2026;REFERENTE A MARCO\n2;10,00;05/03/2026;REFERENTE A MARCO\n");
     const QString pdf = t.dir.filePath("recibos.pdf");
     const Result r = cli({"issue", "--database", t.path, "--kind", "SERVIÇOS", "--department", "2", "--csv", batch,
                           "--pdf", pdf});
@@ -223,6 +223,7 @@ void TstCli::issueToPdfMarksThePrintedReceipts()
     QVERIFY(r.err.isEmpty());
     const QString text = pdfText(pdf);
     QVERIFY(text.contains("UM REAL E CINQUENTA CENTAVOS"));
+    QVERIFY2(text.contains("(DEZ REAIS)"), qPrintable(text)); // no blank before the parenthesis
     QVERIFY(text.contains("000050"));
     QCOMPARE(Query(*t.db, "SELECT count(*) FROM tbRecibos WHERE Imprimir = 1").scalar().toInt(), 0);
 }
