@@ -21,6 +21,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <sys/resource.h>
 #include <map>
 
 namespace {
@@ -33,6 +34,14 @@ double cpuSeconds()
     timespec ts{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+// User-mode CPU only: without the kernel's share of the durable commits.
+double userSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec) + double(usage.ru_utime.tv_usec) / 1e6;
 }
 
 QString code(int i)
@@ -125,7 +134,8 @@ void check(int rc, sqlite3 *db)
 }
 
 // The floor: per receipt, take the write lock, read the month of the supplier
-// in the department, insert the row and commit durably.
+// in the department, advance the code counter, insert the row and commit
+// durably.
 void bareLoop(benchmark::State &state, bool big)
 {
     if (big && !haveBigSet(state))
@@ -137,7 +147,8 @@ void bareLoop(benchmark::State &state, bool big)
     check(sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA busy_timeout=10000", nullptr,
                        nullptr, nullptr),
           db);
-    sqlite3_stmt *lookBack = nullptr, *insert = nullptr, *begin = nullptr, *commit = nullptr;
+    sqlite3_stmt *lookBack = nullptr, *insert = nullptr, *begin = nullptr, *commit = nullptr, *counter = nullptr;
+    check(sqlite3_prepare_v2(db, "UPDATE tbCod SET Rec = ?1", -1, &counter, nullptr), db);
     check(sqlite3_prepare_v2(db,
                              "SELECT Total, BaseIR, Irrf, Inss FROM tbRecibos WHERE Secretaria = ?1 AND Data >= ?2 "
                              "AND Data <= ?3 AND Forn = ?4 ORDER BY Data, Cod",
@@ -151,9 +162,9 @@ void bareLoop(benchmark::State &state, bool big)
     check(sqlite3_prepare_v2(db, "BEGIN IMMEDIATE", -1, &begin, nullptr), db);
     check(sqlite3_prepare_v2(db, "COMMIT", -1, &commit, nullptr), db);
     int serial = 0;
-    double wall = 0, cpu = 0;
+    double wall = 0, cpu = 0, user = 0;
     for (auto _ : state) {
-        const double c0 = cpuSeconds();
+        const double c0 = cpuSeconds(), u0 = userSeconds();
         const auto w0 = std::chrono::steady_clock::now();
         for (int i = 1; i <= BatchSize; ++i) {
             check(sqlite3_step(begin), db);
@@ -169,6 +180,9 @@ void bareLoop(benchmark::State &state, bool big)
             sqlite3_reset(lookBack);
             const double total = 3500.0 + i / 100.0;
             const QByteArray cod = QStringLiteral("B%1").arg(++serial, 5, 10, QLatin1Char('0')).toLatin1();
+            sqlite3_bind_text(counter, 1, cod.constData(), -1, SQLITE_TRANSIENT);
+            check(sqlite3_step(counter), db);
+            sqlite3_reset(counter);
             sqlite3_bind_text(insert, 1, cod.constData(), -1, SQLITE_TRANSIENT);
             sqlite3_bind_text(insert, 2, forn.constData(), -1, SQLITE_TRANSIENT);
             sqlite3_bind_text(insert, 3, "2024-03-15", -1, SQLITE_STATIC);
@@ -184,21 +198,24 @@ void bareLoop(benchmark::State &state, bool big)
         }
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
         cpu += cpuSeconds() - c0;
+        user += userSeconds() - u0;
     }
-    for (sqlite3_stmt *s : {lookBack, insert, begin, commit})
+    for (sqlite3_stmt *s : {lookBack, insert, begin, commit, counter})
         sqlite3_finalize(s);
     sqlite3_close(db);
     const double receipts = double(state.iterations()) * BatchSize;
     bareSecondsPerReceipt[big] = wall / receipts;
     state.counters["ms_per_receipt"] = wall * 1000.0 / receipts;
     state.counters["cpu_ms_per_receipt"] = cpu * 1000.0 / receipts;
+    state.counters["user_ms_per_receipt"] = user * 1000.0 / receipts;
 }
 
-void reportAgainstBare(benchmark::State &state, bool big, double wallSeconds, double cpu, bool perReceipt)
+void reportAgainstBare(benchmark::State &state, bool big, double wallSeconds, double cpu, double user, bool perReceipt)
 {
     const double receipts = double(state.iterations()) * BatchSize;
     state.counters["ms_per_receipt"] = wallSeconds * 1000.0 / receipts;
     state.counters["cpu_ms_per_receipt"] = cpu * 1000.0 / receipts;
+    state.counters["user_ms_per_receipt"] = user * 1000.0 / receipts;
     const auto bare = bareSecondsPerReceipt.find(big);
     if (bare != bareSecondsPerReceipt.end() && bare->second > 0)
         state.counters[perReceipt ? "x_bare" : "x_bare_500"] = (wallSeconds / receipts) / bare->second;
@@ -217,17 +234,18 @@ void BM_WindowReceipts(benchmark::State &state, bool big)
     QTemporaryDir dir(QDir::temp().filePath(QStringLiteral("zelvarin-bench-XXXXXX")));
     const Database db = Database::openExisting(prepare(dir, big));
     const QList<BatchEntry> entries = batch();
-    double wall = 0, cpu = 0;
+    double wall = 0, cpu = 0, user = 0;
     for (auto _ : state) {
-        const double c0 = cpuSeconds();
+        const double c0 = cpuSeconds(), u0 = userSeconds();
         const auto w0 = std::chrono::steady_clock::now();
         ReceiptGenerator generator(db);
         for (const BatchEntry &e : entries)
             benchmark::DoNotOptimize(generator.store(e));
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
         cpu += cpuSeconds() - c0;
+        user += userSeconds() - u0;
     }
-    reportAgainstBare(state, big, wall, cpu, true);
+    reportAgainstBare(state, big, wall, cpu, user, true);
 }
 
 void BM_CliBatch(benchmark::State &state, bool big)
@@ -258,16 +276,17 @@ void BM_CliBatch(benchmark::State &state, bool big)
         }
     }
     // Against the bare loop's time for 500 durable receipts.
-    reportAgainstBare(state, big, wall, 0, false);
+    reportAgainstBare(state, big, wall, 0, 0, false);
     state.counters.erase("cpu_ms_per_receipt");
+    state.counters.erase("user_ms_per_receipt");
 }
 
-BENCHMARK_CAPTURE(BM_BareLoop, thousand, false)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK_CAPTURE(BM_WindowReceipts, thousand, false)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK_CAPTURE(BM_CliBatch, thousand, false)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK_CAPTURE(BM_BareLoop, million, true)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK_CAPTURE(BM_WindowReceipts, million, true)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK_CAPTURE(BM_CliBatch, million, true)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK_CAPTURE(BM_BareLoop, thousand, false)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK_CAPTURE(BM_WindowReceipts, thousand, false)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK_CAPTURE(BM_CliBatch, thousand, false)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK_CAPTURE(BM_BareLoop, million, true)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK_CAPTURE(BM_WindowReceipts, million, true)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK_CAPTURE(BM_CliBatch, million, true)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 } // namespace
 

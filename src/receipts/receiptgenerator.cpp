@@ -124,7 +124,9 @@ StoredReceipt ReceiptGenerator::storeOne(const BatchEntry &entry, const TaxCalcu
 StoredReceipt ReceiptGenerator::store(const BatchEntry &entry)
 {
     Transaction tx(m_db);
-    const StoredReceipt stored = storeOne(entry, TaxCalculator::load(m_db));
+    if (!m_calculator)
+        m_calculator = std::make_unique<TaxCalculator>(TaxCalculator::load(m_db));
+    const StoredReceipt stored = storeOne(entry, *m_calculator);
     tx.commit();
     return stored;
 }
