@@ -388,12 +388,16 @@ void TstRegistries::servicesNewRecordAndFieldKeys()
 {
     TempDatabase t;
     seed(*t.db);
+    t.db->exec("INSERT INTO tbServicos (Doc, Fornecedor, Secretaria, Tipo) VALUES ('000001', '000007', '000090', 'VIAGENS')");
     ScriptedPrompter p;
     TfrmCadServ w(*t.db, p);
     QVERIFY(showActive(w));
     QVERIFY(w.DBComboBox1->isReadOnly()); // like every data control while browsing
+    QVERIFY(w.DBComboBox1->currentIndex() >= 0);
     press(w, Qt::Key_F2);
     QCOMPARE(w.DBEdit7->text(), QStringLiteral("NO SETOR DE "));
+    QCOMPARE(w.DBComboBox1->currentIndex(), -1); // the last record's kind is not offered
+    QVERIFY(w.DBComboBox1->currentText().isEmpty());
     QVERIFY(!w.DBComboBox1->isReadOnly());
     QCOMPARE(w.DBComboBox1->itemText(0), QStringLiteral("ALUGUEL DE IMÓVEIS"));
 
