@@ -105,6 +105,8 @@ int runCli(const QStringList &args)
         return 2;
     } catch (const DbError &error) {
         err() << error.message() << '\n';
+        if (!error.details().isEmpty() && error.details() != error.message())
+            err() << error.details() << '\n';
         return 2;
     }
     err() << "comando desconhecido: " << command << '\n' << Usage;

@@ -235,7 +235,9 @@ Database::Database(QString path, Mode mode)
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(m_connection);
             m_connection.clear();
-            throw DbError::fromSql(error);
+            const DbError cause = DbError::fromSql(error);
+            throw DbError(QStringLiteral("Não foi possível abrir o banco de dados %1.").arg(QDir::toNativeSeparators(m_path)),
+                          cause.kind(), cause.details());
         }
     }
     try {

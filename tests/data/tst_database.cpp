@@ -28,6 +28,8 @@ private Q_SLOTS:
     void outputsOntoTheDatabaseAreRecognised_data();
     void outputsOntoTheDatabaseAreRecognised();
     void openFailsNamingMissingField();
+    void errorsSpeakToTheClerk_data();
+    void errorsSpeakToTheClerk();
     void tableNamesAndFieldsIgnoreCase();
     void editInsertCancelDelete();
     void textIsCutToFieldWidth();
@@ -438,6 +440,40 @@ void TstDatabase::backfillFilesReceiptsWithoutClassification()
     while (q.next())
         got << q.value(0).toString();
     QCOMPARE(got, (QStringList{"000001", "000007", "000001"}));
+}
+
+void TstDatabase::errorsSpeakToTheClerk_data()
+{
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("technical"); // part of the details
+    QTest::newRow("duplicate code") << QStringList{}
+                                    << "INSERT INTO tbControles (COD, DESCRICAO) VALUES ('000001', 'B')"
+                                    << DbError::DuplicateMessage << "UNIQUE";
+    QTest::newRow("cannot write") << QStringList{"PRAGMA query_only = 1"}
+                                  << "INSERT INTO tbControles (COD, DESCRICAO) VALUES ('000002', 'B')"
+                                  << DbError::StorageMessage << "INSERT";
+    QTest::newRow("anything else") << QStringList{} << "SELECT nada FROM tbControles" << DbError::GeneralMessage
+                                   << "no such column";
+}
+
+void TstDatabase::errorsSpeakToTheClerk()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QString, statement);
+    QFETCH(QString, message);
+    QFETCH(QString, technical);
+    TempDatabase t;
+    for (const QString &sql : before)
+        t.db->exec(sql);
+    try {
+        Query(*t.db, statement).exec();
+        QFAIL("the statement should fail");
+    } catch (const DbError &error) {
+        QCOMPARE(error.message(), message);
+        QVERIFY2(error.details().contains(technical), qPrintable(error.details()));
+    }
 }
 
 QTEST_GUILESS_MAIN(TstDatabase)

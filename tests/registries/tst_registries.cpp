@@ -446,7 +446,9 @@ void TstRegistries::classificationCodeIsEditableAndPadded()
     p.boxes.clear();
     press(w, Qt::Key_F10);
     QCOMPARE(p.boxes.size(), 2);
-    QVERIFY(p.boxes[1].text.contains("UNIQUE"));
+    QCOMPARE(p.boxes[1].text, QStringLiteral("Já existe um registro com este código."));
+    QVERIFY(p.boxes[1].details.contains("UNIQUE")); // behind "Detalhes", with the statement
+    QVERIFY(p.boxes[1].details.contains("INSERT"));
     QCOMPARE(w.mode(), RegistryWindow::Mode::Inserting);
 }
 

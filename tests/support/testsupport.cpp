@@ -15,6 +15,12 @@ int ScriptedPrompter::showBox(const QString &caption, const QString &text, Icon 
     return answers.isEmpty() ? IdYes : answers.takeFirst();
 }
 
+void ScriptedPrompter::showError(const QString &text, const QString &details)
+{
+    showError(text);
+    boxes.last().details = details;
+}
+
 bool ScriptedPrompter::inputQuery(const QString &, const QString &prompt, QString &value)
 {
     prompts.append(prompt);

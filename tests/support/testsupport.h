@@ -30,6 +30,7 @@ public:
         QString text;
         Icon icon;
         Buttons buttons;
+        QString details; // the technical text of an error
     };
     QList<Box> boxes;
     QList<int> answers;
@@ -38,6 +39,8 @@ public:
 
     int showBox(const QString &caption, const QString &text, Icon icon, Buttons buttons) override;
     bool inputQuery(const QString &caption, const QString &prompt, QString &value) override;
+    using Prompter::showError;
+    void showError(const QString &text, const QString &details) override;
 
     QStringList texts() const;
     QString lastText() const { return boxes.isEmpty() ? QString() : boxes.last().text; }

@@ -200,13 +200,25 @@ void TstTaxWindows::refusedStoreIsToldInTheStatusBar()
     w.btAlterar->click();
     retype(w.DBEdit1, "000001"); // the code of another bracket
     w.btGravar->click();
-    QVERIFY(w.messagePanel()->text().contains("UNIQUE"));
+    QCOMPARE(w.messagePanel()->text(), QStringLiteral("Faixa não gravada: Já existe um registro com este código."));
+
     QCOMPARE(p.texts(), QStringList{"Gravar as informações?"}); // no box beyond the question
     QCOMPARE(w.tbRegras().state(), Table::State::Edit);
     QVERIFY(editingButtons(w));
+
+    // An empty code is refused before the question; the bracket stays in edit.
+    p.boxes.clear();
+    w.DBEdit1->clear();
+    w.btGravar->click();
+    QCOMPARE(w.messagePanel()->text(), QStringLiteral("Informe o código"));
+    QVERIFY(p.boxes.isEmpty());
+    QCOMPARE(QApplication::focusWidget(), w.DBEdit1);
+    QCOMPARE(w.tbRegras().state(), Table::State::Edit);
+
     retype(w.DBEdit1, "000002");
     w.btGravar->click();
     QCOMPARE(w.tbRegras().state(), Table::State::Browse);
+    QCOMPARE(Query(*t.db, "SELECT count(*) FROM tbIR WHERE Cod IS NULL OR Cod = ''").scalar().toInt(), 0);
     QVERIFY(w.messagePanel()->text().isEmpty());
 }
 
