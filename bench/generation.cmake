@@ -1,4 +1,3 @@
-find_package(SQLite3 REQUIRED)
 zelvarin_add_bench(bench_generation bench_generation.cpp)
 target_link_libraries(bench_generation PRIVATE SQLite::SQLite3)
 target_compile_definitions(bench_generation PRIVATE ZELVARIN_CLI="$<TARGET_FILE:zelvarin-cli>")

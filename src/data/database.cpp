@@ -1,5 +1,7 @@
 #include "database.h"
 
+#include "collation.h"
+
 #include "dberror.h"
 #include "passwordhash.h"
 
@@ -239,6 +241,7 @@ Database::Database(QString path, Mode mode)
             throw DbError(QStringLiteral("Não foi possível abrir o banco de dados %1.").arg(QDir::toNativeSeparators(m_path)),
                           cause.kind(), cause.details());
         }
+        Collation::install(db);
     }
     try {
         // WAL with FULL sync: a post is on disk when it returns, and a reader
