@@ -65,7 +65,8 @@ void TstDatabase::newDatabaseHasEveryTableAndColumn()
         {"tbRecibos", {"Cod", "Forn", "Cpf", "Total", "Inss", "Iss", "Irrf", "Liquido", "Tipo", "Data", "Periodo",
                        "Secretaria", "Ordenador", "Titulo", "Serv", "Hist", "Objeto", "Imprimir", "Setor",
                        "Extenso", "BaseIR", "Programa"}},
-        {"tbCod", {"Forn", "Sec", "Rec", "Serv", "Inss", "Dep", "tbir"}},
+        {"tbCod", {"Forn", "Sec", "Rec", "Serv", "Inss", "Dep", "tbir", "InssMes", "DescSimp", "RedIsento",
+                   "RedLimite", "RedA", "RedB", "MinIRRF"}},
         {"tbIR", {"Cod", "Alicota", "Piso", "Teto", "Pdeducao"}},
         {"tbuser", {"Cod", "Nome", "Senha"}},
     };

@@ -299,6 +299,7 @@ void TstTaxWindows::failedCodeLeavesTheCodeEmptySilently()
 void TstTaxWindows::newSettingsReachTheNextReceipt()
 {
     TempDatabase t;
+    switchOffTaxRules(*t.db);
     ScriptedPrompter p;
     {
         TfrmCadINSS settings(*t.db, p);
