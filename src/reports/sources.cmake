@@ -1,4 +1,5 @@
 target_sources(zelvarin_core PRIVATE
+  reports/incomestatement.cpp reports/incomestatement.h
   reports/reportcsv.cpp reports/reportcsv.h
   reports/reportviews.cpp reports/reportviews.h
   reports/transportir.cpp reports/transportir.h
