@@ -5,5 +5,6 @@ target_sources(zelvarin_core PRIVATE
   reports/transportir.cpp reports/transportir.h
 )
 target_sources(zelvarin_widgets PRIVATE
+  reports/ui/incomestatementwindow.cpp reports/ui/incomestatementwindow.h
   reports/ui/tfrmperiodo.cpp reports/ui/tfrmperiodo.h
 )
