@@ -39,6 +39,9 @@ const char *Usage =
     "  report TIPO --database ARQUIVO --de DD/MM/AAAA --ate DD/MM/AAAA [--secretaria COD]\n"
     "         [--fornecedor COD] [--classificacao COD] [--tipo TEXTO] (--pdf SAIDA | --csv SAIDA)\n"
     "                              TIPO: servicos, impostos-fornecedor, impostos-recolhidos, ir-transportes\n"
+    "  report comprovante --database ARQUIVO --ano AAAA [--secretaria COD] [--fornecedor COD]\n"
+    "         (--pdf SAIDA | --csv SAIDA)\n"
+    "                              comprovante de rendimentos pagos e de IRRF do ano-calendário\n"
     "  check-layout ARQUIVO.rav    confere um arquivo de layout sem imprimir\n";
 
 int init(const QStringList &args)

@@ -30,6 +30,8 @@ private Q_SLOTS:
     void initsRunningAtOnceLeaveOneGoodDatabase();
     void reportsToPdf_data();
     void reportsToPdf();
+    void incomeStatement_data();
+    void incomeStatement();
 
 private:
     struct Result
@@ -61,7 +63,7 @@ void TstCli::initCreatesEveryTableAndRefusesAnExistingFile()
         int columns = 0;
         for (const char *table : {"tbForn", "tbSec", "tbServicos", "tbControles", "tbRecibos", "tbCod", "tbIR", "tbuser"})
             columns += TableNames::columns(db, table).size();
-        QCOMPARE(columns, 18 + 14 + 13 + 2 + 22 + 7 + 5 + 3);
+        QCOMPARE(columns, 18 + 14 + 13 + 2 + 22 + 14 + 5 + 3);
         db.exec("UPDATE tbCod SET Forn = '000123'");
     }
     const Result again = cli({"init", "--database", path});
@@ -122,6 +124,9 @@ void TstCli::reportRefusesBadArguments_data()
     QTest::newRow("supplier report without supplier")
         << QStringList{"impostos-fornecedor", "--de", "01/03/2026", "--ate", "31/03/2026"};
     QTest::newRow("transport period reversed") << QStringList{"ir-transportes", "--de", "02/03/2026", "--ate", "01/03/2026"};
+    QTest::newRow("statement without a year") << QStringList{"comprovante"};
+    QTest::newRow("statement with a two-digit year") << QStringList{"comprovante", "--ano", "26"};
+    QTest::newRow("statement takes no period") << QStringList{"comprovante", "--ano", "2026", "--de", "01/01/2026"};
 }
 
 void TstCli::reportRefusesBadArguments()
@@ -372,6 +377,46 @@ void TstCli::reportsToPdf()
     const QString text = pdfText(pdf);
     QVERIFY2(text.contains(expected, Qt::CaseInsensitive), qPrintable(text));
     QVERIFY2(text.contains(date), qPrintable(text));
+}
+
+void TstCli::incomeStatement_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QStringList>("lines"); // after the header
+    // Receipts of a department or supplier no longer registered still count.
+    QTest::newRow("the whole year") << QStringList{"--ano", "2026"}
+                                    << QStringList{"000099;;000001;12345678909;ANA LIMA;Rendimentos do trabalho sem vínculo empregatício;5.00;0.00;0.00;0.00",
+                                                   "000003;;000001;12345678909;ANA LIMA;Rendimentos do trabalho sem vínculo empregatício;0.10;0.00;0.01;0.00",
+                                                   "000003;;000002;98765432100;BRUNO REIS;Rendimentos do trabalho sem vínculo empregatício;99.99;0.00;0.00;1.01",
+                                                   "000003;;000003;11144477735;CARLOS DIAS;Rendimentos do trabalho sem vínculo empregatício;300.20;0.00;0.00;0.00",
+                                                   "000002;;000099;;;Rendimentos do trabalho sem vínculo empregatício;7.00;0.00;0.00;0.00",
+                                                   "000002;;000001;12345678909;ANA LIMA;Rendimentos do trabalho sem vínculo empregatício;1000.00;0.00;110.00;0.00",
+                                                   "000002;;000002;98765432100;BRUNO REIS;Rendimentos do trabalho sem vínculo empregatício;2500.10;0.00;0.00;12.34",
+                                                   "TOTAL;;;;;;3912.39;0.00;110.01;13.35"};
+    QTest::newRow("one department and supplier, codes unpadded")
+        << QStringList{"--ano", "2026", "--secretaria", "3", "--fornecedor", "1"}
+        << QStringList{"000003;;000001;12345678909;ANA LIMA;Rendimentos do trabalho sem vínculo empregatício;0.10;0.00;0.01;0.00",
+                       "TOTAL;;;;;;0.10;0.00;0.01;0.00"};
+    QTest::newRow("a year without receipts") << QStringList{"--ano", "2025"} << QStringList{"TOTAL;;;;;;0.00;0.00;0.00;0.00"};
+}
+
+void TstCli::incomeStatement()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, lines);
+    TempDatabase t;
+    seedReceipts(*t.db);
+    const QString csv = t.dir.filePath("c.csv");
+    const QString pdf = t.dir.filePath("c.pdf");
+    const Result r = cli(QStringList{"report", "comprovante", "--database", t.path, "--csv", csv, "--pdf", pdf} + args);
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    QFile f(csv);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QStringList got = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(got.takeFirst(), QStringLiteral("secretaria;cnpj;fornecedor;cpf;nome;natureza;bruto;tributavel;inss;irrf"));
+    QCOMPARE(got, lines);
+    // One page per statement.
+    QCOMPARE(pdfText(pdf).count(QStringLiteral("Ano-calendário ") + args[1]), lines.size() - 1);
 }
 
 QTEST_GUILESS_MAIN(TstCli)

@@ -40,6 +40,7 @@ private Q_SLOTS:
     void structureCheckCurrentDatabaseChangesNothing();
     void structureCheckAddsMissingPis();
     void structureCheckReportsOtherFailures();
+    void structureCheckAddsTaxRuleColumnsWithTheirValues();
     void backfillFilesReceiptsWithoutClassification();
 };
 
@@ -67,7 +68,8 @@ void TstDatabase::newDatabaseHasEveryTableAndColumn()
         {"tbRecibos", {"Cod", "Forn", "Cpf", "Total", "Inss", "Iss", "Irrf", "Liquido", "Tipo", "Data", "Periodo",
                        "Secretaria", "Ordenador", "Titulo", "Serv", "Hist", "Objeto", "Imprimir", "Setor",
                        "Extenso", "BaseIR", "Programa"}},
-        {"tbCod", {"Forn", "Sec", "Rec", "Serv", "Inss", "Dep", "tbir"}},
+        {"tbCod", {"Forn", "Sec", "Rec", "Serv", "Inss", "Dep", "tbir", "InssMes", "DescSimp", "RedIsento",
+                   "RedLimite", "RedA", "RedB", "MinIRRF"}},
         {"tbIR", {"Cod", "Alicota", "Piso", "Teto", "Pdeducao"}},
         {"tbuser", {"Cod", "Nome", "Senha"}},
     };
@@ -426,6 +428,26 @@ void TstDatabase::structureCheckReportsOtherFailures()
     QVERIFY2(failure.contains("RG"), qPrintable(failure));
     t.db->exec("DROP TABLE tbForn");
     QVERIFY(!GerarTabelas(*t.db).isEmpty());
+}
+
+void TstDatabase::structureCheckAddsTaxRuleColumnsWithTheirValues()
+{
+    // A database made before the rules: tbCod with its first seven columns.
+    TempDatabase t;
+    for (const char *column : {"InssMes", "DescSimp", "RedIsento", "RedLimite", "RedA", "RedB", "MinIRRF"})
+        t.db->exec(QStringLiteral("ALTER TABLE tbCod DROP COLUMN %1").arg(column));
+    t.db->exec("ALTER TABLE tbCod ADD MinIRRF REAL"); // one already there keeps its value
+    t.db->exec("UPDATE tbCod SET MinIRRF = 0, Inss = 500");
+    QCOMPARE(GerarTabelas(*t.db), QString());
+    QCOMPARE(columnNames(*t.db, "tbCod"), (QStringList{"Forn", "Sec", "Rec", "Serv", "Inss", "Dep", "tbir", "MinIRRF",
+                                                      "InssMes", "DescSimp", "RedIsento", "RedLimite", "RedA", "RedB"}));
+    const QString values = "SELECT InssMes || '|' || DescSimp || '|' || RedIsento || '|' || RedLimite || '|' || RedA "
+                           "|| '|' || RedB || '|' || MinIRRF || '|' || Inss FROM tbCod";
+    QCOMPARE(Query(*t.db, values).scalar().toString(), QStringLiteral("1|607.2|5000.0|7350.0|978.62|0.133145|0.0|500.0"));
+    // The same values as a new database.
+    TempDatabase fresh;
+    QCOMPARE(Query(*fresh.db, values).scalar().toString(), QStringLiteral("1|607.2|5000.0|7350.0|978.62|0.133145|10.0|932.31"));
+    QCOMPARE(GerarTabelas(*t.db), QString()); // current afterwards
 }
 
 void TstDatabase::backfillFilesReceiptsWithoutClassification()

@@ -88,7 +88,7 @@ void TstShell::menuAndToolbar()
         {"Recibos", {"Recibo de serviços", "-", "Recibo de Transpotes", "-", "Recibo de Aluguel de Imóveis", "-",
                      "Recibo de Viagens", "-", "Reimpressão de Recibos", "-", "Manutenção de Recibos"}},
         {"Relatórios", {"Geral de Serviços", "-", "Impostos por Fornecedor", "-", "Geral de impostos recolhidos", "-",
-                        "Total de Recolhimento de IR"}},
+                        "Total de Recolhimento de IR", "-", "Comprovante de Rendimentos"}},
         {"Ferramentas", {"Tabela IRRF", "Confg. INSS e IRRF", "-", "Cad. user", "-", "Mudar User"}},
         {"Sobre", {"Zelvarin"}},
     };
@@ -433,6 +433,7 @@ void TstShell::everyItemOpensItsWindow_data()
     QTest::newRow("services report") << "GeraldeRecibos1" << "Relatório Geral de Serviços e Alugueis" << "";
     QTest::newRow("supplier taxes") << "ImpostosporFornecedor1" << "Relatório Geral de Impostos por fornecedor" << "";
     QTest::newRow("collected taxes") << "Geraldeimpostosrecolhidos1" << "Relatório Geral de Impostos Recolhidos" << "";
+    QTest::newRow("income statement") << "incomeStatementItem" << "Comprovante de Rendimentos" << "";
     QTest::newRow("brackets") << "ConfIR1" << "Tabelas de IR" << "";
     QTest::newRow("tax settings") << "LimINSS1" << "Config. de Tributos" << "";
     QTest::newRow("users") << "Caduser1" << "Cadastro de Usuários" << "";

@@ -20,6 +20,11 @@ struct TempDatabase
     Database reopen() const { return Database::openExisting(path); }
 };
 
+// Switches off every IRRF rule added on top of the table and the INSS and
+// dependant deductions (month INSS, simplified discount, 2026 reduction,
+// minimum): the computation of a database without them.
+void switchOffTaxRules(const Database &db);
+
 // Records each box and answers from a queue (default: Yes / OK).
 class ScriptedPrompter : public Prompter
 {

@@ -42,6 +42,8 @@ public:
     void ImpostosporFornecedor1Click();
     void Geraldeimpostosrecolhidos1Click();
     void Recibos1Click();
+    // "Comprovante de Rendimentos".
+    void openIncomeStatement();
     void ConfIR1Click();
     void LimINSS1Click();
     // One of the four receipt items.
