@@ -30,6 +30,8 @@ private Q_SLOTS:
     void emptyListHandsBackAnEmptyCode();
     void listsShowTheirCaptions_data();
     void listsShowTheirCaptions();
+    void namesSortAsABrazilianReads_data();
+    void namesSortAsABrazilianReads();
 
 private:
     std::unique_ptr<TempDatabase> m_db;
@@ -72,7 +74,8 @@ void TstSearchList::init()
     const Database &db = *m_db->db;
     Query(db, "INSERT INTO tbForn (CODIGO, NOME, CPF, ENDERECO) VALUES "
               "('000001', 'ZECA', '71234567890', 'RUA SILVA JARDIM'), ('000002', 'SILVANA', '52998224725', 'AV B'), "
-              "('000003', 'ANA', '12345678909', '7 DE SETEMBRO'), ('000004', 'BRUNO', '98765432100', 'RUA C')")
+              "('000003', 'ANA', '12345678909', '7 DE SETEMBRO'), ('000004', 'BRUNO', '98765432100', 'RUA C'), "
+              "('000005', 'ÉRICA', NULL, NULL), ('000007', 'JOÃO', NULL, NULL)")
         .exec();
     Query(db, "INSERT INTO tbSec (COD, DESCRICAO) VALUES ('000010', 'SAUDE'), ('000011', 'OBRAS')").exec();
     Query(db, "INSERT INTO tbServicos (Doc, Fornecedor, Secretaria) VALUES ('000001', '000001', '000010'), "
@@ -97,7 +100,34 @@ void TstSearchList::typedSearch_data()
     QTest::newRow("departments by name") << "sec" << Qt::Key_O << QStringList{} << "Secretaria/CNPJ/Endereço do cliente" << "000011";
     QTest::newRow("classifications by description") << "prog" << Qt::Key_C << QStringList{"cul"} << "Código/Descrição do programa" << "000013";
     QTest::newRow("classifications by code") << "prog" << Qt::Key_0 << QStringList{"000012"} << "Código/Descrição do programa" << "000012";
+    QTest::newRow("accented name typed in lower case") << "forn" << Qt::Key_J << QStringList{"joão"} << "Nome/CPF/Endereço do cliente" << "000007";
     QTest::newRow("services by supplier") << "serv" << Qt::Key_Z << QStringList{} << "Nome/Apelido/Endereço do cliente" << "000001";
+}
+
+void TstSearchList::namesSortAsABrazilianReads_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QStringList>("order");
+    QTest::newRow("suppliers") << "forn" << "NOME"
+                               << QStringList{"ÁLVARO", "ANA", "BRUNO", "ÉRICA", "JOÃO", "SILVANA", "ZECA"};
+    QTest::newRow("departments") << "sec" << "DESCRICAO" << QStringList{"ÁGUA", "educação", "OBRAS", "SAUDE"};
+}
+
+void TstSearchList::namesSortAsABrazilianReads()
+{
+    QFETCH(QString, list);
+    QFETCH(QString, field);
+    QFETCH(QStringList, order);
+    Query(*m_db->db, "INSERT INTO tbSec (COD, DESCRICAO) VALUES ('000020', 'ÁGUA'), ('000021', 'educação')").exec();
+    Query(*m_db->db, "INSERT INTO tbForn (CODIGO, NOME) VALUES ('000006', 'ÁLVARO')").exec();
+    ScriptedPrompter p;
+    auto l = makeList(list, *m_db->db, p);
+    QVERIFY(showActive(*l));
+    QStringList shown;
+    for (int r = 0; r < l->qrPadrao().rowCount(); ++r)
+        shown << l->qrPadrao().value(r, field).toString();
+    QCOMPARE(shown, order);
 }
 
 void TstSearchList::typedSearch()
