@@ -4,7 +4,10 @@
 #include "database.h"
 #include "dberror.h"
 
+#include <QHash>
 #include <QRegularExpression>
+
+#include <algorithm>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -28,6 +31,23 @@ QString translateSql(const QString &sql)
     return out;
 }
 
+namespace {
+// Columns whose declared width cut real data (a punctuated CNPJ, an
+// eleven-digit phone, a long city or sector). Files created before they
+// were widened keep the old declaration; the program uses the wider width.
+int widened(const QString &table, const QString &column)
+{
+    static const QHash<QString, int> widths{
+        {QStringLiteral("tbsec.cnpj"), 18},    {QStringLiteral("tbsec.fone"), 15},
+        {QStringLiteral("tbsec.fax"), 15},     {QStringLiteral("tbsec.cidade"), 40},
+        {QStringLiteral("tbsec.bairro"), 40},  {QStringLiteral("tbforn.cidade"), 40},
+        {QStringLiteral("tbforn.bairro"), 40}, {QStringLiteral("tbservicos.setor"), 60},
+        {QStringLiteral("tbrecibos.setor"), 60},
+    };
+    return widths.value(table.toLower() + u'.' + column.toLower(), 0);
+}
+} // namespace
+
 QVector<Column> columns(const Database &db, const QString &table)
 {
     static const QRegularExpression width(QStringLiteral(R"(\(\s*(\d+)\s*\))"));
@@ -41,7 +61,7 @@ QVector<Column> columns(const Database &db, const QString &table)
         Column c{query.value(0).toString(), query.value(1).toString(), 0};
         const auto m = width.match(c.type);
         if (m.hasMatch() && c.type.contains(QStringLiteral("CHAR"), Qt::CaseInsensitive))
-            c.width = m.captured(1).toInt();
+            c.width = std::max(m.captured(1).toInt(), widened(table, c.name));
         out << c;
     }
     return out;

@@ -85,6 +85,29 @@ QVariant readMoney(const QString &input)
     return roundCents(value);
 }
 
+QString phone(const QString &digits)
+{
+    if (digits.size() == 10)
+        return QStringLiteral("(%1) %2-%3").arg(digits.left(2), digits.mid(2, 4), digits.mid(6));
+    if (digits.size() == 11)
+        return QStringLiteral("(%1) %2-%3").arg(digits.left(2), digits.mid(2, 5), digits.mid(7));
+    return digits;
+}
+
+QVariant readPhone(const QString &text)
+{
+    QString digits;
+    for (const QChar c : text)
+        if (c.isDigit())
+            digits += c;
+    if (digits.isEmpty())
+        return {};
+    if (digits.size() != 10 && digits.size() != 11)
+        throw DbError(QStringLiteral("'%1' não é um telefone válido: informe o DDD e o número, 10 ou 11 dígitos")
+                          .arg(text.trimmed()));
+    return digits;
+}
+
 QVariant readDate(const QString &text)
 {
     bool typed = false;

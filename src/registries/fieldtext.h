@@ -23,6 +23,10 @@ QString date(const QVariant &value);
 // Each throws DbError naming the text when it is refused.
 QVariant readNumber(const QString &text);
 QVariant readMoney(const QString &text); // rounded to cents
+// Phone numbers are stored as digits: 10 (landline) or 11 (mobile) with the
+// area code, shown "(11) 3456-7890" / "(11) 93456-7890".
+QString phone(const QString &digits);
+QVariant readPhone(const QString &text); // throws for another count of digits
 QVariant readDate(const QString &text);  // "dd/MM/yyyy"; blanks only gives null
 QVariant readText(const QString &text);
 }

@@ -204,11 +204,16 @@ void TstRegistries::maskedFieldsRoundTrip_data()
     QTest::newRow("supplier registration date") << "forn" << "DBEdit13" << "Data" << "01022024" << "2024-02-01" << "01/02/2024";
     QTest::newRow("supplier CEP: digits") << "forn" << "DBEdit7" << "CEP" << "01310100" << "01310100" << "01.310-100";
     QTest::newRow("supplier PIS: with punctuation") << "forn" << "DBEdit14" << "PIS" << "12345678901" << "1.234.567.890-1" << "1.234.567.890-1";
-    QTest::newRow("supplier phone: digits") << "forn" << "DBEdit9" << "FONE" << "1132105000" << "1132105000" << "(11) 3210-5000 ";
-    QTest::newRow("supplier mobile: digits") << "forn" << "DBEdit10" << "CEL" << "1198765432" << "1198765432" << "(11) 9876-5432 ";
+    QTest::newRow("supplier phone: digits") << "forn" << "DBEdit9" << "FONE" << "1132105000" << "1132105000" << "(11) 3210-5000";
+    QTest::newRow("supplier phone: eleven digits, punctuated") << "forn" << "DBEdit9" << "FONE" << "(11) 93210-5000" << "11932105000" << "(11) 93210-5000";
+    QTest::newRow("supplier mobile: eleven digits") << "forn" << "DBEdit10" << "CEL" << "11987654321" << "11987654321" << "(11) 98765-4321";
+    QTest::newRow("supplier city: forty characters") << "forn" << "DBEdit5" << "CIDADE" << "SAO JOSE DOS CAMPOS DO ALTO DO RIO PARDO" << "SAO JOSE DOS CAMPOS DO ALTO DO RIO PARDO" << "SAO JOSE DOS CAMPOS DO ALTO DO RIO PARDO";
+    QTest::newRow("department CNPJ: punctuation typed") << "sec" << "DBEdit6" << "CNPJ" << "18123456000190" << "18123456000190" << "18.123.456/0001-90";
+    QTest::newRow("department city: forty characters") << "sec" << "DBEdit5" << "CIDADE" << "SAO JOSE DOS CAMPOS DO ALTO DO RIO PARDO" << "SAO JOSE DOS CAMPOS DO ALTO DO RIO PARDO" << "SAO JOSE DOS CAMPOS DO ALTO DO RIO PARDO";
     QTest::newRow("department CEP: digits") << "sec" << "DBEdit7" << "CEP" << "01310100" << "01310100" << "01.310-100";
     QTest::newRow("department phone: digits") << "sec" << "DBEdit9" << "FONE" << "1132105000" << "1132105000" << "(11) 3210-5000";
     QTest::newRow("department fax: digits") << "sec" << "DBEdit10" << "FAX" << "1132105001" << "1132105001" << "(11) 3210-5001";
+    QTest::newRow("department phone: eleven digits") << "sec" << "DBEdit9" << "FONE" << "11932105000" << "11932105000" << "(11) 93210-5000";
     QTest::newRow("authoriser CPF: digits") << "sec" << "DBEdit8" << "CpfOrdenador" << "12345678909" << "12345678909" << "123.456.789-09";
 }
 

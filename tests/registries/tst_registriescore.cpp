@@ -149,13 +149,18 @@ void TstRegistriesCore::refusedTexts_data()
     QTest::newRow("half a date") << "date" << "31/02/2024";
     QTest::newRow("date missing its year") << "date" << "01/02/____";
     QTest::newRow("letters as money") << "money" << "R$ x";
+    QTest::newRow("phone without its area code") << "phone" << "3210-5000";
+    QTest::newRow("phone with twelve digits") << "phone" << "(11) 93210-50001";
 }
 
 void TstRegistriesCore::refusedTexts()
 {
     QFETCH(QString, kind);
     QFETCH(QString, text);
-    const auto read = kind == "number" ? &FieldText::readNumber : kind == "date" ? &FieldText::readDate : &FieldText::readMoney;
+    const auto read = kind == "number" ? &FieldText::readNumber
+        : kind == "date"               ? &FieldText::readDate
+        : kind == "phone"              ? &FieldText::readPhone
+                                       : &FieldText::readMoney;
     QVERIFY_THROWS_EXCEPTION(DbError, read(text));
 }
 

@@ -110,6 +110,10 @@ void TstLayouts::receipts()
     longOne.extenso = QStringLiteral("DOIS MIL, QUINHENTOS E SESSENTA E SETE REAIS E OITENTA E NOVE CENTAVOS");
     longOne.total = 2567.89;
     longOne.irrf = 12.34;
+    // The widest sector, city and district the registers hold.
+    longOne.setor = QStringLiteral("NO SETOR DE MANUTENCAO DAS ESCOLAS MUNICIPAIS DA ZONA RURAL");
+    db.exec("UPDATE tbForn SET CIDADE = 'SAO JOSE DOS CAMPOS DO ALTO DO RIO PARDO', "
+            "BAIRRO = 'JARDIM DAS PALMEIRAS IMPERIAIS DO NORTE' WHERE CODIGO = '000002'");
     addReceipt(db, longOne);
     Receipt shortOne;
     shortOne.cod = QStringLiteral("000102");
@@ -148,13 +152,14 @@ void TstLayouts::receipts()
     QVERIFY(body->lines.size() > 3);
     QVERIFY2(body->lines.join(u' ').contains(longHistorico()), qPrintable(body->lines.join(u'\n')));
     QVERIFY(body->lines.join(u' ').contains(longOne.extenso));
+    QVERIFY(body->lines.join(u' ').contains(longOne.setor));
 
     const QString text = pdfText(pdf);
     for (const QString &expected :
          {QStringLiteral("1ª VIA"), QStringLiteral("2ª VIA"), QStringLiteral("RECIBO Nº"), QStringLiteral("000101"),
           QStringLiteral("PREFEITURA MUNICIPAL DE TORVALINDA"), QStringLiteral("SECRETARIA MUNICIPAL DE SAÚDE"),
           money(2567.89), money(12.34), money(2567.89 - 135.80 - 61.73 - 12.34), QStringLiteral("CPF: 529.982.247-25"),
-          QStringLiteral("CPF: 123.456.789-09"), QStringLiteral("CEP: 12345-678"),
+          QStringLiteral("CPF: 123.456.789-09"), QStringLiteral("CEP: 12.345-678"),
           QStringLiteral("PIS/PASEP/NIS: 1.234.567.890-1"), QStringLiteral("TORVALINDA, 15 de março de 2024."),
           QStringLiteral("MARIA DAS GRAÇAS PEREIRA"), QStringLiteral("SECRETÁRIA MUNICIPAL DE SAÚDE"),
           QStringLiteral("ORDENADOR DA DESPESA")})

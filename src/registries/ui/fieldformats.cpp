@@ -4,6 +4,8 @@
 #include "registries/fieldtext.h"
 
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 
 namespace FieldFormats {
 
@@ -37,6 +39,14 @@ ControlFormat percent()
                 return editing ? FieldText::number(v.toDouble()) : FieldText::percent(v.toDouble());
             },
             &FieldText::readNumber};
+}
+
+ControlFormat phone(QLineEdit *edit)
+{
+    edit->setInputMask(QString());
+    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral(R"([0-9() \-]{0,16})")), edit));
+    return {[](const QVariant &v, bool) { return v.isNull() ? QString() : FieldText::phone(v.toString()); },
+            &FieldText::readPhone};
 }
 
 ControlFormat money()

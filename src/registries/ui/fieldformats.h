@@ -17,6 +17,8 @@ ControlFormat date(QLineEdit *edit);
 ControlFormat percent();
 // Money: "R$ 932,31" while browsing, "932,31" while editing.
 ControlFormat money();
+// Landline or mobile: 10 or 11 digits typed with or without punctuation.
+ControlFormat phone(QLineEdit *edit);
 // A plain number as stored, browsing and editing: "0,133145", "1".
 ControlFormat number();
 }

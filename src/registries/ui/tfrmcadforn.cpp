@@ -65,9 +65,9 @@ TfrmCadForn::TfrmCadForn(const Database &db, Prompter &prompter, QWidget *parent
     bindField(DBEdit6, QStringLiteral("DEP"), QStringLiteral("Informe o número de dependentes do Fornecedor"),
               FieldFormats::text());
     bindField(DBEdit9, QStringLiteral("FONE"), QStringLiteral("Telefone do Fornecedor"),
-              FieldFormats::masked(DBEdit9, QStringLiteral("(99) 9999-9999 ;0;_")));
+              FieldFormats::phone(DBEdit9));
     bindField(DBEdit10, QStringLiteral("CEL"), QStringLiteral("Celular do Fornecedor"),
-              FieldFormats::masked(DBEdit10, QStringLiteral("(99) 9999-9999 ;0;_")));
+              FieldFormats::masked(DBEdit10, QStringLiteral("(99) 99999-9999;0;_")));
     bindField(DBEdit12, QStringLiteral("OBS"), QStringLiteral("Observações referentes ao Fornecedor"),
               FieldFormats::text());
 

@@ -51,12 +51,13 @@ TfrmCadSec::TfrmCadSec(const Database &db, Prompter &prompter, QWidget *parent)
     bindField(DBComboBox1, QStringLiteral("Estado"), QStringLiteral("UF da secretaria"), FieldFormats::text());
     bindField(DBEdit7, QStringLiteral("CEP"), QStringLiteral("CEP da secretaria"),
               FieldFormats::masked(DBEdit7, QStringLiteral("99.999-999;0;_")));
-    bindField(DBEdit6, QStringLiteral("CNPJ"), QStringLiteral("Informe o CNPJda secretaria"), FieldFormats::text());
+    bindField(DBEdit6, QStringLiteral("CNPJ"), QStringLiteral("Informe o CNPJda secretaria"),
+              FieldFormats::masked(DBEdit6, QStringLiteral("99.999.999/9999-99;0;_")));
     bindField(DBEdit13, QStringLiteral("IE"), QStringLiteral("IE da secretaria"), FieldFormats::text());
     bindField(DBEdit9, QStringLiteral("FONE"), QStringLiteral("Telefone da secretaria"),
-              FieldFormats::masked(DBEdit9, QStringLiteral("(99) 9999-9999;0;_")));
+              FieldFormats::phone(DBEdit9));
     bindField(DBEdit10, QStringLiteral("FAX"), QStringLiteral("Fax da secretaria"),
-              FieldFormats::masked(DBEdit10, QStringLiteral("(99) 9999-9999;0;_")));
+              FieldFormats::phone(DBEdit10));
     bindField(DBEdit11, QStringLiteral("TituloOrd"), QStringLiteral("Título do Ordenaor"), FieldFormats::text());
     bindField(DBEdit12, QStringLiteral("Ordenador"), QStringLiteral("Nome do Ordenador"), FieldFormats::text());
     bindField(DBEdit8, QStringLiteral("CpfOrdenador"), QStringLiteral("CPF do Ordenador"),
