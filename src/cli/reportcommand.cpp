@@ -193,9 +193,10 @@ int runReport(const QStringList &args, QTextStream &out, QTextStream &err)
             } else {
                 const ReceiptList::View view = kinds.value(kind);
                 const QString secretaria = ReceiptList::lookupText(db, ReceiptList::Lookup::Departments, filter.department);
+                // The supplier, or for the taxes collected the classification.
                 const QString fornecedor = view == ReceiptList::View::Services || view == ReceiptList::View::SupplierTaxes
                     ? ReceiptList::lookupText(db, ReceiptList::Lookup::Suppliers, filter.second)
-                    : QString();
+                    : ReceiptList::lookupText(db, ReceiptList::Lookup::Classifications, filter.second);
                 const ReportViews::Printout printout = ReportViews::periodReport(db, view, filter, secretaria, fornecedor);
                 LayoutEngine::renderToPdf(LayoutEngine::layoutPath(LayoutEngine::layoutFolder(), printout.layoutFile),
                                           printout.views, pdfPath);

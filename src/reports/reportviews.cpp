@@ -69,6 +69,11 @@ Printout periodReport(const Database &db, ReceiptList::View view, const ReceiptL
     if (withSupplier) {
         columns << QStringLiteral("Fornecedor");
         row << fornecedor.left(40);
+    } else {
+        // Every filter that made the list is stated in the heading.
+        const bool anyKind = filter.kind.isEmpty() || filter.kind == QStringLiteral("TODOS");
+        columns << QStringLiteral("Classificacao") << QStringLiteral("Tipo");
+        row << fornecedor.left(40) << (anyKind ? QStringLiteral("TODOS") : filter.kind);
     }
     columns << QStringLiteral("DataInicio") << QStringLiteral("DataFim");
     row << QVariant(filter.from.isValid() ? filter.from : ReceiptList::emptyDate())

@@ -360,6 +360,9 @@ void TstCli::reportsToPdf_data()
     QTest::newRow("impostos-fornecedor") << QStringList{"impostos-fornecedor", "--fornecedor", "2"} << "BRUNO REIS"
                                          << "01/03/2026 a 31/03/2026";
     QTest::newRow("impostos-recolhidos") << QStringList{"impostos-recolhidos"} << "IMPOSTOS" << "01/03/2026 a 31/03/2026";
+    QTest::newRow("impostos-recolhidos states its filters")
+        << QStringList{"impostos-recolhidos", "--tipo", "TRANSPORTES", "--classificacao", "1"}
+        << "Classificação: GERAL" << "Tipo: TRANSPORTES";
     QTest::newRow("ir-transportes") << QStringList{"ir-transportes"} << "RECOLHIMNETO DO IRF" << "15/03/2026";
 }
 

@@ -131,6 +131,9 @@ DataView headingRow(const QString &viewName, const QString &secretaria, const QS
     if (withFornecedor) {
         columns << QStringLiteral("Fornecedor");
         row << fornecedor;
+    } else {
+        columns << QStringLiteral("Classificacao") << QStringLiteral("Tipo");
+        row << fornecedor << QStringLiteral("TODOS");
     }
     columns << QStringLiteral("DataInicio") << QStringLiteral("DataFim");
     row << di << df;

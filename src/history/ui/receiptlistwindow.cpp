@@ -303,7 +303,7 @@ void ReceiptListWindow::apply()
     m_listedFilter = filter;
     m_listed = true;
     showList(std::move(model));
-    m_heading = HeadingRow{rxSec->currentText(), rxForn ? rxForn->currentText() : QString(), filter.from, filter.to};
+    m_heading = HeadingRow{rxSec->currentText(), (rxForn ? rxForn : rxProg)->currentText(), filter.from, filter.to};
     showTotals();
 }
 

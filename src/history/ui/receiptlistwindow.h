@@ -44,7 +44,7 @@ struct ReceiptListConfig
 struct HeadingRow
 {
     QString secretaria;
-    QString fornecedor;
+    QString fornecedor; // or the classification, in the taxes-collected report
     QDate dataInicio;
     QDate dataFim;
 };
