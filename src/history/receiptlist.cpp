@@ -34,6 +34,16 @@ bool filtersKind(const Filter &f)
 
 QString fromAndWhere(Columns columns, const Filter &f)
 {
+    if (!f.codes.isEmpty()) {
+        QStringList marks;
+        for (int i = 0; i < f.codes.size(); ++i)
+            marks << QStringLiteral(":C%1").arg(i);
+        return QStringLiteral(" FROM \"tbRecibos.DB\" Tbrecibos"
+                              " INNER JOIN \"tbSec.DB\" Tbsec ON (Tbrecibos.Secretaria = Tbsec.COD)"
+                              " INNER JOIN \"tbForn.DB\" Tbforn ON (Tbrecibos.Forn = Tbforn.CODIGO)"
+                              " WHERE tbRecibos.Cod IN (%1)")
+            .arg(marks.join(QStringLiteral(", ")));
+    }
     const bool byClassification = columns == Columns::TaxesCollected;
     const QString department = f.department == Empty ? QStringLiteral("(tbRecibos.Secretaria <> :SEC)")
                                                      : QStringLiteral("(tbRecibos.Secretaria = :SEC)");
@@ -69,8 +79,11 @@ QList<QPair<QString, QString>> gridColumns(View view)
     const QList<QPair<QString, QString>> taxes{{"Irrf", "IRRF"}, {"Inss", "INSS"}, {"Iss", "ISS"}, {"Total", "Valor"}};
     switch (view) {
     case View::Reprint:
-        return {{"Data", "Data"}, {"Tipo", "Tipo"}, {"DESCRICAO", "DESCRICAO"}, {"NOME", "NOME"}};
+        return {{"Cod", "Recibo nº"}, {"Data", "Data"}, {"Tipo", "Tipo"}, {"DESCRICAO", "DESCRICAO"}, {"NOME", "NOME"},
+                {"Total", "Valor"}};
     case View::Maintenance:
+        return {{"Cod", "Recibo nº"}, {"Data", "Data"}, {"Tipo", "Tipo de Serviço"}, {"DESCRICAO", "Secretaria"},
+                {"NOME", "Fornecedor"}, {"Total", "Valor"}};
     case View::Services:
         return {{"Data", "Data"}, {"Tipo", "Tipo de Serviço"}, {"DESCRICAO", "Secretaria"}, {"NOME", "Fornecedor"},
                 {"Total", "Valor"}};
@@ -101,6 +114,11 @@ QString statement(Columns columns, const Filter &filter)
 
 void bind(Query &query, const Filter &filter)
 {
+    if (!filter.codes.isEmpty()) {
+        for (int i = 0; i < filter.codes.size(); ++i)
+            query.bind(QStringLiteral("C%1").arg(i), filter.codes[i]);
+        return;
+    }
     query.bind("DI", filter.from.isValid() ? filter.from : emptyDate());
     query.bind("DF", filter.to.isValid() ? filter.to : emptyDate());
     query.bind("SEC", filter.department);

@@ -45,6 +45,8 @@ struct Filter
     QDate to;
     // Receipt kind; empty or "TODOS" keeps every kind.
     QString kind;
+    // When not empty, exactly these receipts, whatever the other fields say.
+    QStringList codes;
 };
 
 struct Totals

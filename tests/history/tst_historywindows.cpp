@@ -5,6 +5,7 @@
 #include "shell/ui/application.h"
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQueryModel>
@@ -26,6 +27,8 @@ private Q_SLOTS:
     void supplierTaxesTotalsAndHeading();
     void kindFilterAndItsTotals();
     void maintenanceNoYesAndEmptyList();
+    void reprintFindsAndPrintsTheChosenReceipts();
+    void columnWidthsSurviveAnotherAplicar();
 };
 
 namespace {
@@ -205,8 +208,68 @@ void TstHistoryWindows::maintenanceNoYesAndEmptyList()
     QCOMPARE(Query(*t.db, "SELECT count(*) FROM tbRecibos WHERE Cod = '000002'").scalar().toInt(), 0);
     QCOMPARE(w.totals().count, 2);
     QCOMPARE(w.DBGrid1->currentIndex().row(), 0);
-    QCOMPARE(p.texts(), (QStringList{"tem certeza que deseja excluir este recibo?",
-                                     "tem certeza que deseja excluir este recibo?"}));
+    QCOMPARE(p.texts(),
+             (QStringList{"tem certeza que deseja excluir este recibo?\n\nRecibo nº 000002 — BRUNO REIS — R$\u00A02.500,10",
+                          "tem certeza que deseja excluir este recibo?\n\nRecibo nº 000002 — BRUNO REIS — R$\u00A02.500,10"}));
+}
+
+void TstHistoryWindows::reprintFindsAndPrintsTheChosenReceipts()
+{
+    TempDatabase t;
+    seedReceipts(*t.db);
+    ScriptedPrompter p;
+    TfrmReimpressao w(*t.db, p);
+    QStringList printed;
+    w.runPrintout = [&](const ReportViews::Printout &printout) { printed = printout.codes(); };
+    w.show();
+    setPeriod(w, "01/03/2026", "31/03/2026");
+    w.SpeedButton1->click();
+    QCOMPARE(w.totals().count, 3);
+    // The code first, and the amount.
+    QHeaderView *header = w.DBGrid1->horizontalHeader();
+    const QSqlRecord r = w.listModel()->record();
+    QCOMPARE(header->logicalIndex(0), r.indexOf("Cod"));
+    QVERIFY(!w.DBGrid1->isColumnHidden(r.indexOf("Total")));
+
+    QStringList listed;
+    for (int row = 0; row < w.listModel()->rowCount(); ++row)
+        listed << w.listModel()->index(row, r.indexOf("Cod")).data().toString();
+    QCOMPARE(listed.size(), 3);
+    w.SpeedButton3->click(); // nothing selected: every receipt listed
+    QCOMPARE(printed, listed);
+    w.DBGrid1->selectionModel()->select(w.listModel()->index(0, 0),
+                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    w.DBGrid1->selectionModel()->select(w.listModel()->index(2, 0),
+                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    w.SpeedButton3->click();
+    QCOMPARE(printed, (QStringList{listed[0], listed[2]}));
+
+    // "Recibo nº" finds one receipt, outside the period too.
+    w.codeEdit->setText("5");
+    w.SpeedButton1->click();
+    QCOMPARE(w.totals().count, 1);
+    w.SpeedButton3->click();
+    QCOMPARE(printed, QStringList{"000005"});
+}
+
+void TstHistoryWindows::columnWidthsSurviveAnotherAplicar()
+{
+    TempDatabase t;
+    seedReceipts(*t.db);
+    ScriptedPrompter p;
+    TfrmMatRecibos w(*t.db, p);
+    w.show();
+    setPeriod(w, "01/03/2026", "31/03/2026");
+    w.SpeedButton1->click();
+    const int nome = w.listModel()->record().indexOf("NOME");
+    const int data = w.listModel()->record().indexOf("Data");
+    const int measured = w.DBGrid1->columnWidth(nome);
+    w.DBGrid1->setColumnWidth(data, 150); // as if dragged by the user
+    setPeriod(w, "15/03/2026", "15/03/2026"); // a shorter list
+    w.SpeedButton1->click();
+    QCOMPARE(w.totals().count, 1);
+    QCOMPARE(w.DBGrid1->columnWidth(nome), measured);
+    QCOMPARE(w.DBGrid1->columnWidth(data), 150);
 }
 
 QTEST_MAIN(TstHistoryWindows)

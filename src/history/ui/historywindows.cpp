@@ -1,6 +1,9 @@
 #include "historywindows.h"
 
+#include "data/money.h"
 #include "data/prompter.h"
+
+#include <QLocale>
 
 namespace {
 
@@ -79,10 +82,16 @@ TfrmMatRecibos::TfrmMatRecibos(const Database &db, Prompter &prompter, QWidget *
 
 void TfrmMatRecibos::SpeedButton3Click()
 {
-    if (m_prompter.Mensagem(QStringLiteral("tem certeza que deseja excluir este recibo?"), QStringLiteral("?"))
-        != Prompter::IdYes)
+    const QString code = selectedCode();
+    QString question = QStringLiteral("tem certeza que deseja excluir este recibo?");
+    if (!code.isEmpty()) // which one, so the clerk can check it against the paper
+        question += QStringLiteral("\n\nRecibo nº %1 — %2 — %3")
+                        .arg(code, currentValue(QStringLiteral("NOME")).toString(),
+                             MoneyFormat::currency(Money::fromReais(currentValue(QStringLiteral("Total")).toDouble()),
+                                                   QLocale(QLocale::Portuguese, QLocale::Brazil)));
+    if (m_prompter.Mensagem(question, QStringLiteral("?")) != Prompter::IdYes)
         return;
-    if (!ReceiptList::deleteReceipt(m_db, selectedCode())) {
+    if (!ReceiptList::deleteReceipt(m_db, code)) {
         m_prompter.Mensagem(QStringLiteral("Erro ao excluir recibo,\n\rSe pessistir contate o fabricante"),
                             QStringLiteral("!"));
         return;

@@ -1,4 +1,6 @@
 #include "receiptlistwindow.h"
+#include "data/strcon.h"
+#include <QRegularExpressionValidator>
 #include "data/dates.h"
 
 #include "data/dberror.h"
@@ -90,6 +92,10 @@ ReceiptListWindow::ReceiptListWindow(const Database &db, Prompter &prompter, Rec
     connect(SpeedButton1, &QPushButton::clicked, this, [this] { guarded(m_prompter, [this] { SpeedButton1Click(); }); });
     connect(SpeedButton3, &QPushButton::clicked, this, [this] { guarded(m_prompter, [this] { SpeedButton3Click(); }); });
     connect(SpeedButton2, &QPushButton::clicked, this, &QDialog::close);
+    connect(DBGrid1->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+        if (!m_placingColumns && m_model && logical < m_model->record().count() && !DBGrid1->isColumnHidden(logical))
+            m_columnWidths.insert(m_model->record().fieldName(logical), size);
+    });
     DataEntryConventions::install(this);
     rxSec->setFocus();
 }
@@ -147,6 +153,15 @@ void ReceiptListWindow::buildUi()
         }
         addBox(QStringLiteral("Classificação:"), rxProg);
     }
+    if (m_config.view == ReceiptList::View::Reprint || m_config.view == ReceiptList::View::Maintenance) {
+        codeEdit = new QLineEdit(this);
+        codeEdit->setObjectName(QStringLiteral("codeEdit"));
+        codeEdit->setMaxLength(6);
+        codeEdit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,6}")), codeEdit));
+        codeEdit->setStatusTip(QStringLiteral("Informe o número de um recibo para encontrá-lo, qualquer que seja o período"));
+        panel->addWidget(new QLabel(QStringLiteral("Recibo nº"), this), row, 0);
+        panel->addWidget(codeEdit, row++, 1);
+    }
     panel->addWidget(new QLabel(QStringLiteral("Perído: de"), this), row, 0);
     panel->addWidget(dtInicio, row, 1);
     panel->addWidget(new QLabel(QStringLiteral("à"), this), row, 2);
@@ -158,7 +173,9 @@ void ReceiptListWindow::buildUi()
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Reprint prints the rows selected, or every row listed when none is.
+    DBGrid1->setSelectionMode(m_config.view == ReceiptList::View::Reprint ? QAbstractItemView::ExtendedSelection
+                                                                          : QAbstractItemView::SingleSelection);
     DBGrid1->verticalHeader()->setDefaultSectionSize(DBGrid1->fontMetrics().height() + 6);
     DBGrid1->verticalHeader()->hide();
     DBGrid1->setMinimumSize(720, 300);
@@ -231,7 +248,10 @@ void ReceiptListWindow::buildUi()
         order << ComboBox1;
     if (rxProg)
         order << rxProg;
-    order << dtInicio->lineEdit() << dtFim->lineEdit() << SpeedButton1;
+    order << dtInicio->lineEdit() << dtFim->lineEdit();
+    if (codeEdit)
+        order << codeEdit;
+    order << SpeedButton1;
     for (int i = 0; i + 1 < order.size(); ++i)
         setTabOrder(order[i], order[i + 1]);
 }
@@ -267,6 +287,8 @@ ReceiptList::Filter ReceiptListWindow::currentFilter() const
     f.to = dtFim->date();
     if (ComboBox1)
         f.kind = ComboBox1->currentText();
+    if (codeEdit && !codeEdit->text().trimmed().isEmpty())
+        f.codes = {StrCon::PadCode(codeEdit->text().trimmed())};
     return f;
 }
 
@@ -318,6 +340,7 @@ void ReceiptListWindow::clearList()
 
 void ReceiptListWindow::showList(std::unique_ptr<QSqlQueryModel> model)
 {
+    m_placingColumns = true; // the resizes below are ours, not the user's
     m_model = std::move(model);
     DBGrid1->setModel(m_model.get());
     const QSqlRecord record = m_model->record();
@@ -339,10 +362,26 @@ void ReceiptListWindow::showList(std::unique_ptr<QSqlQueryModel> model)
     }
     header->setDefaultAlignment(m_config.centredHeaders ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
     header->setSectionResizeMode(QHeaderView::Interactive);
-    DBGrid1->resizeColumnsToContents();
     header->setStretchLastSection(true);
-    if (m_model->rowCount() > 0)
-        DBGrid1->selectRow(0);
+    // Widths are measured on the first list, then kept (and any the user set):
+    // a later Aplicar or a deletion does not shrink them to a shorter list.
+    if (m_columnWidths.isEmpty()) {
+        DBGrid1->resizeColumnsToContents();
+        for (int c = 0; c < record.count(); ++c)
+            if (!DBGrid1->isColumnHidden(c))
+                m_columnWidths.insert(record.fieldName(c), DBGrid1->columnWidth(c));
+    } else {
+        for (int c = 0; c < record.count(); ++c)
+            if (m_columnWidths.contains(record.fieldName(c)))
+                DBGrid1->setColumnWidth(c, m_columnWidths.value(record.fieldName(c)));
+    }
+    m_placingColumns = false;
+    if (m_model->rowCount() > 0) {
+        if (m_config.view == ReceiptList::View::Reprint)
+            DBGrid1->selectionModel()->setCurrentIndex(m_model->index(0, 0), QItemSelectionModel::NoUpdate);
+        else
+            DBGrid1->selectRow(0);
+    }
 }
 
 void ReceiptListWindow::showTotals()
@@ -355,6 +394,16 @@ void ReceiptListWindow::showTotals()
         CurrencyEdit3->setValue(m_totals.inss);
     if (CurrencyEdit4)
         CurrencyEdit4->setValue(m_totals.iss);
+}
+
+QVariant ReceiptListWindow::currentValue(const QString &field) const
+{
+    if (!m_model)
+        return {};
+    const QModelIndex current = DBGrid1->currentIndex();
+    if (!current.isValid())
+        return {};
+    return m_model->index(current.row(), m_model->record().indexOf(field)).data();
 }
 
 QString ReceiptListWindow::selectedCode() const
@@ -373,8 +422,20 @@ void ReceiptListWindow::SpeedButton3Click()
         m_prompter.Mensagem(m_config.nothingToPrint, QStringLiteral("!"));
         return;
     }
+    ReceiptList::Filter reprinted = m_listedFilter;
+    if (m_config.view == ReceiptList::View::Reprint) {
+        QStringList codes;
+        const int cod = m_model->record().indexOf(QStringLiteral("Cod"));
+        for (const QModelIndex &row : DBGrid1->selectionModel()->selectedRows())
+            codes << m_model->index(row.row(), cod).data().toString();
+        if (!codes.isEmpty())
+            reprinted.codes = codes;
+    }
     const ReportViews::Printout printout = m_config.view == ReceiptList::View::Reprint
-        ? ReportViews::reprint(m_db, m_listedFilter)
+        ? ReportViews::reprint(m_db, reprinted)
         : ReportViews::periodReport(m_db, m_config.view, m_listedFilter, m_heading.secretaria, m_heading.fornecedor);
-    LayoutRunner(m_prompter, this).run(printout.layoutFile, printout.views);
+    if (runPrintout)
+        runPrintout(printout);
+    else
+        LayoutRunner(m_prompter, this).run(printout.layoutFile, printout.views);
 }

@@ -2,7 +2,11 @@
 
 #include "data/ui/workingdialog.h"
 #include "history/receiptlist.h"
+#include "reports/reportviews.h"
 
+#include <QHash>
+
+#include <functional>
 #include <memory>
 
 class CurrencyEdit;
@@ -11,6 +15,7 @@ class DateEdit;
 class Prompter;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QSqlQueryModel;
 class QStatusBar;
@@ -61,6 +66,8 @@ public:
     void SpeedButton1Click(); // Aplicar
     // Prints the list through the view's layout (maintenance deletes instead).
     virtual void SpeedButton3Click();
+    // Seam: the print run of a printout (by default the options dialog).
+    std::function<void(const ReportViews::Printout &)> runPrintout;
 
     // The list as the last Aplicar left it.
     bool listed() const { return m_listed; }
@@ -74,6 +81,7 @@ public:
     QComboBox *rxForn = nullptr; // supplier box
     QComboBox *rxProg = nullptr; // classification box
     QComboBox *ComboBox1 = nullptr; // kind
+    QLineEdit *codeEdit = nullptr;  // "Recibo nº": one receipt (reprint and maintenance)
     DateEdit *dtInicio;
     DateEdit *dtFim;
     QPushButton *SpeedButton1;
@@ -96,6 +104,8 @@ protected:
 
     // The code of the selected grid row ("" when none).
     QString selectedCode() const;
+    // A field of the current grid row.
+    QVariant currentValue(const QString &field) const;
 
 private:
     void buildUi();
@@ -106,6 +116,8 @@ private:
     void apply();
 
     ReceiptListConfig m_config;
+    QHash<QString, int> m_columnWidths; // by field, kept from one list to the next
+    bool m_placingColumns = false;
     std::unique_ptr<QSqlQueryModel> m_model;
     std::unique_ptr<QSqlQueryModel> m_secModel;
     std::unique_ptr<QSqlQueryModel> m_secondModel;
