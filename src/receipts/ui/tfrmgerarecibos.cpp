@@ -170,6 +170,7 @@ void TfrmGeraRecibos::buildUi()
     DBGrid2->setMinimumWidth(420);
     DBGrid2->setColumnWidth(0, 180);
     DBGrid2->setColumnWidth(1, 100);
+    DBGrid2->setTextElideMode(Qt::ElideLeft); // "…DEZEMBRO/2026": the end tells competences apart
     setTabOrder(edSecretaria, SpeedButton3);
     setTabOrder(SpeedButton3, DBGrid1);
     setTabOrder(DBGrid1, SpeedButton6);
