@@ -64,10 +64,14 @@ int extenso(const QStringList &args)
         err() << "extenso: informe um VALOR\n";
         return 2;
     }
+    // The amount forms a batch accepts ("1", "1250", "1.250,50", "1250.50").
     Money amount;
-    if (Money::parse(args[0], &amount))
-        checkFitsInWords(amount);
-    out() << Extenso(args[0]) << '\n';
+    if (!Money::parse(args[0], &amount) || amount < Money()) {
+        err() << "'" << args[0] << "' não é um valor válido\n";
+        return 2;
+    }
+    checkFitsInWords(amount);
+    out() << Extenso(amount) << '\n';
     return 0;
 }
 

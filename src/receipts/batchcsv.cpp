@@ -89,12 +89,18 @@ Result read(const Database &db, const QString &kind, const QString &department, 
                           "FROM \"tbServicos.DB\" S LEFT JOIN \"tbForn.DB\" F ON (S.Fornecedor = F.CODIGO) "
                           "WHERE S.Doc = :doc ORDER BY S.rowid LIMIT 1"));
     QSet<QString> seen;
+    // A huge or hostile file: the first problems are listed, the rest counted.
+    constexpr int Listed = 100;
+    qsizetype problems = 0;
     for (int n = 1; n < lines.size(); ++n) {
         QString line = lines[n];
         if (line.endsWith(u'\r'))
             line.chop(1);
         const int lineNo = n + 1;
-        auto refuse = [&](const QString &why) { result.errors << QStringLiteral("linha %1: %2").arg(lineNo).arg(why); };
+        auto refuse = [&](const QString &why) {
+            if (++problems <= Listed)
+                result.errors << QStringLiteral("linha %1: %2").arg(lineNo).arg(why);
+        };
         if (const auto c = controlCharacter(line)) {
             const QString code = QStringLiteral("%1").arg(c->unicode(), 4, 16, QLatin1Char('0')).toUpper();
             refuse(QStringLiteral("caractere de controle U+%1 não permitido").arg(code));
@@ -178,8 +184,13 @@ Result read(const Database &db, const QString &kind, const QString &department, 
         e.taxes.data = date;
         e.taxes.Tipo = kind;
         e.competencia = competencia;
-        result.entries << e;
+        if (problems == 0) // nothing of a refused batch is kept
+            result.entries << e;
     }
+    if (problems > Listed)
+        result.errors << QStringLiteral("... e mais %1 problemas não listados (%2 ao todo)").arg(problems - Listed).arg(problems);
+    if (problems > 0)
+        result.entries.clear();
     if (result.entries.isEmpty() && result.errors.isEmpty())
         result.errors << QStringLiteral("o lote não tem nenhuma linha de recibo");
     return result;

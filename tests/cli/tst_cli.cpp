@@ -23,6 +23,7 @@ private Q_SLOTS:
     void issueRefusesABadBatch();
     void issueToPdfMarksThePrintedReceipts();
     void issueReadsAWindows1252Batch();
+    void aHugeBadBatchListsTheFirstHundredProblems();
     void issueToAMissingFolderStoresNothing();
     void outputOntoTheDatabaseIsRefused_data();
     void outputOntoTheDatabaseIsRefused();
@@ -246,6 +247,23 @@ void TstCli::issueReadsAWindows1252Batch()
     QVERIFY2(r.status == 0, qPrintable(r.err));
     QVERIFY(r.err.contains("Windows-1252"));
     QCOMPARE(Query(*t.db, "SELECT Periodo FROM tbRecibos").scalar().toString(), QStringLiteral("REFERENTE A MARÇO"));
+}
+
+void TstCli::aHugeBadBatchListsTheFirstHundredProblems()
+{
+    TempDatabase t;
+    seedGeneration(*t.db);
+    QString body;
+    for (int i = 0; i < 250; ++i)
+        body += QStringLiteral("9;10,00;05/03/2026;X\n");
+    const Result r = cli({"issue", "--database", t.path, "--kind", "SERVIÇOS", "--department", "2", "--csv",
+                          writeBatch(t.dir, body)});
+    QCOMPARE(r.status, 2);
+    const QStringList lines = r.err.split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 102);
+    QVERIFY(lines[99].startsWith("linha 101: "));
+    QCOMPARE(lines[100], QStringLiteral("... e mais 150 problemas não listados (250 ao todo)"));
+    QCOMPARE(lines.last(), QStringLiteral("Nenhum recibo foi gravado."));
 }
 
 void TstCli::issueToAMissingFolderStoresNothing()

@@ -139,6 +139,12 @@ void TstExtenso::commandLine_data()
     QTest::newRow("trailing blank kept") << "1000000.00" << QByteArray("Um Milh\xc3\xa3o Reais \n") << QByteArray() << 0;
     QTest::newRow("too large") << "1000000000.00" << QByteArray() << QByteArray("Valor muito grande!\n") << 2;
     QTest::newRow("too large without decimals") << "1000000000" << QByteArray() << QByteArray("Valor muito grande!\n") << 2;
+    QTest::newRow("whole reais") << "1" << QByteArray("Um Real \n") << QByteArray() << 0;
+    QTest::newRow("no separators") << "1250" << QByteArray("Um Mil e Duzentos e Cinquenta Reais \n") << QByteArray() << 0;
+    QTest::newRow("as a batch writes it") << "1.250,50" << QByteArray("Um Mil e Duzentos e Cinquenta Reais e Cinquenta Centavos\n") << QByteArray() << 0;
+    QTest::newRow("leading zeros are not large") << "000000000001.00" << QByteArray("Um Real \n") << QByteArray() << 0;
+    QTest::newRow("zero gives an empty line") << "0.00" << QByteArray("\n") << QByteArray() << 0;
+    QTest::newRow("letters") << "doze" << QByteArray() << QByteArray("'doze' não é um valor válido\n") << 2;
 }
 
 void TstExtenso::commandLine()
