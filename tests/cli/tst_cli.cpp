@@ -254,8 +254,8 @@ void TstCli::aHugeBadBatchListsTheFirstHundredProblems()
     TempDatabase t;
     seedGeneration(*t.db);
     QString body;
-    for (int i = 0; i < 250; ++i)
-        body += QStringLiteral("9;10,00;05/03/2026;X\n");
+    for (int i = 0; i < 250; ++i) // services that do not exist
+        body += QStringLiteral("%1;10,00;05/03/2026;X\n").arg(100 + i);
     const Result r = cli({"issue", "--database", t.path, "--kind", "SERVIÇOS", "--department", "2", "--csv",
                           writeBatch(t.dir, body)});
     QCOMPARE(r.status, 2);
