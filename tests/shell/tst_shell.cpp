@@ -1,3 +1,4 @@
+#include "data/backup.h"
 #include "data/dberror.h"
 #include "data/passwordhash.h"
 #include "data/query.h"
@@ -12,6 +13,8 @@
 #include "support/testsupport.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -25,7 +28,8 @@ class TstShell : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { setupApplication(*qApp); }
+    void initTestCase();
+    void cleanup();
     void menuAndToolbar();
     void closingAsksSairDoSistema_data();
     void closingAsksSairDoSistema();
@@ -44,7 +48,25 @@ private Q_SLOTS:
     void everyItemOpensItsWindow();
     void transportReportGoesToThePreview();
     void windowWhoseTableIsMissingShowsNothing();
+    void backupAndRestoreFromTheMenu();
+    void dailyCopyOnTheDaysFirstClose();
+    void failedDailyCopyNeverBlocksClosing_data();
+    void failedDailyCopyNeverBlocksClosing();
+
+private:
+    QTemporaryDir m_config;
 };
+
+void TstShell::initTestCase()
+{
+    setupApplication(*qApp);
+    qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8()); // the folder for copies is a setting
+}
+
+void TstShell::cleanup()
+{
+    QFile::remove(m_config.filePath("Zelvarin/copias.conf"));
+}
 
 namespace {
 // Records each modal window the main window runs; answers by rejecting it.
@@ -62,6 +84,25 @@ struct DialogRecorder
         };
     }
 };
+
+void logIn(TfrmPrincipal &w)
+{
+    DialogRecorder dialogs;
+    dialogs.act = [](QDialog &d) {
+        auto &login = static_cast<Tfrmlog &>(d);
+        login.Edit1->setText("ADMIN");
+        login.Edit2->setText(InitialAdminPassword);
+        login.BitBtn1Click();
+    };
+    dialogs.attach(w);
+    w.MudarUser1Click();
+    w.runDialog = [](QDialog &) { return 0; };
+}
+
+int receiptCount(const Database &db)
+{
+    return Query(db, "SELECT COUNT(*) FROM tbRecibos").scalar().toInt();
+}
 
 void addUser(const Database &db, const QString &name, const QString &password)
 {
@@ -86,7 +127,8 @@ void TstShell::menuAndToolbar()
                      "Recibo de Viagens", "-", "Reimpressão de Recibos", "-", "Manutenção de Recibos"}},
         {"Relatórios", {"Geral de Serviços", "-", "Impostos por Fornecedor", "-", "Geral de impostos recolhidos", "-",
                         "Total de Recolhimento de IR"}},
-        {"Ferramentas", {"Tabela IRRF", "Confg. INSS e IRRF", "-", "Cad. user", "-", "Mudar User"}},
+        {"Ferramentas", {"Tabela IRRF", "Confg. INSS e IRRF", "-", "Cad. user", "-", "Mudar User", "-",
+                         "Cópia de segurança", "Restaurar cópia…"}},
         {"Sobre", {"Zelvarin"}},
     };
     const QList<QAction *> menus = w.menuBar()->actions();
@@ -485,6 +527,119 @@ void TstShell::windowWhoseTableIsMissingShowsNothing()
     QVERIFY(prompter.boxes.isEmpty());
     w.findChild<QAction *>("Zelvarin1")->trigger(); // still usable
     QCOMPARE(dialogs.titles, QStringList{"Zelvarin"});
+}
+
+void TstShell::backupAndRestoreFromTheMenu()
+{
+    TempDatabase t;
+    Query(*t.db, "INSERT INTO tbRecibos (Cod) VALUES ('000001')").exec();
+    ScriptedPrompter prompter;
+    TfrmPrincipal w(*t.db, prompter);
+    w.clock = [] { return QDateTime(QDate(2026, 3, 16), QTime(12, 0)); };
+    const QString chosen = t.dir.filePath("pendrive");
+    QDir().mkpath(chosen);
+    QStringList offered;
+    w.chooseBackupFolder = [&](const QString &start) {
+        offered << start;
+        return chosen;
+    };
+    w.findChild<QAction *>("backupAction")->trigger();
+    w.findChild<QAction *>("backupAction")->trigger();
+    // "Backups" beside the database first, then the folder the office chose.
+    QCOMPARE(offered, (QStringList{t.dir.filePath("Backups"), chosen}));
+    const QString copy = QDir(chosen).filePath("BDRecibos-2026-03-16-120000.sqlite");
+    QCOMPARE(prompter.lastText(), "Cópia de segurança gravada em\n" + QDir(chosen).filePath("BDRecibos-2026-03-16-120000-2.sqlite"));
+    QVERIFY(QFile::exists(copy));
+
+    Query(*t.db, "INSERT INTO tbRecibos (Cod) VALUES ('000002')").exec();
+    QString copyOffered;
+    QString picked = t.dir.filePath("estragada.sqlite");
+    w.chooseCopy = [&](const QString &start) {
+        copyOffered = start;
+        return picked;
+    };
+    QFile damaged(picked);
+    QVERIFY(damaged.open(QIODevice::WriteOnly));
+    damaged.write(QByteArray(8192, 'z'));
+    damaged.close();
+    prompter.boxes.clear();
+    w.findChild<QAction *>("restoreAction")->trigger();
+    QCOMPARE(copyOffered, chosen);
+    QCOMPARE(prompter.boxes.size(), 1); // refused before any question
+    QCOMPARE(prompter.boxes[0].icon, Prompter::Icon::Stop);
+    QVERIFY(prompter.boxes[0].text.endsWith("Nada foi alterado."));
+    QCOMPARE(receiptCount(*t.db), 2);
+
+    picked = copy;
+    prompter.boxes.clear();
+    prompter.answers = {Prompter::IdNo};
+    w.findChild<QAction *>("restoreAction")->trigger();
+    QCOMPARE(prompter.boxes.size(), 1);
+    QCOMPARE(prompter.boxes[0].buttons, Prompter::Buttons::YesNoDefaultNo);
+    QVERIFY(prompter.boxes[0].text.startsWith("Restaurar a cópia\n" + copy));
+    QCOMPARE(receiptCount(*t.db), 2);
+
+    prompter.boxes.clear();
+    prompter.answers = {Prompter::IdYes};
+    w.findChild<QAction *>("restoreAction")->trigger();
+    QCOMPARE(receiptCount(*t.db), 1);
+    const QString aside = t.dir.filePath("BDRecibos-antes-da-restauracao-2026-03-16-120000.sqlite");
+    QCOMPARE(prompter.lastText(), "Cópia restaurada. O banco de dados anterior foi guardado em\n" + aside);
+    QCOMPARE(receiptCount(Database::openExisting(aside)), 2);
+}
+
+void TstShell::dailyCopyOnTheDaysFirstClose()
+{
+    TempDatabase t;
+    const QString folder = t.dir.filePath("Backups");
+    auto closeOn = [&](const QDate &day) {
+        ScriptedPrompter prompter;
+        TfrmPrincipal w(*t.db, prompter);
+        logIn(w);
+        w.clock = [day] { return QDateTime(day, QTime(18, 0)); };
+        w.show();
+        const bool closed = w.close();
+        return closed && prompter.texts() == QStringList{"Sair do sistema?"};
+    };
+    QVERIFY(closeOn(QDate(2026, 3, 16)));
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"BDRecibos-2026-03-16.sqlite"});
+    Query(*t.db, "INSERT INTO tbRecibos (Cod) VALUES ('000001')").exec();
+    QVERIFY(closeOn(QDate(2026, 3, 16))); // not the day's first close: no new copy
+    QCOMPARE(receiptCount(Database::openExisting(QDir(folder).filePath("BDRecibos-2026-03-16.sqlite"))), 0);
+    QVERIFY(closeOn(QDate(2026, 3, 17)));
+    QCOMPARE(QDir(folder).entryList(QDir::Files),
+             (QStringList{"BDRecibos-2026-03-16.sqlite", "BDRecibos-2026-03-17.sqlite"}));
+    QCOMPARE(receiptCount(Database::openExisting(QDir(folder).filePath("BDRecibos-2026-03-17.sqlite"))), 1);
+}
+
+void TstShell::failedDailyCopyNeverBlocksClosing_data()
+{
+    QTest::addColumn<bool>("sair");
+    QTest::newRow("Sair") << true;
+    QTest::newRow("closing the window, Yes") << false;
+}
+
+void TstShell::failedDailyCopyNeverBlocksClosing()
+{
+    QFETCH(bool, sair);
+    TempDatabase t;
+    const QString notAFolder = t.dir.filePath("copias");
+    QFile file(notAFolder);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    Backup::setFolder(notAFolder);
+    ScriptedPrompter prompter;
+    TfrmPrincipal w(*t.db, prompter);
+    logIn(w);
+    w.show();
+    if (sair)
+        w.findChild<QToolButton *>("SpeedButton8")->click();
+    else
+        QVERIFY(w.close());
+    QVERIFY(w.programEnded());
+    QVERIFY(!w.isVisible());
+    QCOMPARE(prompter.boxes.last().icon, Prompter::Icon::Stop);
+    QVERIFY(prompter.lastText().startsWith("A cópia de segurança do dia não foi gravada:\nNão foi possível criar a pasta"));
 }
 
 QTEST_MAIN(TstShell)
