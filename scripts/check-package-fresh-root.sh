@@ -21,8 +21,8 @@ fi
 
 root=$(mktemp -d /tmp/zelvarin-debian12.XXXXXX)
 cleanup() {
-  umount "$root/proc" 2>/dev/null || true
-  rm -rf "$root"
+  if mountpoint -q "$root/proc"; then umount "$root/proc" || umount -l "$root/proc"; fi
+  mountpoint -q "$root/proc" || rm -rf "$root" "$root.log"
 }
 trap cleanup EXIT
 
@@ -40,8 +40,11 @@ cp "$deb" "$root/tmp/"
 name=$(basename "$deb")
 
 echo "== apt install ./$name"
-chroot "$root" apt-get update -qq
-chroot "$root" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "/tmp/$name" >/dev/null
+{
+  chroot "$root" apt-get update -qq
+  chroot "$root" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "/tmp/$name"
+} >"$root.log" 2>&1 || { tail -n 30 "$root.log"; exit 1; }
+rm -f "$root.log"
 
 echo "== zelvarin-cli e zelvarin no sistema novo"
 inside() { chroot "$root" env HOME=/root LC_ALL=C.UTF-8 QT_QPA_PLATFORM=offscreen "$@"; }
