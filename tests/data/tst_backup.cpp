@@ -214,7 +214,8 @@ void TstBackup::restoreKeepsTheCurrentAsideAndEveryConnectionSeesTheCopy()
 
     // What was replaced is kept whole, as one file of its own.
     Backup::check(restored.keptAside);
-    QVERIFY(!QFile::exists(restored.keptAside + "-wal"));
+    QCOMPARE(filesIn(t.dir.path()), (QStringList{QFileInfo(restored.keptAside).fileName(), "BDRecibos.sqlite",
+                                                 "BDRecibos.sqlite-shm", "BDRecibos.sqlite-wal"}));
     const Database aside = Database::openExisting(restored.keptAside);
     QCOMPARE(receipts(aside), 15);
 }

@@ -10,11 +10,15 @@
 #include "shell/ui/tfrmcaduser.h"
 #include "shell/ui/tfrmlog.h"
 #include "shell/ui/tfrmprincipal.h"
+#include "shell/ui/tfrmsobre.h"
+#include "version.h"
 #include "support/testsupport.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -48,6 +52,7 @@ private Q_SLOTS:
     void everyItemOpensItsWindow();
     void transportReportGoesToThePreview();
     void windowWhoseTableIsMissingShowsNothing();
+    void aboutBoxShowsTheVersion();
     void backupAndRestoreFromTheMenu();
     void dailyCopyOnTheDaysFirstClose();
     void failedDailyCopyNeverBlocksClosing_data();
@@ -527,6 +532,13 @@ void TstShell::windowWhoseTableIsMissingShowsNothing()
     QVERIFY(prompter.boxes.isEmpty());
     w.findChild<QAction *>("Zelvarin1")->trigger(); // still usable
     QCOMPARE(dialogs.titles, QStringList{"Zelvarin"});
+}
+
+void TstShell::aboutBoxShowsTheVersion()
+{
+    TfrmSobre about;
+    QVERIFY(QString::fromLatin1(ZelvarinVersion).contains(QRegularExpression("^\\d+\\.\\d+")));
+    QCOMPARE(about.findChild<QLabel *>("versionLabel")->text(), "Versão " + QString::fromLatin1(ZelvarinVersion));
 }
 
 void TstShell::backupAndRestoreFromTheMenu()

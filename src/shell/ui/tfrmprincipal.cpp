@@ -394,6 +394,10 @@ void TfrmPrincipal::backupOnClose()
         return;
     QString failure;
     try {
+        if (isVisible()) { // a large database takes a moment
+            StatusBar1->showMessage(QStringLiteral("Gravando a cópia de segurança do dia..."));
+            StatusBar1->repaint();
+        }
         Backup::writeDaily(m_db, Backup::folder(m_db.path()), clock().date());
     } catch (const DbError &error) {
         failure = error.message();
