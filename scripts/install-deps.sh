@@ -4,11 +4,11 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ pkg-config libssl-dev libsqlite3-dev dpkg-dev
+  cmake ninja-build g++ pkg-config libssl-dev dpkg-dev
   qt6-base-dev libqt6sql6-sqlite qt6-translations-l10n qt6-qpa-plugins
   fonts-liberation2 fontconfig
   libbenchmark-dev
-  poppler-utils sqlite3
+  poppler-utils sqlite3 libsqlite3-dev
 )
 
 missing=()

@@ -42,6 +42,9 @@ const char *Usage =
     "  report TIPO --database ARQUIVO --de DD/MM/AAAA --ate DD/MM/AAAA [--secretaria COD]\n"
     "         [--fornecedor COD] [--classificacao COD] [--tipo TEXTO] (--pdf SAIDA | --csv SAIDA)\n"
     "                              TIPO: servicos, impostos-fornecedor, impostos-recolhidos, ir-transportes\n"
+    "  report comprovante --database ARQUIVO --ano AAAA [--secretaria COD] [--fornecedor COD]\n"
+    "         (--pdf SAIDA | --csv SAIDA)\n"
+    "                              comprovante de rendimentos pagos e de IRRF do ano-calendário\n"
     "  check-layout ARQUIVO.rav    confere um arquivo de layout sem imprimir\n"
     "  backup --database ARQUIVO --to PASTA\n"
     "                              grava uma cópia de segurança na pasta e escreve o caminho dela\n"
@@ -121,6 +124,8 @@ int runCli(const QStringList &args)
         return 2;
     } catch (const DbError &error) {
         err() << error.message() << '\n';
+        if (!error.details().isEmpty() && error.details() != error.message())
+            err() << error.details() << '\n';
         return 2;
     }
     err() << "comando desconhecido: " << command << '\n' << Usage;

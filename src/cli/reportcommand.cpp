@@ -8,6 +8,7 @@
 #include "report/irtransportlayout.h"
 #include "report/layoutengine.h"
 #include "report/layouterror.h"
+#include "reports/incomestatement.h"
 #include "reports/reportcsv.h"
 #include "reports/reportviews.h"
 
@@ -49,10 +50,70 @@ Options parse(const QStringList &args, const QStringList &known)
     return o;
 }
 
+// report comprovante --database F --ano AAAA [--secretaria COD] [--fornecedor COD] (--pdf OUT | --csv OUT)
+int runIncomeStatement(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    const Options o = parse(args, {"--database", "--ano", "--secretaria", "--fornecedor", "--pdf", "--csv"});
+    if (!o.unknown.isEmpty()) {
+        err << "report: opção desconhecida " << o.unknown << '\n';
+        return 2;
+    }
+    const QString database = o.values.value("--database");
+    if (database.isEmpty()) {
+        err << "report: informe --database ARQUIVO\n";
+        return 2;
+    }
+    bool ok = false;
+    const QString yearText = o.values.value("--ano");
+    const int year = yearText.toInt(&ok);
+    if (!ok || yearText.size() != 4 || year < Dates::FirstYear || year > Dates::LastYear) {
+        err << "report: informe o ano-calendário em --ano (AAAA)\n";
+        return 2;
+    }
+    const QString csvPath = o.values.value("--csv");
+    const QString pdfPath = o.values.value("--pdf");
+    if (csvPath.isEmpty() && pdfPath.isEmpty()) {
+        err << "report: informe --csv ARQUIVO ou --pdf ARQUIVO\n";
+        return 2;
+    }
+    IncomeStatement::Filter filter;
+    filter.year = year;
+    if (o.values.contains("--secretaria"))
+        filter.department = StrCon::PadCode(o.values.value("--secretaria"));
+    if (o.values.contains("--fornecedor"))
+        filter.supplier = StrCon::PadCode(o.values.value("--fornecedor"));
+
+    const Database db = openForCommand(database);
+    if (isDatabaseOutput(QStringLiteral("report"), csvPath, err) || isDatabaseOutput(QStringLiteral("report"), pdfPath, err))
+        return 2;
+    const QList<IncomeStatement::Statement> statements = IncomeStatement::load(db, filter);
+    if (!csvPath.isEmpty()) {
+        QFile file(csvPath);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            err << "report: não foi possível gravar " << csvPath << '\n';
+            return 2;
+        }
+        file.write(IncomeStatement::csv(statements).toUtf8());
+    }
+    if (!pdfPath.isEmpty()) {
+        try {
+            LayoutEngine::renderToPdf(LayoutEngine::layoutPath(LayoutEngine::layoutFolder(), IncomeStatement::LayoutFile),
+                                      IncomeStatement::views(statements, year, QDate::currentDate()), pdfPath);
+        } catch (const LayoutError &error) {
+            err << "report: " << error.message() << '\n';
+            return 2;
+        }
+    }
+    out.flush();
+    return 0;
+}
+
 } // namespace
 
 int runReport(const QStringList &args, QTextStream &out, QTextStream &err)
 {
+    if (args.value(0) == QStringLiteral("comprovante"))
+        return runIncomeStatement(args.mid(1), out, err);
     const Options o = parse(args, {"--database", "--de", "--ate", "--secretaria", "--fornecedor", "--classificacao",
                                    "--tipo", "--pdf", "--csv"});
     const QHash<QString, ReceiptList::View> kinds{{"servicos", ReceiptList::View::Services},
@@ -62,7 +123,7 @@ int runReport(const QStringList &args, QTextStream &out, QTextStream &err)
     const bool transport = kind == QStringLiteral("ir-transportes");
     if (!transport && !kinds.contains(kind)) {
         err << "report: tipo de relatório desconhecido '" << kind
-            << "' (use servicos, impostos-fornecedor, impostos-recolhidos ou ir-transportes)\n";
+            << "' (use servicos, impostos-fornecedor, impostos-recolhidos, ir-transportes ou comprovante)\n";
         return 2;
     }
     if (!o.unknown.isEmpty()) {

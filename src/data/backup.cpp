@@ -1,5 +1,6 @@
 #include "backup.h"
 
+#include "collation.h"
 #include "database.h"
 #include "dberror.h"
 #include "privatefile.h"
@@ -55,6 +56,7 @@ public:
         if (m_db) {
             sqlite3_extended_result_codes(m_db, 1);
             sqlite3_busy_timeout(m_db, BusyMs);
+            Collation::install(m_db); // an index ordered by it is checked with it
         }
     }
     ~SqliteFile() { sqlite3_close(m_db); }

@@ -1,8 +1,12 @@
 #include "database.h"
 
+#include "collation.h"
+
 #include "dberror.h"
 #include "passwordhash.h"
 #include "privatefile.h"
+#include "query.h"
+#include "structurecheck.h"
 
 #include <QAtomicInt>
 #include <QHash>
@@ -176,8 +180,11 @@ Database::Database(QString path, Mode mode)
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(m_connection);
             m_connection.clear();
-            throw DbError::fromSql(error);
+            const DbError cause = DbError::fromSql(error);
+            throw DbError(QStringLiteral("Não foi possível abrir o banco de dados %1.").arg(QDir::toNativeSeparators(m_path)),
+                          cause.kind(), cause.details());
         }
+        Collation::install(db);
     }
     try {
         // WAL with FULL sync: a post is on disk when it returns, and a reader
@@ -259,6 +266,10 @@ void Database::seed()
     // past the classification 000001 below; "tbir" past the five brackets.
     exec(QStringLiteral("INSERT INTO tbCod (Forn, Sec, Rec, Serv, Inss, Dep, tbir) "
                         "VALUES ('000000', '000001', '000000', '000000', 932.31, 189.59, '000005')"));
+    for (const TaxRuleColumn &column : taxRuleColumns())
+        Query(*this, QStringLiteral("UPDATE tbCod SET %1 = :value").arg(QString::fromLatin1(column.name)))
+            .bind("value", column.value2026)
+            .exec();
     exec(QStringLiteral("INSERT INTO tbControles (COD, DESCRICAO) VALUES ('000001', 'GERAL')"));
     // IRRF monthly table in force from May 2025 through 2026.
     exec(QStringLiteral("INSERT INTO tbIR (Cod, Piso, Teto, Alicota, Pdeducao) VALUES "

@@ -4,6 +4,11 @@
 #include <QSqlQuery>
 
 const QString DbError::BusyMessage = QStringLiteral("O banco de dados está ocupado por outro usuário. Tente novamente.");
+const QString DbError::DuplicateMessage = QStringLiteral("Já existe um registro com este código.");
+const QString DbError::StorageMessage = QStringLiteral("Não foi possível gravar: disco cheio ou sem permissão.");
+const QString DbError::GeneralMessage =
+    QStringLiteral("Não foi possível concluir a operação no banco de dados. Se o problema continuar, mostre os detalhes "
+                   "ao suporte.");
 
 DbError::DbError(const QString &message, Kind kind, const QString &details)
     : std::runtime_error(message.toStdString()), m_message(message), m_kind(kind), m_details(details)
@@ -47,10 +52,26 @@ DbError DbError::fromSql(const QSqlError &error, const QString &statement)
         text = QStringLiteral("Erro no banco de dados");
     if (!statement.isEmpty())
         text += QStringLiteral("\n\n") + statement.simplified();
-    const Kind kind = kindOf(error);
-    if (kind == Kind::Busy)
-        return DbError(BusyMessage, kind, text);
-    return DbError(text, kind, text);
+    // A sentence a clerk understands; the driver's text and the statement
+    // stay behind it for support.
+    switch (kindOf(error)) {
+    case Kind::Busy:
+        return DbError(BusyMessage, Kind::Busy, text);
+    case Kind::Duplicate:
+        return DbError(DuplicateMessage, Kind::Duplicate, text);
+    case Kind::Storage:
+        return DbError(StorageMessage, Kind::Storage, text);
+    case Kind::Other:
+        break;
+    }
+    // A refusal the office wrote into the database itself (a trigger's
+    // RAISE) is in its own words; the engine's English texts are not.
+    bool ok = false;
+    const QString reason = error.databaseText().trimmed();
+    if ((error.nativeErrorCode().toInt(&ok) & 0xff) == 19 && ok && !reason.isEmpty()
+        && !reason.contains(QStringLiteral("constraint failed"), Qt::CaseInsensitive))
+        return DbError(QStringLiteral("Registro recusado pelo banco de dados: %1").arg(reason), Kind::Other, text);
+    return DbError(GeneralMessage, Kind::Other, text);
 }
 
 DbError DbError::fromQuery(const QSqlQuery &query, const QString &statement)

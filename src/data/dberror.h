@@ -28,6 +28,9 @@ public:
     static DbError fromSql(const QSqlError &error, const QString &statement = {});
 
     static const QString BusyMessage;
+    static const QString DuplicateMessage;
+    static const QString StorageMessage;
+    static const QString GeneralMessage;
 
 private:
     QString m_message;

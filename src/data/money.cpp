@@ -20,7 +20,12 @@ bool Money::parse(const QString &input, Money *out)
         text = text.mid(2).trimmed();
     static const QRegularExpression comma(QStringLiteral(R"(^(-?)(\d{1,3}(?:\.\d{3})*|\d+)(?:,(\d{1,2}))?$)"));
     static const QRegularExpression point(QStringLiteral(R"(^(-?)(\d+)(?:\.(\d{1,2}))?$)"));
-    QRegularExpressionMatch m = text.contains(u',') ? comma.match(text) : point.match(text);
+    // "1.500" is fifteen hundred, as written in Brazil: points grouping
+    // thousands, no centavos.
+    static const QRegularExpression thousands(QStringLiteral(R"(^(-?)(\d{1,3}(?:\.\d{3})+)()$)"));
+    QRegularExpressionMatch m = text.contains(u',') ? comma.match(text) : thousands.match(text);
+    if (!text.contains(u',') && !m.hasMatch())
+        m = point.match(text);
     if (!m.hasMatch())
         return false;
     QString whole = m.captured(2);

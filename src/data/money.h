@@ -20,8 +20,9 @@ public:
     static Money fromReais(double reais);
     // Rounds an exact amount to cents, halves away from zero.
     static Money fromDecimal(const Decimal &amount) { return Money(amount.roundedCents()); }
-    // "1.234,56" (a comma makes points thousands separators) or "1234.56".
-    // Returns false for anything else.
+    // "1.234,56" (a comma makes points thousands separators), "1.500"
+    // (points grouping thousands, no centavos) or "1234.56". Returns false
+    // for anything else.
     static bool parse(const QString &text, Money *out);
 
     constexpr qint64 cents() const { return m_cents; }

@@ -15,6 +15,12 @@ void Prompter::showError(const QString &text)
     showBox(QStringLiteral("Zelvarin"), text, Icon::Stop, Buttons::Ok);
 }
 
+void Prompter::showError(const QString &text, const QString &details)
+{
+    Q_UNUSED(details);
+    showError(text);
+}
+
 int Prompter::askDefaultNo(const QString &text)
 {
     return showBox(QStringLiteral("Atenção"), text, Icon::Question, Buttons::YesNoDefaultNo);

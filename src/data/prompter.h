@@ -25,6 +25,8 @@ public:
     int Mensagem(const QString &text, const QString &kind);
     // The general error display: the program title as caption, a stop icon, OK.
     void showError(const QString &text);
+    // The same, with the technical text behind a "Detalhes" button.
+    virtual void showError(const QString &text, const QString &details);
     // A yes/no question whose default answer is No, for what cannot be undone
     // or loses work; returns 6 or 7.
     int askDefaultNo(const QString &text);

@@ -40,9 +40,12 @@ CREATE INDEX ixRecibos_FornData ON tbRecibos(Forn, Data);
 CREATE INDEX ixRecibos_Imprimir ON tbRecibos(Imprimir) WHERE Imprimir = 1;
 CREATE INDEX ixRecibos_Programa ON tbRecibos(Programa) WHERE Programa IS NULL;
 
+-- counters and tax parameters; a zero switches off the IRRF rule of
+-- InssMes, DescSimp, RedLimite (with RedIsento, RedA, RedB) and MinIRRF
 CREATE TABLE tbCod (
   Forn VARCHAR(6), Sec VARCHAR(6), Rec VARCHAR(6), Serv VARCHAR(6), Inss REAL, Dep REAL,
-  tbir VARCHAR(6));
+  tbir VARCHAR(6), InssMes INTEGER, DescSimp REAL, RedIsento REAL, RedLimite REAL, RedA REAL,
+  RedB REAL, MinIRRF REAL);
 
 CREATE TABLE tbIR (Cod VARCHAR(6) PRIMARY KEY, Alicota REAL, Piso REAL, Teto REAL, Pdeducao REAL);
 

@@ -1,6 +1,7 @@
 target_sources(zelvarin_core PRIVATE
   data/backup.cpp data/backup.h
   data/counters.cpp data/counters.h
+  data/collation.cpp data/collation.h
   data/database.cpp data/database.h
   data/dates.h
   data/dberror.cpp data/dberror.h

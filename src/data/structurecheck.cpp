@@ -2,6 +2,7 @@
 
 #include "database.h"
 #include "dberror.h"
+#include "query.h"
 #include "table.h"
 
 #include <QSqlQuery>
@@ -13,9 +14,56 @@ const QStringList SupplierFields{
     QStringLiteral("ESTADO"), QStringLiteral("CEP"), QStringLiteral("FONE"), QStringLiteral("DOC"),
     QStringLiteral("VEICULO"), QStringLiteral("PLACA"), QStringLiteral("CEL"), QStringLiteral("OBS"),
     QStringLiteral("Data"), QStringLiteral("PIS")};
+
+QString checkSuppliers(const Database &db);
+}
+
+const QList<TaxRuleColumn> &taxRuleColumns()
+{
+    static const QList<TaxRuleColumn> columns{
+        {"InssMes", "INTEGER", 1},       {"DescSimp", "REAL", 607.20}, {"RedIsento", "REAL", 5000.00},
+        {"RedLimite", "REAL", 7350.00}, {"RedA", "REAL", 978.62},     {"RedB", "REAL", 0.133145},
+        {"MinIRRF", "REAL", 10.00},
+    };
+    return columns;
+}
+
+void addTaxRuleColumns(const Database &db)
+{
+    QStringList present;
+    for (const auto &column : TableNames::columns(db, QStringLiteral("tbCod")))
+        present << column.name.toLower();
+    QList<TaxRuleColumn> missing;
+    for (const TaxRuleColumn &column : taxRuleColumns()) {
+        if (!present.contains(QString::fromLatin1(column.name).toLower()))
+            missing << column;
+    }
+    if (missing.isEmpty())
+        return;
+    Transaction tx(db);
+    for (const TaxRuleColumn &column : missing) {
+        const QString name = QString::fromLatin1(column.name);
+        db.exec(QStringLiteral("ALTER TABLE tbCod ADD %1 %2").arg(name, QString::fromLatin1(column.type)));
+        Query(db, QStringLiteral("UPDATE tbCod SET %1 = :value").arg(name)).bind("value", column.value2026).exec();
+    }
+    tx.commit();
 }
 
 QString GerarTabelas(const Database &db)
+{
+    const QString suppliers = checkSuppliers(db);
+    if (!suppliers.isEmpty())
+        return suppliers;
+    try {
+        addTaxRuleColumns(db);
+    } catch (const DbError &error) {
+        return error.message();
+    }
+    return {};
+}
+
+namespace {
+QString checkSuppliers(const Database &db)
 {
     Table probe(db, QStringLiteral("tbForn.DB"));
     try {
@@ -40,6 +88,7 @@ QString GerarTabelas(const Database &db)
         return {};
     }
 }
+} // namespace
 
 int PreencherProgramas(const Database &db)
 {

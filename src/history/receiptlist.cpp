@@ -12,7 +12,7 @@ namespace {
 QString columnList(Columns columns)
 {
     QStringList c{
-        "Tbrecibos.Cod", "Tbrecibos.Forn", "Tbrecibos.Extenso", "Tbrecibos.Cpf", "Tbrecibos.Total",
+        "Tbrecibos.Cod", "Tbrecibos.Forn", "RTRIM(Tbrecibos.Extenso) AS Extenso", "Tbrecibos.Cpf", "Tbrecibos.Total",
         "Tbrecibos.Inss", "Tbrecibos.Iss", "Tbrecibos.Irrf", "Tbrecibos.Liquido", "Tbrecibos.Tipo",
         "Tbrecibos.Data", "Tbrecibos.Periodo", "Tbrecibos.Secretaria", "Tbrecibos.Ordenador", "Tbrecibos.Titulo",
         "Tbsec.DESCRICAO", "Tbsec.Ordenador AS Ordenador_1", "Tbsec.CpfOrdenador", "Tbsec.Estado",
@@ -158,7 +158,7 @@ QSqlQueryModel *lookupModel(const Database &db, Lookup lookup)
     const LookupSql l = lookupSql(lookup);
     Query q(db,
             QStringLiteral("SELECT '000000' AS Codigo, '%4' AS Texto, 0 AS Ordem UNION ALL "
-                           "SELECT %2, %3, 1 FROM %1 ORDER BY Ordem, Texto")
+                           "SELECT %2, %3, 1 FROM %1 ORDER BY Ordem, Texto COLLATE PTBR")
                 .arg(QString::fromLatin1(l.table), QString::fromLatin1(l.code), QString::fromLatin1(l.text),
                      QString::fromLatin1(l.empty)),
             false);

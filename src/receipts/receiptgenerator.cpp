@@ -124,7 +124,9 @@ StoredReceipt ReceiptGenerator::storeOne(const BatchEntry &entry, const TaxCalcu
 StoredReceipt ReceiptGenerator::store(const BatchEntry &entry)
 {
     Transaction tx(m_db);
-    const StoredReceipt stored = storeOne(entry, TaxCalculator::load(m_db));
+    if (!m_calculator)
+        m_calculator = std::make_unique<TaxCalculator>(TaxCalculator::load(m_db));
+    const StoredReceipt stored = storeOne(entry, *m_calculator);
     tx.commit();
     return stored;
 }
@@ -154,7 +156,7 @@ QList<StoredReceipt> ReceiptGenerator::generate(const QList<BatchEntry> &entries
 QString ReceiptGenerator::printStatement()
 {
     return QStringLiteral(
-        "SELECT Tbrecibos.Cod, Tbrecibos.Forn, Tbrecibos.Extenso, Tbrecibos.Cpf, Tbrecibos.Total, "
+        "SELECT Tbrecibos.Cod, Tbrecibos.Forn, RTRIM(Tbrecibos.Extenso) AS Extenso, Tbrecibos.Cpf, Tbrecibos.Total, "
         "Tbrecibos.Inss, Tbrecibos.Iss, Tbrecibos.Irrf, Tbrecibos.Liquido, Tbrecibos.Tipo, Tbrecibos.Data, "
         "Tbrecibos.Periodo, Tbrecibos.Secretaria, Tbrecibos.Ordenador, Tbrecibos.Titulo, "
         "Tbsec.DESCRICAO, Tbsec.Ordenador AS Ordenador_1, Tbsec.CpfOrdenador, Tbsec.Estado, "

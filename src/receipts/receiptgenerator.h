@@ -45,7 +45,8 @@ public:
     explicit ReceiptGenerator(const Database &db);
     ~ReceiptGenerator();
 
-    // One receipt in a transaction of its own (or inside the caller's). Throws
+    // One receipt in a transaction of its own (or inside the caller's); the
+    // tax tables are read by the first receipt of this generator. Throws
     // DbError; nothing of it is stored then, and the code it took, if any, is
     // not reused.
     StoredReceipt store(const BatchEntry &entry);
@@ -71,4 +72,5 @@ private:
 
     const Database &m_db;
     std::unique_ptr<Statements> m_statements;
+    std::unique_ptr<TaxCalculator> m_calculator; // the tax tables, read once per generator
 };

@@ -18,7 +18,7 @@ QString statement()
         "   INNER JOIN \"tbForn.DB\" Tbforn ON  (Tbservicos.Fornecedor = Tbforn.CODIGO) "
         "   INNER JOIN \"tbSec.DB\" Tbsec ON  (Tbservicos.Secretaria = Tbsec.COD) "
         "WHERE   (Tbservicos.Secretaria = :SE) AND  (Tbservicos.Tipo = :TIP) "
-        "ORDER BY NOME");
+        "ORDER BY NOME COLLATE PTBR");
 }
 
 QSqlQueryModel *model(const Database &db, const QString &department, const QString &kind)
@@ -34,7 +34,7 @@ QSqlQueryModel *model(const Database &db, const QString &department, const QStri
 
 QSqlQueryModel *departments(const Database &db)
 {
-    Query q(db, QStringLiteral("SELECT COD, DESCRICAO FROM \"tbSec.DB\" ORDER BY DESCRICAO"), false);
+    Query q(db, QStringLiteral("SELECT COD, DESCRICAO FROM \"tbSec.DB\" ORDER BY DESCRICAO COLLATE PTBR"), false);
     q.exec();
     auto *m = new QSqlQueryModel;
     m->setQuery(std::move(q.sqlQuery()));

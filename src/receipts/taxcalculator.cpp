@@ -29,11 +29,21 @@ TaxCalculator::TaxCalculator(TaxParameters parameters, QVector<IrBracket> bracke
 
 TaxCalculator TaxCalculator::load(const Database &db)
 {
-    Query row(db, QStringLiteral("SELECT Inss, Dep FROM \"tbCod.DB\" ORDER BY rowid LIMIT 1"));
+    Query row(db, QStringLiteral("SELECT Inss, Dep, InssMes, DescSimp, RedIsento, RedLimite, RedA, RedB, MinIRRF "
+                                 "FROM \"tbCod.DB\" ORDER BY rowid LIMIT 1"));
     row.exec();
     if (!row.next())
         throw DbError(QStringLiteral("A tabela tbCod não tem a linha dos parâmetros"));
-    TaxParameters parameters{orZero(row.value(0)), orZero(row.value(1))};
+    TaxParameters parameters;
+    parameters.inssCeiling = orZero(row.value(0));
+    parameters.dependantDeduction = orZero(row.value(1));
+    parameters.monthInss = !orZero(row.value(2)).isZero();
+    parameters.simplifiedDiscount = orZero(row.value(3));
+    parameters.reductionExempt = orZero(row.value(4));
+    parameters.reductionLimit = orZero(row.value(5));
+    parameters.reductionA = orZero(row.value(6));
+    parameters.reductionB = orZero(row.value(7));
+    parameters.minimumIrrf = orZero(row.value(8));
 
     QVector<IrBracket> brackets;
     Query table(db, QStringLiteral("SELECT Piso, Teto, Alicota, Pdeducao FROM \"tbIR.db\" ORDER BY Cod"));
@@ -59,6 +69,10 @@ ReceiptTaxes TaxCalculator::compute(const PrintListEntry &entry, const MonthSums
     const Decimal irBase = t.Total.toDecimal() * rate(entry.BaseIR);
     t.Irrf = PegarIR(entry.Dep, irBase, t.Inss, sums);
     t.Iss = Money::fromDecimal(entry.Valor.toDecimal() * rate(entry.ISS));
+    // What a receipt withholds comes out of what it pays: a month whose tax
+    // outgrew what was withheld (an earlier rent, a tiny receipt) takes the
+    // rest from later receipts instead of paying a negative amount.
+    t.Irrf = std::min(t.Irrf, std::max(t.Total - t.Inss - t.Iss, Money()));
     if (entry.Tipo == ReceiptKind::AluguelDeImoveis)
         t.Inss = t.Iss = t.Irrf = Money();
     t.Liquido = t.Total - ((t.Inss + t.Iss) + t.Irrf);
@@ -78,8 +92,24 @@ Money TaxCalculator::pegarValorINSS(const PrintListEntry &entry, const MonthSums
 
 Money TaxCalculator::PegarIR(int dependants, const Decimal &irBase, Money inss, const MonthSums &sums) const
 {
-    const Decimal x = sums.AcumBaseIR + irBase
-        - Decimal::fromInteger(dependants) * m_parameters.dependantDeduction - inss.toDecimal();
+    const Decimal income = sums.AcumBaseIR + irBase;
+    // The month's INSS was withheld from the month's income: all of it is deducted.
+    Decimal deductions = inss.toDecimal() + (m_parameters.monthInss ? sums.AcumINSS : Decimal())
+        + Decimal::fromInteger(dependants) * m_parameters.dependantDeduction;
+    if (m_parameters.simplifiedDiscount > deductions)
+        deductions = m_parameters.simplifiedDiscount;
+    const Money irrf = Money::fromDecimal(monthTax(income - deductions, income) - sums.AcumIRRF);
+    // A withholding cannot be negative: it would pay the supplier more than
+    // the gross amount less the taxes. One of the minimum or less is not
+    // withheld; the month's later receipts withhold it, as they take the
+    // month's tax less what was withheld.
+    if (irrf <= std::max(Money::fromDecimal(m_parameters.minimumIrrf), Money()))
+        return Money();
+    return irrf;
+}
+
+Decimal TaxCalculator::monthTax(const Decimal &x, const Decimal &income) const
+{
     // Tables are written in centavos ("up to 2826.65", "from 2826.66"), while
     // x may carry fractions of one; chosen at x itself, a base between two
     // rows would withhold nothing.
@@ -97,8 +127,15 @@ Money TaxCalculator::PegarIR(int dependants, const Decimal &irBase, Money inss, 
             break;
         }
     }
-    const Money irrf = Money::fromDecimal(x * alicota.percent() - (sums.AcumIRRF + deduction));
-    // A withholding cannot be negative: it would pay the supplier more than
-    // the gross amount less the taxes.
-    return std::max(irrf, Money());
+    Decimal tax = x * alicota.percent() - deduction;
+    const TaxParameters &p = m_parameters;
+    if (p.reductionLimit.isZero())
+        return tax;
+    if (income <= p.reductionExempt)
+        return zero;
+    if (income <= p.reductionLimit) {
+        tax -= p.reductionA - p.reductionB * income;
+        return std::max(tax, zero);
+    }
+    return tax;
 }

@@ -9,11 +9,19 @@
 
 class Database;
 
-// The tax parameters of tbCod.
+// The tax parameters of tbCod. Each rule added on top of the table and the
+// INSS and dependant deductions is switched off by a zero.
 struct TaxParameters
 {
     Decimal inssCeiling;        // Inss: most INSS withheld per supplier, department and month
     Decimal dependantDeduction; // Dep: taken from the IRRF base per dependant
+    bool monthInss = false;     // InssMes: deduct the INSS of the whole month, not only this receipt's
+    Decimal simplifiedDiscount; // DescSimp: monthly discount used when the deductions are smaller
+    Decimal reductionExempt;    // RedIsento: no IRRF up to this monthly income
+    Decimal reductionLimit;     // RedLimite: reduction RedA - RedB x income up to this income; 0 = off
+    Decimal reductionA;         // RedA
+    Decimal reductionB;         // RedB
+    Decimal minimumIrrf;        // MinIRRF: an IRRF of this or less is not withheld
 };
 
 // One row of the IRRF table tbIR. Teto 0: no upper bound.
@@ -58,10 +66,14 @@ public:
 
     // INSS of the entry, up to what remains of the monthly ceiling.
     Money pegarValorINSS(const PrintListEntry &entry, const MonthSums &sums) const;
-    // IRRF on the month's base (earlier receipts plus `irBase`) less dependants
-    // and this receipt's INSS, less what the month already withheld; never
-    // below zero.
+    // IRRF on the month's income (earlier receipts plus `irBase`) less the
+    // deductions (or the simplified discount), with the monthly reduction,
+    // less what the month already withheld; never below zero, nothing when it
+    // is no more than the minimum.
     Money PegarIR(int dependants, const Decimal &irBase, Money inss, const MonthSums &sums) const;
+    // The month's tax before what was already withheld: the table at the
+    // taxable base `x`, then the reduction for the month's income `income`.
+    Decimal monthTax(const Decimal &x, const Decimal &income) const;
 
     const TaxParameters &parameters() const { return m_parameters; }
     const QVector<IrBracket> &brackets() const { return m_brackets; }

@@ -76,7 +76,10 @@ QVariant readMoney(const QString &input)
         text = text.mid(2).trimmed();
     if (text.isEmpty())
         return {};
-    double value = 0;
+    Money money;
+    if (Money::parse(text, &money))
+        return money.toReais();
+    double value = 0; // more than two decimals: rounded to centavos
     if (!parseNumber(text, &value))
         throw DbError(QStringLiteral("'%1' não é um valor válido").arg(input.trimmed()));
     return roundCents(value);

@@ -8,7 +8,8 @@ SearchListSetup SearchListSetup::suppliers()
     s.select = QStringLiteral("CODIGO, NOME, ENDERECO, CPF, RG, DEP, CIDADE, BAIRRO, ESTADO, CEP, FONE, DOC, "
                               "VEICULO, PLACA, CEL, OBS, Data");
     s.from = QStringLiteral("\"tbForn.DB\" Tbforn");
-    s.orderBy = QStringLiteral("NOME");
+    s.orderBy = QStringLiteral("NOME COLLATE PTBR");
+    s.orderAtOpen = true; // sorted once: no index serves the collation
     s.tiebreak = QStringLiteral("Tbforn.rowid");
     s.columns = {{QStringLiteral("NOME"), QStringLiteral("NOME")},
                  {QStringLiteral("CPF"), QStringLiteral("CPF")},
@@ -27,7 +28,8 @@ SearchListSetup SearchListSetup::departments()
     s.select = QStringLiteral("COD, DESCRICAO, ENDERECO, CNPJ, IE, BAIRRO, CIDADE, CEP, FONE, FAX, Ordenador, "
                               "CpfOrdenador, Estado");
     s.from = QStringLiteral("\"tbSec.DB\" Tbsec");
-    s.orderBy = QStringLiteral("DESCRICAO");
+    s.orderBy = QStringLiteral("DESCRICAO COLLATE PTBR");
+    s.orderAtOpen = true; // sorted once: no index serves the collation
     s.tiebreak = QStringLiteral("Tbsec.rowid");
     s.columns = {{QStringLiteral("DESCRICAO"), QStringLiteral("DESCRICAO")},
                  {QStringLiteral("CNPJ"), QStringLiteral("CNPJ"), QStringLiteral("99.999.999/9999-99;0;_")},
@@ -50,7 +52,8 @@ SearchListSetup SearchListSetup::services()
                             "   ON  (Tbservicos.Secretaria = Tbsec.COD)  "
                             "   INNER JOIN \"tbForn.DB\" Tbforn"
                             "   ON  (Tbservicos.Fornecedor = Tbforn.CODIGO)  ");
-    s.orderBy = QStringLiteral("Tbforn.NOME");
+    s.orderBy = QStringLiteral("Tbforn.NOME COLLATE PTBR");
+    s.orderAtOpen = true; // sorted once: no index serves the collation
     s.tiebreak = QStringLiteral("Tbservicos.rowid");
     s.columns = {{QStringLiteral("Objeto"), QStringLiteral("OBJETO"), {}, true},
                  {QStringLiteral("NOME"), QStringLiteral("FORNECEDOR"), {}, true},
@@ -59,7 +62,6 @@ SearchListSetup SearchListSetup::services()
                       QStringLiteral("Tbsec.DESCRICAO")};
     s.codeField = QStringLiteral("doc");
     s.mnemonics = true;
-    s.orderAtOpen = true;
     return s;
 }
 
@@ -70,7 +72,8 @@ SearchListSetup SearchListSetup::classifications()
     s.prompt = QStringLiteral("Código/Descrição do programa");
     s.select = QStringLiteral("*");
     s.from = QStringLiteral("\"tbControles.DB\" TbControles");
-    s.orderBy = QStringLiteral("descricao");
+    s.orderBy = QStringLiteral("descricao COLLATE PTBR");
+    s.orderAtOpen = true; // sorted once: no index serves the collation
     s.tiebreak = QStringLiteral("TbControles.rowid");
     s.columns = {{QStringLiteral("Cod"), QStringLiteral("Cod")},
                  {QStringLiteral("Descricao"), QStringLiteral("Descricao")}};

@@ -1,8 +1,10 @@
 target_sources(zelvarin_core PRIVATE
+  reports/incomestatement.cpp reports/incomestatement.h
   reports/reportcsv.cpp reports/reportcsv.h
   reports/reportviews.cpp reports/reportviews.h
   reports/transportir.cpp reports/transportir.h
 )
 target_sources(zelvarin_widgets PRIVATE
+  reports/ui/incomestatementwindow.cpp reports/ui/incomestatementwindow.h
   reports/ui/tfrmperiodo.cpp reports/ui/tfrmperiodo.h
 )

@@ -6,7 +6,7 @@
 #include "shell/ui/application.h"
 #include "shell/ui/tfrmprincipal.h"
 
-#include <QMessageBox>
+
 
 int main(int argc, char *argv[])
 {
@@ -22,7 +22,7 @@ int main(int argc, char *argv[])
             return 1;
         main = std::make_unique<TfrmPrincipal>(*db, prompter);
     } catch (const DbError &error) {
-        QMessageBox::critical(nullptr, QStringLiteral("Zelvarin"), error.message());
+        prompter.showError(error.message(), error.details());
         return 1;
     }
     prompter.setParent(main.get());

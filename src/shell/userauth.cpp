@@ -2,14 +2,26 @@
 
 #include "data/passwordhash.h"
 #include "data/query.h"
-#include "data/table.h"
+#include "data/strcon.h"
 
 LoginResult checkLogin(const Database &db, const QString &name, const QString &password)
 {
-    Table users(db, QStringLiteral("tbuser.db"));
-    users.open({QStringLiteral("Cod"), QStringLiteral("Nome"), QStringLiteral("Senha")});
-    const bool found = users.locate(QStringLiteral("Nome"), name);
-    const QString stored = found ? users.text(QStringLiteral("Senha")) : QString();
+    // Names are typed in upper case; one stored in lower case by an older
+    // version still matches.
+    const QString wanted = StrCon::Upper(name);
+    Query users(db, QStringLiteral("SELECT Cod, Nome, Senha FROM tbuser ORDER BY Cod"));
+    users.exec();
+    bool found = false;
+    QVariant cod;
+    QString stored;
+    while (!found && users.next()) {
+        if (StrCon::Upper(users.value(1).toString()) == wanted) {
+            found = true;
+            cod = users.value(0);
+            stored = users.value(2).toString();
+        }
+    }
+    users.finish();
     // One derivation whatever happens, so an unknown name costs what a wrong password costs.
     const bool matches = PasswordHash::matches(stored, password);
     if (!found)
@@ -19,7 +31,7 @@ LoginResult checkLogin(const Database &db, const QString &name, const QString &p
     if (PasswordHash::needsRehash(stored)) {
         Query upgrade(db, QStringLiteral("UPDATE tbuser SET Senha = :senha WHERE Cod = :cod"));
         upgrade.bind(QStringLiteral("senha"), PasswordHash::make(password))
-            .bind(QStringLiteral("cod"), users.value(QStringLiteral("Cod")))
+            .bind(QStringLiteral("cod"), cod)
             .exec();
     }
     return LoginResult::Ok;

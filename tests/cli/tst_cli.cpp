@@ -5,6 +5,7 @@
 #include "history/receiptlist.h"
 #include "support/testsupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -23,9 +24,17 @@ private Q_SLOTS:
     void issueRefusesABadBatch_data();
     void issueRefusesABadBatch();
     void issueToPdfMarksThePrintedReceipts();
+    void issueReadsAWindows1252Batch();
+    void issueToAMissingFolderStoresNothing();
+    void outputOntoTheDatabaseIsRefused_data();
+    void outputOntoTheDatabaseIsRefused();
+    void issuersRunningAtOnceGetDistinctCodes();
+    void initsRunningAtOnceLeaveOneGoodDatabase();
     void reportsToPdf_data();
     void reportsToPdf();
     void backupAndRestore();
+    void incomeStatement_data();
+    void incomeStatement();
 
 private:
     struct Result
@@ -57,7 +66,7 @@ void TstCli::initCreatesEveryTableAndRefusesAnExistingFile()
         int columns = 0;
         for (const char *table : {"tbForn", "tbSec", "tbServicos", "tbControles", "tbRecibos", "tbCod", "tbIR", "tbuser"})
             columns += TableNames::columns(db, table).size();
-        QCOMPARE(columns, 18 + 14 + 13 + 2 + 22 + 7 + 5 + 3);
+        QCOMPARE(columns, 18 + 14 + 13 + 2 + 22 + 14 + 5 + 3);
         db.exec("UPDATE tbCod SET Forn = '000123'");
     }
     const Result again = cli({"init", "--database", path});
@@ -118,6 +127,9 @@ void TstCli::reportRefusesBadArguments_data()
     QTest::newRow("supplier report without supplier")
         << QStringList{"impostos-fornecedor", "--de", "01/03/2026", "--ate", "31/03/2026"};
     QTest::newRow("transport period reversed") << QStringList{"ir-transportes", "--de", "02/03/2026", "--ate", "01/03/2026"};
+    QTest::newRow("statement without a year") << QStringList{"comprovante"};
+    QTest::newRow("statement with a two-digit year") << QStringList{"comprovante", "--ano", "26"};
+    QTest::newRow("statement takes no period") << QStringList{"comprovante", "--ano", "2026", "--de", "01/01/2026"};
 }
 
 void TstCli::reportRefusesBadArguments()
@@ -132,9 +144,9 @@ void TstCli::reportRefusesBadArguments()
 }
 
 namespace {
-QString writeBatch(const QTemporaryDir &dir, const QString &body)
+QString writeBatch(const QTemporaryDir &dir, const QString &body, const QString &name = QStringLiteral("lote.csv"))
 {
-    const QString path = dir.filePath("lote.csv");
+    const QString path = dir.filePath(name);
     QFile f(path);
     f.open(QIODevice::WriteOnly);
     f.write(("servico;valor;emissao;competencia\n" + body).toUtf8());
@@ -167,6 +179,11 @@ void TstCli::issueRefusesABadBatch_data()
     QTest::newRow("amount too large") << "1;1.000.000.000,00;05/03/2026;X\n" << "linha 2: Valor muito grande!";
     QTest::newRow("invalid date") << "1;10,00;31/02/2026;X\n" << "linha 2: data de emissão inválida";
     QTest::newRow("dependants not a number") << "5;10,00;05/03/2026;X\n" << "linha 2: o número de dependentes";
+    QTest::newRow("control character") << "1;10,00;05/03/2026;REF\x01X\n" << "linha 2: caractere de controle U+0001";
+    QTest::newRow("NUL") << QStringLiteral("1;10,00;05/03/2026;REF") + QChar(0) + QStringLiteral("X\n")
+                         << "linha 2: caractere de controle U+0000";
+    QTest::newRow("year 0001") << "1;10,00;05/03/0001;X\n" << "linha 2: data de emissão inválida";
+    QTest::newRow("year 9999") << "1;10,00;05/03/9999;X\n" << "linha 2: data de emissão inválida";
     QTest::newRow("duplicate service, good first line") << "1;10,00;05/03/2026;X\n1;20,00;06/03/2026;X\n"
                                                        << "linha 3: serviço 000001 repetido no lote";
 }
@@ -206,7 +223,7 @@ void TstCli::issueToPdfMarksThePrintedReceipts()
     seedGeneration(*t.db);
     t.db->exec("INSERT INTO tbRecibos (Cod, Forn, Secretaria, Data, Tipo, Total) VALUES "
                "('000050', '000001', '000002', '2026-02-01', 'SERVIÇOS', 10)"); // left waiting before
-    const QString batch = writeBatch(t.dir, "1;1,50;05/03/2026;REFERENTE A MARCO\n");
+    const QString batch = writeBatch(t.dir, "1;1,50;05/03/2026;REFERENTE A MARCO\n2;10,00;05/03/2026;REFERENTE A MARCO\n");
     const QString pdf = t.dir.filePath("recibos.pdf");
     const Result r = cli({"issue", "--database", t.path, "--kind", "SERVIÇOS", "--department", "2", "--csv", batch,
                           "--pdf", pdf});
@@ -214,8 +231,127 @@ void TstCli::issueToPdfMarksThePrintedReceipts()
     QVERIFY(r.err.isEmpty());
     const QString text = pdfText(pdf);
     QVERIFY(text.contains("UM REAL E CINQUENTA CENTAVOS"));
+    QVERIFY2(text.contains("(DEZ REAIS)"), qPrintable(text)); // no blank before the parenthesis
     QVERIFY(text.contains("000050"));
     QCOMPARE(Query(*t.db, "SELECT count(*) FROM tbRecibos WHERE Imprimir = 1").scalar().toInt(), 0);
+}
+
+void TstCli::issueReadsAWindows1252Batch()
+{
+    TempDatabase t;
+    seedGeneration(*t.db);
+    const QString batch = t.dir.filePath("lote.csv");
+    QFile f(batch);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("servico;valor;emissao;competencia\r\n1;10,00;05/03/2026;REFERENTE A MAR\xC7O\r\n"); // as a spreadsheet saves it
+    f.close();
+    const Result r = cli({"issue", "--database", t.path, "--kind", "SERVIÇOS", "--department", "2", "--csv", batch});
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    QVERIFY(r.err.contains("Windows-1252"));
+    QCOMPARE(Query(*t.db, "SELECT Periodo FROM tbRecibos").scalar().toString(), QStringLiteral("REFERENTE A MARÇO"));
+}
+
+void TstCli::issueToAMissingFolderStoresNothing()
+{
+    TempDatabase t;
+    seedGeneration(*t.db);
+    const QString batch = writeBatch(t.dir, "1;10,00;05/03/2026;X\n2;20,00;05/03/2026;X\n");
+    const Result r = cli({"issue", "--database", t.path, "--kind", "SERVIÇOS", "--department", "2", "--csv", batch,
+                          "--pdf", t.dir.filePath("nao-existe/recibos.pdf")});
+    QCOMPARE(r.status, 2);
+    QCOMPARE(Query(*t.db, "SELECT count(*) FROM tbRecibos").scalar().toInt(), 0);
+    // Running the same batch again once the folder exists issues each receipt once.
+    QVERIFY(QDir(t.dir.path()).mkdir("nao-existe"));
+    const Result again = cli({"issue", "--database", t.path, "--kind", "SERVIÇOS", "--department", "2", "--csv", batch,
+                              "--pdf", t.dir.filePath("nao-existe/recibos.pdf")});
+    QVERIFY2(again.status == 0, qPrintable(again.err));
+    QCOMPARE(Query(*t.db, "SELECT count(*) FROM tbRecibos WHERE Imprimir = 0").scalar().toInt(), 2);
+}
+
+void TstCli::outputOntoTheDatabaseIsRefused_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("report --csv") << QStringList{"report", "servicos", "--de", "01/03/2026", "--ate", "31/03/2026", "--csv"}
+                                  << QString();
+    QTest::newRow("report --pdf") << QStringList{"report", "servicos", "--de", "01/03/2026", "--ate", "31/03/2026", "--pdf"}
+                                  << QString();
+    QTest::newRow("issue --pdf") << QStringList{"issue", "--kind", "SERVIÇOS", "--department", "2", "--pdf"} << QString();
+    QTest::newRow("issue --pdf journal") << QStringList{"issue", "--kind", "SERVIÇOS", "--department", "2", "--pdf"}
+                                         << QStringLiteral("-wal");
+}
+
+void TstCli::outputOntoTheDatabaseIsRefused()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, suffix);
+    TempDatabase t;
+    seedGeneration(*t.db);
+    const QString batch = writeBatch(t.dir, "1;10,00;05/03/2026;X\n");
+    QStringList full = args;
+    full << t.path + suffix << "--database" << t.path;
+    if (args.first() == "issue")
+        full << "--csv" << batch;
+    const Result r = cli(full);
+    QCOMPARE(r.status, 2);
+    QVERIFY2(r.err.contains(t.path + suffix), qPrintable(r.err));
+    const Database again = Database::openExisting(t.path);
+    QCOMPARE(Query(again, "PRAGMA integrity_check").scalar().toString(), QStringLiteral("ok"));
+    QCOMPARE(Query(again, "SELECT count(*) FROM tbServicos").scalar().toInt(), 2);
+    QCOMPARE(Query(again, "SELECT count(*) FROM tbRecibos").scalar().toInt(), 0);
+}
+
+void TstCli::issuersRunningAtOnceGetDistinctCodes()
+{
+    TempDatabase t;
+    seedGeneration(*t.db);
+    t.db->exec("INSERT INTO tbSec (COD, DESCRICAO) VALUES ('000003', 'EDUCACAO')");
+    t.db->exec("INSERT INTO tbForn (CODIGO, NOME, DEP) VALUES ('000002', 'BRUNO', '0'), ('000003', 'CARLA', '0')");
+    t.db->exec("INSERT INTO tbServicos (Doc, Fornecedor, Secretaria, Tipo, Inss, Iss, BaseIR, BaseInss) VALUES "
+               "('000003', '000002', '000003', 'SERVIÇOS', 11, 5, 100, 100),"
+               "('000004', '000003', '000002', 'SERVIÇOS', 11, 5, 100, 100)");
+    // Different departments, and the same department with different suppliers.
+    const QList<QPair<QString, QString>> runs{{"2", "1;100,00;05/03/2026;X\n2;200,00;05/03/2026;X\n"},
+                                              {"3", "3;300,00;05/03/2026;X\n"},
+                                              {"2", "4;400,00;05/03/2026;X\n"}};
+    QList<QProcess *> processes;
+    for (int i = 0; i < runs.size(); ++i) {
+        const QString batch = writeBatch(t.dir, runs[i].second, QStringLiteral("lote%1.csv").arg(i));
+        auto *p = new QProcess(this);
+        p->start(qEnvironmentVariable("ZELVARIN_BINARY_DIR") + "/zelvarin-cli",
+                 {"issue", "--database", t.path, "--kind", "SERVIÇOS", "--department", runs[i].first, "--csv", batch});
+        processes << p;
+    }
+    for (QProcess *p : processes) {
+        QVERIFY(p->waitForFinished(60000));
+        QVERIFY2(p->exitCode() == 0, p->readAllStandardError().constData());
+    }
+    QCOMPARE(Query(*t.db, "SELECT count(DISTINCT Cod) || ';' || count(*) || ';' || sum(Total) FROM tbRecibos")
+                 .scalar().toString(),
+             QStringLiteral("4;4;1000.0"));
+    QCOMPARE(Query(*t.db, "SELECT Rec FROM tbCod").scalar().toString(), QStringLiteral("000004"));
+}
+
+void TstCli::initsRunningAtOnceLeaveOneGoodDatabase()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("novo.sqlite");
+    QList<QProcess *> processes;
+    for (int i = 0; i < 4; ++i) {
+        auto *p = new QProcess(this);
+        p->start(qEnvironmentVariable("ZELVARIN_BINARY_DIR") + "/zelvarin-cli", {"init", "--database", path});
+        processes << p;
+    }
+    int winners = 0;
+    for (QProcess *p : processes) {
+        QVERIFY(p->waitForFinished(60000));
+        QVERIFY(p->exitCode() == 0 || p->exitCode() == 2);
+        winners += p->exitCode() == 0;
+    }
+    QCOMPARE(winners, 1);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"novo.sqlite"});
+    const Database db = Database::openExisting(path);
+    QCOMPARE(Query(db, "SELECT Nome FROM tbuser").scalar().toString(), QStringLiteral("ADMIN"));
 }
 
 void TstCli::reportsToPdf_data()
@@ -274,6 +410,46 @@ void TstCli::backupAndRestore()
     const QString aside = restored.out.section("Banco de dados anterior guardado em ", 1).trimmed();
     QVERIFY2(aside.contains("antes-da-restauracao"), qPrintable(restored.out));
     QCOMPARE(Query(Database::openExisting(aside), "SELECT COUNT(*) FROM tbRecibos").scalar().toInt(), 2);
+}
+
+void TstCli::incomeStatement_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QStringList>("lines"); // after the header
+    // Receipts of a department or supplier no longer registered still count.
+    QTest::newRow("the whole year") << QStringList{"--ano", "2026"}
+                                    << QStringList{"000099;;000001;12345678909;ANA LIMA;Rendimentos do trabalho sem vínculo empregatício;5.00;0.00;0.00;0.00",
+                                                   "000003;;000001;12345678909;ANA LIMA;Rendimentos do trabalho sem vínculo empregatício;0.10;0.00;0.01;0.00",
+                                                   "000003;;000002;98765432100;BRUNO REIS;Rendimentos do trabalho sem vínculo empregatício;99.99;0.00;0.00;1.01",
+                                                   "000003;;000003;11144477735;CARLOS DIAS;Rendimentos do trabalho sem vínculo empregatício;300.20;0.00;0.00;0.00",
+                                                   "000002;;000099;;;Rendimentos do trabalho sem vínculo empregatício;7.00;0.00;0.00;0.00",
+                                                   "000002;;000001;12345678909;ANA LIMA;Rendimentos do trabalho sem vínculo empregatício;1000.00;0.00;110.00;0.00",
+                                                   "000002;;000002;98765432100;BRUNO REIS;Rendimentos do trabalho sem vínculo empregatício;2500.10;0.00;0.00;12.34",
+                                                   "TOTAL;;;;;;3912.39;0.00;110.01;13.35"};
+    QTest::newRow("one department and supplier, codes unpadded")
+        << QStringList{"--ano", "2026", "--secretaria", "3", "--fornecedor", "1"}
+        << QStringList{"000003;;000001;12345678909;ANA LIMA;Rendimentos do trabalho sem vínculo empregatício;0.10;0.00;0.01;0.00",
+                       "TOTAL;;;;;;0.10;0.00;0.01;0.00"};
+    QTest::newRow("a year without receipts") << QStringList{"--ano", "2025"} << QStringList{"TOTAL;;;;;;0.00;0.00;0.00;0.00"};
+}
+
+void TstCli::incomeStatement()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, lines);
+    TempDatabase t;
+    seedReceipts(*t.db);
+    const QString csv = t.dir.filePath("c.csv");
+    const QString pdf = t.dir.filePath("c.pdf");
+    const Result r = cli(QStringList{"report", "comprovante", "--database", t.path, "--csv", csv, "--pdf", pdf} + args);
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    QFile f(csv);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QStringList got = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(got.takeFirst(), QStringLiteral("secretaria;cnpj;fornecedor;cpf;nome;natureza;bruto;tributavel;inss;irrf"));
+    QCOMPARE(got, lines);
+    // One page per statement.
+    QCOMPARE(pdfText(pdf).count(QStringLiteral("Ano-calendário ") + args[1]), lines.size() - 1);
 }
 
 QTEST_GUILESS_MAIN(TstCli)

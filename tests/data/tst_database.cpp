@@ -28,6 +28,8 @@ private Q_SLOTS:
     void outputsOntoTheDatabaseAreRecognised_data();
     void outputsOntoTheDatabaseAreRecognised();
     void openFailsNamingMissingField();
+    void errorsSpeakToTheClerk_data();
+    void errorsSpeakToTheClerk();
     void tableNamesAndFieldsIgnoreCase();
     void editInsertCancelDelete();
     void textIsCutToFieldWidth();
@@ -38,6 +40,7 @@ private Q_SLOTS:
     void structureCheckCurrentDatabaseChangesNothing();
     void structureCheckAddsMissingPis();
     void structureCheckReportsOtherFailures();
+    void structureCheckAddsTaxRuleColumnsWithTheirValues();
     void backfillFilesReceiptsWithoutClassification();
 };
 
@@ -65,7 +68,8 @@ void TstDatabase::newDatabaseHasEveryTableAndColumn()
         {"tbRecibos", {"Cod", "Forn", "Cpf", "Total", "Inss", "Iss", "Irrf", "Liquido", "Tipo", "Data", "Periodo",
                        "Secretaria", "Ordenador", "Titulo", "Serv", "Hist", "Objeto", "Imprimir", "Setor",
                        "Extenso", "BaseIR", "Programa"}},
-        {"tbCod", {"Forn", "Sec", "Rec", "Serv", "Inss", "Dep", "tbir"}},
+        {"tbCod", {"Forn", "Sec", "Rec", "Serv", "Inss", "Dep", "tbir", "InssMes", "DescSimp", "RedIsento",
+                   "RedLimite", "RedA", "RedB", "MinIRRF"}},
         {"tbIR", {"Cod", "Alicota", "Piso", "Teto", "Pdeducao"}},
         {"tbuser", {"Cod", "Nome", "Senha"}},
     };
@@ -426,6 +430,26 @@ void TstDatabase::structureCheckReportsOtherFailures()
     QVERIFY(!GerarTabelas(*t.db).isEmpty());
 }
 
+void TstDatabase::structureCheckAddsTaxRuleColumnsWithTheirValues()
+{
+    // A database made before the rules: tbCod with its first seven columns.
+    TempDatabase t;
+    for (const char *column : {"InssMes", "DescSimp", "RedIsento", "RedLimite", "RedA", "RedB", "MinIRRF"})
+        t.db->exec(QStringLiteral("ALTER TABLE tbCod DROP COLUMN %1").arg(column));
+    t.db->exec("ALTER TABLE tbCod ADD MinIRRF REAL"); // one already there keeps its value
+    t.db->exec("UPDATE tbCod SET MinIRRF = 0, Inss = 500");
+    QCOMPARE(GerarTabelas(*t.db), QString());
+    QCOMPARE(columnNames(*t.db, "tbCod"), (QStringList{"Forn", "Sec", "Rec", "Serv", "Inss", "Dep", "tbir", "MinIRRF",
+                                                      "InssMes", "DescSimp", "RedIsento", "RedLimite", "RedA", "RedB"}));
+    const QString values = "SELECT InssMes || '|' || DescSimp || '|' || RedIsento || '|' || RedLimite || '|' || RedA "
+                           "|| '|' || RedB || '|' || MinIRRF || '|' || Inss FROM tbCod";
+    QCOMPARE(Query(*t.db, values).scalar().toString(), QStringLiteral("1|607.2|5000.0|7350.0|978.62|0.133145|0.0|500.0"));
+    // The same values as a new database.
+    TempDatabase fresh;
+    QCOMPARE(Query(*fresh.db, values).scalar().toString(), QStringLiteral("1|607.2|5000.0|7350.0|978.62|0.133145|10.0|932.31"));
+    QCOMPARE(GerarTabelas(*t.db), QString()); // current afterwards
+}
+
 void TstDatabase::backfillFilesReceiptsWithoutClassification()
 {
     TempDatabase t;
@@ -438,6 +462,40 @@ void TstDatabase::backfillFilesReceiptsWithoutClassification()
     while (q.next())
         got << q.value(0).toString();
     QCOMPARE(got, (QStringList{"000001", "000007", "000001"}));
+}
+
+void TstDatabase::errorsSpeakToTheClerk_data()
+{
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("technical"); // part of the details
+    QTest::newRow("duplicate code") << QStringList{}
+                                    << "INSERT INTO tbControles (COD, DESCRICAO) VALUES ('000001', 'B')"
+                                    << DbError::DuplicateMessage << "UNIQUE";
+    QTest::newRow("cannot write") << QStringList{"PRAGMA query_only = 1"}
+                                  << "INSERT INTO tbControles (COD, DESCRICAO) VALUES ('000002', 'B')"
+                                  << DbError::StorageMessage << "INSERT";
+    QTest::newRow("anything else") << QStringList{} << "SELECT nada FROM tbControles" << DbError::GeneralMessage
+                                   << "no such column";
+}
+
+void TstDatabase::errorsSpeakToTheClerk()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QString, statement);
+    QFETCH(QString, message);
+    QFETCH(QString, technical);
+    TempDatabase t;
+    for (const QString &sql : before)
+        t.db->exec(sql);
+    try {
+        Query(*t.db, statement).exec();
+        QFAIL("the statement should fail");
+    } catch (const DbError &error) {
+        QCOMPARE(error.message(), message);
+        QVERIFY2(error.details().contains(technical), qPrintable(error.details()));
+    }
 }
 
 QTEST_GUILESS_MAIN(TstDatabase)

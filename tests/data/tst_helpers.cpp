@@ -97,7 +97,10 @@ void TstHelpers::parseMoney_data()
     QTest::newRow("plain integer") << "1500" << true << qint64(150000);
     QTest::newRow("currency prefix") << "R$ 2.000,00" << true << qint64(200000);
     QTest::newRow("bad grouping") << "1.23,45" << false << qint64(0);
-    QTest::newRow("three decimals") << "1.234" << false << qint64(0);
+    QTest::newRow("thousands point without centavos") << "1.500" << true << qint64(150000);
+    QTest::newRow("millions without centavos") << "R$ 1.234.567" << true << qint64(123456700);
+    QTest::newRow("point with one decimal") << "1.5" << true << qint64(150);
+    QTest::newRow("three decimals after a comma") << "1,234" << false << qint64(0);
     QTest::newRow("letters") << "abc" << false << qint64(0);
     QTest::newRow("empty") << "" << false << qint64(0);
 }

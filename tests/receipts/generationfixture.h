@@ -13,6 +13,7 @@ inline void seedGeneration(const Database &db)
     db.exec("INSERT INTO tbIR (Cod, Piso, Teto, Alicota, Pdeducao) VALUES ('000001', 0, 1000.00, 0, 0),"
             "('000002', 1000.01, 2000.00, 15, 150), ('000003', 2000.01, 0, 27.5, 400)");
     db.exec("UPDATE tbCod SET Dep = 100.00, Inss = 300.00");
+    switchOffTaxRules(db);
     db.exec("INSERT INTO tbSec (COD, DESCRICAO, Ordenador, TituloOrd, CpfOrdenador) VALUES "
             "('000002', 'SAUDE', 'DR. PAULO', 'SECRETARIO DE SAUDE', '11122233344')");
     db.exec("INSERT INTO tbForn (CODIGO, NOME, CPF, DEP) VALUES ('000001', 'ANA LIMA', '12345678909', '1')");

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
@@ -34,6 +35,12 @@ private Q_SLOTS:
     void failedPrintLeavesReceiptsWaitingForTheNextRun_data();
     void failedPrintLeavesReceiptsWaitingForTheNextRun();
     void emptyListMessage();
+    void prefilledFieldKeepsItsStart_data();
+    void prefilledFieldKeepsItsStart();
+    void refusedAmountIsReplacedByTyping();
+    void printListShowsAmountsAndTotal();
+    void closingAsksBeforeDiscardingTheList_data();
+    void closingAsksBeforeDiscardingTheList();
 
 private:
     // Answers the details dialog with `amount`, date and competence.
@@ -136,12 +143,11 @@ void TstBatchWindow::duplicateRemovalAndReAdding()
     QCOMPARE(w->printList().size(), 1);
     QCOMPARE(w->StatusBar1->currentMessage(), QStringLiteral("Serviço já adicionado a lista de impressão..."));
     QCOMPARE(detailsShown, 1);
-    w->DBGrid2->selectRow(0);
     p->answers = {Prompter::IdNo};
-    w->SpeedButton4->click();
+    w->SpeedButton4->click(); // the first row is current without a click
     QCOMPARE(w->printList().size(), 1);
     w->SpeedButton4->click(); // Yes
-    QCOMPARE(p->lastText(), QStringLiteral("Excluir este recibo da lista de impressão?"));
+    QCOMPARE(p->lastText(), QStringLiteral("Excluir este recibo da lista de impressão?\n\nANA LIMA — R$\u00A01.000,00"));
     QVERIFY(w->printList().isEmpty());
     w->SpeedButton6->click();
     QCOMPARE(w->printList().size(), 1);
@@ -289,6 +295,85 @@ void TstBatchWindow::emptyListMessage()
     QVERIFY(w->SpeedButton1->isEnabled()); // keeps its state
     w->SpeedButton1->click();
     QCOMPARE(p->lastText(), QStringLiteral("Não Exitem recibos a serem impressos"));
+}
+
+void TstBatchWindow::prefilledFieldKeepsItsStart_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("ENTER") << int(Qt::Key_Return);
+    QTest::newRow("Tab") << int(Qt::Key_Tab);
+}
+
+void TstBatchWindow::prefilledFieldKeepsItsStart()
+{
+    QFETCH(int, key);
+    TfrmDetalhes &d = *details;
+    d.show();
+    QApplication::setActiveWindow(&d);
+    QVERIFY(QTest::qWaitForWindowActive(&d));
+    d.DateEdit1->lineEdit()->setFocus();
+    QTest::keyClick(d.DateEdit1->lineEdit(), Qt::Key(key));
+    QTRY_VERIFY(d.ComboEdit1->hasFocus());
+    QTest::qWait(10);
+    QTest::keyClicks(d.ComboEdit1, "dezembro/2026");
+    QCOMPARE(d.competencia(), QStringLiteral("REFERENTE A DEZEMBRO/2026"));
+}
+
+void TstBatchWindow::refusedAmountIsReplacedByTyping()
+{
+    TfrmDetalhes &d = *details;
+    d.show();
+    QApplication::setActiveWindow(&d);
+    QVERIFY(QTest::qWaitForWindowActive(&d));
+    d.CurrencyEdit1->setText(QStringLiteral("R$ 0,00"));
+    d.BitBtn1Click();
+    QCOMPARE(p->lastText(), QStringLiteral("o valor do recibo deve ser maior que zero"));
+    QTest::keyClicks(d.CurrencyEdit1, "1.500");
+    QCOMPARE(d.valor().cents(), qint64(150000)); // thousands point, no centavos
+}
+
+void TstBatchWindow::printListShowsAmountsAndTotal()
+{
+    w->SpeedButton3->click();
+    answerDetails("1.500,00");
+    w->SpeedButton6->click();
+    w->DBGrid1->selectRow(2);
+    answerDetails("20,50");
+    w->SpeedButton6->click();
+    const QAbstractItemModel *m = w->DBGrid2->model();
+    QCOMPARE(m->columnCount(), 3);
+    QCOMPARE(m->index(0, 1).data().toString(), QStringLiteral("R$\u00A01.500,00"));
+    QCOMPARE(m->index(1, 2).data().toString(), details->competencia());
+    QCOMPARE(w->printTotal->text(), QStringLiteral("2 recibos — Total: R$\u00A01.520,50"));
+    QCOMPARE(w->DBGrid2->currentIndex().row(), 1); // the entry just added
+}
+
+void TstBatchWindow::closingAsksBeforeDiscardingTheList_data()
+{
+    QTest::addColumn<bool>("escape"); // ESC, else "Fechar"
+    QTest::addColumn<int>("answer");
+    QTest::newRow("ESC, keep") << true << int(Prompter::IdNo);
+    QTest::newRow("ESC, discard") << true << int(Prompter::IdYes);
+    QTest::newRow("Fechar, keep") << false << int(Prompter::IdNo);
+    QTest::newRow("Fechar, discard") << false << int(Prompter::IdYes);
+}
+
+void TstBatchWindow::closingAsksBeforeDiscardingTheList()
+{
+    QFETCH(bool, escape);
+    QFETCH(int, answer);
+    w->SpeedButton3->click();
+    w->SpeedButton6->click();
+    p->answers = {answer};
+    if (escape)
+        QTest::keyClick(w.get(), Qt::Key_Escape);
+    else
+        w->SpeedButton2->click();
+    QCOMPARE(p->boxes.size(), 1);
+    QCOMPARE(p->lastText(), QStringLiteral("Descartar a lista de impressão?"));
+    QCOMPARE(p->boxes.last().buttons, Prompter::Buttons::YesNoDefaultNo);
+    QCOMPARE(w->isVisible(), answer == Prompter::IdNo);
+    QCOMPARE(w->printList().size(), 1);
 }
 
 QTEST_MAIN(TstBatchWindow)

@@ -190,6 +190,7 @@ void TstTaxCalculator::receipt()
     TempDatabase t;
     const Database &db = *t.db;
     Query(db, QStringLiteral("UPDATE tbCod SET Inss = :c, Dep = 100")).bind("c", s.ceiling).exec();
+    switchOffTaxRules(db);
     setBrackets(db, s.brackets);
     storeEarlier(db, s.earlier);
 

@@ -388,12 +388,16 @@ void TstRegistries::servicesNewRecordAndFieldKeys()
 {
     TempDatabase t;
     seed(*t.db);
+    t.db->exec("INSERT INTO tbServicos (Doc, Fornecedor, Secretaria, Tipo) VALUES ('000001', '000007', '000090', 'VIAGENS')");
     ScriptedPrompter p;
     TfrmCadServ w(*t.db, p);
     QVERIFY(showActive(w));
     QVERIFY(w.DBComboBox1->isReadOnly()); // like every data control while browsing
+    QVERIFY(w.DBComboBox1->currentIndex() >= 0);
     press(w, Qt::Key_F2);
     QCOMPARE(w.DBEdit7->text(), QStringLiteral("NO SETOR DE "));
+    QCOMPARE(w.DBComboBox1->currentIndex(), -1); // the last record's kind is not offered
+    QVERIFY(w.DBComboBox1->currentText().isEmpty());
     QVERIFY(!w.DBComboBox1->isReadOnly());
     QCOMPARE(w.DBComboBox1->itemText(0), QStringLiteral("ALUGUEL DE IMÓVEIS"));
 
@@ -442,7 +446,9 @@ void TstRegistries::classificationCodeIsEditableAndPadded()
     p.boxes.clear();
     press(w, Qt::Key_F10);
     QCOMPARE(p.boxes.size(), 2);
-    QVERIFY(p.boxes[1].text.contains("UNIQUE"));
+    QCOMPARE(p.boxes[1].text, QStringLiteral("Já existe um registro com este código."));
+    QVERIFY(p.boxes[1].details.contains("UNIQUE")); // behind "Detalhes", with the statement
+    QVERIFY(p.boxes[1].details.contains("INSERT"));
     QCOMPARE(w.mode(), RegistryWindow::Mode::Inserting);
 }
 

@@ -25,6 +25,9 @@ private Q_SLOTS:
     void writesTheChosenPagesToFile_data();
     void writesTheChosenPagesToFile();
     void cancelledOptionsPrintNothing();
+    void fileChoiceIsGuarded_data();
+    void fileChoiceIsGuarded();
+    void unwritablePdfFails();
     void layoutThatCannotRunIsReported_data();
     void layoutThatCannotRunIsReported();
     void previewIsMaximisedAtFullSize_data();
@@ -146,6 +149,68 @@ void TstLayoutRunner::cancelledOptionsPrintNothing()
     QCOMPARE(runner.run(QStringLiteral("RelServicos.rav"), servicesReport()), LayoutRunner::Outcome::Cancelled);
     QCOMPARE(dialogs, QStringList{QStringLiteral("Visualização dos recibos")}); // no preview after it
     QVERIFY(prompter.boxes.isEmpty());
+}
+
+void TstLayoutRunner::fileChoiceIsGuarded_data()
+{
+    QTest::addColumn<QString>("file"); // relative to the output folder; "@db" for the database itself
+    QTest::addColumn<QList<int>>("answers");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("question");
+    QTest::newRow("new file") << "novo.pdf" << QList<int>{} << true << QString();
+    QTest::newRow("existing, replace") << "velho.pdf" << QList<int>{Prompter::IdYes} << true << "já existe";
+    QTest::newRow("existing, keep") << "velho.pdf" << QList<int>{Prompter::IdNo} << false << "já existe";
+    QTest::newRow("the database") << "@db" << QList<int>{} << false << "é o banco de dados";
+    QTest::newRow("the database's journal") << "@db-wal" << QList<int>{} << false << "é o banco de dados";
+}
+
+void TstLayoutRunner::fileChoiceIsGuarded()
+{
+    QFETCH(QString, file);
+    QFETCH(QList<int>, answers);
+    QFETCH(bool, accepted);
+    QFETCH(QString, question);
+    QFile old(m_out.filePath("velho.pdf"));
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("antigo");
+    old.close();
+    const QString path = file.startsWith('@') ? m_db->path + file.mid(3) : m_out.filePath(file);
+    ScriptedPrompter prompter;
+    prompter.answers = answers;
+    OutputOptionsDialog dialog(3, QString(), prompter);
+    OutputOptions o;
+    o.destination = OutputOptions::Destination::File;
+    o.fileName = path;
+    dialog.setOptions(o);
+    dialog.accept();
+    QCOMPARE(dialog.result() == QDialog::Accepted, accepted);
+    QCOMPARE(prompter.boxes.size(), question.isEmpty() ? 0 : 1);
+    if (!question.isEmpty()) {
+        QVERIFY2(prompter.lastText().contains(question), qPrintable(prompter.lastText()));
+        if (question == "já existe")
+            QCOMPARE(prompter.boxes.last().buttons, Prompter::Buttons::YesNoDefaultNo);
+    }
+}
+
+void TstLayoutRunner::unwritablePdfFails()
+{
+    ScriptedPrompter prompter;
+    LayoutRunner runner(prompter);
+    runner.setLayoutFolder(layoutFolder());
+    runner.runDialog = [&](QDialog &dialog) {
+        auto *options = dynamic_cast<OutputOptionsDialog *>(&dialog);
+        if (!options)
+            return int(QDialog::Rejected);
+        OutputOptions o;
+        o.destination = OutputOptions::Destination::File;
+        o.fileName = m_out.filePath("nao-existe/recibos.pdf");
+        options->setOptions(o);
+        return int(QDialog::Accepted);
+    };
+    QCOMPARE(runner.run(QStringLiteral("Recibos.rav"), receipts(QStringLiteral("RvQueryConnection1"))),
+             LayoutRunner::Outcome::Failed);
+    QCOMPARE(prompter.boxes.size(), 1);
+    QVERIFY(prompter.lastText().contains("nao-existe"));
 }
 
 void TstLayoutRunner::layoutThatCannotRunIsReported_data()

@@ -24,6 +24,9 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include "data/ui/dbnavigator.h"
+#include "shell/userauth.h"
+
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -131,7 +134,7 @@ void TstShell::menuAndToolbar()
         {"Recibos", {"Recibo de serviços", "-", "Recibo de Transpotes", "-", "Recibo de Aluguel de Imóveis", "-",
                      "Recibo de Viagens", "-", "Reimpressão de Recibos", "-", "Manutenção de Recibos"}},
         {"Relatórios", {"Geral de Serviços", "-", "Impostos por Fornecedor", "-", "Geral de impostos recolhidos", "-",
-                        "Total de Recolhimento de IR"}},
+                        "Total de Recolhimento de IR", "-", "Comprovante de Rendimentos"}},
         {"Ferramentas", {"Tabela IRRF", "Confg. INSS e IRRF", "-", "Cad. user", "-", "Mudar User", "-",
                          "Cópia de segurança", "Restaurar cópia…"}},
         {"Sobre", {"Zelvarin"}},
@@ -279,7 +282,7 @@ void TstShell::login_data()
     QTest::newRow("unknown user") << "PEDRO" << "x" << "Usuário não cadastrado" << "Edit1";
     QTest::newRow("wrong password") << "ADMIN" << "admin2" << "Senha incorreta" << "Edit2";
     QTest::newRow("longer than six never matches") << "LONGO" << "1234567" << "Senha incorreta" << "Edit2";
-    QTest::newRow("stored lower-case name cannot log in") << "Maria" << "maria" << "Usuário não cadastrado" << "Edit1";
+    QTest::newRow("name stored in lower case still logs in") << "Maria" << "maria" << "" << "";
     QTest::newRow("first of two namesakes opens") << "JOSE" << "first" << "" << "";
     QTest::newRow("second of two namesakes does not") << "JOSE" << "second" << "Senha incorreta" << "Edit2";
 }
@@ -365,9 +368,16 @@ void TstShell::enterMovesFromPasswordToOkAndPressesIt()
 void TstShell::userWindowStates()
 {
     TempDatabase t;
+    addUser(*t.db, "BETO", "x");
     ScriptedPrompter prompter;
     TfrmCaduser w(*t.db, prompter);
     w.show();
+    auto navigable = [&] {
+        bool any = false;
+        for (QToolButton *b : w.DBNavigator1->findChildren<QToolButton *>())
+            any = any || b->isEnabled();
+        return any;
+    };
     auto enabled = [&] {
         return QList<bool>{w.BitBtn1->isEnabled(), w.BitBtn2->isEnabled(), w.BitBtn3->isEnabled(),
                            w.BitBtn4->isEnabled(), w.BitBtn5->isEnabled()};
@@ -380,8 +390,10 @@ void TstShell::userWindowStates()
     QCOMPARE(w.DBEdit1->maxLength(), 10);
     QCOMPARE(w.DBEdit2->maxLength(), 6);
 
+    QVERIFY(navigable());
     w.BitBtn1->click(); // Novo
     QCOMPARE(enabled(), editing);
+    QVERIFY(!navigable()); // moving would drop the new user
     QVERIFY(!w.DBEdit1->isReadOnly());
     QVERIFY(!w.DBEdit2->isReadOnly());
     QCOMPARE(w.DBEdit1->text(), QString());
@@ -399,6 +411,7 @@ void TstShell::userWindowStates()
 
     w.BitBtn4->click(); // Yes
     QCOMPARE(enabled(), browsing);
+    QVERIFY(navigable());
     QVERIFY(w.DBEdit1->isReadOnly());
     QCOMPARE(w.DBEdit1->text(), QStringLiteral("ADMIN"));
     QVERIFY(w.close());
@@ -411,13 +424,14 @@ void TstShell::userWindowStoresHashedPassword()
     TfrmCaduser w(*t.db, prompter);
     w.show();
     w.BitBtn1->click();
-    QTest::keyClicks(w.DBEdit1, "Carla");
+    QTest::keyClicks(w.DBEdit1, "Carla"); // typed as the login types it
     QTest::keyClicks(w.DBEdit2, "segredo7"); // cut at six
     QCOMPARE(w.DBEdit2->text(), QStringLiteral("segred"));
     QCOMPARE(w.DBEdit2->displayText(), QStringLiteral("######"));
     w.BitBtn3->click(); // Gravar, Yes
     QVERIFY(!w.editing());
-    Query q(*t.db, "SELECT Nome, Senha FROM tbuser WHERE Nome = 'Carla'");
+    QCOMPARE(int(checkLogin(*t.db, QStringLiteral("carla"), QStringLiteral("segred"))), int(LoginResult::Ok));
+    Query q(*t.db, "SELECT Nome, Senha FROM tbuser WHERE Nome = 'CARLA'");
     q.exec();
     QVERIFY(q.next());
     QVERIFY(q.value(1).toString() != QStringLiteral("segred"));
@@ -466,6 +480,7 @@ void TstShell::everyItemOpensItsWindow_data()
     QTest::newRow("services report") << "GeraldeRecibos1" << "Relatório Geral de Serviços e Alugueis" << "";
     QTest::newRow("supplier taxes") << "ImpostosporFornecedor1" << "Relatório Geral de Impostos por fornecedor" << "";
     QTest::newRow("collected taxes") << "Geraldeimpostosrecolhidos1" << "Relatório Geral de Impostos Recolhidos" << "";
+    QTest::newRow("income statement") << "incomeStatementItem" << "Comprovante de Rendimentos" << "";
     QTest::newRow("brackets") << "ConfIR1" << "Tabelas de IR" << "";
     QTest::newRow("tax settings") << "LimINSS1" << "Config. de Tributos" << "";
     QTest::newRow("users") << "Caduser1" << "Cadastro de Usuários" << "";

@@ -7,12 +7,24 @@ TempDatabase::TempDatabase() : path(dir.filePath(QStringLiteral("BDRecibos.sqlit
     db = std::make_unique<Database>(Database::create(path));
 }
 
+void switchOffTaxRules(const Database &db)
+{
+    db.exec(QStringLiteral("UPDATE tbCod SET InssMes = 0, DescSimp = 0, RedIsento = 0, RedLimite = 0, RedA = 0, "
+                           "RedB = 0, MinIRRF = 0"));
+}
+
 int ScriptedPrompter::showBox(const QString &caption, const QString &text, Icon icon, Buttons buttons)
 {
     boxes.append({caption, text, icon, buttons});
     if (buttons == Buttons::Ok)
         return IdOk;
     return answers.isEmpty() ? IdYes : answers.takeFirst();
+}
+
+void ScriptedPrompter::showError(const QString &text, const QString &details)
+{
+    showError(text);
+    boxes.last().details = details;
 }
 
 bool ScriptedPrompter::inputQuery(const QString &, const QString &prompt, QString &value)

@@ -20,6 +20,11 @@ struct TempDatabase
     Database reopen() const { return Database::openExisting(path); }
 };
 
+// Switches off every IRRF rule added on top of the table and the INSS and
+// dependant deductions (month INSS, simplified discount, 2026 reduction,
+// minimum): the computation of a database without them.
+void switchOffTaxRules(const Database &db);
+
 // Records each box and answers from a queue (default: Yes / OK).
 class ScriptedPrompter : public Prompter
 {
@@ -30,6 +35,7 @@ public:
         QString text;
         Icon icon;
         Buttons buttons;
+        QString details; // the technical text of an error
     };
     QList<Box> boxes;
     QList<int> answers;
@@ -38,6 +44,8 @@ public:
 
     int showBox(const QString &caption, const QString &text, Icon icon, Buttons buttons) override;
     bool inputQuery(const QString &caption, const QString &prompt, QString &value) override;
+    using Prompter::showError;
+    void showError(const QString &text, const QString &details) override;
 
     QStringList texts() const;
     QString lastText() const { return boxes.isEmpty() ? QString() : boxes.last().text; }

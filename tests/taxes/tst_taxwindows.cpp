@@ -5,6 +5,7 @@
 #include "support/testsupport.h"
 #include "taxes/ui/tfrmcadinss.h"
 #include "taxes/ui/tfrmtableair.h"
+#include "registries/ui/sectionband.h"
 #include "receipts/receiptgenerator.h"
 #include "receipts/receiptkind.h"
 #include "data/query.h"
@@ -21,6 +22,9 @@ private Q_SLOTS:
     void initTestCase() { setupApplication(*qApp); }
     void settingsStoreAmountsInCents_data();
     void settingsStoreAmountsInCents();
+    void rulesInForceShownAndStored();
+    void rulesInForceRefuseWhatTheyCannotMean_data();
+    void rulesInForceRefuseWhatTheyCannotMean();
     void bracketWindowOpensWithNothingLocked();
     void newBracketStoredLocksRateAndBounds();
     void storeAnsweredNoKeepsBothButtons();
@@ -91,6 +95,72 @@ void TstTaxWindows::settingsStoreAmountsInCents()
     QCOMPARE(p.texts(), QStringList{"Confirma as informações?"});
     QCOMPARE(scalar(*t.db, "SELECT Inss FROM tbCod").toDouble(), stored);
     QVERIFY(w.DBEdit1->text().startsWith("R$")); // currency while browsing
+}
+
+void TstTaxWindows::rulesInForceShownAndStored()
+{
+    TempDatabase t;
+    ScriptedPrompter p;
+    TfrmCadINSS w(*t.db, p);
+    QVERIFY(showActive(w));
+    const QList<QLineEdit *> rules{w.inssMesEdit, w.descSimpEdit, w.redIsentoEdit, w.redLimiteEdit,
+                                   w.redAEdit, w.redBEdit, w.minIrrfEdit};
+    QStringList shown;
+    for (QLineEdit *edit : rules) {
+        shown << edit->text().replace(QChar(0xA0), u' ');
+        QVERIFY(edit->isReadOnly());
+    }
+    QCOMPARE(shown, (QStringList{"1", "R$ 607,20", "R$ 5.000,00", "R$ 7.350,00", "R$ 978,62", "0,133145", "R$ 10,00"}));
+    QStringList sections;
+    for (const QWidget *child : w.findChildren<QWidget *>()) {
+        if (const auto *band = dynamic_cast<const SectionBand *>(child))
+            sections << band->caption();
+    }
+    QCOMPARE(sections, (QStringList{"Informações do tributo", "Regras em vigor"}));
+
+    press(w, Qt::Key_F5);
+    focusOn(w.redLimiteEdit);
+    QVERIFY(w.hintPanel()->text().contains(QStringLiteral("Lei 15.270/2025")));
+    focusOn(w.minIrrfEdit);
+    QVERIFY(w.hintPanel()->text().contains(QStringLiteral("Lei 9.430/1996")));
+    retype(w.redLimiteEdit, "0");
+    retype(w.redBEdit, "0,15");
+    retype(w.inssMesEdit, "0");
+    press(w, Qt::Key_Tab);
+    press(w, Qt::Key_F10);
+    QCOMPARE(p.texts(), QStringList{"Confirma as informações?"});
+    QCOMPARE(scalar(*t.db, "SELECT InssMes || '|' || RedLimite || '|' || RedB || '|' || DescSimp FROM tbCod"),
+             QStringLiteral("0|0.0|0.15|607.2"));
+}
+
+void TstTaxWindows::rulesInForceRefuseWhatTheyCannotMean_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("month INSS is 1 or 0") << "inssMesEdit" << "2";
+    QTest::newRow("no negative discount") << "descSimpEdit" << "-607,20";
+    QTest::newRow("no negative factor") << "redBEdit" << "-0,1";
+}
+
+void TstTaxWindows::rulesInForceRefuseWhatTheyCannotMean()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    TempDatabase t;
+    ScriptedPrompter p;
+    TfrmCadINSS w(*t.db, p);
+    QVERIFY(showActive(w));
+    press(w, Qt::Key_F5);
+    auto *edit = w.findChild<QLineEdit *>(field);
+    QVERIFY(edit);
+    retype(edit, typed);
+    press(w, Qt::Key_Tab);
+    press(w, Qt::Key_F10);
+    QCOMPARE(p.boxes.size(), 1);
+    QVERIFY(p.boxes.first().text != QStringLiteral("Confirma as informações?"));
+    QCOMPARE(w.mode(), RegistryWindow::Mode::Editing);
+    QCOMPARE(scalar(*t.db, "SELECT InssMes || '|' || DescSimp || '|' || RedB FROM tbCod"),
+             QStringLiteral("1|607.2|0.133145"));
 }
 
 void TstTaxWindows::bracketWindowOpensWithNothingLocked()
@@ -200,13 +270,25 @@ void TstTaxWindows::refusedStoreIsToldInTheStatusBar()
     w.btAlterar->click();
     retype(w.DBEdit1, "000001"); // the code of another bracket
     w.btGravar->click();
-    QVERIFY(w.messagePanel()->text().contains("UNIQUE"));
+    QCOMPARE(w.messagePanel()->text(), QStringLiteral("Faixa não gravada: Já existe um registro com este código."));
+
     QCOMPARE(p.texts(), QStringList{"Gravar as informações?"}); // no box beyond the question
     QCOMPARE(w.tbRegras().state(), Table::State::Edit);
     QVERIFY(editingButtons(w));
+
+    // An empty code is refused before the question; the bracket stays in edit.
+    p.boxes.clear();
+    w.DBEdit1->clear();
+    w.btGravar->click();
+    QCOMPARE(w.messagePanel()->text(), QStringLiteral("Informe o código"));
+    QVERIFY(p.boxes.isEmpty());
+    QCOMPARE(QApplication::focusWidget(), w.DBEdit1);
+    QCOMPARE(w.tbRegras().state(), Table::State::Edit);
+
     retype(w.DBEdit1, "000002");
     w.btGravar->click();
     QCOMPARE(w.tbRegras().state(), Table::State::Browse);
+    QCOMPARE(Query(*t.db, "SELECT count(*) FROM tbIR WHERE Cod IS NULL OR Cod = ''").scalar().toInt(), 0);
     QVERIFY(w.messagePanel()->text().isEmpty());
 }
 
@@ -299,6 +381,7 @@ void TstTaxWindows::failedCodeLeavesTheCodeEmptySilently()
 void TstTaxWindows::newSettingsReachTheNextReceipt()
 {
     TempDatabase t;
+    switchOffTaxRules(*t.db);
     ScriptedPrompter p;
     {
         TfrmCadINSS settings(*t.db, p);

@@ -1,5 +1,7 @@
 #include "currencyedit.h"
 
+#include <QTimer>
+
 #include <QLocale>
 
 CurrencyEdit::CurrencyEdit(QWidget *parent) : QLineEdit(parent)
@@ -23,6 +25,16 @@ bool CurrencyEdit::value(Money *out) const
     QString t = text();
     t.replace(QChar(0xA0), u' ');
     return Money::parse(t, out);
+}
+
+void CurrencyEdit::focusInEvent(QFocusEvent *event)
+{
+    QLineEdit::focusInEvent(event);
+    if (!isReadOnly())
+        QTimer::singleShot(0, this, [this] {
+            if (hasFocus())
+                selectAll();
+        });
 }
 
 void CurrencyEdit::makeTotalBox()

@@ -15,4 +15,8 @@ public:
     bool value(Money *out) const;
     // Display only: read-only, skipped by TAB.
     void makeTotalBox();
+
+protected:
+    // Entering the field selects the amount, so typing replaces it.
+    void focusInEvent(QFocusEvent *event) override;
 };

@@ -67,8 +67,13 @@ void DataBinder::loadLink(const Link &link)
         edit->setText(text);
     else if (auto *memo = qobject_cast<QPlainTextEdit *>(link.widget))
         memo->setPlainText(text);
-    else if (auto *combo = qobject_cast<QComboBox *>(link.widget))
-        combo->setCurrentText(text);
+    else if (auto *combo = qobject_cast<QComboBox *>(link.widget)) {
+        // The list highlights the record's own item, or none (a new record),
+        // never the previous record's.
+        combo->setCurrentIndex(combo->findText(text));
+        if (combo->isEditable())
+            combo->setEditText(text);
+    }
 }
 
 void DataBinder::storeLink(const Link &link)

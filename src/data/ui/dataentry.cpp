@@ -1,5 +1,7 @@
 #include "dataentry.h"
 
+#include <QTimer>
+
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -109,6 +111,33 @@ QValidator::State UpperCaseValidator::validate(QString &input, int &) const
 void makeUpperCase(QLineEdit *edit)
 {
     edit->setValidator(new UpperCaseValidator(edit));
+}
+
+namespace {
+class CaretAtEnd : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusIn) {
+            auto *edit = static_cast<QLineEdit *>(watched);
+            // After the edit's own focus handling, which selects all on Tab.
+            QTimer::singleShot(0, edit, [edit] {
+                edit->deselect();
+                edit->end(false);
+            });
+        }
+        return false;
+    }
+};
+} // namespace
+
+void keepCaretAtEnd(QLineEdit *edit)
+{
+    edit->installEventFilter(new CaretAtEnd(edit));
 }
 
 void setHashEcho(QLineEdit *edit)

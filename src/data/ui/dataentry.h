@@ -42,5 +42,10 @@ public:
 
 void makeUpperCase(QLineEdit *edit);
 
+// A field that comes prefilled with the start of its text ("REFERENTE A "):
+// whenever it takes the focus, by ENTER, Tab or the mouse, the caret goes
+// after the last character and nothing is selected, so typing continues it.
+void keepCaretAtEnd(QLineEdit *edit);
+
 // Each typed character shows as "#".
 void setHashEcho(QLineEdit *edit);

@@ -38,7 +38,7 @@ void DBNavigator::setTable(Table *table, std::function<void()> moved)
 
 void DBNavigator::move(bool (Table::*step)())
 {
-    if (!m_table || !m_table->isOpen())
+    if (!m_table || !m_table->isOpen() || m_table->state() != Table::State::Browse)
         return;
     (m_table->*step)();
     if (m_moved)
@@ -48,7 +48,9 @@ void DBNavigator::move(bool (Table::*step)())
 
 void DBNavigator::updateButtons()
 {
-    const bool open = m_table && m_table->isOpen() && m_table->hasCurrentRow();
+    // While a record is being typed or edited, moving would drop it.
+    const bool open = m_table && m_table->isOpen() && m_table->hasCurrentRow()
+        && m_table->state() == Table::State::Browse;
     m_first->setEnabled(open && !m_table->bof());
     m_prior->setEnabled(open && !m_table->bof());
     m_next->setEnabled(open && !m_table->eof());

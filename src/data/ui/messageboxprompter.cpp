@@ -1,6 +1,9 @@
 #include "messageboxprompter.h"
 
 #include <QApplication>
+#include <QGridLayout>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -33,6 +36,31 @@ int MessageBoxPrompter::showBox(const QString &caption, const QString &text, Ico
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();
     return IdOk;
+}
+
+void MessageBoxPrompter::showError(const QString &text, const QString &details)
+{
+    if (details.isEmpty() || details == text) {
+        showError(text);
+        return;
+    }
+    QMessageBox box(parentWidget());
+    box.setWindowTitle(QStringLiteral("Zelvarin"));
+    box.setIcon(QMessageBox::Critical);
+    box.setText(text);
+    box.setStandardButtons(QMessageBox::Ok);
+    // A button of its own: the technical text, for whoever supports the office.
+    QPushButton *more = box.addButton(QStringLiteral("Detalhes"), QMessageBox::ActionRole);
+    more->disconnect(); // does not close the box
+    QObject::connect(more, &QPushButton::clicked, &box, [&box, more, details] {
+        auto *shown = new QPlainTextEdit(details, &box);
+        shown->setReadOnly(true);
+        shown->setMinimumSize(480, 160);
+        if (auto *grid = qobject_cast<QGridLayout *>(box.layout()))
+            grid->addWidget(shown, grid->rowCount(), 0, 1, grid->columnCount());
+        more->setEnabled(false);
+    });
+    box.exec();
 }
 
 bool MessageBoxPrompter::inputQuery(const QString &caption, const QString &prompt, QString &value)

@@ -14,6 +14,8 @@ public:
 
     int showBox(const QString &caption, const QString &text, Icon icon, Buttons buttons) override;
     bool inputQuery(const QString &caption, const QString &prompt, QString &value) override;
+    using Prompter::showError;
+    void showError(const QString &text, const QString &details) override;
 
 private:
     QWidget *parentWidget() const;

@@ -12,8 +12,9 @@ WorkingDialog::WorkingDialog(QWidget *parent) : QDialog(parent)
 
 void WorkingDialog::done(int result)
 {
-    if (!canClose())
+    if (!m_closeConfirmed && !canClose())
         return;
+    m_closeConfirmed = false;
     FormClose();
     QDialog::done(result);
 }
@@ -24,7 +25,9 @@ void WorkingDialog::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    m_closeConfirmed = true;
     QDialog::closeEvent(event); // rejects, which runs done()
+    m_closeConfirmed = false;
 }
 
 void WorkingDialog::showEvent(QShowEvent *event)

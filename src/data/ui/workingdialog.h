@@ -18,4 +18,5 @@ protected:
 
 private:
     bool m_framed = false;
+    bool m_closeConfirmed = false; // closeEvent asked already; done() does not ask again
 };

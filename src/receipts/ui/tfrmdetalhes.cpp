@@ -42,6 +42,7 @@ TfrmDetalhes::TfrmDetalhes(Prompter &prompter, QWidget *parent) : WorkingDialog(
     ComboEdit1->setMaxLength(40); // what tbRecibos.Periodo holds
     ComboEdit1->setMinimumWidth(320);
     makeUpperCase(ComboEdit1);
+    keepCaretAtEnd(ComboEdit1); // after "REFERENTE A "
     BitBtn1 = new QPushButton(QStringLiteral("&OK"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn2 = new QPushButton(QStringLiteral("&Cancelar"), this);
@@ -87,8 +88,6 @@ bool TfrmDetalhes::eventFilter(QObject *watched, QEvent *event)
     auto *w = qobject_cast<QWidget *>(watched);
     if (w && event->type() == QEvent::FocusIn) {
         hintPanel->setText(w->statusTip());
-        if (w == ComboEdit1)
-            ComboEdit1->end(false);
     } else if (w && event->type() == QEvent::FocusOut) {
         hintPanel->clear();
     }
@@ -128,11 +127,13 @@ void TfrmDetalhes::BitBtn1Click()
     if (!CurrencyEdit1->value(&amount) || amount <= Money()) {
         m_prompter.Mensagem(QStringLiteral("o valor do recibo deve ser maior que zero"), QStringLiteral("!"));
         CurrencyEdit1->setFocus();
+        CurrencyEdit1->selectAll(); // typing replaces the refused value
         return;
     }
     if (!fitsInWords(amount)) {
         m_prompter.Mensagem(QStringLiteral("Valor muito grande!"), QStringLiteral("!"));
         CurrencyEdit1->setFocus();
+        CurrencyEdit1->selectAll();
         return;
     }
     if (!DateEdit1->date().isValid()) {

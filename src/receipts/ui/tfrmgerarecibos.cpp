@@ -11,12 +11,15 @@
 #include "reports/reportviews.h"
 
 #include <QApplication>
+
+#include <algorithm>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -57,8 +60,10 @@ TfrmGeraRecibos::TfrmGeraRecibos(const Database &db, Prompter &prompter, TfrmDet
         return runner.run(printout.layoutFile, printout.views);
     };
     m_departments.reset(ServiceList::departments(m_db));
-    m_printModel = std::make_unique<QStandardItemModel>(0, 1);
+    m_printModel = std::make_unique<QStandardItemModel>(0, 3);
     m_printModel->setHeaderData(0, Qt::Horizontal, QStringLiteral("FORNECEDOR"));
+    m_printModel->setHeaderData(1, Qt::Horizontal, QStringLiteral("VALOR"));
+    m_printModel->setHeaderData(2, Qt::Horizontal, QStringLiteral("COMPETÊNCIA"));
     buildUi();
 
     auto on = [this](QPushButton *b, std::function<void()> f) {
@@ -101,6 +106,9 @@ void TfrmGeraRecibos::buildUi()
     SpeedButton6 = new QPushButton(QStringLiteral(">>"), this);
     DBGrid2 = grid(this, "DBGrid2");
     DBGrid2->setModel(m_printModel.get());
+    printTotal = new QLabel(this);
+    printTotal->setObjectName(QStringLiteral("printTotal"));
+    printTotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     SpeedButton4 = new QPushButton(QStringLiteral("Excluir &Selecionado"), this);
     SpeedButton5 = new QPushButton(QStringLiteral("Excluir &Todos"), this);
     SpeedButton7 = new QPushButton(QStringLiteral("&Pesquisar Fornecedores "), this);
@@ -138,6 +146,7 @@ void TfrmGeraRecibos::buildUi()
     auto *right = new QVBoxLayout;
     right->addWidget(new QLabel(QStringLiteral("LISTA DE IMPRESSÃO"), this));
     right->addWidget(DBGrid2, 1);
+    right->addWidget(printTotal);
     auto *listButtons = new QHBoxLayout;
     listButtons->addWidget(SpeedButton4);
     listButtons->addWidget(SpeedButton5);
@@ -158,7 +167,9 @@ void TfrmGeraRecibos::buildUi()
     layout->addLayout(bottom);
     layout->addWidget(StatusBar1);
     DBGrid1->setMinimumSize(480, 300);
-    DBGrid2->setMinimumWidth(280);
+    DBGrid2->setMinimumWidth(420);
+    DBGrid2->setColumnWidth(0, 180);
+    DBGrid2->setColumnWidth(1, 100);
     setTabOrder(edSecretaria, SpeedButton3);
     setTabOrder(SpeedButton3, DBGrid1);
     setTabOrder(DBGrid1, SpeedButton6);
@@ -243,15 +254,30 @@ void TfrmGeraRecibos::adicionar()
     e.taxes.BaseIR = serviceValue("BaseIR").toDouble();
     e.taxes.Tipo = m_kind;
     m_printList.append(e);
-    refreshPrintList();
+    refreshPrintList(m_printList.size() - 1);
     SpeedButton1->setEnabled(true);
 }
 
-void TfrmGeraRecibos::refreshPrintList()
+void TfrmGeraRecibos::refreshPrintList(int current)
 {
+    const QLocale brazil(QLocale::Portuguese, QLocale::Brazil);
     m_printModel->setRowCount(0);
-    for (const BatchEntry &e : std::as_const(m_printList))
-        m_printModel->appendRow(new QStandardItem(e.Descricao));
+    Money total;
+    for (const BatchEntry &e : std::as_const(m_printList)) {
+        auto *amount = new QStandardItem(MoneyFormat::currency(e.taxes.Valor, brazil));
+        amount->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        m_printModel->appendRow({new QStandardItem(e.Descricao), amount, new QStandardItem(e.competencia)});
+        total += e.taxes.Valor;
+    }
+    printTotal->setText(m_printList.isEmpty()
+                            ? QString()
+                            : QStringLiteral("%1 %2 — Total: %3")
+                                  .arg(m_printList.size())
+                                  .arg(m_printList.size() == 1 ? QStringLiteral("recibo") : QStringLiteral("recibos"),
+                                       MoneyFormat::currency(total, brazil)));
+    // A row is always current, so "Excluir Selecionado" works without a click.
+    if (!m_printList.isEmpty())
+        DBGrid2->selectRow(std::clamp(current, 0, int(m_printList.size()) - 1));
 }
 
 void TfrmGeraRecibos::SpeedButton4Click()
@@ -259,11 +285,14 @@ void TfrmGeraRecibos::SpeedButton4Click()
     const QModelIndex current = DBGrid2->currentIndex();
     if (m_printList.isEmpty() || !current.isValid())
         return;
-    if (m_prompter.Mensagem(QStringLiteral("Excluir este recibo da lista de impressão?"), QStringLiteral("?"))
-        != Prompter::IdYes)
+    const BatchEntry &e = m_printList.at(current.row());
+    const QString question = QStringLiteral("Excluir este recibo da lista de impressão?\n\n%1 — %2")
+                                 .arg(e.Descricao, MoneyFormat::currency(e.taxes.Valor, QLocale(QLocale::Portuguese, QLocale::Brazil)));
+    if (m_prompter.Mensagem(question, QStringLiteral("?")) != Prompter::IdYes)
         return;
-    m_printList.removeAt(current.row());
-    refreshPrintList();
+    const int row = current.row();
+    m_printList.removeAt(row);
+    refreshPrintList(row);
 }
 
 void TfrmGeraRecibos::SpeedButton5Click()
@@ -351,6 +380,13 @@ void TfrmGeraRecibos::clearAfterRun(const QString &status)
     DBMemo1->clear();
     edSecretaria->setFocus();
     SpeedButton1->setEnabled(false);
+}
+
+bool TfrmGeraRecibos::canClose()
+{
+    // ESC, "Fechar" or the title bar would lose the typed list.
+    return m_printList.isEmpty()
+        || m_prompter.askDefaultNo(QStringLiteral("Descartar a lista de impressão?")) == Prompter::IdYes;
 }
 
 bool TfrmGeraRecibos::eventFilter(QObject *watched, QEvent *event)

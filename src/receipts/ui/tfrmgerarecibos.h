@@ -11,6 +11,7 @@
 class Database;
 class Prompter;
 class QComboBox;
+class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QSqlQueryModel;
@@ -61,8 +62,10 @@ public:
     QPushButton *SpeedButton1;
     QPushButton *SpeedButton2;
     QStatusBar *StatusBar1;
+    QLabel *printTotal; // count and total of the print list
 
 protected:
+    bool canClose() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void FormClose() override;
 
@@ -70,7 +73,7 @@ private:
     void buildUi();
     void currentServiceChanged();
     QVariant serviceValue(const char *field) const;
-    void refreshPrintList();
+    void refreshPrintList(int current = 0);
     void clearAfterRun(const QString &status);
 
     const Database &m_db;

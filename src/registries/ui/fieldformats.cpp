@@ -49,4 +49,10 @@ ControlFormat money()
             &FieldText::readMoney};
 }
 
+ControlFormat number()
+{
+    return {[](const QVariant &v, bool) { return v.isNull() ? QString() : FieldText::number(v.toDouble()); },
+            &FieldText::readNumber};
+}
+
 } // namespace FieldFormats

@@ -17,4 +17,6 @@ ControlFormat date(QLineEdit *edit);
 ControlFormat percent();
 // Money: "R$ 932,31" while browsing, "932,31" while editing.
 ControlFormat money();
+// A plain number as stored, browsing and editing: "0,133145", "1".
+ControlFormat number();
 }

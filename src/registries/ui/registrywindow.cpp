@@ -423,7 +423,7 @@ void RegistryWindow::leaveField(QWidget *control)
         try {
             m_binder.store(control);
         } catch (const DbError &error) {
-            m_prompter.showError(error.message());
+            m_prompter.showError(error.message(), error.details());
             focusControl(control);
             return;
         }

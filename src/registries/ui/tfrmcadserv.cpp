@@ -34,6 +34,7 @@ TfrmCadServ::TfrmCadServ(const Database &db, Prompter &prompter, QWidget *parent
     DBEdit11 = makeEdit("DBEdit11");
     DBEdit4 = makeEdit("DBEdit4");
     DBEdit7 = makeEdit("DBEdit7");
+    keepCaretAtEnd(DBEdit7); // after "NO SETOR DE "
     DBComboBox1 = new DBComboBox(this);
     DBComboBox1->setObjectName(QStringLiteral("DBComboBox1"));
     DBComboBox1->addItems({QStringLiteral("ALUGUEL DE IMÓVEIS"), QStringLiteral("SERVIÇOS"),
@@ -119,17 +120,6 @@ TfrmCadServ::TfrmCadServ(const Database &db, Prompter &prompter, QWidget *parent
 void TfrmCadServ::newRecordDefaults()
 {
     m_table.setValue(QStringLiteral("Setor"), QStringLiteral("NO SETOR DE "));
-}
-
-void TfrmCadServ::fieldEntered(QWidget *control)
-{
-    if (control != DBEdit7)
-        return;
-    // After the edit's own focus handling, which may select the whole text.
-    QTimer::singleShot(0, DBEdit7, [this] {
-        DBEdit7->deselect();
-        DBEdit7->end(false);
-    });
 }
 
 void TfrmCadServ::fieldLeft(QWidget *control)

@@ -34,7 +34,6 @@ protected:
     QWidget *firstField() const override { return DBEdit1; }
     bool CriticarCadastro() override;
     void newRecordDefaults() override;
-    void fieldEntered(QWidget *control) override;
     void fieldLeft(QWidget *control) override;
     void recordShown() override;
 

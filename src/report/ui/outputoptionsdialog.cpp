@@ -145,7 +145,7 @@ void OutputOptionsDialog::accept()
     }
     if (rbFile->isChecked()) {
         const QString file = options().fileName;
-        if (Database::isDatabaseFile(file)) {
+        if (Database::isDatabaseFile(file) || Database::isDatabaseFile(edFile->text().trimmed())) {
             m_prompter.Mensagem(QStringLiteral("O arquivo %1 é o banco de dados. Escolha outro nome para o PDF.")
                                     .arg(QDir::toNativeSeparators(file)),
                                 QStringLiteral("!"));
@@ -153,8 +153,7 @@ void OutputOptionsDialog::accept()
             return;
         }
         if (QFileInfo::exists(file)
-            && m_prompter.Mensagem(QStringLiteral("O arquivo %1 já existe. Deseja substituí-lo?").arg(QDir::toNativeSeparators(file)),
-                                   QStringLiteral("?"))
+            && m_prompter.askDefaultNo(QStringLiteral("O arquivo %1 já existe. Deseja substituí-lo?").arg(QDir::toNativeSeparators(file)))
                 != Prompter::IdYes) {
             edFile->setFocus();
             return;

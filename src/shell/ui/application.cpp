@@ -22,7 +22,7 @@ bool Application::notify(QObject *receiver, QEvent *event)
         return QApplication::notify(receiver, event);
     } catch (const DbError &error) {
         if (m_prompter)
-            m_prompter->showError(error.message());
+            m_prompter->showError(error.message(), error.details());
     } catch (const std::exception &error) {
         if (m_prompter)
             m_prompter->showError(QString::fromLocal8Bit(error.what()));

@@ -39,6 +39,7 @@ TfrmCaduser::TfrmCaduser(const Database &db, Prompter &prompter, QWidget *parent
     DBEdit1 = new QLineEdit(this);
     DBEdit1->setObjectName(QStringLiteral("DBEdit1"));
     DBEdit1->setMaxLength(10);
+    makeUpperCase(DBEdit1); // the login window types names in upper case
     DBEdit2 = new QLineEdit(this);
     DBEdit2->setObjectName(QStringLiteral("DBEdit2"));
     DBEdit2->setMaxLength(6);

@@ -18,6 +18,7 @@
 #include "report/irtransportlayout.h"
 #include "report/ui/layoutrunner.h"
 #include "reports/reportviews.h"
+#include "reports/ui/incomestatementwindow.h"
 #include "reports/ui/tfrmperiodo.h"
 #include "taxes/ui/tfrmcadinss.h"
 #include "taxes/ui/tfrmtableair.h"
@@ -119,7 +120,9 @@ void TfrmPrincipal::buildMenu()
              {"N8", "-", nullptr},
              {"Geraldeimpostosrecolhidos1", "Geral de impostos recolhidos", &TfrmPrincipal::Geraldeimpostosrecolhidos1Click},
              {"N13", "-", nullptr},
-             {"Recibos1", "Total de Recolhimento de IR", &TfrmPrincipal::Recibos1Click}});
+             {"Recibos1", "Total de Recolhimento de IR", &TfrmPrincipal::Recibos1Click},
+             {"incomeStatementSeparator", "-", nullptr},
+             {"incomeStatementItem", "Comprovante de Rendimentos", &TfrmPrincipal::openIncomeStatement}});
     addMenu("Ferramentas1", QStringLiteral("Ferramentas"),
             {{"ConfIR1", "Tabela IRRF", &TfrmPrincipal::ConfIR1Click},
              {"LimINSS1", "Confg. INSS e IRRF", &TfrmPrincipal::LimINSS1Click},
@@ -301,6 +304,15 @@ void TfrmPrincipal::Recibos1Click()
         return;
     }
     showTransportIrReport(from, to);
+}
+
+void TfrmPrincipal::openIncomeStatement()
+{
+    openWindow([this] {
+        auto window = std::make_unique<IncomeStatementWindow>(m_db, m_prompter, this);
+        window->runDialog = runDialog;
+        return window;
+    });
 }
 
 void TfrmPrincipal::showTransportIrReport(const QDate &from, const QDate &to)

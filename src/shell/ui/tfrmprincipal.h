@@ -48,6 +48,8 @@ public:
     void ImpostosporFornecedor1Click();
     void Geraldeimpostosrecolhidos1Click();
     void Recibos1Click();
+    // "Comprovante de Rendimentos".
+    void openIncomeStatement();
     void ConfIR1Click();
     void LimINSS1Click();
     // "Cópia de segurança": a copy into a folder the user chooses, which

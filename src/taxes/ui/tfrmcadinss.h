@@ -2,8 +2,9 @@
 
 #include "registries/ui/registrywindow.h"
 
-// "Config. de Tributos": the monthly INSS ceiling and the IRRF deduction per
-// dependant, in the single row of the counters table.
+// "Config. de Tributos": the monthly INSS ceiling, the IRRF deduction per
+// dependant and the IRRF rules in force, in the single row of the counters
+// table.
 class TfrmCadINSS : public RegistryWindow
 {
 public:
@@ -11,6 +12,14 @@ public:
 
     QLineEdit *DBEdit1; // Inss
     QLineEdit *DBEdit2; // Dep
+    // "Regras em vigor"
+    QLineEdit *inssMesEdit;
+    QLineEdit *descSimpEdit;
+    QLineEdit *redIsentoEdit;
+    QLineEdit *redLimiteEdit;
+    QLineEdit *redAEdit;
+    QLineEdit *redBEdit;
+    QLineEdit *minIrrfEdit;
 
 protected:
     QWidget *firstField() const override { return DBEdit1; }

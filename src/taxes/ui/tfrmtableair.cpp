@@ -183,7 +183,8 @@ void TfrmTableaIR::attempt(const QString &what, const std::function<void()> &ope
         operation();
         m_message->clear();
     } catch (const DbError &error) {
-        m_message->setText(what + error.message());
+        m_message->setText((what + error.message()).simplified());
+        m_message->setToolTip(error.details());
     } catch (const std::exception &error) {
         m_message->setText(what + QString::fromLocal8Bit(error.what()));
     }
@@ -238,6 +239,11 @@ void TfrmTableaIR::typedWhileBrowsing()
 
 void TfrmTableaIR::btGravarClick()
 {
+    if (DBEdit1->text().trimmed().isEmpty()) { // a bracket without a code would sort first, unreachable
+        m_message->setText(QStringLiteral("Informe o código"));
+        DBEdit1->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     if (m_prompter.Mensagem(QStringLiteral("Gravar as informações?"), QStringLiteral("?")) != Prompter::IdYes)
         return;
     attempt(QStringLiteral("Faixa não gravada: "), [this] {

@@ -1,0 +1,97 @@
+#include "collation.h"
+
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QVariant>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace Collation {
+
+namespace {
+
+// The base letter of a Latin-1 letter, in upper case (à -> A, ç -> C).
+char32_t fold(char32_t c)
+{
+    if (c < 0x80)
+        return (c >= 'a' && c <= 'z') ? c - 32 : c;
+    static constexpr char table[] = // U+00C0 to U+00FF
+        "AAAAAAACEEEEIIII"  // C0-CF
+        "DNOOOOO*OUUUUYTS"  // D0-DF
+        "AAAAAAACEEEEIIII"  // E0-EF
+        "DNOOOOO/OUUUUYTY"; // F0-FF
+    if (c >= 0xC0 && c <= 0xFF)
+        return char32_t(table[c - 0xC0]);
+    return c;
+}
+
+// Next code point of UTF-8 text; malformed bytes stand for themselves.
+char32_t next(const unsigned char *&p, const unsigned char *end)
+{
+    const unsigned char b = *p++;
+    if (b < 0x80)
+        return b;
+    int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
+    if (extra == 0 || end - p < extra)
+        return b;
+    char32_t c = b & (0x3F >> extra);
+    while (extra--)
+        c = (c << 6) | (*p++ & 0x3F);
+    return c;
+}
+
+int compareUtf8(int lengthA, const void *a, int lengthB, const void *b)
+{
+    auto *pa = static_cast<const unsigned char *>(a), *ea = pa + lengthA;
+    auto *pb = static_cast<const unsigned char *>(b), *eb = pb + lengthB;
+    while (pa < ea && pb < eb) {
+        const char32_t ca = fold(next(pa, ea)), cb = fold(next(pb, eb));
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    if (pa < ea || pb < eb)
+        return pa < ea ? 1 : -1;
+    // Equal but for accents and case: the bytes decide, so the order is total.
+    const int common = std::min(lengthA, lengthB);
+    const int bytes = std::memcmp(a, b, size_t(common));
+    if (bytes != 0)
+        return bytes;
+    return lengthA == lengthB ? 0 : (lengthA < lengthB ? -1 : 1);
+}
+
+int collate(void *, int lengthA, const void *a, int lengthB, const void *b)
+{
+    return compareUtf8(lengthA, a, lengthB, b);
+}
+
+} // namespace
+
+void install(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return;
+    install(*static_cast<sqlite3 *const *>(handle.data()));
+}
+
+void install(sqlite3 *connection)
+{
+    if (connection)
+        sqlite3_create_collation_v2(connection, Name, SQLITE_UTF8, nullptr, &collate, nullptr);
+}
+
+QString ordered(const QString &expression)
+{
+    return expression + QStringLiteral(" COLLATE ") + QLatin1String(Name);
+}
+
+int compare(const QString &a, const QString &b)
+{
+    const QByteArray ua = a.toUtf8(), ub = b.toUtf8();
+    return compareUtf8(int(ua.size()), ua.constData(), int(ub.size()), ub.constData());
+}
+
+} // namespace Collation

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+class QSqlDatabase;
+struct sqlite3;
+
+// Names and descriptions sorted as a Brazilian reader expects: accents and
+// case do not move a word (ÁLVARO, ANA, ÉRICA, ZECA); words equal but for them
+// keep a fixed order.
+namespace Collation {
+
+// The collation's name in ORDER BY and comparisons: `NOME COLLATE PTBR`.
+inline constexpr const char *Name = "PTBR";
+
+// Registers the collation on an open SQLite connection.
+void install(const QSqlDatabase &db);
+// The same on a connection opened with SQLite's own interface.
+void install(sqlite3 *connection);
+
+// "expr COLLATE PTBR".
+QString ordered(const QString &expression);
+
+// Compares as the collation does; for tests and in-memory sorts.
+int compare(const QString &a, const QString &b);
+
+} // namespace Collation

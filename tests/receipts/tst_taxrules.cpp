@@ -1,0 +1,248 @@
+#include "data/query.h"
+#include "receipts/receiptgenerator.h"
+#include "receipts/receiptkind.h"
+#include "receipts/taxcalculator.h"
+#include "support/testsupport.h"
+
+#include <QTest>
+
+// The IRRF rules on top of the table: month INSS, simplified discount, the
+// 2026 reduction, the minimum and the net that never goes negative. Every
+// case runs on a new database, that is with the values in force in 2026
+// (INSS ceiling 932.31, 189.59 per dependant, the table from May 2025,
+// InssMes 1, DescSimp 607.20, RedIsento 5000.00, RedLimite 7350.00,
+// RedA 978.62, RedB 0.133145, MinIRRF 10.00), changed only where a row says
+// so. The service: 11 % INSS on the whole amount, ISS 0, all of it taxable;
+// a supplier without dependants.
+
+namespace {
+
+const QString Off = QStringLiteral("InssMes=0 DescSimp=0 RedIsento=0 RedLimite=0 RedA=0 RedB=0 MinIRRF=0");
+
+// "Name=value ..." into tbCod.
+void setParameters(const Database &db, const QString &assignments)
+{
+    static const QStringList known{"Inss", "Dep", "InssMes", "DescSimp", "RedIsento", "RedLimite", "RedA", "RedB",
+                                   "MinIRRF"};
+    for (const QString &a : assignments.split(u' ', Qt::SkipEmptyParts)) {
+        const QString name = a.section(u'=', 0, 0);
+        if (!known.contains(name))
+            qFatal("unknown parameter %s", qPrintable(name));
+        Query(db, QStringLiteral("UPDATE tbCod SET %1 = :v").arg(name)).bind("v", a.section(u'=', 1).toDouble()).exec();
+    }
+}
+
+Money money(const QString &text)
+{
+    Money m;
+    if (!Money::parse(text, &m))
+        qFatal("bad amount %s", qPrintable(text));
+    return m;
+}
+
+struct Single
+{
+    QString parameters;
+    // earlier receipts of the month, "kind Total Inss Irrf" (kind S or A for rent), all taxable
+    QStringList earlier;
+    QString valor;
+    int dep = 0;
+    double baseInss = 100;
+    double iss = 0;
+    QString tipo = ReceiptKind::Servicos;
+    QString inss;
+    QString irrf;
+    QString liquido;
+};
+
+struct Month
+{
+    QString parameters;
+    // the batch in order: "7000.00", or "A:8000.00" for a rent receipt
+    QStringList receipts;
+    QStringList expected; // "Inss Irrf" of each
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Single)
+Q_DECLARE_METATYPE(Month)
+
+class TstTaxRules : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void oneReceipt_data();
+    void oneReceipt();
+    void monthOfReceipts_data();
+    void monthOfReceipts();
+};
+
+void TstTaxRules::oneReceipt_data()
+{
+    QTest::addColumn<Single>("s");
+    const QString rent = QStringLiteral("A 8000.00 0 0");
+
+    // The published examples, first receipt of the month.
+    QTest::newRow("published 4,000.00: exempt")
+        << Single{.valor = "4000.00", .inss = "440.00", .irrf = "0.00", .liquido = "3560.00"};
+    QTest::newRow("published 5,000.00: exempt")
+        << Single{.valor = "5000.00", .inss = "550.00", .irrf = "0.00", .liquido = "4450.00"};
+    QTest::newRow("published 6,000.00: reduced")
+        << Single{.valor = "6000.00", .inss = "660.00", .irrf = "380.02", .liquido = "4959.98"};
+    QTest::newRow("published 8,000.00: above the limit, table only")
+        << Single{.valor = "8000.00", .inss = "880.00", .irrf = "1049.27", .liquido = "6070.73"};
+    QTest::newRow("Receita example 4: 562.63 less 179.75")
+        << Single{.parameters = "Inss=649.60", .valor = "6000.00", .inss = "649.60", .irrf = "382.88", .liquido = "4967.52"};
+    QTest::newRow("example 4 with RedLimite 0: the table's 562.63")
+        << Single{.parameters = "Inss=649.60 RedLimite=0", .valor = "6000.00", .inss = "649.60", .irrf = "562.63",
+                  .liquido = "4787.77"};
+
+    // Borders of the reduction.
+    QTest::newRow("5,000.00 without discount or INSS: still exempt")
+        << Single{.parameters = "DescSimp=0", .valor = "5000.00", .baseInss = 0, .inss = "0.00", .irrf = "0.00",
+                  .liquido = "5000.00"};
+    QTest::newRow("5,000.01 without discount or INSS: reduced, not exempt")
+        << Single{.parameters = "DescSimp=0", .valor = "5000.01", .baseInss = 0, .inss = "0.00", .irrf = "153.38",
+                  .liquido = "4846.63"};
+    QTest::newRow("5,000.01 with the discount: the reduction takes it all")
+        << Single{.valor = "5000.01", .inss = "550.00", .irrf = "0.00", .liquido = "4450.01"};
+    QTest::newRow("7,350.00: on the limit, reduced by 0.00425")
+        << Single{.valor = "7350.00", .inss = "808.50", .irrf = "890.18", .liquido = "5651.32"};
+    QTest::newRow("7,350.01: past the limit")
+        << Single{.valor = "7350.01", .inss = "808.50", .irrf = "890.19", .liquido = "5651.32"};
+    QTest::newRow("income on a lower limit is reduced")
+        << Single{.parameters = "RedLimite=7000", .valor = "7000.00", .inss = "770.00", .irrf = "757.92",
+                  .liquido = "5472.08"};
+    QTest::newRow("one centavo past a lower limit is not")
+        << Single{.parameters = "RedLimite=7000", .valor = "7000.01", .inss = "770.00", .irrf = "804.52",
+                  .liquido = "5425.49"};
+
+    // The minimum.
+    QTest::newRow("an IRRF of exactly 10.00 is not withheld")
+        << Single{.valor = "5027.93", .inss = "553.07", .irrf = "0.00", .liquido = "4474.86"};
+    QTest::newRow("10.01 is withheld")
+        << Single{.valor = "5027.95", .inss = "553.07", .irrf = "10.01", .liquido = "4464.87"};
+    QTest::newRow("10.00 is withheld with MinIRRF 0")
+        << Single{.parameters = "MinIRRF=0", .valor = "5027.93", .inss = "553.07", .irrf = "10.00", .liquido = "4464.86"};
+
+    // Simplified discount against INSS and dependants.
+    QTest::newRow("discount above three dependants")
+        << Single{.valor = "6000.00", .dep = 3, .baseInss = 0, .inss = "0.00", .irrf = "394.54", .liquido = "5605.46"};
+    QTest::newRow("four dependants above the discount")
+        << Single{.valor = "6000.00", .dep = 4, .baseInss = 0, .inss = "0.00", .irrf = "352.97", .liquido = "5647.03"};
+    QTest::newRow("discount above INSS: 8,000.00 with a 607.20 discount")
+        << Single{.parameters = "Inss=500", .valor = "8000.00", .inss = "500.00", .irrf = "1124.29", .liquido = "6375.71"};
+
+    QTest::newRow("every rule at zero: table less INSS and dependants")
+        << Single{.parameters = Off, .valor = "6000.00", .dep = 1, .inss = "660.00", .irrf = "507.63", .liquido = "4832.37"};
+
+    // Rent and the net.
+    QTest::newRow("rent still withholds nothing")
+        << Single{.valor = "8000.00", .tipo = ReceiptKind::AluguelDeImoveis, .inss = "0.00", .irrf = "0.00",
+                  .liquido = "8000.00"};
+    QTest::newRow("a centavo after rent pays 0.00, not less")
+        << Single{.earlier = {rent}, .valor = "0.01", .inss = "0.00", .irrf = "0.01", .liquido = "0.00"};
+    QTest::newRow("a centavo after rent with every rule at zero")
+        << Single{.parameters = Off, .earlier = {rent}, .valor = "0.01", .inss = "0.00", .irrf = "0.01", .liquido = "0.00"};
+    QTest::newRow("the net limit leaves INSS and ISS whole")
+        << Single{.earlier = {rent}, .valor = "100.00", .iss = 5, .inss = "11.00", .irrf = "84.00", .liquido = "0.00"};
+    QTest::newRow("month INSS of an earlier receipt is deducted")
+        << Single{.earlier = {"S 3000.00 330.00 0"}, .valor = "3000.00", .inss = "330.00", .irrf = "380.02",
+                  .liquido = "2289.98"};
+}
+
+void TstTaxRules::oneReceipt()
+{
+    QFETCH(Single, s);
+    TempDatabase t;
+    const Database &db = *t.db;
+    setParameters(db, s.parameters);
+    int cod = 100;
+    for (const QString &line : s.earlier) {
+        const QStringList f = line.split(u' ');
+        Query(db, QStringLiteral("INSERT INTO tbRecibos (Cod, Secretaria, Forn, Data, Tipo, Total, BaseIR, Inss, Irrf) "
+                                 "VALUES (:cod, '000001', '000001', '2026-03-02', :tipo, :total, 100, :inss, :irrf)"))
+            .bind("cod", QString::number(++cod).rightJustified(6, u'0'))
+            .bind("tipo", f[0] == u'A' ? ReceiptKind::AluguelDeImoveis : ReceiptKind::Servicos)
+            .bind("total", f[1].toDouble()).bind("inss", f[2].toDouble()).bind("irrf", f[3].toDouble())
+            .exec();
+    }
+    PrintListEntry e;
+    e.CodForn = e.CodSec = QStringLiteral("000001");
+    e.Valor = money(s.valor);
+    e.data = QDate(2026, 3, 20);
+    e.Dep = s.dep;
+    e.BaseInss = s.baseInss;
+    e.Inss = 11;
+    e.ISS = s.iss;
+    e.BaseIR = 100;
+    e.Tipo = s.tipo;
+
+    const ReceiptTaxes taxes = TaxCalculator::computeFor(db, e);
+    QCOMPARE(MoneyFormat::plain(taxes.Inss), s.inss);
+    QCOMPARE(MoneyFormat::plain(taxes.Irrf), s.irrf);
+    QCOMPARE(MoneyFormat::plain(taxes.Liquido), s.liquido);
+}
+
+void TstTaxRules::monthOfReceipts_data()
+{
+    QTest::addColumn<Month>("m");
+    QTest::newRow("two 8,000.00: the second deducts the month's INSS")
+        << Month{.receipts = {"8000.00", "8000.00"}, .expected = {"880.00 1049.27", "52.31 2185.61"}};
+    QTest::newRow("two 8,000.00 with every rule at zero: 242.00 more")
+        << Month{.parameters = Off, .receipts = {"8000.00", "8000.00"}, .expected = {"880.00 1049.27", "52.31 2427.61"}};
+    QTest::newRow("InssMes 0 alone: the discount replaces the 52.31")
+        << Month{.parameters = "InssMes=0", .receipts = {"8000.00", "8000.00"},
+                 .expected = {"880.00 1049.27", "52.31 2275.02"}};
+    QTest::newRow("three 3,000.00 cross the exemption and the limit")
+        << Month{.receipts = {"3000.00", "3000.00", "3000.00"},
+                 .expected = {"330.00 0.00", "330.00 380.02", "272.31 929.86"}};
+    QTest::newRow("a tax under the minimum is withheld by the next receipt")
+        << Month{.receipts = {"5027.93", "100.00"}, .expected = {"553.07 0.00", "11.00 45.81"}};
+    QTest::newRow("rent counts for later receipts, whose net stays at 0.00")
+        << Month{.receipts = {"A:8000.00", "0.01", "1000.00", "9000.00"},
+                 .expected = {"0.00 0.00", "0.00 0.01", "110.00 890.00", "822.31 2894.88"}};
+}
+
+void TstTaxRules::monthOfReceipts()
+{
+    QFETCH(Month, m);
+    TempDatabase t;
+    const Database &db = *t.db;
+    setParameters(db, m.parameters);
+    db.exec("INSERT INTO tbServicos (Doc, Fornecedor, Secretaria, Tipo, Inss, Iss, BaseIR, BaseInss) VALUES "
+            "('000001', '000001', '000001', 'SERVIÇOS', 11, 0, 100, 100)");
+    QList<BatchEntry> batch;
+    for (const QString &r : m.receipts) {
+        BatchEntry e;
+        e.Doc = QStringLiteral("000001");
+        e.taxes.CodForn = e.taxes.CodSec = QStringLiteral("000001");
+        e.taxes.Valor = money(r.section(u':', -1));
+        e.taxes.data = QDate(2026, 3, 2 + int(batch.size()));
+        e.taxes.BaseInss = 100;
+        e.taxes.Inss = 11;
+        e.taxes.BaseIR = 100;
+        e.taxes.Tipo = r.startsWith(u'A') ? ReceiptKind::AluguelDeImoveis : ReceiptKind::Servicos;
+        batch << e;
+    }
+    ReceiptGenerator(db).generate(batch);
+
+    Query q(db, QStringLiteral("SELECT Total, Inss, Iss, Irrf, Liquido FROM tbRecibos ORDER BY Cod"));
+    q.exec();
+    QStringList got;
+    while (q.next()) {
+        const Money total = Money::fromReais(q.value(0).toDouble());
+        const Money inss = Money::fromReais(q.value(1).toDouble());
+        const Money iss = Money::fromReais(q.value(2).toDouble());
+        const Money irrf = Money::fromReais(q.value(3).toDouble());
+        const Money liquido = Money::fromReais(q.value(4).toDouble());
+        QCOMPARE(liquido, total - inss - iss - irrf);
+        QVERIFY(liquido >= Money());
+        got << MoneyFormat::plain(inss) + u' ' + MoneyFormat::plain(irrf);
+    }
+    QCOMPARE(got, m.expected);
+}
+
+QTEST_GUILESS_MAIN(TstTaxRules)
+#include "tst_taxrules.moc"
