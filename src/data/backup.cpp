@@ -212,7 +212,16 @@ QString Backup::writeDaily(const Database &db, const QString &folder, const QDat
     const QString stem = databaseName(db.path()) + u'-' + day.toString(QStringLiteral("yyyy-MM-dd"));
     if (QFileInfo::exists(freeName(folder, stem, 0)))
         return {};
-    makeFolder(folder);
+    // Only the default folder is made; a chosen one that is missing is a
+    // pendrive or network folder not there today, and a folder made in its
+    // place would keep the copies on this disk.
+    if (QDir::cleanPath(folder) == QDir::cleanPath(defaultFolder(db.path())))
+        makeFolder(folder);
+    else if (!QFileInfo(folder).isDir())
+        throw DbError(QStringLiteral("A pasta das cópias de segurança %1 não foi encontrada (um pendrive ou uma pasta "
+                                     "da rede desconectados?).")
+                          .arg(native(folder)),
+                      DbError::Kind::Storage);
     const QString path = placeNewFile(folder, stem, false, [&](const QString &temp) { vacuumInto(db, temp); });
     if (!path.isEmpty())
         rotate(folder, databaseName(db.path()));

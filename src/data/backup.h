@@ -37,7 +37,8 @@ public:
     // a failed copy leaves nothing in the folder.
     static QString write(const Database &db, const QString &folder, const QDateTime &when);
     // The copy of `day`, then rotate(). Empty when the folder has that copy
-    // already (the day's first close made it). Throws DbError.
+    // already (the day's first close made it). Makes the default folder when
+    // missing, never another one. Throws DbError.
     static QString writeDaily(const Database &db, const QString &folder, const QDate &day);
     // Removes copies of the day of `databaseName` (the file's base name) in
     // `folder` except the newest DaysKept and the last of each of the newest

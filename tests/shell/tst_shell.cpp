@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QLineEdit>
@@ -650,11 +651,8 @@ void TstShell::failedDailyCopyNeverBlocksClosing()
 {
     QFETCH(bool, sair);
     TempDatabase t;
-    const QString notAFolder = t.dir.filePath("copias");
-    QFile file(notAFolder);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.close();
-    Backup::setFolder(notAFolder);
+    const QString pendrive = t.dir.filePath("media/PENDRIVE"); // chosen once, not there today
+    Backup::setFolder(pendrive);
     ScriptedPrompter prompter;
     TfrmPrincipal w(*t.db, prompter);
     logIn(w);
@@ -666,7 +664,9 @@ void TstShell::failedDailyCopyNeverBlocksClosing()
     QVERIFY(w.programEnded());
     QVERIFY(!w.isVisible());
     QCOMPARE(prompter.boxes.last().icon, Prompter::Icon::Stop);
-    QVERIFY(prompter.lastText().startsWith("A cópia de segurança do dia não foi gravada:\nNão foi possível criar a pasta"));
+    QVERIFY(prompter.lastText().startsWith("A cópia de segurança do dia não foi gravada:\nA pasta das cópias de "
+                                           "segurança " + pendrive + " não foi encontrada"));
+    QVERIFY(!QFileInfo::exists(t.dir.filePath("media"))); // no stand-in folder on this disk
 }
 
 QTEST_MAIN(TstShell)
