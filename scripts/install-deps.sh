@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ pkg-config libssl-dev
+  cmake ninja-build g++ pkg-config libssl-dev dpkg-dev
   qt6-base-dev libqt6sql6-sqlite qt6-translations-l10n qt6-qpa-plugins
   fonts-liberation2 fontconfig
   libbenchmark-dev

@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 
+#include "cli/backupcommand.h"
 #include "cli/issuecommand.h"
 #include "cli/options.h"
 #include "cli/reportcommand.h"
@@ -10,6 +11,8 @@
 #include "receipts/extenso.h"
 #include "report/layouterror.h"
 #include "report/layoutparser.h"
+
+#include "version.h"
 
 #include <QDir>
 #include <QTextStream>
@@ -42,7 +45,12 @@ const char *Usage =
     "  report comprovante --database ARQUIVO --ano AAAA [--secretaria COD] [--fornecedor COD]\n"
     "         (--pdf SAIDA | --csv SAIDA)\n"
     "                              comprovante de rendimentos pagos e de IRRF do ano-calendário\n"
-    "  check-layout ARQUIVO.rav    confere um arquivo de layout sem imprimir\n";
+    "  check-layout ARQUIVO.rav    confere um arquivo de layout sem imprimir\n"
+    "  backup --database ARQUIVO --to PASTA\n"
+    "                              grava uma cópia de segurança na pasta e escreve o caminho dela\n"
+    "  restore --database ARQUIVO --from COPIA\n"
+    "                              confere a cópia, guarda o banco atual ao lado e põe a cópia no lugar\n"
+    "  --version                   escreve a versão\n";
 
 int init(const QStringList &args)
 {
@@ -94,6 +102,10 @@ int runCli(const QStringList &args)
         (args.isEmpty() ? err() : out()) << Usage;
         return args.isEmpty() ? 2 : 0;
     }
+    if (args[0] == QStringLiteral("--version")) {
+        out() << "zelvarin-cli " << ZelvarinVersion << '\n';
+        return 0;
+    }
     const QString command = args[0];
     const QStringList rest = args.mid(1);
     try {
@@ -107,6 +119,10 @@ int runCli(const QStringList &args)
             return extenso(rest);
         if (command == QStringLiteral("check-layout"))
             return checkLayout(rest);
+        if (command == QStringLiteral("backup"))
+            return runBackup(rest, out(), err());
+        if (command == QStringLiteral("restore"))
+            return runRestore(rest, out(), err());
     } catch (const LayoutError &error) {
         err() << error.message() << '\n';
         return 2;

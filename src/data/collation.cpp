@@ -74,7 +74,12 @@ void install(const QSqlDatabase &db)
     const QVariant handle = db.driver()->handle();
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
         return;
-    if (auto *connection = *static_cast<sqlite3 *const *>(handle.data()))
+    install(*static_cast<sqlite3 *const *>(handle.data()));
+}
+
+void install(sqlite3 *connection)
+{
+    if (connection)
         sqlite3_create_collation_v2(connection, Name, SQLITE_UTF8, nullptr, &collate, nullptr);
 }
 

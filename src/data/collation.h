@@ -3,6 +3,7 @@
 #include <QString>
 
 class QSqlDatabase;
+struct sqlite3;
 
 // Names and descriptions sorted as a Brazilian reader expects: accents and
 // case do not move a word (ÁLVARO, ANA, ÉRICA, ZECA); words equal but for them
@@ -14,6 +15,8 @@ inline constexpr const char *Name = "PTBR";
 
 // Registers the collation on an open SQLite connection.
 void install(const QSqlDatabase &db);
+// The same on a connection opened with SQLite's own interface.
+void install(sqlite3 *connection);
 
 // "expr COLLATE PTBR".
 QString ordered(const QString &expression);

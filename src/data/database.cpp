@@ -4,6 +4,7 @@
 
 #include "dberror.h"
 #include "passwordhash.h"
+#include "privatefile.h"
 #include "query.h"
 #include "structurecheck.h"
 
@@ -15,15 +16,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
-#include <QRandomGenerator>
 #include <QTextStream>
 #include <QUrl>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -103,58 +98,7 @@ QString comparablePath(const QString &path)
     return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
 }
 
-QString systemError()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
-
-// A new empty file beside `path` that only its owner can read or write.
-QString makePrivateTempFile(const QString &path)
-{
-    const QFileInfo info(path);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString name = info.dir().filePath(QStringLiteral(".%1.%2.tmp")
-                                                     .arg(info.fileName())
-                                                     .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
-        const int fd = ::open(QFile::encodeName(name).constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            ::close(fd);
-            return name;
-        }
-        if (errno != EEXIST)
-            break;
-    }
-    throw DbError(QStringLiteral("Não foi possível criar o banco de dados em %1: %2")
-                      .arg(QDir::toNativeSeparators(path), systemError()));
-}
-
-void syncToDisk(const QString &path, bool directory = false)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), (directory ? O_DIRECTORY : 0) | O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-// Gives `from` the name `to` unless `to` exists; false when it does.
-bool moveIntoPlace(const QString &from, const QString &to)
-{
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray target = QFile::encodeName(to);
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno == EINVAL || errno == ENOSYS) { // a file system without it: a hard link never replaces either
-        if (::link(source.constData(), target.constData()) == 0) {
-            ::unlink(source.constData());
-            return true;
-        }
-    }
-    if (errno == EEXIST)
-        return false;
-    throw DbError(QStringLiteral("Não foi possível criar o banco de dados em %1: %2")
-                      .arg(QDir::toNativeSeparators(to), systemError()));
-}
+const QString CreateFailure = QStringLiteral("Não foi possível criar o banco de dados em %1: %2");
 
 DbError alreadyExists(const QString &path)
 {
@@ -205,18 +149,15 @@ Database Database::create(const QString &path)
     if (QFileInfo::exists(path))
         throw alreadyExists(path);
     const QString dir = QFileInfo(path).absolutePath();
-    if (!QFileInfo::exists(dir)) {
-        if (!QDir().mkpath(dir))
-            throw DbError(QStringLiteral("Não foi possível criar a pasta %1").arg(QDir::toNativeSeparators(dir)));
-        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    }
-    const QString temp = makePrivateTempFile(QFileInfo(path).absoluteFilePath());
+    if (!PrivateFile::makeFolder(dir))
+        throw DbError(QStringLiteral("Não foi possível criar a pasta %1").arg(QDir::toNativeSeparators(dir)));
+    const QString temp = PrivateFile::createBeside(QFileInfo(path).absoluteFilePath(), CreateFailure);
     try {
         Database(temp, Mode::Build).close();
-        syncToDisk(temp);
-        if (!moveIntoPlace(temp, path))
+        PrivateFile::syncToDisk(temp);
+        if (!PrivateFile::moveIntoPlace(temp, path, CreateFailure))
             throw alreadyExists(path);
-        syncToDisk(dir, true);
+        PrivateFile::syncToDisk(dir, true);
     } catch (...) {
         QFile::remove(temp);
         QFile::remove(temp + QStringLiteral("-journal"));

@@ -1,4 +1,5 @@
 target_sources(zelvarin_core PRIVATE
+  data/backup.cpp data/backup.h
   data/counters.cpp data/counters.h
   data/collation.cpp data/collation.h
   data/database.cpp data/database.h
@@ -7,6 +8,7 @@ target_sources(zelvarin_core PRIVATE
   data/decimal.cpp data/decimal.h
   data/money.cpp data/money.h
   data/passwordhash.cpp data/passwordhash.h
+  data/privatefile.cpp data/privatefile.h
   data/prompter.cpp data/prompter.h
   data/query.cpp data/query.h
   data/strcon.cpp data/strcon.h

@@ -7,13 +7,23 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
 
 QString LayoutEngine::layoutFolder()
 {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Relatrios"));
+    return layoutFolder(QCoreApplication::applicationDirPath());
+}
+
+QString LayoutEngine::layoutFolder(const QString &programFolder)
+{
+    const QString beside = QDir(programFolder).filePath(QStringLiteral("Relatrios"));
+    if (QFileInfo(beside).isDir())
+        return beside;
+    const QString installed = QDir::cleanPath(QDir(programFolder).filePath(QStringLiteral("../share/zelvarin/Relatrios")));
+    return QFileInfo(installed).isDir() ? installed : beside;
 }
 
 QString LayoutEngine::layoutPath(const QString &folder, const QString &fileName)

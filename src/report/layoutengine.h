@@ -27,8 +27,13 @@ struct PdfOptions
 class LayoutEngine
 {
 public:
-    // "Relatrios" in the program's own folder (a build tree has a copy there).
+    // "Relatrios" in the program's own folder (a build tree has a copy there);
+    // when there is none, the installed one in <prefix>/share/zelvarin beside
+    // the program's bin folder (/usr/share/zelvarin/Relatrios for /usr/bin).
+    // With neither, the one beside the program, so that a missing layout is
+    // reported where the office expects it.
     static QString layoutFolder();
+    static QString layoutFolder(const QString &programFolder);
     static QString layoutPath(const QString &folder, const QString &fileName);
 
     // Throws LayoutError (LayoutError::missingFile for a file that is not there).

@@ -1,11 +1,13 @@
 #include "../history/fixture.h"
 #include "../receipts/generationfixture.h"
+#include "data/backup.h"
 #include "data/table.h"
 #include "history/receiptlist.h"
 #include "support/testsupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTest>
 
@@ -31,6 +33,7 @@ private Q_SLOTS:
     void initsRunningAtOnceLeaveOneGoodDatabase();
     void reportsToPdf_data();
     void reportsToPdf();
+    void backupAndRestore();
     void incomeStatement_data();
     void incomeStatement();
 
@@ -398,6 +401,36 @@ void TstCli::reportsToPdf()
     const QString text = pdfText(pdf);
     QVERIFY2(text.contains(expected, Qt::CaseInsensitive), qPrintable(text));
     QVERIFY2(text.contains(date), qPrintable(text));
+}
+
+void TstCli::backupAndRestore()
+{
+    TempDatabase t;
+    Query(*t.db, "INSERT INTO tbRecibos (Cod) VALUES ('000001')").exec();
+    const QString folder = t.dir.filePath("copias");
+    const Result backup = cli({"backup", "--database", t.path, "--to", folder});
+    QVERIFY2(backup.status == 0, qPrintable(backup.err));
+    const QString copy = backup.out.trimmed();
+    QCOMPARE(QFileInfo(copy).absolutePath(), folder);
+    Backup::check(copy);
+
+    Query(*t.db, "INSERT INTO tbRecibos (Cod) VALUES ('000002')").exec();
+    const QString text = t.dir.filePath("recibos.csv");
+    QFile csv(text);
+    QVERIFY(csv.open(QIODevice::WriteOnly));
+    csv.write("Cod;Total\n000001;10.00\n");
+    csv.close();
+    const Result refused = cli({"restore", "--database", t.path, "--from", text});
+    QCOMPARE(refused.status, 2);
+    QVERIFY2(refused.err.contains("não é uma cópia"), qPrintable(refused.err));
+    QCOMPARE(Query(*t.db, "SELECT COUNT(*) FROM tbRecibos").scalar().toInt(), 2);
+
+    const Result restored = cli({"restore", "--database", t.path, "--from", copy});
+    QVERIFY2(restored.status == 0, qPrintable(restored.err));
+    QCOMPARE(Query(*t.db, "SELECT COUNT(*) FROM tbRecibos").scalar().toInt(), 1); // seen by this open connection too
+    const QString aside = restored.out.section("Banco de dados anterior guardado em ", 1).trimmed();
+    QVERIFY2(aside.contains("antes-da-restauracao"), qPrintable(restored.out));
+    QCOMPARE(Query(Database::openExisting(aside), "SELECT COUNT(*) FROM tbRecibos").scalar().toInt(), 2);
 }
 
 void TstCli::incomeStatement_data()

@@ -5,6 +5,7 @@
 #include "data/query.h"
 #include "report/layoutengine.h"
 
+#include <QDir>
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,6 +24,8 @@ private Q_SLOTS:
     void receipts();
     void periodReports_data();
     void periodReports();
+    void layoutFolderBesideOrInstalled_data();
+    void layoutFolderBesideOrInstalled();
 
 private:
     QString render(const QString &layout, const DataViews &views, PageModel *model);
@@ -254,6 +257,31 @@ void TstLayouts::periodReports()
     QCOMPARE(text.contains(QStringLiteral("Fornecedor: TODOS")), withFornecedor);
     QVERIFY(text.contains(QStringLiteral("Página %1 de %1").arg(model.pageCount())));
     QVERIFY(text.contains(QString(money(100.01)).replace(QChar::Nbsp, u' ')));
+}
+
+void TstLayouts::layoutFolderBesideOrInstalled_data()
+{
+    QTest::addColumn<bool>("beside");    // <prefix>/bin/Relatrios exists
+    QTest::addColumn<bool>("installed"); // <prefix>/share/zelvarin/Relatrios exists
+    QTest::addColumn<QString>("found");
+    QTest::newRow("a build tree: beside the program") << true << false << "bin/Relatrios";
+    QTest::newRow("beside wins over the installed ones") << true << true << "bin/Relatrios";
+    QTest::newRow("installed package") << false << true << "share/zelvarin/Relatrios";
+    QTest::newRow("none: named where the office looks") << false << false << "bin/Relatrios";
+}
+
+void TstLayouts::layoutFolderBesideOrInstalled()
+{
+    QFETCH(bool, beside);
+    QFETCH(bool, installed);
+    QFETCH(QString, found);
+    QTemporaryDir prefix;
+    QDir().mkpath(prefix.filePath("bin"));
+    if (beside)
+        QDir().mkpath(prefix.filePath("bin/Relatrios"));
+    if (installed)
+        QDir().mkpath(prefix.filePath("share/zelvarin/Relatrios"));
+    QCOMPARE(LayoutEngine::layoutFolder(prefix.filePath("bin")), prefix.filePath(found));
 }
 
 QTEST_MAIN(TstLayouts)

@@ -1,3 +1,4 @@
+#include "data/backup.h"
 #include "data/dberror.h"
 #include "data/passwordhash.h"
 #include "data/query.h"
@@ -9,9 +10,16 @@
 #include "shell/ui/tfrmcaduser.h"
 #include "shell/ui/tfrmlog.h"
 #include "shell/ui/tfrmprincipal.h"
+#include "shell/ui/tfrmsobre.h"
+#include "version.h"
 #include "support/testsupport.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -28,7 +36,8 @@ class TstShell : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { setupApplication(*qApp); }
+    void initTestCase();
+    void cleanup();
     void menuAndToolbar();
     void closingAsksSairDoSistema_data();
     void closingAsksSairDoSistema();
@@ -47,7 +56,26 @@ private Q_SLOTS:
     void everyItemOpensItsWindow();
     void transportReportGoesToThePreview();
     void windowWhoseTableIsMissingShowsNothing();
+    void aboutBoxShowsTheVersion();
+    void backupAndRestoreFromTheMenu();
+    void dailyCopyOnTheDaysFirstClose();
+    void failedDailyCopyNeverBlocksClosing_data();
+    void failedDailyCopyNeverBlocksClosing();
+
+private:
+    QTemporaryDir m_config;
 };
+
+void TstShell::initTestCase()
+{
+    setupApplication(*qApp);
+    qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8()); // the folder for copies is a setting
+}
+
+void TstShell::cleanup()
+{
+    QFile::remove(m_config.filePath("Zelvarin/copias.conf"));
+}
 
 namespace {
 // Records each modal window the main window runs; answers by rejecting it.
@@ -65,6 +93,25 @@ struct DialogRecorder
         };
     }
 };
+
+void logIn(TfrmPrincipal &w)
+{
+    DialogRecorder dialogs;
+    dialogs.act = [](QDialog &d) {
+        auto &login = static_cast<Tfrmlog &>(d);
+        login.Edit1->setText("ADMIN");
+        login.Edit2->setText(InitialAdminPassword);
+        login.BitBtn1Click();
+    };
+    dialogs.attach(w);
+    w.MudarUser1Click();
+    w.runDialog = [](QDialog &) { return 0; };
+}
+
+int receiptCount(const Database &db)
+{
+    return Query(db, "SELECT COUNT(*) FROM tbRecibos").scalar().toInt();
+}
 
 void addUser(const Database &db, const QString &name, const QString &password)
 {
@@ -89,7 +136,8 @@ void TstShell::menuAndToolbar()
                      "Recibo de Viagens", "-", "Reimpressão de Recibos", "-", "Manutenção de Recibos"}},
         {"Relatórios", {"Geral de Serviços", "-", "Impostos por Fornecedor", "-", "Geral de impostos recolhidos", "-",
                         "Total de Recolhimento de IR", "-", "Comprovante de Rendimentos"}},
-        {"Ferramentas", {"Tabela IRRF", "Confg. INSS e IRRF", "-", "Cad. user", "-", "Mudar User"}},
+        {"Ferramentas", {"Tabela IRRF", "Confg. INSS e IRRF", "-", "Cad. user", "-", "Mudar User", "-",
+                         "Cópia de segurança", "Restaurar cópia…"}},
         {"Sobre", {"Zelvarin"}},
     };
     const QList<QAction *> menus = w.menuBar()->actions();
@@ -500,6 +548,125 @@ void TstShell::windowWhoseTableIsMissingShowsNothing()
     QVERIFY(prompter.boxes.isEmpty());
     w.findChild<QAction *>("Zelvarin1")->trigger(); // still usable
     QCOMPARE(dialogs.titles, QStringList{"Zelvarin"});
+}
+
+void TstShell::aboutBoxShowsTheVersion()
+{
+    TfrmSobre about;
+    QVERIFY(QString::fromLatin1(ZelvarinVersion).contains(QRegularExpression("^\\d+\\.\\d+")));
+    QCOMPARE(about.findChild<QLabel *>("versionLabel")->text(), "Versão " + QString::fromLatin1(ZelvarinVersion));
+}
+
+void TstShell::backupAndRestoreFromTheMenu()
+{
+    TempDatabase t;
+    Query(*t.db, "INSERT INTO tbRecibos (Cod) VALUES ('000001')").exec();
+    ScriptedPrompter prompter;
+    TfrmPrincipal w(*t.db, prompter);
+    w.clock = [] { return QDateTime(QDate(2026, 3, 16), QTime(12, 0)); };
+    const QString chosen = t.dir.filePath("pendrive");
+    QDir().mkpath(chosen);
+    QStringList offered;
+    w.chooseBackupFolder = [&](const QString &start) {
+        offered << start;
+        return chosen;
+    };
+    w.findChild<QAction *>("backupAction")->trigger();
+    w.findChild<QAction *>("backupAction")->trigger();
+    // "Backups" beside the database first, then the folder the office chose.
+    QCOMPARE(offered, (QStringList{t.dir.filePath("Backups"), chosen}));
+    const QString copy = QDir(chosen).filePath("BDRecibos-2026-03-16-120000.sqlite");
+    QCOMPARE(prompter.lastText(), "Cópia de segurança gravada em\n" + QDir(chosen).filePath("BDRecibos-2026-03-16-120000-2.sqlite"));
+    QVERIFY(QFile::exists(copy));
+
+    Query(*t.db, "INSERT INTO tbRecibos (Cod) VALUES ('000002')").exec();
+    QString copyOffered;
+    QString picked = t.dir.filePath("estragada.sqlite");
+    w.chooseCopy = [&](const QString &start) {
+        copyOffered = start;
+        return picked;
+    };
+    QFile damaged(picked);
+    QVERIFY(damaged.open(QIODevice::WriteOnly));
+    damaged.write(QByteArray(8192, 'z'));
+    damaged.close();
+    prompter.boxes.clear();
+    w.findChild<QAction *>("restoreAction")->trigger();
+    QCOMPARE(copyOffered, chosen);
+    QCOMPARE(prompter.boxes.size(), 1); // refused before any question
+    QCOMPARE(prompter.boxes[0].icon, Prompter::Icon::Stop);
+    QVERIFY(prompter.boxes[0].text.endsWith("Nada foi alterado."));
+    QCOMPARE(receiptCount(*t.db), 2);
+
+    picked = copy;
+    prompter.boxes.clear();
+    prompter.answers = {Prompter::IdNo};
+    w.findChild<QAction *>("restoreAction")->trigger();
+    QCOMPARE(prompter.boxes.size(), 1);
+    QCOMPARE(prompter.boxes[0].buttons, Prompter::Buttons::YesNoDefaultNo);
+    QVERIFY(prompter.boxes[0].text.startsWith("Restaurar a cópia\n" + copy));
+    QCOMPARE(receiptCount(*t.db), 2);
+
+    prompter.boxes.clear();
+    prompter.answers = {Prompter::IdYes};
+    w.findChild<QAction *>("restoreAction")->trigger();
+    QCOMPARE(receiptCount(*t.db), 1);
+    const QString aside = t.dir.filePath("BDRecibos-antes-da-restauracao-2026-03-16-120000.sqlite");
+    QCOMPARE(prompter.lastText(), "Cópia restaurada. O banco de dados anterior foi guardado em\n" + aside);
+    QCOMPARE(receiptCount(Database::openExisting(aside)), 2);
+}
+
+void TstShell::dailyCopyOnTheDaysFirstClose()
+{
+    TempDatabase t;
+    const QString folder = t.dir.filePath("Backups");
+    auto closeOn = [&](const QDate &day) {
+        ScriptedPrompter prompter;
+        TfrmPrincipal w(*t.db, prompter);
+        logIn(w);
+        w.clock = [day] { return QDateTime(day, QTime(18, 0)); };
+        w.show();
+        const bool closed = w.close();
+        return closed && prompter.texts() == QStringList{"Sair do sistema?"};
+    };
+    QVERIFY(closeOn(QDate(2026, 3, 16)));
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"BDRecibos-2026-03-16.sqlite"});
+    Query(*t.db, "INSERT INTO tbRecibos (Cod) VALUES ('000001')").exec();
+    QVERIFY(closeOn(QDate(2026, 3, 16))); // not the day's first close: no new copy
+    QCOMPARE(receiptCount(Database::openExisting(QDir(folder).filePath("BDRecibos-2026-03-16.sqlite"))), 0);
+    QVERIFY(closeOn(QDate(2026, 3, 17)));
+    QCOMPARE(QDir(folder).entryList(QDir::Files),
+             (QStringList{"BDRecibos-2026-03-16.sqlite", "BDRecibos-2026-03-17.sqlite"}));
+    QCOMPARE(receiptCount(Database::openExisting(QDir(folder).filePath("BDRecibos-2026-03-17.sqlite"))), 1);
+}
+
+void TstShell::failedDailyCopyNeverBlocksClosing_data()
+{
+    QTest::addColumn<bool>("sair");
+    QTest::newRow("Sair") << true;
+    QTest::newRow("closing the window, Yes") << false;
+}
+
+void TstShell::failedDailyCopyNeverBlocksClosing()
+{
+    QFETCH(bool, sair);
+    TempDatabase t;
+    const QString pendrive = t.dir.filePath("media/PENDRIVE"); // chosen once, not there today
+    Backup::setFolder(pendrive);
+    ScriptedPrompter prompter;
+    TfrmPrincipal w(*t.db, prompter);
+    logIn(w);
+    w.show();
+    if (sair)
+        w.findChild<QToolButton *>("SpeedButton8")->click();
+    else
+        QVERIFY(w.close());
+    QVERIFY(w.programEnded());
+    QVERIFY(!w.isVisible());
+    QCOMPARE(prompter.boxes.last().icon, Prompter::Icon::Stop);
+    QVERIFY(prompter.lastText().startsWith("A cópia de segurança do dia não foi gravada:\nA pasta das cópias de "
+                                           "segurança " + pendrive + " não foi encontrada"));
+    QVERIFY(!QFileInfo::exists(t.dir.filePath("media"))); // no stand-in folder on this disk
 }
 
 QTEST_MAIN(TstShell)

@@ -3,7 +3,10 @@
 #include "data/dberror.h"
 #include "data/prompter.h"
 
+#include "version.h"
+
 #include <QFont>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -30,6 +33,8 @@ bool Application::notify(QObject *receiver, QEvent *event)
 void setupApplication(QApplication &app)
 {
     QApplication::setApplicationName(QStringLiteral("Zelvarin"));
+    QApplication::setApplicationVersion(QString::fromLatin1(ZelvarinVersion));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("zelvarin")));
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     auto *qtbase = new QTranslator(&app);
     if (qtbase->load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"), QStringLiteral("_"),

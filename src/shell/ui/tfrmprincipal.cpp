@@ -1,6 +1,9 @@
 #include "tfrmprincipal.h"
 
+#include "data/backup.h"
 #include "data/database.h"
+#include "data/dberror.h"
+#include "data/privatefile.h"
 #include "data/prompter.h"
 #include "data/structurecheck.h"
 #include "data/ui/errorguard.h"
@@ -27,6 +30,9 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -43,6 +49,15 @@ TfrmPrincipal::TfrmPrincipal(const Database &db, Prompter &prompter, QWidget *pa
     setObjectName(QStringLiteral("frmPrincipal"));
     setWindowTitle(QStringLiteral("Zelvarin - Controle e Emissão de Recibos"));
     runDialog = [](QDialog &dialog) { return dialog.exec(); };
+    chooseBackupFolder = [this](const QString &start) {
+        PrivateFile::makeFolder(start); // so that the dialog opens in it
+        return QFileDialog::getExistingDirectory(this, QStringLiteral("Pasta das cópias de segurança"), start);
+    };
+    chooseCopy = [this](const QString &start) {
+        return QFileDialog::getOpenFileName(this, QStringLiteral("Restaurar cópia"), start,
+                                            QStringLiteral("Cópias do banco de dados (*.sqlite);;Todos os arquivos (*)"));
+    };
+    clock = [] { return QDateTime::currentDateTime(); };
     frmPeriodo = new TfrmPeriodo(this);
     buildMenu();
     buildToolbar();
@@ -114,7 +129,10 @@ void TfrmPrincipal::buildMenu()
              {"N9", "-", nullptr},
              {"Caduser1", "Cad. user", &TfrmPrincipal::Caduser1Click},
              {"N10", "-", nullptr},
-             {"MudarUser1", "Mudar User", &TfrmPrincipal::MudarUser1Click}});
+             {"MudarUser1", "Mudar User", &TfrmPrincipal::MudarUser1Click},
+             {"backupSeparator", "-", nullptr},
+             {"backupAction", "Cópia de segurança", &TfrmPrincipal::backupNow},
+             {"restoreAction", "Restaurar cópia…", &TfrmPrincipal::restoreCopy}});
     addMenu("Sobre1", QStringLiteral("Sobre"), {{"Zelvarin1", "Zelvarin", &TfrmPrincipal::Zelvarin1Click}});
 
     findChild<QAction *>(QStringLiteral("MudarUser1"))->setShortcut(QKeySequence(Qt::Key_F5));
@@ -332,6 +350,83 @@ void TfrmPrincipal::abrirRecibos(const QString &kind, const QString &title)
     details.reset();
 }
 
+void TfrmPrincipal::backupNow()
+{
+    if (const QString reason = Backup::unsupportedReason(m_db); !reason.isEmpty()) {
+        m_prompter.Mensagem(reason, QStringLiteral("!"));
+        return;
+    }
+    const QString folder = chooseBackupFolder(Backup::folder(m_db.path()));
+    if (folder.isEmpty())
+        return;
+    const QString copy = Backup::write(m_db, folder, clock());
+    Backup::setFolder(folder);
+    m_prompter.Mensagem(QStringLiteral("Cópia de segurança gravada em\n%1").arg(QDir::toNativeSeparators(copy)),
+                        QStringLiteral("!"));
+}
+
+void TfrmPrincipal::restoreCopy()
+{
+    if (const QString reason = Backup::unsupportedReason(m_db); !reason.isEmpty()) {
+        m_prompter.Mensagem(reason, QStringLiteral("!"));
+        return;
+    }
+    const QString copy = chooseCopy(Backup::folder(m_db.path()));
+    if (copy.isEmpty())
+        return;
+    try {
+        Backup::check(copy);
+    } catch (const DbError &error) {
+        m_prompter.showError(error.message() + QStringLiteral("\n\nNada foi alterado."));
+        return;
+    }
+    const QString question =
+        QStringLiteral("Restaurar a cópia\n%1\nde %2?\n\nO que foi gravado depois dela deixa de existir no banco de "
+                       "dados. O banco atual fica guardado na pasta\n%3")
+            .arg(QDir::toNativeSeparators(copy),
+                 QFileInfo(copy).lastModified().toString(QStringLiteral("dd/MM/yyyy HH:mm")),
+                 QDir::toNativeSeparators(QFileInfo(m_db.path()).absolutePath()));
+    if (m_prompter.askDefaultNo(question) != Prompter::IdYes)
+        return;
+    const Backup::Restored restored = Backup::restore(m_db.path(), copy, clock());
+    // The copy may predate the current structure: the start-up steps again.
+    const QString failure = GerarTabelas(m_db);
+    if (!failure.isEmpty())
+        m_prompter.showError(failure);
+    PreencherProgramas(m_db);
+    m_prompter.Mensagem(QStringLiteral("Cópia restaurada. O banco de dados anterior foi guardado em\n%1")
+                            .arg(QDir::toNativeSeparators(restored.keptAside)),
+                        QStringLiteral("!"));
+}
+
+void TfrmPrincipal::backupOnClose()
+{
+    // Nobody worked unless somebody logged in.
+    if (!m_loggedIn || !Backup::unsupportedReason(m_db).isEmpty())
+        return;
+    QString failure;
+    try {
+        if (isVisible()) { // a large database takes a moment
+            StatusBar1->showMessage(QStringLiteral("Gravando a cópia de segurança do dia..."));
+            StatusBar1->repaint();
+        }
+        Backup::writeDaily(m_db, Backup::folder(m_db.path()), clock().date());
+    } catch (const DbError &error) {
+        failure = error.message();
+    } catch (const std::exception &error) {
+        failure = QString::fromLocal8Bit(error.what());
+    }
+    if (failure.isEmpty())
+        return;
+    try {
+        m_prompter.showError(QStringLiteral("A cópia de segurança do dia não foi gravada:\n%1\n\nO programa será "
+                                            "fechado assim mesmo. Faça uma cópia em Ferramentas → Cópia de segurança "
+                                            "assim que puder.")
+                                 .arg(failure));
+    } catch (...) {
+    }
+}
+
 void TfrmPrincipal::Sair1Click()
 {
     endProgram();
@@ -339,6 +434,8 @@ void TfrmPrincipal::Sair1Click()
 
 void TfrmPrincipal::endProgram()
 {
+    if (!m_ended)
+        backupOnClose();
     m_ended = true;
     QCoreApplication::exit(0);
     close();
@@ -357,6 +454,7 @@ void TfrmPrincipal::closeEvent(QCloseEvent *event)
         answer = Prompter::IdYes; // failing to ask ends the program
     }
     if (answer == Prompter::IdYes) {
+        backupOnClose();
         m_ended = true;
         event->accept();
         QCoreApplication::exit(0);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 #include <QMainWindow>
 
 #include <functional>
@@ -22,6 +23,11 @@ public:
 
     // Runs a modal window; tests replace it to answer without a loop.
     std::function<int(QDialog &)> runDialog;
+    // The folder for a copy and the copy to restore, asked of the user (empty
+    // when abandoned), and the time; tests replace them.
+    std::function<QString(const QString &start)> chooseBackupFolder;
+    std::function<QString(const QString &start)> chooseCopy;
+    std::function<QDateTime()> clock;
 
     bool loggedIn() const { return m_loggedIn; }
     bool programEnded() const { return m_ended; }
@@ -46,6 +52,12 @@ public:
     void openIncomeStatement();
     void ConfIR1Click();
     void LimINSS1Click();
+    // "Cópia de segurança": a copy into a folder the user chooses, which
+    // becomes the folder of the daily copies too.
+    void backupNow();
+    // "Restaurar cópia…": checks the chosen copy, asks, keeps the current
+    // database aside and puts the copy in its place.
+    void restoreCopy();
     // One of the four receipt items.
     void abrirRecibos(const QString &kind, const QString &title);
     void showTransportIrReport(const QDate &from, const QDate &to);
@@ -63,6 +75,9 @@ private:
     void buildMenu();
     void buildToolbar();
     void endProgram();
+    // The copy of the day on the day's first close; a failure is shown and
+    // the program closes all the same.
+    void backupOnClose();
     // Creates a window (a failure here is swallowed: nothing is shown) and runs it.
     template<typename Make>
     void openWindow(Make make);

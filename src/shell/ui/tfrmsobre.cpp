@@ -1,5 +1,7 @@
 #include "tfrmsobre.h"
 
+#include "version.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
@@ -57,6 +59,9 @@ TfrmSobre::TfrmSobre(QWidget *parent) : WorkingDialog(parent)
     Image1->setScaledContents(true);
     Image1->setAlignment(Qt::AlignCenter);
     Image1->setPixmap(programImage(Image1->size()));
+    versionLabel = new QLabel(QStringLiteral("Versão %1").arg(QString::fromLatin1(ZelvarinVersion)), this);
+    versionLabel->setObjectName(QStringLiteral("versionLabel"));
+    versionLabel->setAlignment(Qt::AlignCenter);
     BitBtn1 = new QPushButton(QStringLiteral("&Fechar"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     StatusBar1 = new QStatusBar(this);
@@ -68,6 +73,7 @@ TfrmSobre::TfrmSobre(QWidget *parent) : WorkingDialog(parent)
     buttons->addStretch();
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(Image1, 0, Qt::AlignCenter);
+    layout->addWidget(versionLabel);
     layout->addLayout(buttons);
     layout->addWidget(StatusBar1);
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::close);

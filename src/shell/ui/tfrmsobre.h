@@ -14,6 +14,7 @@ public:
     static QPixmap programImage(const QSize &size);
 
     QLabel *Image1;
+    QLabel *versionLabel; // "Versão X.Y"
     QPushButton *BitBtn1;
     QStatusBar *StatusBar1;
 };

@@ -1,0 +1,178 @@
+// A copy and a restore of a database of 200,000 receipts, each beside the
+// same work done by a plain sqlite3 program: wall time and peak memory.
+#include "data/backup.h"
+#include "data/database.h"
+#include "data/query.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <fstream>
+#include <string>
+
+namespace {
+
+constexpr int Receipts = 200000;
+
+QTemporaryDir &workDir()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+QString databasePath()
+{
+    static const QString path = [] {
+        const QString file = workDir().filePath("BDRecibos.sqlite");
+        Database db = Database::create(file);
+        Transaction tx(db);
+        Query(db, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < :count) "
+                  "INSERT INTO tbRecibos (Cod, Forn, Secretaria, Data, Tipo, Total, Inss, Iss, Irrf, Liquido, "
+                  "Periodo, Hist, Objeto, Programa, Imprimir) "
+                  "SELECT printf('%06d', i), printf('%06d', i % 2000 + 1), '000101', "
+                  "date('2017-01-01', '+' || (i * 3650 / :count) || ' days'), 'SERVIÇOS', 1000 + i % 9000, "
+                  "110, 50, 0, 840 + i % 9000, 'REFERENTE A MARCO/2026', "
+                  "'SERVIÇOS PRESTADOS À SECRETARIA CONFORME CONTRATO E NOTA DE EMPENHO', "
+                  "'MANUTENÇÃO', '000001', 0 FROM n")
+            .bind("count", Receipts)
+            .exec();
+        tx.commit();
+        return file;
+    }();
+    return path;
+}
+
+// Peak resident memory since the last reset, in MiB.
+void resetPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+double peakMiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    }
+    return 0;
+}
+
+void run(sqlite3 *db, const std::string &sql)
+{
+    char *error = nullptr;
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+        fprintf(stderr, "%s\n", error);
+        std::abort();
+    }
+}
+
+void copyWith(sqlite3 *to, sqlite3 *from)
+{
+    sqlite3_backup *backup = sqlite3_backup_init(to, "main", from, "main");
+    if (!backup || sqlite3_backup_step(backup, -1) != SQLITE_DONE || sqlite3_backup_finish(backup) != SQLITE_OK)
+        std::abort();
+}
+
+void BM_Copy(benchmark::State &state)
+{
+    const Database db = Database::openExisting(databasePath());
+    const QString folder = workDir().filePath("copias");
+    QDateTime when(QDate(2026, 3, 16), QTime(18, 0));
+    resetPeak();
+    for (auto _ : state) {
+        const QString copy = Backup::write(db, folder, when);
+        state.PauseTiming();
+        QFile::remove(copy);
+        when = when.addSecs(1);
+        state.ResumeTiming();
+    }
+    state.counters["peak_MiB"] = peakMiB();
+}
+BENCHMARK(BM_Copy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_CopyFloor(benchmark::State &state)
+{
+    const std::string source = QFile::encodeName(databasePath()).toStdString();
+    const std::string copy = QFile::encodeName(workDir().filePath("floor.sqlite")).toStdString();
+    resetPeak();
+    for (auto _ : state) {
+        sqlite3 *db = nullptr;
+        sqlite3_open_v2(source.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        run(db, "VACUUM INTO '" + copy + "'");
+        sqlite3_close(db);
+        state.PauseTiming();
+        std::remove(copy.c_str());
+        state.ResumeTiming();
+    }
+    state.counters["peak_MiB"] = peakMiB();
+}
+BENCHMARK(BM_CopyFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// Check, keep the current aside, put the copy in place.
+void BM_Restore(benchmark::State &state)
+{
+    const Database db = Database::openExisting(databasePath());
+    const QString copy = Backup::write(db, workDir().filePath("restaurar"), QDateTime(QDate(2026, 3, 16), QTime(9, 0)));
+    QDateTime when(QDate(2026, 3, 16), QTime(18, 0));
+    resetPeak();
+    for (auto _ : state) {
+        const Backup::Restored restored = Backup::restore(databasePath(), copy, when);
+        state.PauseTiming();
+        QFile::remove(restored.keptAside);
+        when = when.addSecs(1);
+        state.ResumeTiming();
+    }
+    state.counters["peak_MiB"] = peakMiB();
+}
+BENCHMARK(BM_Restore)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_RestoreFloor(benchmark::State &state)
+{
+    const std::string target = QFile::encodeName(databasePath()).toStdString();
+    const std::string copy = QFile::encodeName(workDir().filePath("restaurar/floor.sqlite")).toStdString();
+    const std::string aside = QFile::encodeName(workDir().filePath("floor-aside.sqlite")).toStdString();
+    {
+        sqlite3 *db = nullptr;
+        sqlite3_open_v2(target.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        std::remove(copy.c_str());
+        run(db, "VACUUM INTO '" + copy + "'");
+        sqlite3_close(db);
+    }
+    resetPeak();
+    for (auto _ : state) {
+        sqlite3 *from = nullptr, *current = nullptr, *kept = nullptr;
+        sqlite3_open_v2(copy.c_str(), &from, SQLITE_OPEN_READONLY, nullptr);
+        run(from, "PRAGMA integrity_check");
+        sqlite3_open_v2(target.c_str(), &current, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_open_v2(aside.c_str(), &kept, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        copyWith(kept, current);
+        sqlite3_close(kept);
+        copyWith(current, from);
+        sqlite3_close(current);
+        sqlite3_close(from);
+        state.PauseTiming();
+        std::remove(aside.c_str());
+        state.ResumeTiming();
+    }
+    state.counters["peak_MiB"] = peakMiB();
+}
+BENCHMARK(BM_RestoreFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Zelvarin"));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,33 @@
+# What an office computer gets: `cmake --build build --target package` makes
+# zelvarin_<version>_amd64.deb with the program, the command-line companion,
+# the layouts, a menu entry and an icon.
+include(GNUInstallDirs)
+
+install(TARGETS zelvarin zelvarin-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Found there by the program when no "Relatrios" folder stands beside it.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/Relatrios/ DESTINATION ${CMAKE_INSTALL_DATADIR}/zelvarin/Relatrios
+        PATTERN ".gitkeep" EXCLUDE)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/zelvarin.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/zelvarin.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/layouts.md
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zelvarin)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME zelvarin)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "Zelvarin")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Controle e emissão de recibos de pagamento")
+set(CPACK_PACKAGE_DESCRIPTION "Emite e imprime recibos de pagamento a fornecedores, com INSS, ISS e IRRF \
+retidos na fonte, e os relatórios do período. Inclui zelvarin-cli para uso sem janelas.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Zelvarin <suporte@zelvarin.invalid>")
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+# The libraries the programs link (Qt 6, OpenSSL, SQLite) come from
+# dpkg-shlibdeps; these are loaded at run time and no linker sees them.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "libqt6sql6-sqlite, qt6-translations-l10n, fonts-liberation2 | fonts-liberation, fontconfig")
+include(CPack)
