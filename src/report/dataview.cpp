@@ -51,6 +51,54 @@ const QSqlQueryModel *queryModelUnder(const QAbstractItemModel *model)
     return nullptr;
 }
 
+class QueryStream : public RowStream
+{
+public:
+    explicit QueryStream(const QSqlQuery &query) : m_query(query)
+    {
+        m_query.setForwardOnly(true);
+        run();
+        m_columns = fieldNames(m_query.record());
+        m_fresh = true;
+    }
+
+    QStringList columns() const override { return m_columns; }
+
+    void start() override
+    {
+        if (!m_fresh)
+            run();
+        m_fresh = false;
+    }
+
+    bool next(QVariantList &row, const QVector<int> &wanted) override
+    {
+        m_fresh = false;
+        if (!m_query.next())
+            return false;
+        for (int c : wanted)
+            row[c] = m_query.value(c);
+        return true;
+    }
+
+    void finish() override
+    {
+        m_query.finish();
+        m_fresh = false;
+    }
+
+private:
+    void run()
+    {
+        if (!m_query.exec())
+            throw DbError::fromQuery(m_query, m_query.lastQuery());
+    }
+
+    QSqlQuery m_query;
+    QStringList m_columns;
+    bool m_fresh = false; // run and not read yet
+};
+
 } // namespace
 
 DataView::DataView(const QString &name, const QStringList &columns) : m_name(name)
@@ -97,6 +145,37 @@ DataView DataView::fromQuery(const QString &name, QSqlQuery &query)
     } else {
         query.seek(-1);
     }
+    return view;
+}
+
+DataView DataView::fromStatement(const QString &name, const QSqlQuery &query)
+{
+    auto stream = std::make_shared<QueryStream>(query);
+    DataView view(name, stream->columns());
+    view.m_stream = std::move(stream);
+    return view;
+}
+
+DataView DataView::collected(const QVector<int> &wanted) const
+{
+    if (!m_stream)
+        return *this;
+    QVector<int> columns = wanted;
+    if (columns.isEmpty()) {
+        for (int c = 0; c < m_columns.size(); ++c)
+            columns << c;
+    }
+    DataView view = *this;
+    view.m_stream.reset();
+    m_stream->start();
+    QVariantList row;
+    for (;;) {
+        row = QVariantList(m_columns.size());
+        if (!m_stream->next(row, columns))
+            break;
+        view.m_rows.append(row);
+    }
+    m_stream->finish();
     return view;
 }
 

@@ -134,13 +134,18 @@ private:
 
 void paint(QPainter &painter, const PageModel &model, int page)
 {
-    if (page < 0 || page >= model.pages.size())
+    if (page < 0 || page >= model.pageCount())
         return;
+    paint(painter, model.page(page), model.color);
+}
+
+void paint(QPainter &painter, const Page &page, bool color)
+{
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
-    Canvas canvas(painter, model.color);
-    for (const PlacedItem &item : model.pages.at(page).items) {
+    Canvas canvas(painter, color);
+    for (const PlacedItem &item : page.items) {
         switch (item.kind) {
         case PlacedItem::Kind::Line:
             canvas.line(item);

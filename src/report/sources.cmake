@@ -16,4 +16,5 @@ target_sources(zelvarin_widgets PRIVATE
   report/ui/layoutrunner.cpp report/ui/layoutrunner.h
   report/ui/outputoptionsdialog.cpp report/ui/outputoptionsdialog.h
   report/ui/printstatusdialog.cpp report/ui/printstatusdialog.h
+  report/ui/reportpreviewdialog.cpp report/ui/reportpreviewdialog.h
 )

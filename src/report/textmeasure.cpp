@@ -4,6 +4,7 @@
 
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -131,8 +132,37 @@ void TextMeasure::breakLines(const FontStyle &font, const QString &text, qreal w
 
 void TextMeasure::layout(PlacedItem &item) const
 {
+    // Reports repeat their values (a department, a supplier, a date): each
+    // distinct text in a given box is broken once.
+    QString key;
+    key.reserve(item.text.size() + 64);
+    key += item.font.family;
+    key += QString::asprintf("|%g|%d%d|%.3f|%.3f|%d%d|", item.font.size, item.font.bold, item.font.italic,
+                             item.rect.width(), item.rect.height(), item.wrap, int(item.fit));
+    key += item.text;
+    auto it = m_layouts.constFind(key);
+    if (it != m_layouts.cend()) {
+        const Broken &b = *it;
+        item.font = b.font;
+        item.lines = b.lines;
+        item.paragraphEnds = b.ends;
+        item.lineHeight = b.lineHeight;
+        item.ascent = b.ascent;
+        item.rect.setHeight(b.height);
+        return;
+    }
+    breakInto(item);
+    if (m_layouts.size() >= MaxRemembered)
+        m_layouts.clear();
+    m_layouts.insert(key, Broken{item.font, item.lines, item.paragraphEnds, item.lineHeight, item.ascent,
+                                 item.rect.height()});
+}
+
+void TextMeasure::breakInto(PlacedItem &item) const
+{
     const qreal boxWidth = item.rect.width();
     const qreal boxHeight = item.rect.height();
+    const FontStyle asked = item.font;
 
     auto compute = [&](const FontStyle &f) {
         item.font = f;
@@ -142,26 +172,55 @@ void TextMeasure::layout(PlacedItem &item) const
         item.lineHeight = lineHeight(f);
         item.ascent = ascent(f);
     };
+    auto widest = [&](const FontStyle &f) {
+        qreal w = 0;
+        for (const QString &paragraph : item.text.split(u'\n'))
+            w = std::max(w, width(f, paragraph));
+        return w;
+    };
     auto fits = [&] {
         if (item.lines.size() * item.lineHeight > boxHeight + Epsilon && item.lines.size() > 1)
             return false;
-        if (!item.wrap) {
-            for (const QString &paragraph : item.text.split(u'\n')) {
-                if (width(item.font, paragraph) > boxWidth * WidthSlack)
-                    return false;
-            }
-        }
-        return true;
+        return item.wrap || widest(item.font) <= boxWidth * WidthSlack;
     };
 
-    compute(item.font);
+    compute(asked);
     if (item.fit == Fit::Shrink && !fits()) {
-        FontStyle f = item.font;
-        while (f.size - 0.5 >= MinimumShrink - Epsilon) {
-            f.size -= 0.5;
+        // Sizes go down in steps of half a point; the first that fits is
+        // found by bisection (a text fits at any size below one that fits),
+        // started from the ratio of the widths for a text on one line.
+        const int steps = int(std::floor((asked.size - MinimumShrink + Epsilon) / 0.5));
+        int computed = 0;
+        auto fitsAt = [&](int step) {
+            FontStyle f = asked;
+            f.size = asked.size - 0.5 * step;
             compute(f);
-            if (fits())
-                break;
+            computed = step;
+            return fits();
+        };
+        if (steps >= 1) {
+            int lo = 1;
+            int hi = steps;
+            if (!item.wrap) {
+                const qreal w = widest(asked);
+                if (w > 0) {
+                    const qreal size = asked.size * boxWidth * WidthSlack / w;
+                    const int guess = std::clamp(int(std::ceil((asked.size - size) / 0.5 - 1e-9)), 1, steps);
+                    if (fitsAt(guess))
+                        hi = guess;
+                    else
+                        lo = std::min(guess + 1, steps);
+                }
+            }
+            while (lo < hi) {
+                const int mid = (lo + hi) / 2;
+                if (fitsAt(mid))
+                    hi = mid;
+                else
+                    lo = mid + 1;
+            }
+            if (computed != lo)
+                fitsAt(lo);
         }
     }
     if (item.fit == Fit::Grow && item.wrap) {

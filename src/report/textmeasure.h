@@ -43,6 +43,19 @@ public:
     void layout(PlacedItem &item) const;
 
 private:
+    // What layout() found for one text in one box, remembered.
+    struct Broken
+    {
+        FontStyle font;
+        QStringList lines;
+        QVector<bool> ends;
+        qreal lineHeight = 0;
+        qreal ascent = 0;
+        qreal height = 0;
+    };
+    static constexpr int MaxRemembered = 20000;
+    void breakInto(PlacedItem &item) const;
+
     struct Metrics;
     const Metrics &metrics(const FontStyle &font) const;
     // Lines of at most `width` mm (cut with "…" when not wrapping); '\n' ends a paragraph.
@@ -52,6 +65,7 @@ private:
     QImage m_device;
     qreal m_mmPerUnit;
     mutable QHash<QString, std::shared_ptr<Metrics>> m_cache;
+    mutable QHash<QString, Broken> m_layouts;
     mutable const Metrics *m_last = nullptr;
     mutable FontStyle m_lastStyle;
 };

@@ -1,16 +1,15 @@
 #include "reportcsv.h"
-#include "data/dates.h"
 
+#include "data/dates.h"
+#include "data/query.h"
 #include "reports/transportir.h"
 
-#include <QSqlQueryModel>
-#include <QSqlRecord>
-
-#include <memory>
+#include <QIODevice>
 
 namespace ReportCsv {
 
 namespace {
+
 QString cell(const QString &fieldName, const QVariant &value)
 {
     if (ReceiptList::isMoneyField(fieldName))
@@ -22,13 +21,47 @@ QString cell(const QString &fieldName, const QVariant &value)
     return value.toString();
 }
 
-QString line(const QStringList &fields)
+// Lines gathered into blocks before they reach the device.
+class Writer
 {
-    QStringList out;
-    for (const QString &f : fields)
-        out << field(f);
-    return out.join(u';') + u'\n';
-}
+public:
+    explicit Writer(QIODevice &out) : m_out(out) { m_block.reserve(BlockSize + 4096); }
+
+    void line(const QStringList &fields)
+    {
+        for (int i = 0; i < fields.size(); ++i) {
+            if (i > 0)
+                m_block += ';';
+            m_block += field(fields.at(i)).toUtf8();
+        }
+        m_block += '\n';
+        if (m_block.size() >= BlockSize)
+            flush();
+    }
+
+    bool finish(QString *error)
+    {
+        flush();
+        if (m_failed && error)
+            *error = m_out.errorString();
+        return !m_failed;
+    }
+
+private:
+    static constexpr qsizetype BlockSize = 64 * 1024;
+
+    void flush()
+    {
+        if (!m_failed && !m_block.isEmpty() && m_out.write(m_block) != m_block.size())
+            m_failed = true;
+        m_block.clear();
+    }
+
+    QIODevice &m_out;
+    QByteArray m_block;
+    bool m_failed = false;
+};
+
 } // namespace
 
 QString field(const QString &text)
@@ -40,33 +73,49 @@ QString field(const QString &text)
     return u'"' + quoted + u'"';
 }
 
-QString receipts(const Database &db, ReceiptList::View view, const ReceiptList::Filter &filter)
+bool receipts(const Database &db, ReceiptList::View view, const ReceiptList::Filter &filter, QIODevice &out,
+              QString *error)
 {
     const auto columns = ReceiptList::gridColumns(view);
-    const ReceiptList::Columns set = ReceiptList::columnsOf(view);
-    QStringList header;
-    for (const auto &c : columns)
+    QStringList names, header;
+    for (const auto &c : columns) {
+        names << c.first;
         header << c.second;
-    QString out = line(header);
-
-    std::unique_ptr<QSqlQueryModel> model(ReceiptList::model(db, set, filter));
-    QList<int> indexes;
-    for (const auto &c : columns)
-        indexes << model->record().indexOf(c.first);
-    while (model->canFetchMore())
-        model->fetchMore();
-    for (int r = 0; r < model->rowCount(); ++r) {
-        QStringList fields;
-        for (int i = 0; i < columns.size(); ++i)
-            fields << cell(columns[i].first, model->index(r, indexes[i]).data());
-        out += line(fields);
     }
+    Writer writer(out);
+    writer.line(header);
 
-    const ReceiptList::Totals t = ReceiptList::totals(db, set, filter);
+    Query q(db, ReceiptList::statement(ReceiptList::columnsOf(view), filter, names));
+    ReceiptList::bind(q, filter);
+    q.exec();
+    ReceiptList::Totals t;
+    QStringList fields;
+    while (q.next()) {
+        fields.clear();
+        for (int i = 0; i < columns.size(); ++i) {
+            const QVariant value = q.value(i);
+            fields << cell(names[i], value);
+            if (ReceiptList::isMoneyField(names[i]) && !value.isNull()) {
+                const Money amount = Money::fromReais(value.toDouble());
+                const QString name = names[i].toLower();
+                if (name == u"total")
+                    t.total += amount;
+                else if (name == u"irrf")
+                    t.irrf += amount;
+                else if (name == u"inss")
+                    t.inss += amount;
+                else if (name == u"iss")
+                    t.iss += amount;
+            }
+        }
+        writer.line(fields);
+    }
+    q.finish();
+
     QStringList total(columns.size());
     total[0] = QStringLiteral("TOTAL");
     for (int i = 0; i < columns.size(); ++i) {
-        const QString name = columns[i].first.toLower();
+        const QString name = names[i].toLower();
         // The reprint and maintenance windows show no total.
         if (view == ReceiptList::View::Reprint || view == ReceiptList::View::Maintenance)
             break;
@@ -79,23 +128,26 @@ QString receipts(const Database &db, ReceiptList::View view, const ReceiptList::
         else if (view != ReceiptList::View::Services && name == QStringLiteral("iss"))
             total[i] = MoneyFormat::plain(t.iss);
     }
-    return out + line(total);
+    writer.line(total);
+    return writer.finish(error);
 }
 
-QString transportIr(const Database &db, const QDate &from, const QDate &to)
+bool transportIr(const Database &db, const QDate &from, const QDate &to, QIODevice &out, QString *error)
 {
-    QString out = line({"FORNECEDOR", "DATA", "TOTAL", "INSS", "IR", "DEPEND."});
+    Writer writer(out);
+    writer.line({"FORNECEDOR", "DATA", "TOTAL", "INSS", "IR", "DEPEND."});
     Money total, inss, irrf;
     for (const TransportIr::Supplier &s : TransportIr::load(db, from, to)) {
         for (const TransportIr::Receipt &r : s.receipts) {
-            out += line({s.nome, Dates::typed(r.data), MoneyFormat::plain(r.total),
-                         MoneyFormat::plain(r.inss), MoneyFormat::plain(r.irrf), s.dep});
+            writer.line({s.nome, Dates::typed(r.data), MoneyFormat::plain(r.total), MoneyFormat::plain(r.inss),
+                         MoneyFormat::plain(r.irrf), s.dep});
         }
         total += s.total;
         inss += s.inss;
         irrf += s.irrf;
     }
-    return out + line({"TOTAL", "", MoneyFormat::plain(total), MoneyFormat::plain(inss), MoneyFormat::plain(irrf), ""});
+    writer.line({"TOTAL", "", MoneyFormat::plain(total), MoneyFormat::plain(inss), MoneyFormat::plain(irrf), ""});
+    return writer.finish(error);
 }
 
 } // namespace ReportCsv

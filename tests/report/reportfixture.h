@@ -54,6 +54,13 @@ DataView headingRow(const QString &viewName, const QString &secretaria, const QS
 
 QString layoutFolder(); // Relatrios of the source tree
 
+// Every placed item of every page, one line each (kind, name, box, font size,
+// text and the lines it was broken into), to compare runs with each other.
+QString describe(const PageModel &model);
+// Compares `described` with the file golden/<name>.txt beside the tests; with
+// ZELVARIN_WRITE_GOLDEN=1 in the environment it writes the file instead.
+QString differsFromGolden(const QString &name, const QString &described);
+
 // Empty when every text of every page fits its box (each line no wider than
 // the box, the lines no taller than it); otherwise what does not.
 QString overflow(const PageModel &model);

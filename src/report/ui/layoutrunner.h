@@ -58,7 +58,7 @@ public:
     // Where the PDF is offered: the user's Documents folder, made when missing.
     static QString defaultOutputFolder();
 
-    // The pages of the last run.
+    // The pages of the last run (kept in a temporary file, read one at a time).
     const PageModel &pages() const { return m_model; }
 
 private:
