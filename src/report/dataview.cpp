@@ -5,7 +5,12 @@
 #include <QAbstractProxyModel>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSqlDriver>
+#include <QSqlError>
 #include <QSqlRecord>
+#include <QSqlResult>
 
 namespace {
 
@@ -51,52 +56,106 @@ const QSqlQueryModel *queryModelUnder(const QAbstractItemModel *model)
     return nullptr;
 }
 
+// Runs the statement again for each pass. A run that reads only some
+// columns narrows it (SELECT those FROM (statement)): the driver then
+// converts only what is printed.
 class QueryStream : public RowStream
 {
 public:
-    explicit QueryStream(const QSqlQuery &query) : m_query(query)
+    explicit QueryStream(const QSqlQuery &query) : m_full(query), m_sql(query.lastQuery()), m_driver(query.driver())
     {
-        m_query.setForwardOnly(true);
-        run();
-        m_columns = fieldNames(m_query.record());
-        m_fresh = true;
+        m_full.setForwardOnly(true);
+        static const QRegularExpression placeholder(QStringLiteral("(?<![:\\w]):([A-Za-z_]\\w*)"));
+        for (auto it = placeholder.globalMatch(m_sql); it.hasNext();) {
+            const QString name = u':' + it.next().captured(1);
+            if (!m_binds.contains(name))
+                m_binds.insert(name, query.boundValue(name));
+        }
+        // The columns, without running the statement itself.
+        QSqlQuery probe = prepared(QStringLiteral("SELECT * FROM (%1) LIMIT 0").arg(m_sql));
+        if (probe.exec()) {
+            m_columns = fieldNames(probe.record());
+        } else {
+            run(m_full);
+            m_columns = fieldNames(m_full.record());
+            m_full.finish();
+        }
+        m_query = m_full;
     }
 
     QStringList columns() const override { return m_columns; }
 
-    void start() override
+    void narrow(const QVector<int> &wanted) override
     {
-        if (!m_fresh)
-            run();
-        m_fresh = false;
+        m_query = m_full;
+        m_positions.clear();
+        if (wanted.isEmpty())
+            return;
+        QSet<QString> seen;
+        for (const QString &c : m_columns) {
+            if (seen.contains(c.toLower()))
+                return; // a name twice: it cannot be picked by name
+            seen.insert(c.toLower());
+        }
+        QStringList picked;
+        for (int c : wanted)
+            picked << u'"' + QString(m_columns.at(c)).replace(u'"', QStringLiteral("\"\"")) + u'"';
+        QSqlQuery narrow = prepared(QStringLiteral("SELECT %1 FROM (%2)").arg(picked.join(u", "), m_sql));
+        if (narrow.lastError().isValid())
+            return;
+        m_query = narrow;
+        m_positions = wanted;
     }
+
+    void start() override { run(m_query); }
 
     bool next(QVariantList &row, const QVector<int> &wanted) override
     {
-        m_fresh = false;
         if (!m_query.next())
             return false;
-        for (int c : wanted)
-            row[c] = m_query.value(c);
+        if (!m_positions.isEmpty() && wanted == m_positions) {
+            for (int i = 0; i < m_positions.size(); ++i)
+                row[m_positions.at(i)] = m_query.value(i);
+        } else if (m_positions.isEmpty()) {
+            for (int c : wanted)
+                row[c] = m_query.value(c);
+        } else {
+            for (int c : wanted) {
+                const int i = int(m_positions.indexOf(c));
+                if (i >= 0)
+                    row[c] = m_query.value(i);
+            }
+        }
         return true;
     }
 
-    void finish() override
-    {
-        m_query.finish();
-        m_fresh = false;
-    }
+    void finish() override { m_query.finish(); }
 
 private:
-    void run()
+    QSqlQuery prepared(const QString &sql) const
     {
-        if (!m_query.exec())
-            throw DbError::fromQuery(m_query, m_query.lastQuery());
+        QSqlQuery q(m_driver->createResult());
+        q.setForwardOnly(true);
+        if (!q.prepare(sql))
+            return q;
+        for (auto it = m_binds.cbegin(); it != m_binds.cend(); ++it)
+            q.bindValue(it.key(), it.value());
+        return q;
     }
 
-    QSqlQuery m_query;
+    static void run(QSqlQuery &query)
+    {
+        if (!query.exec())
+            throw DbError::fromQuery(query, query.lastQuery());
+    }
+
+    QSqlQuery m_full;
+    QString m_sql;
+    const QSqlDriver *m_driver;
+    QHash<QString, QVariant> m_binds;
     QStringList m_columns;
-    bool m_fresh = false; // run and not read yet
+    QSqlQuery m_query;
+    QVector<int> m_positions; // the columns of the narrowed statement, in order
 };
 
 } // namespace
@@ -167,6 +226,7 @@ DataView DataView::collected(const QVector<int> &wanted) const
     }
     DataView view = *this;
     view.m_stream.reset();
+    m_stream->narrow({});
     m_stream->start();
     QVariantList row;
     for (;;) {

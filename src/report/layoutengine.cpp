@@ -3,6 +3,7 @@
 #include "report/layouterror.h"
 #include "report/layoutparser.h"
 #include "report/pagepainter.h"
+#include "report/pdfdocument.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -42,18 +43,25 @@ QPageLayout LayoutEngine::pageLayout(const PageModel &model)
 namespace {
 
 // Draws pages into a PDF as they come, from the first page of the range to
-// the last; the pages before it are skipped, the run stops after it.
+// the last; the pages before it are skipped, the run stops after it. Pages
+// whose fonts all have a standard twin are written directly; others are
+// drawn through QPdfWriter.
 class PdfSink : public PageSink
 {
 public:
     PdfSink(const PageModel &setup, QIODevice *device, const PdfOptions &options)
-        : m_writer(device), m_options(options), m_color(setup.color)
+        : m_options(options), m_color(setup.color)
     {
-        m_writer.setTitle(setup.title);
-        m_writer.setCreator(QStringLiteral("Zelvarin"));
-        m_writer.setPageLayout(LayoutEngine::pageLayout(setup));
-        if (!m_painter.begin(&m_writer))
-            throw LayoutError(QStringLiteral("Não foi possível gravar o PDF."));
+        if (setup.standardFonts) {
+            m_document = std::make_unique<PdfDocument>(device, setup);
+        } else {
+            m_writer = std::make_unique<QPdfWriter>(device);
+            m_writer->setTitle(setup.title);
+            m_writer->setCreator(QStringLiteral("Zelvarin"));
+            m_writer->setPageLayout(LayoutEngine::pageLayout(setup));
+            if (!m_painter.begin(m_writer.get()))
+                throw LayoutError(QStringLiteral("Não foi possível gravar o PDF."));
+        }
         m_first = options.fromPage > 0 ? options.fromPage : 1;
     }
 
@@ -67,28 +75,44 @@ public:
             m_cancelled = true;
             return false;
         }
-        if (m_drawn > 0)
-            m_writer.newPage();
-        PagePainter::paint(m_painter, page, m_color);
+        if (m_document) {
+            m_document->addPage(page);
+        } else {
+            if (m_drawn > 0)
+                m_writer->newPage();
+            PagePainter::paint(m_painter, page, m_color);
+        }
         ++m_drawn;
         return true;
     }
 
-    // False when cancelled.
+    // False when cancelled; throws LayoutError when the device failed.
     bool end()
     {
-        m_painter.end();
+        if (m_ended)
+            return !m_cancelled;
+        m_ended = true;
+        if (m_document) {
+            if (m_drawn == 0)
+                m_document->addPage({}); // a PDF holds at least one page
+            if (!m_document->finish() && !m_cancelled)
+                throw LayoutError(QStringLiteral("Não foi possível gravar o PDF."));
+        } else {
+            m_painter.end();
+        }
         return !m_cancelled;
     }
 
 private:
-    QPdfWriter m_writer;
+    std::unique_ptr<PdfDocument> m_document;
+    std::unique_ptr<QPdfWriter> m_writer;
     QPainter m_painter;
     PdfOptions m_options;
     bool m_color = true;
     int m_first = 1;
     int m_drawn = 0;
     bool m_cancelled = false;
+    bool m_ended = false;
 };
 
 // Hands each page to the PDF and keeps a copy.

@@ -1,6 +1,7 @@
 #include "pagemodel.h"
 
 #include "report/layouterror.h"
+#include "report/pdfdocument.h"
 
 #include <QDataStream>
 #include <QTemporaryFile>
@@ -20,7 +21,7 @@ QDataStream &operator>>(QDataStream &in, FontStyle &f)
 QDataStream &operator<<(QDataStream &out, const PlacedItem &i)
 {
     out << qint8(i.kind) << i.name << qint32(i.sourceLine) << i.rect << i.line << i.text << i.lines << i.paragraphEnds
-        << i.font << i.lineHeight << i.ascent << qint8(i.align) << qint8(i.valign) << i.wrap << qint8(i.fit) << i.color
+        << i.lineWidths << i.font << i.lineHeight << i.ascent << qint8(i.align) << qint8(i.valign) << i.wrap << qint8(i.fit) << i.color
         << i.fill << i.penWidth << qint8(i.penStyle);
     const bool hasImage = !i.image.isNull();
     out << hasImage;
@@ -34,7 +35,7 @@ QDataStream &operator>>(QDataStream &in, PlacedItem &i)
     qint8 kind, align, valign, fit, penStyle;
     qint32 line;
     bool hasImage = false;
-    in >> kind >> i.name >> line >> i.rect >> i.line >> i.text >> i.lines >> i.paragraphEnds >> i.font >> i.lineHeight
+    in >> kind >> i.name >> line >> i.rect >> i.line >> i.text >> i.lines >> i.paragraphEnds >> i.lineWidths >> i.font >> i.lineHeight
         >> i.ascent >> align >> valign >> i.wrap >> fit >> i.color >> i.fill >> i.penWidth >> penStyle >> hasImage;
     if (hasImage)
         in >> i.image;
@@ -126,5 +127,6 @@ PageModel PageModel::describing(const Layout &layout)
     model.landscape = layout.landscape;
     model.paperName = layout.paperName;
     model.color = layout.color;
+    model.standardFonts = PdfDocument::canWrite(layout);
     return model;
 }

@@ -25,10 +25,12 @@ struct PlacedItem
     QLineF line;
 
     // Text: the whole text, the lines it was broken into (each fits the box's
-    // width) and, per line, whether it ends a paragraph (not stretched when justified).
+    // width) and, per line, whether it ends a paragraph (not stretched when
+    // justified) and its width.
     QString text;
     QStringList lines;
     QVector<bool> paragraphEnds;
+    QVector<qreal> lineWidths; // mm, as measured: what aligns each line when drawn
     FontStyle font; // size after any shrinking
     qreal lineHeight = 0; // mm
     qreal ascent = 0;     // mm
@@ -78,6 +80,8 @@ struct PageModel
     QString paperName;
     bool color = true;
     bool cancelled = false;
+    // Every font of the layout has a twin among the PDF's standard fonts.
+    bool standardFonts = false;
     QVector<Page> pages;
     std::shared_ptr<const PageSpool> spool;
 

@@ -92,7 +92,8 @@ public:
                 justified(fm, line, box, baseline);
                 continue;
             }
-            const qreal width = fm.horizontalAdvance(line);
+            // Aligned by the width measured when the page was laid out.
+            const qreal width = i < item.lineWidths.size() ? item.lineWidths.at(i) * sx : fm.horizontalAdvance(line);
             qreal x = box.left();
             if (item.align == HAlign::Right)
                 x = box.right() - width;

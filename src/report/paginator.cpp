@@ -203,8 +203,10 @@ void Paginator::startRows()
     m_windowBase = 0;
     m_nextMemoryRow = 0;
     m_rowsDone = !m_main;
-    if (m_main && m_main->isStreamed())
+    if (m_main && m_main->isStreamed()) {
+        m_main->stream()->narrow(m_mainColumns);
         m_main->stream()->start();
+    }
 }
 
 bool Paginator::haveRow(int row)

@@ -9,6 +9,7 @@ target_sources(zelvarin_core PRIVATE
   report/pagemodel.cpp report/pagemodel.h
   report/pagepainter.cpp report/pagepainter.h
   report/paginator.cpp report/paginator.h
+  report/pdfdocument.cpp report/pdfdocument.h
   report/textmeasure.cpp report/textmeasure.h
   report/texttemplate.cpp report/texttemplate.h
 )

@@ -100,16 +100,26 @@ QString TextMeasure::elide(const FontStyle &font, const QString &text, qreal wid
     return m.fm.elidedText(text, Qt::ElideRight, width * WidthSlack / m_mmPerUnit);
 }
 
-void TextMeasure::breakLines(const FontStyle &font, const QString &text, qreal width, bool wrap, QStringList *lines,
-                             QVector<bool> *ends) const
+void TextMeasure::breakLines(const FontStyle &font, const QString &text, qreal width, bool wrap, Broken *out,
+                             qreal *widest) const
 {
     const Metrics &m = metrics(font);
     const qreal limit = width * WidthSlack / m_mmPerUnit;
     const QStringList paragraphs = text.split(u'\n');
     for (const QString &paragraph : paragraphs) {
-        if (!wrap || m.fm.horizontalAdvance(paragraph) <= limit) {
-            *lines << (wrap ? paragraph : elide(font, paragraph, width));
-            *ends << true;
+        const qreal advance = m.fm.horizontalAdvance(paragraph);
+        *widest = std::max(*widest, advance * m_mmPerUnit);
+        if (advance <= limit) {
+            out->lines << paragraph;
+            out->widths << advance * m_mmPerUnit;
+            out->ends << true;
+            continue;
+        }
+        if (!wrap) {
+            const QString cut = m.fm.elidedText(paragraph, Qt::ElideRight, limit);
+            out->lines << cut;
+            out->widths << m.fm.horizontalAdvance(cut) * m_mmPerUnit;
+            out->ends << true;
             continue;
         }
         QTextLayout layout(paragraph, m.font, &m_device);
@@ -117,15 +127,22 @@ void TextMeasure::breakLines(const FontStyle &font, const QString &text, qreal w
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         layout.setTextOption(option);
         layout.beginLayout();
-        QVector<QPair<int, int>> spans;
+        struct Span
+        {
+            int start;
+            int length;
+            qreal width;
+        };
+        QVector<Span> spans;
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
             line.setLineWidth(limit);
-            spans.append({line.textStart(), line.textLength()});
+            spans.append({line.textStart(), line.textLength(), line.naturalTextWidth() * m_mmPerUnit});
         }
         layout.endLayout();
         for (int i = 0; i < spans.size(); ++i) {
-            *lines << trimRight(paragraph.mid(spans[i].first, spans[i].second));
-            *ends << (i == spans.size() - 1);
+            out->lines << trimRight(paragraph.mid(spans[i].start, spans[i].length));
+            out->widths << spans[i].width;
+            out->ends << (i == spans.size() - 1);
         }
     }
 }
@@ -137,8 +154,10 @@ void TextMeasure::layout(PlacedItem &item) const
     QString key;
     key.reserve(item.text.size() + 64);
     key += item.font.family;
-    key += QString::asprintf("|%g|%d%d|%.3f|%.3f|%d%d|", item.font.size, item.font.bold, item.font.italic,
-                             item.rect.width(), item.rect.height(), item.wrap, int(item.fit));
+    const qint32 shape[] = {qint32(qRound(item.font.size * 100)), qint32(qRound(item.rect.width() * 1000)),
+                            qint32(qRound(item.rect.height() * 1000)),
+                            qint32(item.font.bold | item.font.italic << 1 | item.wrap << 2 | int(item.fit) << 3)};
+    key.append(reinterpret_cast<const QChar *>(shape), sizeof(shape) / sizeof(QChar));
     key += item.text;
     auto it = m_layouts.constFind(key);
     if (it != m_layouts.cend()) {
@@ -146,6 +165,7 @@ void TextMeasure::layout(PlacedItem &item) const
         item.font = b.font;
         item.lines = b.lines;
         item.paragraphEnds = b.ends;
+        item.lineWidths = b.widths;
         item.lineHeight = b.lineHeight;
         item.ascent = b.ascent;
         item.rect.setHeight(b.height);
@@ -154,8 +174,8 @@ void TextMeasure::layout(PlacedItem &item) const
     breakInto(item);
     if (m_layouts.size() >= MaxRemembered)
         m_layouts.clear();
-    m_layouts.insert(key, Broken{item.font, item.lines, item.paragraphEnds, item.lineHeight, item.ascent,
-                                 item.rect.height()});
+    m_layouts.insert(key, Broken{item.font, item.lines, item.paragraphEnds, item.lineWidths, item.lineHeight,
+                                 item.ascent, item.rect.height()});
 }
 
 void TextMeasure::breakInto(PlacedItem &item) const
@@ -163,25 +183,23 @@ void TextMeasure::breakInto(PlacedItem &item) const
     const qreal boxWidth = item.rect.width();
     const qreal boxHeight = item.rect.height();
     const FontStyle asked = item.font;
+    qreal widest = 0;
 
     auto compute = [&](const FontStyle &f) {
+        Broken broken;
+        widest = 0;
+        breakLines(f, item.text, boxWidth, item.wrap, &broken, &widest);
         item.font = f;
-        item.lines.clear();
-        item.paragraphEnds.clear();
-        breakLines(f, item.text, boxWidth, item.wrap, &item.lines, &item.paragraphEnds);
+        item.lines = std::move(broken.lines);
+        item.paragraphEnds = std::move(broken.ends);
+        item.lineWidths = std::move(broken.widths);
         item.lineHeight = lineHeight(f);
         item.ascent = ascent(f);
-    };
-    auto widest = [&](const FontStyle &f) {
-        qreal w = 0;
-        for (const QString &paragraph : item.text.split(u'\n'))
-            w = std::max(w, width(f, paragraph));
-        return w;
     };
     auto fits = [&] {
         if (item.lines.size() * item.lineHeight > boxHeight + Epsilon && item.lines.size() > 1)
             return false;
-        return item.wrap || widest(item.font) <= boxWidth * WidthSlack;
+        return item.wrap || widest <= boxWidth * WidthSlack;
     };
 
     compute(asked);
@@ -202,7 +220,7 @@ void TextMeasure::breakInto(PlacedItem &item) const
             int lo = 1;
             int hi = steps;
             if (!item.wrap) {
-                const qreal w = widest(asked);
+                const qreal w = widest; // at the size asked
                 if (w > 0) {
                     const qreal size = asked.size * boxWidth * WidthSlack / w;
                     const int guess = std::clamp(int(std::ceil((asked.size - size) / 0.5 - 1e-9)), 1, steps);
@@ -237,5 +255,7 @@ void TextMeasure::breakInto(PlacedItem &item) const
         item.paragraphEnds = item.paragraphEnds.mid(0, room);
         item.lines.last() = elide(item.font, last, boxWidth);
         item.paragraphEnds.last() = true;
+        item.lineWidths = item.lineWidths.mid(0, room);
+        item.lineWidths.last() = width(item.font, item.lines.last());
     }
 }

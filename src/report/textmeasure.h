@@ -37,7 +37,7 @@ public:
     // The text cut to `width` mm, ending in "…" when cut.
     QString elide(const FontStyle &font, const QString &text, qreal width) const;
 
-    // Breaks item.text into item.lines inside item.rect by its wrap and fit:
+    // Breaks item.text into item.lines (and their widths) inside item.rect by its wrap and fit:
     // Clip keeps the lines that fit (the last one ending in "…"), Shrink takes
     // smaller sizes down to MinimumShrink first, Grow makes the rect taller.
     void layout(PlacedItem &item) const;
@@ -49,6 +49,7 @@ private:
         FontStyle font;
         QStringList lines;
         QVector<bool> ends;
+        QVector<qreal> widths;
         qreal lineHeight = 0;
         qreal ascent = 0;
         qreal height = 0;
@@ -58,9 +59,10 @@ private:
 
     struct Metrics;
     const Metrics &metrics(const FontStyle &font) const;
-    // Lines of at most `width` mm (cut with "…" when not wrapping); '\n' ends a paragraph.
-    void breakLines(const FontStyle &font, const QString &text, qreal width, bool wrap, QStringList *lines,
-                    QVector<bool> *ends) const;
+    // Lines of at most `width` mm (cut with "…" when not wrapping) and their
+    // widths; '\n' ends a paragraph. *widest: the widest paragraph uncut.
+    void breakLines(const FontStyle &font, const QString &text, qreal width, bool wrap, Broken *out,
+                    qreal *widest) const;
 
     QImage m_device;
     qreal m_mmPerUnit;

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "report/pagemodel.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QVector>
+
+class QIODevice;
+
+// Writes placed pages straight into a PDF file, page by page: texts in the
+// PDF's standard fonts (Helvetica, Times, Courier, whose widths are those of
+// the fonts the texts were measured with), placed where the paginator broke
+// and measured them; lines and boxes as paths; images as compressed RGB.
+// Nothing is shaped or measured again here.
+//
+// canWrite() says whether a layout can be written this way (its fonts all
+// have a standard twin); otherwise the caller draws through QPdfWriter.
+class PdfDocument
+{
+public:
+    static bool canWrite(const Layout &layout);
+
+    PdfDocument(QIODevice *device, const PageModel &setup);
+    ~PdfDocument();
+    PdfDocument(const PdfDocument &) = delete;
+    PdfDocument &operator=(const PdfDocument &) = delete;
+
+    void addPage(const Page &page);
+    // Writes the fonts, the page tree and the cross-reference table. False
+    // when the device failed to take the bytes.
+    bool finish();
+
+private:
+    int reserve();
+    void startObject(int id);
+    void write(const QByteArray &bytes);
+    int fontFor(const FontStyle &style);
+    QByteArray stream(const QByteArray &content, const QByteArray &extra = {});
+
+    QIODevice *m_device;
+    PageModel m_setup;
+    qint64 m_written = 0;
+    bool m_failed = false;
+    QVector<qint64> m_offsets; // by object number - 1
+    int m_catalog = 0;
+    int m_pages = 0;
+    int m_resources = 0;
+    QVector<int> m_pageIds;
+    QHash<QByteArray, int> m_fonts; // base font name -> resource number
+    QVector<QPair<QByteArray, int>> m_images; // resource name -> object
+};
