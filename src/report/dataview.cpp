@@ -89,8 +89,7 @@ public:
     {
         m_query = m_full;
         m_positions.clear();
-        if (wanted.isEmpty())
-            return;
+        m_narrowed = false;
         QSet<QString> seen;
         for (const QString &c : m_columns) {
             if (seen.contains(c.toLower()))
@@ -100,11 +99,14 @@ public:
         QStringList picked;
         for (int c : wanted)
             picked << u'"' + QString(m_columns.at(c)).replace(u'"', QStringLiteral("\"\"")) + u'"';
+        if (picked.isEmpty())
+            picked << QStringLiteral("1"); // the rows only
         QSqlQuery narrow = prepared(QStringLiteral("SELECT %1 FROM (%2)").arg(picked.join(u", "), m_sql));
         if (narrow.lastError().isValid())
             return;
         m_query = narrow;
         m_positions = wanted;
+        m_narrowed = true;
     }
 
     void start() override { run(m_query); }
@@ -113,10 +115,10 @@ public:
     {
         if (!m_query.next())
             return false;
-        if (!m_positions.isEmpty() && wanted == m_positions) {
+        if (m_narrowed && wanted == m_positions) {
             for (int i = 0; i < m_positions.size(); ++i)
                 row[m_positions.at(i)] = m_query.value(i);
-        } else if (m_positions.isEmpty()) {
+        } else if (!m_narrowed) {
             for (int c : wanted)
                 row[c] = m_query.value(c);
         } else {
@@ -156,6 +158,7 @@ private:
     QStringList m_columns;
     QSqlQuery m_query;
     QVector<int> m_positions; // the columns of the narrowed statement, in order
+    bool m_narrowed = false;
 };
 
 } // namespace
@@ -226,7 +229,7 @@ DataView DataView::collected(const QVector<int> &wanted) const
     }
     DataView view = *this;
     view.m_stream.reset();
-    m_stream->narrow({});
+    m_stream->narrow(columns);
     m_stream->start();
     QVariantList row;
     for (;;) {

@@ -17,7 +17,8 @@ class RowStream
 public:
     virtual ~RowStream() = default;
     virtual QStringList columns() const = 0;
-    // The run reads only `wanted` (in that order) from now on; empty: every column.
+    // The run reads only `wanted` (in that order) from now on; empty: none,
+    // the rows only.
     virtual void narrow(const QVector<int> &wanted) = 0;
     // Before the first row; a second pass runs the statement again.
     virtual void start() = 0;

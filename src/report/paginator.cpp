@@ -130,12 +130,13 @@ void Paginator::resolve()
     m_pageCount = 0;
     if (const Band *detail = m_layout.band(BandType::Detail))
         m_main = m_views.find(detail->view) ? m_views.find(detail->view) : needView(detail->view, detail->line);
-    QSet<int> mainColumns;
+    QSet<int> mainColumns, countColumns;
     if (const Band *sub = m_layout.band(BandType::SubDetail)) {
         m_sub = needView(sub->view, sub->line);
         const int link = needColumn(m_sub, sub->linkColumn, sub->line);
         m_masterLink = needColumn(m_main, sub->masterColumn, sub->line);
         mainColumns.insert(m_masterLink);
+        countColumns.insert(m_masterLink);
         for (int r = 0; r < m_sub->rowCount(); ++r)
             m_linked[m_sub->value(r, link).toString()].append(r);
     }
@@ -159,8 +160,10 @@ void Paginator::resolve()
             m_groups.append(g);
         }
     }
-    for (const Group &g : m_groups)
+    for (const Group &g : m_groups) {
         mainColumns.insert(g.column);
+        countColumns.insert(g.column);
+    }
 
     QSet<int> sums;
     for (const Band &band : m_layout.bands) {
@@ -183,6 +186,9 @@ void Paginator::resolve()
                 m_refs.insert(&p, ref);
                 if (ref.view == m_main) {
                     mainColumns.insert(ref.column);
+                    // The counting pass reads what can make a band taller, and what it sums.
+                    if (isGrowing(e) || p.kind == TextPiece::Kind::Sum)
+                        countColumns.insert(ref.column);
                     if (p.kind == TextPiece::Kind::Sum)
                         sums.insert(ref.column);
                 }
@@ -193,6 +199,8 @@ void Paginator::resolve()
     }
     m_mainColumns = QVector<int>(mainColumns.begin(), mainColumns.end());
     std::sort(m_mainColumns.begin(), m_mainColumns.end());
+    m_countColumns = QVector<int>(countColumns.begin(), countColumns.end());
+    std::sort(m_countColumns.begin(), m_countColumns.end());
     m_sumColumns = QVector<int>(sums.begin(), sums.end());
     std::sort(m_sumColumns.begin(), m_sumColumns.end());
 }
@@ -204,7 +212,7 @@ void Paginator::startRows()
     m_nextMemoryRow = 0;
     m_rowsDone = !m_main;
     if (m_main && m_main->isStreamed()) {
-        m_main->stream()->narrow(m_mainColumns);
+        m_main->stream()->narrow(m_counting ? m_countColumns : m_mainColumns);
         m_main->stream()->start();
     }
 }
@@ -216,7 +224,7 @@ bool Paginator::haveRow(int row)
     while (row >= m_windowBase + int(m_window.size()) && !m_rowsDone) {
         if (m_main->isStreamed()) {
             QVariantList values(m_main->columns().size());
-            if (m_main->stream()->next(values, m_mainColumns)) {
+            if (m_main->stream()->next(values, m_counting ? m_countColumns : m_mainColumns)) {
                 m_window.push_back(std::move(values));
             } else {
                 m_rowsDone = true;
@@ -256,6 +264,15 @@ void Paginator::addRow(Totals &totals, int row)
         if (!v.isNull())
             totals.sums[c] += Money::fromReais(v.toDouble());
     }
+}
+
+void Paginator::add(Totals &totals, const Totals &more)
+{
+    totals.count += more.count;
+    if (totals.sums.size() < more.sums.size())
+        totals.sums.resize(more.sums.size());
+    for (int c : m_sumColumns)
+        totals.sums[c] += more.sums.value(c);
 }
 
 Paginator::Totals Paginator::single(int row)
@@ -380,7 +397,7 @@ PlacedItem Paginator::textItem(const LayoutElement &e, const Context &ctx)
     item.wrap = e.wrap;
     item.fit = e.fit;
     item.color = e.color;
-    m_measure.layout(item);
+    m_measure.layout(item, &e);
     return item;
 }
 
@@ -637,8 +654,8 @@ void Paginator::pass(PageSink *sink)
 
         const Totals one = single(r);
         place(*detail, contextFor(r, &one));
-        addRow(m_onPage, r);
-        addRow(m_all, r);
+        add(m_onPage, one);
+        add(m_all, one);
 
         if (sub) {
             const QVector<int> &linked = linkedRows(r);

@@ -99,6 +99,7 @@ private:
     QVariant mainValue(int row, int column);
     void releaseBefore(int row);
     void addRow(Totals &totals, int row);
+    void add(Totals &totals, const Totals &more);
     Totals single(int row);
     const Totals &wholeRun() const { return m_haveWhole ? m_whole : m_all; }
 
@@ -131,6 +132,7 @@ private:
     QVector<Group> m_groups;
     QHash<const TextPiece *, ColumnRef> m_refs;
     QVector<int> m_mainColumns; // read from the detail view
+    QVector<int> m_countColumns; // read by the counting pass
     QVector<int> m_sumColumns;  // summed from it
     bool m_countFirst = false;  // a first pass counts the pages (and the whole run's totals)
 

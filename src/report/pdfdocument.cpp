@@ -89,18 +89,26 @@ void appendNumber(QByteArray &out, qreal v)
 {
     // Two decimals are a hundredth of a point: far below what shows.
     const qint64 hundredths = qRound64(v * 100);
-    if (hundredths < 0)
-        out += '-';
-    const qint64 a = std::abs(hundredths);
-    out += QByteArray::number(a / 100);
+    char buffer[32];
+    char *end = buffer + sizeof(buffer);
+    char *p = end;
+    *--p = ' ';
+    qint64 a = hundredths < 0 ? -hundredths : hundredths;
     const int frac = int(a % 100);
     if (frac) {
-        out += '.';
-        out += char('0' + frac / 10);
         if (frac % 10)
-            out += char('0' + frac % 10);
+            *--p = char('0' + frac % 10);
+        *--p = char('0' + frac / 10);
+        *--p = '.';
     }
-    out += ' ';
+    a /= 100;
+    do {
+        *--p = char('0' + a % 10);
+        a /= 10;
+    } while (a);
+    if (hundredths < 0)
+        *--p = '-';
+    out.append(p, end - p);
 }
 
 QColor shade(const QColor &c, bool color)
@@ -165,30 +173,42 @@ void PdfDocument::startObject(int id)
     write(QByteArray::number(id) + " 0 obj\n");
 }
 
-void PdfDocument::write(const QByteArray &bytes)
+void PdfDocument::write(QByteArrayView bytes)
 {
     if (m_failed)
         return;
-    if (m_device->write(bytes) != bytes.size())
+    if (m_device->write(bytes.data(), bytes.size()) != bytes.size())
         m_failed = true;
     m_written += bytes.size();
 }
 
 int PdfDocument::fontFor(const FontStyle &style)
 {
-    const QByteArray name = baseFont(style);
+    // Texts come in runs of the same font.
+    if (m_lastFont > 0 && style == m_lastStyle)
+        return m_lastFont;
+    m_lastStyle = style;
+    m_lastFont = fontNumber(baseFont(style));
+    return m_lastFont;
+}
+
+int PdfDocument::fontNumber(const QByteArray &name)
+{
     auto it = m_fonts.find(name);
     if (it == m_fonts.end())
         it = m_fonts.insert(name, int(m_fonts.size()) + 1);
     return *it;
 }
 
-QByteArray PdfDocument::stream(const QByteArray &content, const QByteArray &extra)
+void PdfDocument::writeStream(const QByteArray &content, const QByteArray &extra)
 {
     // Fast compression: the pages' text is repetitive and shrinks well anyway.
-    const QByteArray packed = qCompress(content, 1).mid(4);
-    return "<< /Length " + QByteArray::number(packed.size()) + " /Filter /FlateDecode" + extra + " >>\nstream\n"
-        + packed + "\nendstream\nendobj\n";
+    // qCompress puts the length in 4 bytes before the zlib stream.
+    const QByteArray packed = qCompress(content, 1);
+    const QByteArrayView zlib = QByteArrayView(packed).sliced(4);
+    write("<< /Length " + QByteArray::number(zlib.size()) + " /Filter /FlateDecode" + extra + " >>\nstream\n");
+    write(zlib);
+    write("\nendstream\nendobj\n");
 }
 
 void PdfDocument::addPage(const Page &page)
@@ -273,9 +293,9 @@ void PdfDocument::addPage(const Page &page)
                 pixels.append(reinterpret_cast<const char *>(rgb.constScanLine(row)), rgb.width() * 3);
             const int id = reserve();
             startObject(id);
-            write(stream(pixels, " /Type /XObject /Subtype /Image /Width " + QByteArray::number(rgb.width())
+            writeStream(pixels, " /Type /XObject /Subtype /Image /Width " + QByteArray::number(rgb.width())
                                      + " /Height " + QByteArray::number(rgb.height())
-                                     + " /ColorSpace /DeviceRGB /BitsPerComponent 8"));
+                                     + " /ColorSpace /DeviceRGB /BitsPerComponent 8");
             const QByteArray name = "Im" + QByteArray::number(m_images.size() + 1);
             m_images.append({name, id});
             const QSizeF size = QSizeF(rgb.size()).scaled(item.rect.size(), Qt::KeepAspectRatio);
@@ -300,7 +320,9 @@ void PdfDocument::addPage(const Page &page)
                 top += (item.rect.height() - total) / 2;
             else if (item.valign == VAlign::Bottom)
                 top += item.rect.height() - total;
-            c += "BT /F" + QByteArray::number(font) + ' ';
+            c += "BT /F";
+            c += QByteArray::number(font);
+            c += ' ';
             appendNumber(c, item.font.size);
             c += "Tf ";
             appendColor(c, shade(item.color, color), "rg");
@@ -346,7 +368,7 @@ void PdfDocument::addPage(const Page &page)
 
     const int content = reserve();
     startObject(content);
-    write(stream(c));
+    writeStream(c);
     const int id = reserve();
     startObject(id);
     QByteArray obj = "<< /Type /Page /Parent " + QByteArray::number(m_pages) + " 0 R /MediaBox [0 0 ";

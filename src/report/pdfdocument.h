@@ -3,6 +3,7 @@
 #include "report/pagemodel.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QString>
 #include <QVector>
@@ -35,9 +36,10 @@ public:
 private:
     int reserve();
     void startObject(int id);
-    void write(const QByteArray &bytes);
+    void write(QByteArrayView bytes);
     int fontFor(const FontStyle &style);
-    QByteArray stream(const QByteArray &content, const QByteArray &extra = {});
+    int fontNumber(const QByteArray &baseFont);
+    void writeStream(const QByteArray &content, const QByteArray &extra = {});
 
     QIODevice *m_device;
     PageModel m_setup;
@@ -49,5 +51,7 @@ private:
     int m_resources = 0;
     QVector<int> m_pageIds;
     QHash<QByteArray, int> m_fonts; // base font name -> resource number
+    FontStyle m_lastStyle;
+    int m_lastFont = 0;
     QVector<QPair<QByteArray, int>> m_images; // resource name -> object
 };

@@ -147,20 +147,26 @@ void TextMeasure::breakLines(const FontStyle &font, const QString &text, qreal w
     }
 }
 
-void TextMeasure::layout(PlacedItem &item) const
+void TextMeasure::layout(PlacedItem &item, const void *shape) const
 {
     // Reports repeat their values (a department, a supplier, a date): each
     // distinct text in a given box is broken once.
+    QHash<QString, Broken> *remembered = &m_layouts;
     QString key;
-    key.reserve(item.text.size() + 64);
-    key += item.font.family;
-    const qint32 shape[] = {qint32(qRound(item.font.size * 100)), qint32(qRound(item.rect.width() * 1000)),
-                            qint32(qRound(item.rect.height() * 1000)),
-                            qint32(item.font.bold | item.font.italic << 1 | item.wrap << 2 | int(item.fit) << 3)};
-    key.append(reinterpret_cast<const QChar *>(shape), sizeof(shape) / sizeof(QChar));
-    key += item.text;
-    auto it = m_layouts.constFind(key);
-    if (it != m_layouts.cend()) {
+    if (shape) {
+        remembered = &m_byShape[shape];
+        key = item.text;
+    } else {
+        key.reserve(item.text.size() + 64);
+        key += item.font.family;
+        const qint32 box[] = {qint32(qRound(item.font.size * 100)), qint32(qRound(item.rect.width() * 1000)),
+                              qint32(qRound(item.rect.height() * 1000)),
+                              qint32(item.font.bold | item.font.italic << 1 | item.wrap << 2 | int(item.fit) << 3)};
+        key.append(reinterpret_cast<const QChar *>(box), sizeof(box) / sizeof(QChar));
+        key += item.text;
+    }
+    auto it = remembered->constFind(key);
+    if (it != remembered->cend()) {
         const Broken &b = *it;
         item.font = b.font;
         item.lines = b.lines;
@@ -172,9 +178,9 @@ void TextMeasure::layout(PlacedItem &item) const
         return;
     }
     breakInto(item);
-    if (m_layouts.size() >= MaxRemembered)
-        m_layouts.clear();
-    m_layouts.insert(key, Broken{item.font, item.lines, item.paragraphEnds, item.lineWidths, item.lineHeight,
+    if (remembered->size() >= MaxRemembered)
+        remembered->clear();
+    remembered->insert(key, Broken{item.font, item.lines, item.paragraphEnds, item.lineWidths, item.lineHeight,
                                  item.ascent, item.rect.height()});
 }
 

@@ -40,7 +40,9 @@ public:
     // Breaks item.text into item.lines (and their widths) inside item.rect by its wrap and fit:
     // Clip keeps the lines that fit (the last one ending in "…"), Shrink takes
     // smaller sizes down to MinimumShrink first, Grow makes the rect taller.
-    void layout(PlacedItem &item) const;
+    // `shape`, when given, stands for the box, font, wrap and fit of the item
+    // (an element of a layout): its texts are then remembered by text alone.
+    void layout(PlacedItem &item, const void *shape = nullptr) const;
 
 private:
     // What layout() found for one text in one box, remembered.
@@ -68,6 +70,7 @@ private:
     qreal m_mmPerUnit;
     mutable QHash<QString, std::shared_ptr<Metrics>> m_cache;
     mutable QHash<QString, Broken> m_layouts;
+    mutable QHash<const void *, QHash<QString, Broken>> m_byShape;
     mutable const Metrics *m_last = nullptr;
     mutable FontStyle m_lastStyle;
 };
