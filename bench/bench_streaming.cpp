@@ -29,6 +29,7 @@
 #include <QTest>
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sqlite3.h>
 
 namespace {
@@ -42,8 +43,11 @@ const Database &db()
     return instance;
 }
 
+// Freed memory goes back to the system first, so that what a run before
+// kept does not count as this run's peak.
 void resetPeak()
 {
+    malloc_trim(0);
     QFile f(QStringLiteral("/proc/self/clear_refs"));
     if (f.open(QIODevice::WriteOnly))
         f.write("5");

@@ -15,8 +15,23 @@ QString cell(const QString &fieldName, const QVariant &value)
     if (ReceiptList::isMoneyField(fieldName))
         return value.isNull() ? QString() : MoneyFormat::plain(Money::fromReais(value.toDouble()));
     if (fieldName.compare(QStringLiteral("Data"), Qt::CaseInsensitive) == 0) {
-        const QDate d = Dates::fromStored(value);
-        return d.isValid() ? Dates::typed(d) : value.toString();
+        // Stored as YYYY-MM-DD: turned into dd/MM/yyyy by moving the digits.
+        const QString stored = value.toString();
+        if (stored.size() >= 10 && stored.at(4) == u'-' && stored.at(7) == u'-') {
+            const int y = QStringView(stored).first(4).toInt();
+            const int m = QStringView(stored).sliced(5, 2).toInt();
+            const int d = QStringView(stored).sliced(8, 2).toInt();
+            if (QDate::isValid(y, m, d) && y >= 1000) {
+                QString out(10, Qt::Uninitialized);
+                QChar *p = out.data();
+                const QChar *s = stored.constData();
+                p[0] = s[8], p[1] = s[9], p[2] = u'/', p[3] = s[5], p[4] = s[6], p[5] = u'/';
+                p[6] = s[0], p[7] = s[1], p[8] = s[2], p[9] = s[3];
+                return out;
+            }
+        }
+        const QDate date = Dates::fromStored(value);
+        return date.isValid() ? Dates::typed(date) : stored;
     }
     return value.toString();
 }
