@@ -65,8 +65,11 @@ public:
         m_first = options.fromPage > 0 ? options.fromPage : 1;
     }
 
+    bool fillsPageCount() const override { return m_document && m_options.toPage <= 0; }
+
     bool page(Page &&page, int number) override
     {
+        m_pages = number;
         if (number < m_first)
             return true;
         if (m_options.toPage > 0 && number > m_options.toPage)
@@ -95,7 +98,7 @@ public:
         if (m_document) {
             if (m_drawn == 0)
                 m_document->addPage({}); // a PDF holds at least one page
-            if (!m_document->finish() && !m_cancelled)
+            if (!m_document->finish(m_pages) && !m_cancelled)
                 throw LayoutError(QStringLiteral("Não foi possível gravar o PDF."));
         } else {
             m_painter.end();
@@ -111,6 +114,7 @@ private:
     bool m_color = true;
     int m_first = 1;
     int m_drawn = 0;
+    int m_pages = 0; // of the run so far
     bool m_cancelled = false;
     bool m_ended = false;
 };

@@ -113,9 +113,9 @@ void Paginator::needsWholeRun(const Band &band, const TextPiece &piece, const Co
         || band.type == BandType::ColumnHeader;
     const bool inSub = band.type == BandType::SubDetail || band.type == BandType::SubDetailSummary;
     if (piece.kind == TextPiece::Kind::Count && early)
-        m_countFirst = true;
+        m_countFirst = m_wholeFirst = true;
     if (piece.kind == TextPiece::Kind::Sum && ref.view == m_main && m_main && (early || inSub))
-        m_countFirst = true;
+        m_countFirst = m_wholeFirst = true;
 }
 
 void Paginator::resolve()
@@ -126,6 +126,8 @@ void Paginator::resolve()
     m_groups.clear();
     m_refs.clear();
     m_countFirst = false;
+    m_wholeFirst = false;
+    m_pageCountKnown = false;
     m_haveWhole = false;
     m_pageCount = 0;
     if (const Band *detail = m_layout.band(BandType::Detail))
@@ -169,8 +171,13 @@ void Paginator::resolve()
     for (const Band &band : m_layout.bands) {
         for (const LayoutElement &e : band.elements) {
             for (const TextPiece &p : e.pieces) {
-                if (p.kind == TextPiece::Kind::PageCount)
+                if (p.kind == TextPiece::Kind::PageCount) {
                     m_countFirst = true;
+                    // Its height could depend on the count, or its format
+                    // on more than the digits: counted first, always.
+                    if (isGrowing(e) || p.format.kind() != FieldFormat::Kind::Text)
+                        m_wholeFirst = true;
+                }
                 if (p.kind == TextPiece::Kind::Count)
                     needsWholeRun(band, p, {});
                 if (p.kind != TextPiece::Kind::Column && p.kind != TextPiece::Kind::Sum)
@@ -352,7 +359,10 @@ QString Paginator::evaluate(const LayoutElement &element, const Context &ctx)
             out += p.format.apply(m_pageNumber);
             break;
         case TextPiece::Kind::PageCount:
-            out += p.format.apply(m_pageCount);
+            if (m_pageCountKnown)
+                out += p.format.apply(m_pageCount);
+            else
+                out += PageCountMark;
             break;
         case TextPiece::Kind::Today:
             out += p.format.apply(m_options.today);
@@ -693,11 +703,12 @@ Paginator::Outcome Paginator::run(PageSink &sink)
     Outcome outcome;
     resolve();
     try {
-        if (m_countFirst) {
+        if (m_countFirst && (m_wholeFirst || !sink.fillsPageCount())) {
             m_counting = true;
             pass(nullptr);
             m_counting = false;
             m_pageCount = m_pageNumber;
+            m_pageCountKnown = true;
             m_whole = m_all;
             m_haveWhole = true;
         }

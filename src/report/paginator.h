@@ -28,6 +28,10 @@ public:
     virtual ~PageSink() = default;
     // False ends the run here (the pages after it are not wanted).
     virtual bool page(Page &&page, int number) = 0;
+    // A sink that can fill in the page count once the last page is done
+    // takes texts holding Paginator::PageCountMark in its place, and the run
+    // needs no counting pass for them.
+    virtual bool fillsPageCount() const { return false; }
 };
 
 // Lays a layout out over its data views, page after page: a page is handed to
@@ -39,6 +43,9 @@ public:
 class Paginator
 {
 public:
+    // Stands for the page count in a text when the sink fills it in.
+    static constexpr QChar PageCountMark = QChar(0xE000);
+
     Paginator(const Layout &layout, const DataViews &views, PaginateOptions options = {});
     ~Paginator();
 
@@ -135,6 +142,8 @@ private:
     QVector<int> m_countColumns; // read by the counting pass
     QVector<int> m_sumColumns;  // summed from it
     bool m_countFirst = false;  // a first pass counts the pages (and the whole run's totals)
+    bool m_wholeFirst = false;  // ...needed for the whole run's totals, or for a growing text with the count
+    bool m_pageCountKnown = false;
 
     // The run in progress.
     bool m_counting = false;

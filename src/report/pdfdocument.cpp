@@ -1,5 +1,8 @@
 #include "pdfdocument.h"
 
+#include "report/paginator.h"
+#include "report/textmeasure.h"
+
 #include <QIODevice>
 
 #include <algorithm>
@@ -211,6 +214,64 @@ void PdfDocument::writeStream(const QByteArray &content, const QByteArray &extra
     write("\nendstream\nendobj\n");
 }
 
+void PdfDocument::appendTextItem(QByteArray &c, const PlacedItem &item)
+{
+    if (item.lines.isEmpty())
+        return;
+    const qreal height = m_setup.pageSize.height() * PointsPerMm;
+    const bool color = m_setup.color;
+    auto x = [](qreal mm) { return mm * PointsPerMm; };
+    auto y = [&](qreal mm) { return height - mm * PointsPerMm; };
+    const int font = fontFor(item.font);
+    const qreal total = item.lines.size() * item.lineHeight;
+    qreal top = item.rect.top();
+    if (item.valign == VAlign::Middle)
+        top += (item.rect.height() - total) / 2;
+    else if (item.valign == VAlign::Bottom)
+        top += item.rect.height() - total;
+    c += "BT /F";
+    c += QByteArray::number(font);
+    c += ' ';
+    appendNumber(c, item.font.size);
+    c += "Tf ";
+    appendColor(c, shade(item.color, color), "rg");
+    for (int i = 0; i < item.lines.size(); ++i) {
+        const QString &line = item.lines.at(i);
+        if (line.isEmpty())
+            continue;
+        const qreal baseline = top + i * item.lineHeight + item.ascent;
+        const qreal width = item.lineWidths.value(i);
+        const bool lastOfParagraph = item.paragraphEnds.value(i, true);
+        qreal left = item.rect.left();
+        qreal spacing = 0;
+        if (item.align == HAlign::Justify && !lastOfParagraph) {
+            const int spaces = int(line.count(u' '));
+            const qreal space = spaceWidth(item.font) * item.font.size / PointsPerMm; // mm
+            const int words = int(line.split(u' ', Qt::SkipEmptyParts).size());
+            const qreal gap = words > 1 ? (item.rect.width() - (width - spaces * space)) / (words - 1) : 0;
+            // A line of few long words would open up; it stays to the left.
+            if (spaces > 0 && words > 1 && gap <= 4 * space)
+                spacing = (item.rect.width() - width) / spaces;
+        } else if (item.align == HAlign::Right) {
+            left = item.rect.right() - width;
+        } else if (item.align == HAlign::Center) {
+            left = item.rect.left() + (item.rect.width() - width) / 2;
+        }
+        if (spacing != 0) {
+            appendNumber(c, spacing * PointsPerMm);
+            c += "Tw ";
+        }
+        c += "1 0 0 1 ";
+        appendNumber(c, x(left));
+        appendNumber(c, y(baseline));
+        c += "Tm ";
+        appendText(c, line);
+        c += " Tj";
+        c += spacing != 0 ? " 0 Tw\n" : "\n";
+    }
+    c += "ET\n";
+}
+
 void PdfDocument::addPage(const Page &page)
 {
     const qreal height = m_setup.pageSize.height() * PointsPerMm;
@@ -310,59 +371,19 @@ void PdfDocument::addPage(const Page &page)
             c += "cm /" + name + " Do Q\n";
             break;
         }
-        case PlacedItem::Kind::Text: {
-            if (item.lines.isEmpty())
+        case PlacedItem::Kind::Text:
+            if (item.text.contains(Paginator::PageCountMark)) {
+                // The page count is known at the end: the text is drawn then,
+                // in a form this page calls.
+                const int id = reserve();
+                const QByteArray name = "Pc" + QByteArray::number(m_deferred.size() + 1);
+                m_deferred.append({item, id});
+                m_images.append({name, id});
+                c += "/" + name + " Do\n";
                 break;
-            const int font = fontFor(item.font);
-            const qreal total = item.lines.size() * item.lineHeight;
-            qreal top = item.rect.top();
-            if (item.valign == VAlign::Middle)
-                top += (item.rect.height() - total) / 2;
-            else if (item.valign == VAlign::Bottom)
-                top += item.rect.height() - total;
-            c += "BT /F";
-            c += QByteArray::number(font);
-            c += ' ';
-            appendNumber(c, item.font.size);
-            c += "Tf ";
-            appendColor(c, shade(item.color, color), "rg");
-            for (int i = 0; i < item.lines.size(); ++i) {
-                const QString &line = item.lines.at(i);
-                if (line.isEmpty())
-                    continue;
-                const qreal baseline = top + i * item.lineHeight + item.ascent;
-                const qreal width = item.lineWidths.value(i);
-                const bool lastOfParagraph = item.paragraphEnds.value(i, true);
-                qreal left = item.rect.left();
-                qreal spacing = 0;
-                if (item.align == HAlign::Justify && !lastOfParagraph) {
-                    const int spaces = int(line.count(u' '));
-                    const qreal space = spaceWidth(item.font) * item.font.size / PointsPerMm; // mm
-                    const int words = int(line.split(u' ', Qt::SkipEmptyParts).size());
-                    const qreal gap = words > 1 ? (item.rect.width() - (width - spaces * space)) / (words - 1) : 0;
-                    // A line of few long words would open up; it stays to the left.
-                    if (spaces > 0 && words > 1 && gap <= 4 * space)
-                        spacing = (item.rect.width() - width) / spaces;
-                } else if (item.align == HAlign::Right) {
-                    left = item.rect.right() - width;
-                } else if (item.align == HAlign::Center) {
-                    left = item.rect.left() + (item.rect.width() - width) / 2;
-                }
-                if (spacing != 0) {
-                    appendNumber(c, spacing * PointsPerMm);
-                    c += "Tw ";
-                }
-                c += "1 0 0 1 ";
-                appendNumber(c, x(left));
-                appendNumber(c, y(baseline));
-                c += "Tm ";
-                appendText(c, line);
-                c += " Tj";
-                c += spacing != 0 ? " 0 Tw\n" : "\n";
             }
-            c += "ET\n";
+            appendTextItem(c, item);
             break;
-        }
         }
     }
 
@@ -380,8 +401,26 @@ void PdfDocument::addPage(const Page &page)
     m_pageIds.append(id);
 }
 
-bool PdfDocument::finish()
+bool PdfDocument::finish(int pageCount)
 {
+    if (!m_deferred.isEmpty()) {
+        TextMeasure measure;
+        const QString count = QString::number(pageCount);
+        QByteArray box = "[0 0 ";
+        appendNumber(box, m_setup.pageSize.width() * PointsPerMm);
+        appendNumber(box, m_setup.pageSize.height() * PointsPerMm);
+        box += ']';
+        for (Deferred &d : m_deferred) {
+            d.item.text.replace(Paginator::PageCountMark, count);
+            measure.layout(d.item);
+            QByteArray c;
+            appendTextItem(c, d.item);
+            startObject(d.object);
+            writeStream(c, " /Type /XObject /Subtype /Form /BBox " + box + " /Resources "
+                               + QByteArray::number(m_resources) + " 0 R");
+        }
+        m_deferred.clear();
+    }
     QByteArray fonts;
     QVector<QPair<QByteArray, int>> byNumber;
     for (auto it = m_fonts.cbegin(); it != m_fonts.cend(); ++it)

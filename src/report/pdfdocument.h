@@ -29,9 +29,10 @@ public:
     PdfDocument &operator=(const PdfDocument &) = delete;
 
     void addPage(const Page &page);
-    // Writes the fonts, the page tree and the cross-reference table. False
-    // when the device failed to take the bytes.
-    bool finish();
+    // Writes the texts that show the page count (pageCount), the fonts, the
+    // page tree and the cross-reference table. False when the device failed
+    // to take the bytes.
+    bool finish(int pageCount);
 
 private:
     int reserve();
@@ -39,6 +40,7 @@ private:
     void write(QByteArrayView bytes);
     int fontFor(const FontStyle &style);
     int fontNumber(const QByteArray &baseFont);
+    void appendTextItem(QByteArray &content, const PlacedItem &item);
     void writeStream(const QByteArray &content, const QByteArray &extra = {});
 
     QIODevice *m_device;
@@ -53,5 +55,11 @@ private:
     QHash<QByteArray, int> m_fonts; // base font name -> resource number
     FontStyle m_lastStyle;
     int m_lastFont = 0;
-    QVector<QPair<QByteArray, int>> m_images; // resource name -> object
+    QVector<QPair<QByteArray, int>> m_images; // resource name -> object (images, forms)
+    struct Deferred
+    {
+        PlacedItem item;
+        int object;
+    };
+    QVector<Deferred> m_deferred; // texts that wait for the page count
 };

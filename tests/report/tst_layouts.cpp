@@ -254,6 +254,15 @@ void TstLayouts::periodReports()
     }
 
     const QString text = pdfText(pdf);
+    // Written page by page with nothing kept and no counting pass (the file
+    // fills the page count in at its end), the PDF reads the same.
+    const QString streamed = m_out.filePath(QStringLiteral("streamed-") + QFileInfo(pdf).fileName());
+    PaginateOptions options;
+    options.today = Today;
+    const Paginator::Outcome outcome = LayoutEngine::writePdf(
+        LayoutEngine::load(LayoutEngine::layoutPath(layoutFolder(), layout)), printout.views, streamed, options);
+    QCOMPARE(outcome.pages, model.pageCount());
+    QCOMPARE(pdfText(streamed), text);
     QVERIFY(text.contains(title));
     QVERIFY(text.contains(QStringLiteral("Período: 01/03/2024 a 31/03/2024")));
     QCOMPARE(text.contains(QStringLiteral("Fornecedor: TODOS")), withFornecedor);
