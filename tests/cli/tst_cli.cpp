@@ -14,6 +14,12 @@ class TstCli : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(!qEnvironmentVariable("ZELVARIN_BINARY_DIR").isEmpty(),
+                 "ZELVARIN_BINARY_DIR is not set, so zelvarin-cli cannot be found: run the test through ctest, or set "
+                 "ZELVARIN_BINARY_DIR to the build tree (and ZELVARIN_SOURCE_DIR to the source tree)");
+    }
     void initCreatesEveryTableAndRefusesAnExistingFile();
     void reportCsvMatchesTheWindowsTotals_data();
     void reportCsvMatchesTheWindowsTotals();
