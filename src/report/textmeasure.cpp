@@ -100,6 +100,45 @@ QString TextMeasure::elide(const FontStyle &font, const QString &text, qreal wid
     return m.fm.elidedText(text, Qt::ElideRight, width * WidthSlack / m_mmPerUnit);
 }
 
+// A text's width as the shaper gives it, from the widths of its characters
+// and of its pairs of characters (their kerning), each shaped once: exact for
+// the texts of reports (Latin letters, digits and signs), whose fonts change
+// a glyph's advance only by the glyph before it. A text that could form a
+// ligature ("fi", "fl"...) or that holds other scripts is shaped whole.
+qreal TextMeasure::advance(const Metrics &m, const QString &text) const
+{
+    const qsizetype n = text.size();
+    if (n == 0 || n > 200)
+        return m.fm.horizontalAdvance(text);
+    for (const QChar ch : text) {
+        const char16_t u = ch.unicode();
+        if (u == u'f' || u >= 0x250 || u < 0x20)
+            return m.fm.horizontalAdvance(text);
+    }
+    Advances &a = m_advances[&m];
+    qreal total = 0;
+    char16_t previous = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = text.at(i).unicode();
+        auto single = a.single.constFind(u);
+        if (single == a.single.cend())
+            single = a.single.insert(u, m.fm.horizontalAdvance(QString(QChar(u))));
+        total += *single;
+        if (i > 0) {
+            const quint32 key = quint32(previous) << 16 | u;
+            auto pair = a.pairs.constFind(key);
+            if (pair == a.pairs.cend()) {
+                const QChar two[] = {QChar(previous), QChar(u)};
+                pair = a.pairs.insert(key, m.fm.horizontalAdvance(QString(two, 2)) - a.single.value(previous)
+                                               - a.single.value(u));
+            }
+            total += *pair;
+        }
+        previous = u;
+    }
+    return total;
+}
+
 void TextMeasure::breakLines(const FontStyle &font, const QString &text, qreal width, bool wrap, Broken *out,
                              qreal *widest) const
 {
@@ -107,7 +146,7 @@ void TextMeasure::breakLines(const FontStyle &font, const QString &text, qreal w
     const qreal limit = width * WidthSlack / m_mmPerUnit;
     const QStringList paragraphs = text.split(u'\n');
     for (const QString &paragraph : paragraphs) {
-        const qreal advance = m.fm.horizontalAdvance(paragraph);
+        const qreal advance = this->advance(m, paragraph);
         *widest = std::max(*widest, advance * m_mmPerUnit);
         if (advance <= limit) {
             out->lines << paragraph;
@@ -154,7 +193,18 @@ void TextMeasure::layout(PlacedItem &item, const void *shape) const
     QHash<QString, Broken> *remembered = &m_layouts;
     QString key;
     if (shape) {
-        remembered = &m_byShape[shape];
+        ShapeMemory &memory = m_byShape[shape];
+        if (memory.off) {
+            breakInto(item);
+            return;
+        }
+        if (++memory.lookups == 2000 && memory.hits < 200) {
+            memory.off = true;
+            memory.texts.clear();
+        }
+        if (memory.texts.contains(item.text))
+            ++memory.hits;
+        remembered = &memory.texts;
         key = item.text;
     } else {
         key.reserve(item.text.size() + 64);

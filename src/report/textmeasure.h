@@ -70,7 +70,24 @@ private:
     qreal m_mmPerUnit;
     mutable QHash<QString, std::shared_ptr<Metrics>> m_cache;
     mutable QHash<QString, Broken> m_layouts;
-    mutable QHash<const void *, QHash<QString, Broken>> m_byShape;
+    // Texts of one shape, remembered while that pays: a shape whose texts
+    // hardly repeat (an amount on every row) stops being remembered.
+    struct ShapeMemory
+    {
+        QHash<QString, Broken> texts;
+        int lookups = 0;
+        int hits = 0;
+        bool off = false;
+    };
+    mutable QHash<const void *, ShapeMemory> m_byShape;
+    // Widths of single characters and of pairs (their kerning), per font.
+    struct Advances
+    {
+        QHash<char16_t, qreal> single;
+        QHash<quint32, qreal> pairs;
+    };
+    mutable QHash<const Metrics *, Advances> m_advances;
+    qreal advance(const Metrics &m, const QString &text) const;
     mutable const Metrics *m_last = nullptr;
     mutable FontStyle m_lastStyle;
 };

@@ -25,6 +25,8 @@ class TstPaginator : public QObject
 private Q_SLOTS:
     void wrappedTextStaysInItsBox_data();
     void wrappedTextStaysInItsBox();
+    void lineWidthIsTheShapedWidth_data();
+    void lineWidthIsTheShapedWidth();
     void shrinkTakesTheLargestSizeThatFits_data();
     void shrinkTakesTheLargestSizeThatFits();
     void bandThatDoesNotFitMovesToNextPage();
@@ -111,6 +113,38 @@ void TstPaginator::wrappedTextStaysInItsBox()
     if (fit == u"grow")
         QVERIFY(grewBy > 10);
     QCOMPARE(below->rect.top(), 10 + 16 + grewBy);
+}
+
+void TstPaginator::lineWidthIsTheShapedWidth_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("kerned capitals") << "Arial" << false << "AVANTE TÉCNICO LTDA. WAY PAVÃO";
+    QTest::newRow("an amount") << "Arial" << true << money(1234567.89);
+    QTest::newRow("mixed case with accents") << "Times New Roman" << false << "Ávila, Tôrres & Yolanda — Água Viva";
+    QTest::newRow("a ligature") << "Arial" << false << "Ofício da fiscalização";
+    QTest::newRow("fixed pitch") << "Lucida Console" << true << "PREFEITURA MUNICIPAL DE TORVALINDA";
+}
+
+// The width a line is drawn with is what the shaper gives for the whole
+// line, however it was found.
+void TstPaginator::lineWidthIsTheShapedWidth()
+{
+    QFETCH(QString, family);
+    QFETCH(bool, bold);
+    QFETCH(QString, text);
+    TextMeasure measure;
+    PlacedItem item;
+    item.text = text;
+    item.rect = QRectF(0, 0, 190, 5);
+    item.font.family = family;
+    item.font.bold = bold;
+    measure.layout(item);
+    QCOMPARE(item.lines, QStringList{text});
+    QCOMPARE(item.lineWidths.size(), 1);
+    QVERIFY2(std::abs(item.lineWidths.first() - measure.width(item.font, text)) < 1e-9,
+             qPrintable(QStringLiteral("%1 against %2").arg(item.lineWidths.first()).arg(measure.width(item.font, text))));
 }
 
 void TstPaginator::shrinkTakesTheLargestSizeThatFits_data()
