@@ -229,12 +229,28 @@ void PdfDocument::appendTextItem(QByteArray &c, const PlacedItem &item)
         top += (item.rect.height() - total) / 2;
     else if (item.valign == VAlign::Bottom)
         top += item.rect.height() - total;
-    c += "BT /F";
-    c += QByteArray::number(font);
-    c += ' ';
-    appendNumber(c, item.font.size);
-    c += "Tf ";
-    appendColor(c, shade(item.color, color), "rg");
+    // Texts in a row share one text object; font and colour are set when
+    // they change.
+    if (!m_text.open) {
+        c += "BT\n";
+        m_text = TextState{};
+        m_text.open = true;
+    }
+    if (font != m_text.font || item.font.size != m_text.size) {
+        c += "/F";
+        c += QByteArray::number(font);
+        c += ' ';
+        appendNumber(c, item.font.size);
+        c += "Tf ";
+        m_text.font = font;
+        m_text.size = item.font.size;
+    }
+    const QColor ink = shade(item.color, color);
+    if (!m_text.colored || ink.rgba() != m_text.color) {
+        appendColor(c, ink, "rg");
+        m_text.color = ink.rgba();
+        m_text.colored = true;
+    }
     for (int i = 0; i < item.lines.size(); ++i) {
         const QString &line = item.lines.at(i);
         if (line.isEmpty())
@@ -269,7 +285,13 @@ void PdfDocument::appendTextItem(QByteArray &c, const PlacedItem &item)
         c += " Tj";
         c += spacing != 0 ? " 0 Tw\n" : "\n";
     }
-    c += "ET\n";
+}
+
+void PdfDocument::closeText(QByteArray &c)
+{
+    if (m_text.open)
+        c += "ET\n";
+    m_text.open = false;
 }
 
 void PdfDocument::addPage(const Page &page)
@@ -281,7 +303,10 @@ void PdfDocument::addPage(const Page &page)
 
     QByteArray c;
     c.reserve(32 * 1024);
+    m_text = TextState{};
     for (const PlacedItem &item : page.items) {
+        if (item.kind != PlacedItem::Kind::Text || item.text.contains(Paginator::PageCountMark))
+            closeText(c);
         switch (item.kind) {
         case PlacedItem::Kind::Line: {
             if (item.penWidth <= 0)
@@ -387,6 +412,7 @@ void PdfDocument::addPage(const Page &page)
         }
     }
 
+    closeText(c);
     const int content = reserve();
     startObject(content);
     writeStream(c);
@@ -414,7 +440,9 @@ bool PdfDocument::finish(int pageCount)
             d.item.text.replace(Paginator::PageCountMark, count);
             measure.layout(d.item);
             QByteArray c;
+            m_text = TextState{};
             appendTextItem(c, d.item);
+            closeText(c);
             startObject(d.object);
             writeStream(c, " /Type /XObject /Subtype /Form /BBox " + box + " /Resources "
                                + QByteArray::number(m_resources) + " 0 R");

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QColor>
 #include <QHash>
 #include <QString>
 #include <QVector>
@@ -41,6 +42,7 @@ private:
     int fontFor(const FontStyle &style);
     int fontNumber(const QByteArray &baseFont);
     void appendTextItem(QByteArray &content, const PlacedItem &item);
+    void closeText(QByteArray &content);
     void writeStream(const QByteArray &content, const QByteArray &extra = {});
 
     QIODevice *m_device;
@@ -53,6 +55,15 @@ private:
     int m_resources = 0;
     QVector<int> m_pageIds;
     QHash<QByteArray, int> m_fonts; // base font name -> resource number
+    struct TextState
+    {
+        bool open = false;
+        int font = 0;
+        qreal size = 0;
+        bool colored = false;
+        QRgb color = 0;
+    };
+    TextState m_text; // of the text object being written
     FontStyle m_lastStyle;
     int m_lastFont = 0;
     QVector<QPair<QByteArray, int>> m_images; // resource name -> object (images, forms)
