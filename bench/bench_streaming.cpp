@@ -147,7 +147,6 @@ void besideFloor(benchmark::State &state, const QList<Statement> &statements, Wo
         work(state);
         run.seconds = clock.nsecsElapsed() / 1e9;
         run.mb = peakMB();
-        state.SetIterationTime(run.seconds);
     }
     state.counters["floor_s"] = floor.seconds;
     state.counters["floor_MB"] = floor.mb;
@@ -180,13 +179,13 @@ void BM_QuarterServicesToPdf(benchmark::State &state)
 {
     servicesToPdf(state, QDate(2024, 3, 31));
 }
-BENCHMARK(BM_QuarterServicesToPdf)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_QuarterServicesToPdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_YearServicesToPdf(benchmark::State &state)
 {
     servicesToPdf(state, YearEnd);
 }
-BENCHMARK(BM_YearServicesToPdf)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_YearServicesToPdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_YearTransportIrToPdf(benchmark::State &state)
 {
@@ -200,7 +199,7 @@ void BM_YearTransportIrToPdf(benchmark::State &state)
                 });
     QFile::remove(pdf);
 }
-BENCHMARK(BM_YearTransportIrToPdf)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_YearTransportIrToPdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_YearServicesCsv(benchmark::State &state)
 {
@@ -220,10 +219,11 @@ void BM_YearServicesCsv(benchmark::State &state)
     state.counters["csv_MB"] = QFileInfo(csv).size() / (1024.0 * 1024.0);
     QFile::remove(csv);
 }
-BENCHMARK(BM_YearServicesCsv)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_YearServicesCsv)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // The preview of a prepared 2,000-page report (what the runner hands it
-// after laying the pages out), from opening to the first page on screen.
+// after laying the pages out), from opening to the first page on screen;
+// the old preview drew every page into a picture before it showed.
 void BM_PreviewOpens2000Pages(benchmark::State &state)
 {
     ReceiptList::Filter filter = yearFilter();
@@ -245,11 +245,14 @@ void BM_PreviewOpens2000Pages(benchmark::State &state)
     PageModel model = PageModel::describing(layout);
     auto spool = std::make_shared<PageSpool>();
     Spool sink(*spool);
+    QElapsedTimer clock;
+    clock.start();
     Paginator(layout, printout.views).run(sink);
+    // Laying the pages out into the spool, before the options dialog: not
+    // part of opening the preview, given for the whole picture.
+    state.counters["spool_s"] = clock.nsecsElapsed() / 1e9;
     model.spool = spool;
     for (auto _ : state) {
-        QElapsedTimer clock;
-        clock.start();
         ReportPreviewDialog preview(model);
         preview.resize(1280, 800);
         preview.show();
@@ -257,12 +260,11 @@ void BM_PreviewOpens2000Pages(benchmark::State &state)
         QCoreApplication::processEvents();
         while (preview.drawnPages() == 0)
             QCoreApplication::processEvents();
-        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
         state.counters["drawn_pages"] = preview.drawnPages();
     }
     state.counters["pages"] = model.pageCount();
 }
-BENCHMARK(BM_PreviewOpens2000Pages)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_PreviewOpens2000Pages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
 

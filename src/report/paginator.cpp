@@ -424,6 +424,9 @@ Paginator::Rendered Paginator::render(const Band &band, const Context &base)
             qreal grewBy;
         };
         QVector<Entry> entries;
+        entries.reserve(band.elements.size() + 4);
+        if (!m_counting)
+            out.items.reserve(out.items.size() + band.elements.size() + 4);
         for (const LayoutElement &e : band.elements) {
             if (e.onlyCopy && e.onlyCopy != copy)
                 continue;
@@ -457,7 +460,7 @@ Paginator::Rendered Paginator::render(const Band &band, const Context &base)
                 line.penWidth = e.penWidth;
                 line.penStyle = e.penStyle;
                 line.color = e.color;
-                entries.append({line, &e, 0});
+                entries.append({std::move(line), &e, 0});
                 break;
             }
             case LayoutElement::Kind::Rect: {
@@ -544,6 +547,7 @@ void Paginator::newPage()
     if (m_options.progress && !m_options.progress(number))
         throw Cancelled{};
     m_page = Page{};
+    m_page.items.reserve(m_itemsPerPage);
     m_onPage = Totals{};
     m_y = m_layout.margins.top();
     const Band *footer = m_layout.band(BandType::PageFooter);
@@ -571,6 +575,7 @@ void Paginator::finishPage()
         m_y = m_layout.pageSize().height() - m_layout.margins.bottom() - footer->height;
         put(render(*footer, contextFor(m_row, &m_onPage)));
     }
+    m_itemsPerPage = std::max<int>(m_itemsPerPage, int(m_page.items.size()));
     if (!m_counting && m_sink && !m_sink->page(std::move(m_page), m_pageNumber))
         throw Stopped{};
     m_page = Page{};

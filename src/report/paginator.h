@@ -153,6 +153,7 @@ private:
     int m_nextMemoryRow = 0;
     bool m_rowsDone = false;
     Page m_page;
+    int m_itemsPerPage = 64; // most a page has held: room made for the next
     int m_pageNumber = 0;
     int m_pageCount = 0; // known on the second pass
     qreal m_y = 0;

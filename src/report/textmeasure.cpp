@@ -116,21 +116,20 @@ qreal TextMeasure::advance(const Metrics &m, const QString &text) const
             return m.fm.horizontalAdvance(text);
     }
     Advances &a = m_advances[&m];
+    qreal *single = a.single.data();
     qreal total = 0;
     char16_t previous = 0;
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t u = text.at(i).unicode();
-        auto single = a.single.constFind(u);
-        if (single == a.single.cend())
-            single = a.single.insert(u, m.fm.horizontalAdvance(QString(QChar(u))));
-        total += *single;
+        if (single[u] < 0)
+            single[u] = m.fm.horizontalAdvance(QString(QChar(u)));
+        total += single[u];
         if (i > 0) {
             const quint32 key = quint32(previous) << 16 | u;
             auto pair = a.pairs.constFind(key);
             if (pair == a.pairs.cend()) {
                 const QChar two[] = {QChar(previous), QChar(u)};
-                pair = a.pairs.insert(key, m.fm.horizontalAdvance(QString(two, 2)) - a.single.value(previous)
-                                               - a.single.value(u));
+                pair = a.pairs.insert(key, m.fm.horizontalAdvance(QString(two, 2)) - single[previous] - single[u]);
             }
             total += *pair;
         }

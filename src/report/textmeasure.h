@@ -83,7 +83,7 @@ private:
     // Widths of single characters and of pairs (their kerning), per font.
     struct Advances
     {
-        QHash<char16_t, qreal> single;
+        QVector<qreal> single = QVector<qreal>(0x250, -1); // by character, -1: not shaped yet
         QHash<quint32, qreal> pairs;
     };
     mutable QHash<const Metrics *, Advances> m_advances;
