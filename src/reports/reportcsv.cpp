@@ -152,15 +152,19 @@ bool transportIr(const Database &db, const QDate &from, const QDate &to, QIODevi
     Writer writer(out);
     writer.line({"FORNECEDOR", "DATA", "TOTAL", "INSS", "IR", "DEPEND."});
     Money total, inss, irrf;
-    for (const TransportIr::Supplier &s : TransportIr::load(db, from, to)) {
-        for (const TransportIr::Receipt &r : s.receipts) {
-            writer.line({s.nome, Dates::typed(r.data), MoneyFormat::plain(r.total), MoneyFormat::plain(r.inss),
-                         MoneyFormat::plain(r.irrf), s.dep});
-        }
-        total += s.total;
-        inss += s.inss;
-        irrf += s.irrf;
+    Query q(db, TransportIr::listingStatement());
+    q.bind("di", from).bind("df", to).exec();
+    while (q.next()) {
+        const Money t = Money::fromReais(q.value(3).toDouble());
+        const Money i = Money::fromReais(q.value(4).toDouble());
+        const Money r = Money::fromReais(q.value(5).toDouble());
+        writer.line({q.value(0).toString(), Dates::typed(Dates::fromStored(q.value(2))), MoneyFormat::plain(t),
+                     MoneyFormat::plain(i), MoneyFormat::plain(r), q.value(1).toString()});
+        total += t;
+        inss += i;
+        irrf += r;
     }
+    q.finish();
     writer.line({"TOTAL", "", MoneyFormat::plain(total), MoneyFormat::plain(inss), MoneyFormat::plain(irrf), ""});
     return writer.finish(error);
 }

@@ -311,6 +311,12 @@ void TstCli::transportReportTotalsEqualTheReceipts()
     all.exec();
     QVERIFY(all.next());
     QCOMPARE(lines.size() - 2, all.value(0).toInt());
+    QStringList csvNames; // each supplier's lines together, by name
+    for (int i = 1; i < lines.size() - 1; ++i) {
+        if (csvNames.isEmpty() || csvNames.last() != lines[i].section(';', 0, 0))
+            csvNames << lines[i].section(';', 0, 0);
+    }
+    QCOMPARE(csvNames, names);
     QCOMPARE(lines.last(), QStringLiteral("TOTAL;;%1;%2;%3;")
                                .arg(MoneyFormat::plain(Money::fromCents(all.value(1).toLongLong())),
                                     MoneyFormat::plain(Money::fromCents(all.value(2).toLongLong())),
