@@ -47,7 +47,15 @@ public:
         for (int i = 0; i < fields.size(); ++i) {
             if (i > 0)
                 m_block += ';';
-            m_block += field(fields.at(i)).toUtf8();
+            const QString &f = fields.at(i);
+            bool plain = true;
+            for (const QChar c : f) {
+                if (c == u';' || c == u'"' || c == u'\n' || c == u'\r') {
+                    plain = false;
+                    break;
+                }
+            }
+            m_block += (plain ? f : field(f)).toUtf8();
         }
         m_block += '\n';
         if (m_block.size() >= BlockSize)
@@ -100,28 +108,24 @@ bool receipts(const Database &db, ReceiptList::View view, const ReceiptList::Fil
     Writer writer(out);
     writer.line(header);
 
+    // What each column is, found once: the total it adds to (or none).
+    ReceiptList::Totals t;
+    QVector<Money *> addsTo;
+    for (const QString &name : std::as_const(names)) {
+        const QString n = name.toLower();
+        addsTo << (n == u"total" ? &t.total : n == u"irrf" ? &t.irrf : n == u"inss" ? &t.inss : n == u"iss" ? &t.iss
+                                                                                                       : nullptr);
+    }
     Query q(db, ReceiptList::statement(ReceiptList::columnsOf(view), filter, names));
     ReceiptList::bind(q, filter);
     q.exec();
-    ReceiptList::Totals t;
-    QStringList fields;
+    QStringList fields(columns.size());
     while (q.next()) {
-        fields.clear();
         for (int i = 0; i < columns.size(); ++i) {
             const QVariant value = q.value(i);
-            fields << cell(names[i], value);
-            if (ReceiptList::isMoneyField(names[i]) && !value.isNull()) {
-                const Money amount = Money::fromReais(value.toDouble());
-                const QString name = names[i].toLower();
-                if (name == u"total")
-                    t.total += amount;
-                else if (name == u"irrf")
-                    t.irrf += amount;
-                else if (name == u"inss")
-                    t.inss += amount;
-                else if (name == u"iss")
-                    t.iss += amount;
-            }
+            fields[i] = cell(names[i], value);
+            if (addsTo[i] && !value.isNull())
+                *addsTo[i] += Money::fromReais(value.toDouble());
         }
         writer.line(fields);
     }
