@@ -126,22 +126,6 @@ DataView fromSql(const Database &db, const QString &viewName, const QString &sql
     return DataView::fromQuery(viewName, query.sqlQuery());
 }
 
-DataView headingRow(const QString &viewName, const QString &secretaria, const QString &fornecedor, const QDate &di,
-                    const QDate &df, bool withFornecedor)
-{
-    QStringList columns{QStringLiteral("Secretaria")};
-    QVariantList row{secretaria};
-    if (withFornecedor) {
-        columns << QStringLiteral("Fornecedor");
-        row << fornecedor;
-    }
-    columns << QStringLiteral("DataInicio") << QStringLiteral("DataFim");
-    row << di << df;
-    DataView view(viewName, columns);
-    view.addRow(row);
-    return view;
-}
-
 QString layoutFolder()
 {
     return QDir(sourceDir()).filePath(QStringLiteral("Relatrios"));

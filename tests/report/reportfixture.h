@@ -40,17 +40,17 @@ void addReceipt(const Database &db, const Receipt &r);
 // Two departments, two suppliers.
 void addRegistries(const Database &db);
 
-// The print query of receipt generation (receipts whose Imprimir is true).
+// Joins written as the old program wrote them, with no alias for the second
+// Ordenador and CPF: for the tests of DataView's own column naming. The
+// layout tests use the program's statements (ReportViews).
+// The receipts whose Imprimir is true.
 QString printQuerySql();
-// The receipt list of the reprint and report windows (every department and
-// supplier, parameters :DI and :DF), without CEP and PIS when `reportColumns`.
+// Every department and supplier, parameters :DI and :DF; without CEP and PIS
+// when `reportColumns`.
 QString listSql(bool reportColumns);
 DataView fromSql(const Database &db, const QString &viewName, const QString &sql, const QDate &di = {},
                  const QDate &df = {});
 
-// The heading row of the report windows, with the period.
-DataView headingRow(const QString &viewName, const QString &secretaria, const QString &fornecedor,
-                    const QDate &di, const QDate &df, bool withFornecedor = true);
 
 QString layoutFolder(); // Relatrios of the source tree
 

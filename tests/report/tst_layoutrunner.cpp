@@ -2,6 +2,7 @@
 #include "support/testsupport.h"
 
 #include "report/irtransportlayout.h"
+#include "reports/reportviews.h"
 #include "report/ui/layoutrunner.h"
 #include "report/ui/outputoptionsdialog.h"
 #include "report/ui/reportpreviewdialog.h"
@@ -59,16 +60,25 @@ void TstLayoutRunner::cleanup()
     m_db.reset();
 }
 
+// The views the program hands each layout, from its own statements.
 DataViews TstLayoutRunner::receipts(const QString &view) const
 {
-    return {fromSql(*m_db->db, view, printQuerySql())};
+    if (view == u"QConectRecibo")
+        return ReportViews::waitingReceipts(*m_db->db).views;
+    ReceiptList::Filter filter;
+    filter.from = QDate(2024, 3, 1);
+    filter.to = QDate(2024, 3, 31);
+    return ReportViews::reprint(*m_db->db, filter).views;
 }
 
 DataViews TstLayoutRunner::servicesReport() const
 {
-    const QDate di(2024, 3, 1), df(2024, 3, 31);
-    return {fromSql(*m_db->db, QStringLiteral("rvConectServ"), listSql(true), di, df),
-            headingRow(QStringLiteral("rvTemp"), QStringLiteral("TODAS"), QStringLiteral("TODOS"), di, df)};
+    ReceiptList::Filter filter;
+    filter.from = QDate(2024, 3, 1);
+    filter.to = QDate(2024, 3, 31);
+    return ReportViews::periodReport(*m_db->db, ReceiptList::View::Services, filter, QStringLiteral("TODAS"),
+                                     QStringLiteral("TODOS"))
+        .views;
 }
 
 void TstLayoutRunner::optionsOfferPreviewFirst()
