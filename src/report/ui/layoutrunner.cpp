@@ -1,5 +1,6 @@
 #include "layoutrunner.h"
 
+#include "data/dberror.h"
 #include "data/prompter.h"
 #include "data/ui/windowframe.h"
 #include "report/layoutengine.h"
@@ -92,6 +93,10 @@ bool LayoutRunner::prepare(const std::function<Layout()> &load, const DataViews 
         m_model.cancelled = Paginator(layout, views, options).run(sink).cancelled;
         m_model.spool = std::move(spool);
     } catch (const LayoutError &error) {
+        m_prompter.showError(error.message());
+        return false;
+    } catch (const DbError &error) {
+        // The rows are read while the pages are laid out.
         m_prompter.showError(error.message());
         return false;
     }

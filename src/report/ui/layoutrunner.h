@@ -34,7 +34,7 @@ public:
     static constexpr const char *JobName = "Impressão de Relatório";
 
     enum class Outcome {
-        NotRun,    // the layout could not run (missing or broken file, a view or column missing)
+        NotRun,    // the layout could not run (missing or broken file, a view or column missing, rows unreadable)
         Cancelled, // the options dialog was cancelled, or the laying out stopped
         Output,    // the preview was shown, the PDF completely written or the print job accepted
         Failed,    // the output failed (the file or the printer) or was stopped halfway
