@@ -191,6 +191,7 @@ void TextMeasure::layout(PlacedItem &item, const void *shape) const
     // distinct text in a given box is broken once.
     QHash<QString, Broken> *remembered = &m_layouts;
     QString key;
+    int *hits = nullptr;
     if (shape) {
         ShapeMemory &memory = m_byShape[shape];
         if (memory.off) {
@@ -201,10 +202,9 @@ void TextMeasure::layout(PlacedItem &item, const void *shape) const
             memory.off = true;
             memory.texts.clear();
         }
-        if (memory.texts.contains(item.text))
-            ++memory.hits;
         remembered = &memory.texts;
         key = item.text;
+        hits = &memory.hits;
     } else {
         key.reserve(item.text.size() + 64);
         key += item.font.family;
@@ -216,6 +216,8 @@ void TextMeasure::layout(PlacedItem &item, const void *shape) const
     }
     auto it = remembered->constFind(key);
     if (it != remembered->cend()) {
+        if (hits)
+            ++*hits;
         const Broken &b = *it;
         item.font = b.font;
         item.lines = b.lines;
