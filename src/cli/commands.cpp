@@ -11,10 +11,14 @@
 #include "receipts/extenso.h"
 #include "report/layouterror.h"
 #include "report/layoutparser.h"
+#include "report/paginator.h"
+#include "reports/reportviews.h"
 
 #include "version.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTextStream>
 
 #include <cstdio>
@@ -83,6 +87,12 @@ int extenso(const QStringList &args)
     return 0;
 }
 
+class NoPages : public PageSink
+{
+public:
+    bool page(Page &&, int) override { return false; }
+};
+
 int checkLayout(const QStringList &args)
 {
     if (args.isEmpty()) {
@@ -90,7 +100,22 @@ int checkLayout(const QStringList &args)
         return 2;
     }
     const Layout layout = LayoutParser::readFile(QDir::current().absoluteFilePath(args[0]));
-    out() << "Layout correto: " << layout.title << " (" << layout.bands.size() << " banda(s))\n";
+    // A layout of the program is run, without rows, over the views its
+    // window hands it (the program's own statements on an empty database):
+    // every view, column and sum it names must be there.
+    const QString fileName = QFileInfo(args[0]).fileName();
+    QTemporaryDir scratch;
+    const Database db = Database::create(scratch.filePath(QStringLiteral("conferencia.sqlite")));
+    const ReportViews::Printout printout = ReportViews::forLayoutFile(db, fileName);
+    if (printout.layoutFile.isEmpty()) {
+        out() << "Layout correto: " << layout.title << " (" << layout.bands.size() << " banda(s)); \"" << fileName
+              << "\" não é um layout do programa: visões e colunas não conferidas\n";
+        return 0;
+    }
+    NoPages none;
+    Paginator(layout, printout.views).run(none);
+    out() << "Layout correto: " << layout.title << " (" << layout.bands.size() << " banda(s)); visões e colunas "
+          << "conferidas com as de " << fileName << '\n';
     return 0;
 }
 

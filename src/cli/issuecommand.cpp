@@ -39,7 +39,7 @@ void renderWaiting(const Database &db, QSaveFile &file, QStringList &codes)
 {
     const ReportViews::Printout printout = ReportViews::waitingReceipts(db);
     const Layout layout = LayoutEngine::load(LayoutEngine::layoutPath(LayoutEngine::layoutFolder(), printout.layoutFile));
-    LayoutEngine::writePdf(LayoutEngine::paginate(layout, printout.views), &file);
+    LayoutEngine::writePdf(layout, printout.views, &file);
     codes = printout.codes();
 }
 

@@ -13,7 +13,7 @@
 #include "reports/reportviews.h"
 
 #include <QDate>
-#include <QFile>
+#include <QSaveFile>
 #include <QHash>
 #include <QTextStream>
 
@@ -88,12 +88,16 @@ int runIncomeStatement(const QStringList &args, QTextStream &out, QTextStream &e
         return 2;
     const QList<IncomeStatement::Statement> statements = IncomeStatement::load(db, filter);
     if (!csvPath.isEmpty()) {
-        QFile file(csvPath);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        QSaveFile file(csvPath);
+        if (!file.open(QIODevice::WriteOnly)) {
             err << "report: não foi possível gravar " << csvPath << '\n';
             return 2;
         }
         file.write(IncomeStatement::csv(statements).toUtf8());
+        if (!file.commit()) {
+            err << "report: não foi possível gravar " << csvPath << '\n';
+            return 2;
+        }
     }
     if (!pdfPath.isEmpty()) {
         try {
@@ -175,21 +179,23 @@ int runReport(const QStringList &args, QTextStream &out, QTextStream &err)
     if (isDatabaseOutput(QStringLiteral("report"), csvPath, err) || isDatabaseOutput(QStringLiteral("report"), pdfPath, err))
         return 2;
     if (!csvPath.isEmpty()) {
-        const QString csv = transport ? ReportCsv::transportIr(db, from, to)
-                                      : ReportCsv::receipts(db, kinds.value(kind), filter);
-        QFile file(csvPath);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            err << "report: não foi possível gravar " << csvPath << '\n';
+        // Written beside its place and renamed when complete.
+        QSaveFile file(csvPath);
+        QString why;
+        const bool written = file.open(QIODevice::WriteOnly)
+            && (transport ? ReportCsv::transportIr(db, from, to, file, &why)
+                          : ReportCsv::receipts(db, kinds.value(kind), filter, file, &why))
+            && file.commit();
+        if (!written) {
+            err << "report: não foi possível gravar " << csvPath << ": " << (why.isEmpty() ? file.errorString() : why)
+                << '\n';
             return 2;
         }
-        file.write(csv.toUtf8());
     }
     if (!pdfPath.isEmpty()) {
         try {
             if (transport) {
-                const PageModel pages = LayoutEngine::paginate(IrTransportLayout::build(),
-                                                               ReportViews::transportIr(db, from, to));
-                LayoutEngine::writePdf(pages, pdfPath);
+                LayoutEngine::writePdf(IrTransportLayout::build(), ReportViews::transportIr(db, from, to), pdfPath);
             } else {
                 const ReceiptList::View view = kinds.value(kind);
                 const QString secretaria = ReceiptList::lookupText(db, ReceiptList::Lookup::Departments, filter.department);
@@ -198,8 +204,9 @@ int runReport(const QStringList &args, QTextStream &out, QTextStream &err)
                     ? ReceiptList::lookupText(db, ReceiptList::Lookup::Suppliers, filter.second)
                     : ReceiptList::lookupText(db, ReceiptList::Lookup::Classifications, filter.second);
                 const ReportViews::Printout printout = ReportViews::periodReport(db, view, filter, secretaria, fornecedor);
-                LayoutEngine::renderToPdf(LayoutEngine::layoutPath(LayoutEngine::layoutFolder(), printout.layoutFile),
-                                          printout.views, pdfPath);
+                const Layout layout =
+                    LayoutEngine::load(LayoutEngine::layoutPath(LayoutEngine::layoutFolder(), printout.layoutFile));
+                LayoutEngine::writePdf(layout, printout.views, pdfPath);
             }
         } catch (const LayoutError &error) {
             err << "report: " << error.message() << '\n';

@@ -1,10 +1,20 @@
 #include "money.h"
 
+#include <cmath>
+
 #include <QLocale>
 #include <QRegularExpression>
 
 Money Money::fromReais(double reais)
 {
+    // Stored amounts lie on a centavo (to far less than a millionth of one):
+    // that centavo is what the exact decimal rounding gives, found without it.
+    const double scaled = reais * 100;
+    if (std::fabs(scaled) < 1e13) {
+        const double nearest = std::round(scaled);
+        if (std::fabs(scaled - nearest) < 1e-6)
+            return fromCents(qint64(nearest));
+    }
     return fromDecimal(Decimal::fromDouble(reais));
 }
 
@@ -51,7 +61,12 @@ QString plain(Money amount)
 {
     const qint64 c = amount.cents();
     const qint64 a = c < 0 ? -c : c;
-    return QStringLiteral("%1%2.%3").arg(c < 0 ? QStringLiteral("-") : QString()).arg(a / 100).arg(a % 100, 2, 10, QLatin1Char('0'));
+    QString out = c < 0 ? QStringLiteral("-") : QString();
+    out += QString::number(a / 100);
+    out += u'.';
+    out += QChar(u'0' + int(a % 100 / 10));
+    out += QChar(u'0' + int(a % 10));
+    return out;
 }
 
 } // namespace MoneyFormat

@@ -112,6 +112,23 @@ QString statement(Columns columns, const Filter &filter)
         + QStringLiteral(" order by tbRecibos.data");
 }
 
+QString statement(Columns columns, const Filter &filter, const QStringList &only)
+{
+    const QStringList all = columnList(columns).split(QStringLiteral(", "));
+    QStringList chosen;
+    for (const QString &name : only) {
+        for (const QString &c : all) {
+            const QString shownAs = c.contains(QStringLiteral(" AS ")) ? c.section(u' ', -1) : c.section(u'.', -1);
+            if (shownAs.compare(name, Qt::CaseInsensitive) == 0) {
+                chosen << c;
+                break;
+            }
+        }
+    }
+    return QStringLiteral("SELECT ") + chosen.join(QStringLiteral(", ")) + fromAndWhere(columns, filter)
+        + QStringLiteral(" order by tbRecibos.data");
+}
+
 void bind(Query &query, const Filter &filter)
 {
     if (!filter.codes.isEmpty()) {

@@ -62,6 +62,8 @@ struct Totals
 QDate emptyDate();
 
 QString statement(Columns columns, const Filter &filter);
+// The same rows with only the named columns of the list, in that order.
+QString statement(Columns columns, const Filter &filter, const QStringList &only);
 void bind(Query &query, const Filter &filter);
 // Sums over the same rows, each rounded to cents as it is added.
 Totals totals(const Database &db, Columns columns, const Filter &filter);

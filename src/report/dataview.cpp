@@ -5,7 +5,12 @@
 #include <QAbstractProxyModel>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSqlDriver>
+#include <QSqlError>
 #include <QSqlRecord>
+#include <QSqlResult>
 
 namespace {
 
@@ -50,6 +55,111 @@ const QSqlQueryModel *queryModelUnder(const QAbstractItemModel *model)
     }
     return nullptr;
 }
+
+// Runs the statement again for each pass. A run that reads only some
+// columns narrows it (SELECT those FROM (statement)): the driver then
+// converts only what is printed.
+class QueryStream : public RowStream
+{
+public:
+    explicit QueryStream(const QSqlQuery &query) : m_full(query), m_sql(query.lastQuery()), m_driver(query.driver())
+    {
+        m_full.setForwardOnly(true);
+        static const QRegularExpression placeholder(QStringLiteral("(?<![:\\w]):([A-Za-z_]\\w*)"));
+        for (auto it = placeholder.globalMatch(m_sql); it.hasNext();) {
+            const QString name = u':' + it.next().captured(1);
+            if (!m_binds.contains(name))
+                m_binds.insert(name, query.boundValue(name));
+        }
+        // The columns, without running the statement itself.
+        QSqlQuery probe = prepared(QStringLiteral("SELECT * FROM (%1) LIMIT 0").arg(m_sql));
+        if (probe.exec()) {
+            m_columns = fieldNames(probe.record());
+        } else {
+            run(m_full);
+            m_columns = fieldNames(m_full.record());
+            m_full.finish();
+        }
+        m_query = m_full;
+    }
+
+    QStringList columns() const override { return m_columns; }
+
+    void narrow(const QVector<int> &wanted) override
+    {
+        m_query = m_full;
+        m_positions.clear();
+        m_narrowed = false;
+        QSet<QString> seen;
+        for (const QString &c : m_columns) {
+            if (seen.contains(c.toLower()))
+                return; // a name twice: it cannot be picked by name
+            seen.insert(c.toLower());
+        }
+        QStringList picked;
+        for (int c : wanted)
+            picked << u'"' + QString(m_columns.at(c)).replace(u'"', QStringLiteral("\"\"")) + u'"';
+        if (picked.isEmpty())
+            picked << QStringLiteral("1"); // the rows only
+        QSqlQuery narrow = prepared(QStringLiteral("SELECT %1 FROM (%2)").arg(picked.join(u", "), m_sql));
+        if (narrow.lastError().isValid())
+            return;
+        m_query = narrow;
+        m_positions = wanted;
+        m_narrowed = true;
+    }
+
+    void start() override { run(m_query); }
+
+    bool next(QVariantList &row, const QVector<int> &wanted) override
+    {
+        if (!m_query.next())
+            return false;
+        if (m_narrowed && wanted == m_positions) {
+            for (int i = 0; i < m_positions.size(); ++i)
+                row[m_positions.at(i)] = m_query.value(i);
+        } else if (!m_narrowed) {
+            for (int c : wanted)
+                row[c] = m_query.value(c);
+        } else {
+            for (int c : wanted) {
+                const int i = int(m_positions.indexOf(c));
+                if (i >= 0)
+                    row[c] = m_query.value(i);
+            }
+        }
+        return true;
+    }
+
+    void finish() override { m_query.finish(); }
+
+private:
+    QSqlQuery prepared(const QString &sql) const
+    {
+        QSqlQuery q(m_driver->createResult());
+        q.setForwardOnly(true);
+        if (!q.prepare(sql))
+            return q;
+        for (auto it = m_binds.cbegin(); it != m_binds.cend(); ++it)
+            q.bindValue(it.key(), it.value());
+        return q;
+    }
+
+    static void run(QSqlQuery &query)
+    {
+        if (!query.exec())
+            throw DbError::fromQuery(query, query.lastQuery());
+    }
+
+    QSqlQuery m_full;
+    QString m_sql;
+    const QSqlDriver *m_driver;
+    QHash<QString, QVariant> m_binds;
+    QStringList m_columns;
+    QSqlQuery m_query;
+    QVector<int> m_positions; // the columns of the narrowed statement, in order
+    bool m_narrowed = false;
+};
 
 } // namespace
 
@@ -97,6 +207,38 @@ DataView DataView::fromQuery(const QString &name, QSqlQuery &query)
     } else {
         query.seek(-1);
     }
+    return view;
+}
+
+DataView DataView::fromStatement(const QString &name, const QSqlQuery &query)
+{
+    auto stream = std::make_shared<QueryStream>(query);
+    DataView view(name, stream->columns());
+    view.m_stream = std::move(stream);
+    return view;
+}
+
+DataView DataView::collected(const QVector<int> &wanted) const
+{
+    if (!m_stream)
+        return *this;
+    QVector<int> columns = wanted;
+    if (columns.isEmpty()) {
+        for (int c = 0; c < m_columns.size(); ++c)
+            columns << c;
+    }
+    DataView view = *this;
+    view.m_stream.reset();
+    m_stream->narrow(columns);
+    m_stream->start();
+    QVariantList row;
+    for (;;) {
+        row = QVariantList(m_columns.size());
+        if (!m_stream->next(row, columns))
+            break;
+        view.m_rows.append(row);
+    }
+    m_stream->finish();
     return view;
 }
 

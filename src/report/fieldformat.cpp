@@ -186,6 +186,14 @@ QString FieldFormat::apply(const QVariant &value) const
         return brazil().toString(number, 'f', m_decimals) + u'%';
     case Kind::Date: {
         const QDate date = toDate(value);
+        if (date.isValid() && m_pattern == u"dd/MM/yyyy" && date.year() >= 1000 && date.year() <= 9999) {
+            // The usual pattern, written without the locale's formatter.
+            const int y = date.year(), m = date.month(), d = date.day();
+            const QChar out[] = {QChar(u'0' + d / 10), QChar(u'0' + d % 10), u'/', QChar(u'0' + m / 10),
+                                 QChar(u'0' + m % 10), u'/', QChar(u'0' + y / 1000), QChar(u'0' + y / 100 % 10),
+                                 QChar(u'0' + y / 10 % 10), QChar(u'0' + y % 10)};
+            return QString(out, 10);
+        }
         if (!date.isValid())
             return value.toString();
         return brazil().toString(date, m_pattern);

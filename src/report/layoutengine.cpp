@@ -3,6 +3,7 @@
 #include "report/layouterror.h"
 #include "report/layoutparser.h"
 #include "report/pagepainter.h"
+#include "report/pdfdocument.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -49,31 +50,103 @@ QPageLayout LayoutEngine::pageLayout(const PageModel &model)
                        QPageLayout::Millimeter);
 }
 
-bool LayoutEngine::writePdf(const PageModel &model, QIODevice *device, const PdfOptions &options)
+namespace {
+
+// Draws pages into a PDF as they come, from the first page of the range to
+// the last; the pages before it are skipped, the run stops after it. Pages
+// whose fonts all have a standard twin are written directly; others are
+// drawn through QPdfWriter.
+class PdfSink : public PageSink
 {
-    const int first = options.fromPage > 0 ? options.fromPage : 1;
-    const int last = options.toPage > 0 ? std::min(options.toPage, model.pageCount()) : model.pageCount();
-    QPdfWriter writer(device);
-    writer.setTitle(model.title);
-    writer.setCreator(QStringLiteral("Zelvarin"));
-    writer.setPageLayout(pageLayout(model));
-    QPainter painter;
-    if (!painter.begin(&writer))
-        throw LayoutError(QStringLiteral("Não foi possível gravar o PDF."));
-    for (int page = first; page <= last; ++page) {
-        if (options.progress && !options.progress(page)) {
-            painter.end();
+public:
+    PdfSink(const PageModel &setup, QIODevice *device, const PdfOptions &options)
+        : m_options(options), m_color(setup.color)
+    {
+        if (setup.standardFonts) {
+            m_document = std::make_unique<PdfDocument>(device, setup);
+        } else {
+            m_writer = std::make_unique<QPdfWriter>(device);
+            m_writer->setTitle(setup.title);
+            m_writer->setCreator(QStringLiteral("Zelvarin"));
+            m_writer->setPageLayout(LayoutEngine::pageLayout(setup));
+            if (!m_painter.begin(m_writer.get()))
+                throw LayoutError(QStringLiteral("Não foi possível gravar o PDF."));
+        }
+        m_first = options.fromPage > 0 ? options.fromPage : 1;
+    }
+
+    bool fillsPageCount() const override { return m_document && m_options.toPage <= 0; }
+
+    bool page(Page &&page, int number) override
+    {
+        m_pages = number;
+        if (number < m_first)
+            return true;
+        if (m_options.toPage > 0 && number > m_options.toPage)
+            return false;
+        if (m_options.progress && !m_options.progress(number)) {
+            m_cancelled = true;
             return false;
         }
-        if (page > first)
-            writer.newPage();
-        PagePainter::paint(painter, model, page - 1);
+        if (m_document) {
+            m_document->addPage(page);
+        } else {
+            if (m_drawn > 0)
+                m_writer->newPage();
+            PagePainter::paint(m_painter, page, m_color);
+        }
+        ++m_drawn;
+        return true;
     }
-    painter.end();
-    return true;
-}
 
-bool LayoutEngine::writePdf(const PageModel &model, const QString &pdfPath, const PdfOptions &options)
+    // False when cancelled; throws LayoutError when the device failed.
+    bool end()
+    {
+        if (m_ended)
+            return !m_cancelled;
+        m_ended = true;
+        if (m_document) {
+            if (m_drawn == 0)
+                m_document->addPage({}); // a PDF holds at least one page
+            if (!m_document->finish(m_pages) && !m_cancelled)
+                throw LayoutError(QStringLiteral("Não foi possível gravar o PDF."));
+        } else {
+            m_painter.end();
+        }
+        return !m_cancelled;
+    }
+
+private:
+    std::unique_ptr<PdfDocument> m_document;
+    std::unique_ptr<QPdfWriter> m_writer;
+    QPainter m_painter;
+    PdfOptions m_options;
+    bool m_color = true;
+    int m_first = 1;
+    int m_drawn = 0;
+    int m_pages = 0; // of the run so far
+    bool m_cancelled = false;
+    bool m_ended = false;
+};
+
+// Hands each page to the PDF and keeps a copy.
+class KeepingSink : public PageSink
+{
+public:
+    KeepingSink(PageSink &next, PageModel &model) : m_next(next), m_model(model) {}
+    bool page(Page &&page, int number) override
+    {
+        m_model.pages.append(page);
+        return m_next.page(std::move(page), number);
+    }
+
+private:
+    PageSink &m_next;
+    PageModel &m_model;
+};
+
+template<typename Write>
+void intoSaveFile(const QString &pdfPath, Write write)
 {
     const auto cannotWrite = [&](const QString &why) {
         return LayoutError(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2")
@@ -82,21 +155,73 @@ bool LayoutEngine::writePdf(const PageModel &model, const QString &pdfPath, cons
     QSaveFile file(pdfPath);
     if (!file.open(QIODevice::WriteOnly))
         throw cannotWrite(file.errorString());
-    if (!writePdf(model, &file, options)) {
+    if (!write(&file)) {
         file.cancelWriting();
-        return false;
+        return;
     }
     if (!file.commit())
         throw cannotWrite(file.errorString());
-    return true;
+}
+
+} // namespace
+
+bool LayoutEngine::writePdf(const PageModel &model, QIODevice *device, const PdfOptions &options)
+{
+    const int first = options.fromPage > 0 ? options.fromPage : 1;
+    const int last = options.toPage > 0 ? std::min(options.toPage, model.pageCount()) : model.pageCount();
+    PdfOptions range = options;
+    range.fromPage = first;
+    PdfSink sink(model, device, range);
+    for (int page = first; page <= last; ++page) {
+        if (!sink.page(model.page(page - 1), page))
+            break;
+    }
+    return sink.end();
+}
+
+bool LayoutEngine::writePdf(const PageModel &model, const QString &pdfPath, const PdfOptions &options)
+{
+    bool done = false;
+    intoSaveFile(pdfPath, [&](QIODevice *file) { return done = writePdf(model, file, options); });
+    return done;
+}
+
+Paginator::Outcome LayoutEngine::writePdf(const Layout &layout, const DataViews &views, QIODevice *device,
+                                          const PaginateOptions &options, const PdfOptions &pdf)
+{
+    PdfSink sink(PageModel::describing(layout), device, pdf);
+    Paginator::Outcome outcome = Paginator(layout, views, options).run(sink);
+    if (!sink.end())
+        outcome.cancelled = true;
+    return outcome;
+}
+
+Paginator::Outcome LayoutEngine::writePdf(const Layout &layout, const DataViews &views, const QString &pdfPath,
+                                          const PaginateOptions &options, const PdfOptions &pdf)
+{
+    Paginator::Outcome outcome;
+    intoSaveFile(pdfPath, [&](QIODevice *file) {
+        outcome = writePdf(layout, views, file, options, pdf);
+        return !outcome.cancelled;
+    });
+    return outcome;
 }
 
 PageModel LayoutEngine::renderToPdf(const QString &layoutPath, const DataViews &views, const QString &pdfPath,
                                     const PaginateOptions &options)
 {
     const Layout layout = load(layoutPath);
-    PageModel model = paginate(layout, views, options);
-    if (!model.cancelled)
-        writePdf(model, pdfPath);
+    PageModel model = PageModel::describing(layout);
+    intoSaveFile(pdfPath, [&](QIODevice *file) {
+        PdfSink pdf(model, file, {});
+        KeepingSink keep(pdf, model);
+        const bool cancelled = Paginator(layout, views, options).run(keep).cancelled;
+        pdf.end();
+        if (cancelled) {
+            model.pages.clear();
+            model.cancelled = true;
+        }
+        return !cancelled;
+    });
     return model;
 }

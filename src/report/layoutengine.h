@@ -43,6 +43,7 @@ public:
 
     // The paper of the pages, margins zero: items are placed from the paper's corner.
     static QPageLayout pageLayout(const PageModel &model);
+    static QPageLayout pageLayout(const Layout &layout) { return pageLayout(PageModel::describing(layout)); }
 
     // False when cancelled; throws LayoutError when the file cannot be written.
     // The file is written beside its place and renamed into it when complete:
@@ -52,8 +53,17 @@ public:
     // takes its place). False when cancelled; throws LayoutError.
     static bool writePdf(const PageModel &model, QIODevice *device, const PdfOptions &options = {});
 
-    // The whole headless run: layout file + views -> PDF file. Returns the
-    // pages it wrote. Throws LayoutError.
+    // Lays the layout out and writes each page as it is finished, holding
+    // none: the way for long runs. The file is written beside its place and
+    // renamed into it when complete. Throws LayoutError.
+    static Paginator::Outcome writePdf(const Layout &layout, const DataViews &views, const QString &pdfPath,
+                                       const PaginateOptions &options = {}, const PdfOptions &pdf = {});
+    static Paginator::Outcome writePdf(const Layout &layout, const DataViews &views, QIODevice *device,
+                                       const PaginateOptions &options = {}, const PdfOptions &pdf = {});
+
+    // The whole headless run: layout file + views -> PDF file, written as
+    // above. Returns the pages it wrote, kept (for tests and short runs).
+    // Throws LayoutError.
     static PageModel renderToPdf(const QString &layoutPath, const DataViews &views, const QString &pdfPath,
                                  const PaginateOptions &options = {});
 };

@@ -9,6 +9,8 @@
 #include <QSet>
 #include <QXmlStreamReader>
 
+#include <cmath>
+
 namespace {
 
 constexpr qreal Tolerance = 0.05; // mm
@@ -150,7 +152,8 @@ qreal Reader::number(const QString &name, qreal fallback, qreal min, qreal max) 
     t.replace(u',', u'.');
     bool ok = false;
     const qreal v = t.toDouble(&ok);
-    if (!ok)
+    // "nan" and "inf" read as numbers, but place nothing anywhere.
+    if (!ok || !std::isfinite(v))
         fail(QStringLiteral("valor inválido \"%1\" em %2 de <%3>: esperado um número (ex.: 12.5)")
                  .arg(text(name), name, tag()));
     if (v < min - 1e-9 || v > max + 1e-9)

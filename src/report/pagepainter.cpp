@@ -92,7 +92,8 @@ public:
                 justified(fm, line, box, baseline);
                 continue;
             }
-            const qreal width = fm.horizontalAdvance(line);
+            // Aligned by the width measured when the page was laid out.
+            const qreal width = i < item.lineWidths.size() ? item.lineWidths.at(i) * sx : fm.horizontalAdvance(line);
             qreal x = box.left();
             if (item.align == HAlign::Right)
                 x = box.right() - width;
@@ -134,13 +135,18 @@ private:
 
 void paint(QPainter &painter, const PageModel &model, int page)
 {
-    if (page < 0 || page >= model.pages.size())
+    if (page < 0 || page >= model.pageCount())
         return;
+    paint(painter, model.page(page), model.color);
+}
+
+void paint(QPainter &painter, const Page &page, bool color)
+{
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
-    Canvas canvas(painter, model.color);
-    for (const PlacedItem &item : model.pages.at(page).items) {
+    Canvas canvas(painter, color);
+    for (const PlacedItem &item : page.items) {
         switch (item.kind) {
         case PlacedItem::Kind::Line:
             canvas.line(item);

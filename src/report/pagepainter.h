@@ -11,5 +11,7 @@ class QPainter;
 namespace PagePainter {
 
 void paint(QPainter &painter, const PageModel &model, int page);
+// One page as it comes from the paginator; grey tones only unless `color`.
+void paint(QPainter &painter, const Page &page, bool color);
 
 }

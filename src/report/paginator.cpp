@@ -3,17 +3,44 @@
 #include "data/money.h"
 #include "report/layouterror.h"
 
+#include <QSet>
+
+#include <algorithm>
 #include <limits>
 
 namespace {
 
 constexpr qreal Epsilon = 0.01;
-// Stands for the page count until the last page is known.
-const QChar PageCountMark(0xE000);
 
 struct Cancelled
 {
 };
+
+// The sink wants no more pages.
+struct Stopped
+{
+};
+
+class KeepPages : public PageSink
+{
+public:
+    explicit KeepPages(PageModel &model) : m_model(model) {}
+    bool page(Page &&page, int) override
+    {
+        m_model.pages.append(std::move(page));
+        return true;
+    }
+
+private:
+    PageModel &m_model;
+};
+
+bool isGrowing(const LayoutElement &e)
+{
+    return e.wrap && e.fit == Fit::Grow
+        && (e.kind == LayoutElement::Kind::Text || e.kind == LayoutElement::Kind::Field
+            || e.kind == LayoutElement::Kind::Expression);
+}
 
 // An item of `kind` that names the element it comes from.
 PlacedItem placedFrom(PlacedItem::Kind kind, const LayoutElement &e)
@@ -34,7 +61,7 @@ Paginator::Paginator(const Layout &layout, const DataViews &views, PaginateOptio
 
 Paginator::~Paginator() = default;
 
-const DataView *Paginator::needView(const QString &name, int line) const
+const DataView *Paginator::needView(const QString &name, int line)
 {
     const DataView *view = m_views.find(name);
     if (!view) {
@@ -42,6 +69,16 @@ const DataView *Paginator::needView(const QString &name, int line) const
         throw LayoutError::at(m_layout.fileName, line,
                               QStringLiteral("a visão de dados \"%1\" não foi fornecida (fornecidas: %2)")
                                   .arg(name, given.isEmpty() ? QStringLiteral("nenhuma") : given.join(u", ")));
+    }
+    // Only the detail view is read as the run goes; any other is looked up
+    // by row and so read whole first.
+    if (view->isStreamed() && view != m_main) {
+        auto it = m_collectedFor.constFind(view);
+        if (it != m_collectedFor.cend())
+            return *it;
+        m_collected.push_back(view->collected());
+        m_collectedFor.insert(view, &m_collected.back());
+        return &m_collected.back();
     }
     return view;
 }
@@ -68,14 +105,40 @@ const DataView *Paginator::defaultView(const Band &band, bool forSum) const
     }
 }
 
+// Counts and sums of the detail view in bands printed before its rows are
+// read, or in sub-detail bands, cover the whole run: a first pass finds them.
+void Paginator::needsWholeRun(const Band &band, const TextPiece &piece, const ColumnRef &ref)
+{
+    const bool early = band.type == BandType::Title || band.type == BandType::PageHeader
+        || band.type == BandType::ColumnHeader;
+    const bool inSub = band.type == BandType::SubDetail || band.type == BandType::SubDetailSummary;
+    if (piece.kind == TextPiece::Kind::Count && early)
+        m_countFirst = m_wholeFirst = true;
+    if (piece.kind == TextPiece::Kind::Sum && ref.view == m_main && m_main && (early || inSub))
+        m_countFirst = m_wholeFirst = true;
+}
+
 void Paginator::resolve()
 {
+    m_main = m_sub = nullptr;
+    m_masterLink = -1;
+    m_linked.clear();
+    m_groups.clear();
+    m_refs.clear();
+    m_countFirst = false;
+    m_wholeFirst = false;
+    m_pageCountKnown = false;
+    m_haveWhole = false;
+    m_pageCount = 0;
     if (const Band *detail = m_layout.band(BandType::Detail))
-        m_main = needView(detail->view, detail->line);
+        m_main = m_views.find(detail->view) ? m_views.find(detail->view) : needView(detail->view, detail->line);
+    QSet<int> mainColumns, countColumns;
     if (const Band *sub = m_layout.band(BandType::SubDetail)) {
         m_sub = needView(sub->view, sub->line);
         const int link = needColumn(m_sub, sub->linkColumn, sub->line);
         m_masterLink = needColumn(m_main, sub->masterColumn, sub->line);
+        mainColumns.insert(m_masterLink);
+        countColumns.insert(m_masterLink);
         for (int r = 0; r < m_sub->rowCount(); ++r)
             m_linked[m_sub->value(r, link).toString()].append(r);
     }
@@ -99,10 +162,24 @@ void Paginator::resolve()
             m_groups.append(g);
         }
     }
+    for (const Group &g : m_groups) {
+        mainColumns.insert(g.column);
+        countColumns.insert(g.column);
+    }
 
+    QSet<int> sums;
     for (const Band &band : m_layout.bands) {
         for (const LayoutElement &e : band.elements) {
             for (const TextPiece &p : e.pieces) {
+                if (p.kind == TextPiece::Kind::PageCount) {
+                    m_countFirst = true;
+                    // Its height could depend on the count, or its format
+                    // on more than the digits: counted first, always.
+                    if (isGrowing(e) || p.format.kind() != FieldFormat::Kind::Text)
+                        m_wholeFirst = true;
+                }
+                if (p.kind == TextPiece::Kind::Count)
+                    needsWholeRun(band, p, {});
                 if (p.kind != TextPiece::Kind::Column && p.kind != TextPiece::Kind::Sum)
                     continue;
                 ColumnRef ref;
@@ -114,64 +191,148 @@ void Paginator::resolve()
                                               .arg(p.column));
                 ref.column = needColumn(ref.view, p.column, e.line);
                 m_refs.insert(&p, ref);
+                if (ref.view == m_main) {
+                    mainColumns.insert(ref.column);
+                    // The counting pass reads what can make a band taller, and what it sums.
+                    if (isGrowing(e) || p.kind == TextPiece::Kind::Sum)
+                        countColumns.insert(ref.column);
+                    if (p.kind == TextPiece::Kind::Sum)
+                        sums.insert(ref.column);
+                }
+                if (p.kind == TextPiece::Kind::Sum)
+                    needsWholeRun(band, p, ref);
             }
         }
     }
+    m_mainColumns = QVector<int>(mainColumns.begin(), mainColumns.end());
+    std::sort(m_mainColumns.begin(), m_mainColumns.end());
+    m_countColumns = QVector<int>(countColumns.begin(), countColumns.end());
+    std::sort(m_countColumns.begin(), m_countColumns.end());
+    m_sumColumns = QVector<int>(sums.begin(), sums.end());
+    std::sort(m_sumColumns.begin(), m_sumColumns.end());
 }
 
-const QVector<int> &Paginator::linkedRows(int row) const
+void Paginator::startRows()
+{
+    m_window.clear();
+    m_windowBase = 0;
+    m_nextMemoryRow = 0;
+    m_rowsDone = !m_main;
+    if (m_main && m_main->isStreamed()) {
+        m_main->stream()->narrow(m_counting ? m_countColumns : m_mainColumns);
+        m_main->stream()->start();
+    }
+}
+
+bool Paginator::haveRow(int row)
+{
+    if (row < m_windowBase)
+        return row >= 0;
+    while (row >= m_windowBase + int(m_window.size()) && !m_rowsDone) {
+        if (m_main->isStreamed()) {
+            QVariantList values(m_main->columns().size());
+            if (m_main->stream()->next(values, m_counting ? m_countColumns : m_mainColumns)) {
+                m_window.push_back(std::move(values));
+            } else {
+                m_rowsDone = true;
+                m_main->stream()->finish();
+            }
+        } else if (m_nextMemoryRow < m_main->rowCount()) {
+            m_window.push_back(m_main->row(m_nextMemoryRow++));
+        } else {
+            m_rowsDone = true;
+        }
+    }
+    return row < m_windowBase + int(m_window.size());
+}
+
+QVariant Paginator::mainValue(int row, int column)
+{
+    if (row < m_windowBase || !haveRow(row))
+        return {};
+    return m_window.at(row - m_windowBase).at(column);
+}
+
+void Paginator::releaseBefore(int row)
+{
+    while (m_windowBase < row && !m_window.empty()) {
+        m_window.pop_front();
+        ++m_windowBase;
+    }
+}
+
+void Paginator::addRow(Totals &totals, int row)
+{
+    ++totals.count;
+    if (totals.sums.size() < m_main->columns().size())
+        totals.sums.resize(m_main->columns().size());
+    for (int c : m_sumColumns) {
+        const QVariant v = mainValue(row, c);
+        if (!v.isNull())
+            totals.sums[c] += Money::fromReais(v.toDouble());
+    }
+}
+
+void Paginator::add(Totals &totals, const Totals &more)
+{
+    totals.count += more.count;
+    if (totals.sums.size() < more.sums.size())
+        totals.sums.resize(more.sums.size());
+    for (int c : m_sumColumns)
+        totals.sums[c] += more.sums.value(c);
+}
+
+Paginator::Totals Paginator::single(int row)
+{
+    Totals t;
+    addRow(t, row);
+    return t;
+}
+
+const QVector<int> &Paginator::linkedRows(int row)
 {
     static const QVector<int> none;
     if (!m_sub || row < 0)
         return none;
-    auto it = m_linked.constFind(m_main->value(row, m_masterLink).toString());
+    auto it = m_linked.constFind(mainValue(row, m_masterLink).toString());
     return it == m_linked.cend() ? none : *it;
 }
 
-Paginator::Scope Paginator::allRows(const DataView *view) const
-{
-    Scope s;
-    s.view = view;
-    s.begin = 0;
-    s.end = view ? view->rowCount() : 0;
-    return s;
-}
-
-Paginator::Context Paginator::contextFor(int row) const
+Paginator::Context Paginator::contextFor(int row, const Totals *totals) const
 {
     Context ctx;
     ctx.row = row;
-    ctx.scope = allRows(m_main);
+    ctx.totals = totals;
     return ctx;
 }
 
-QVariant Paginator::sum(const ColumnRef &ref, const Context &ctx) const
+QVariant Paginator::sum(const ColumnRef &ref, const Context &ctx)
 {
     Money total;
-    auto add = [&](int row) {
-        const QVariant v = ref.view->value(row, ref.column);
+    auto addFrom = [&](const DataView *view, int row) {
+        const QVariant v = view->value(row, ref.column);
         if (!v.isNull())
             total += Money::fromReais(v.toDouble());
     };
-    if (ref.view == ctx.scope.view) {
-        if (ctx.scope.rows) {
-            for (int r : *ctx.scope.rows)
-                add(r);
-        } else {
-            for (int r = ctx.scope.begin; r < ctx.scope.end; ++r)
-                add(r);
-        }
+    if (ref.view == m_main) {
+        // A sub-detail band sums the detail view over the whole run.
+        const Totals *totals = ctx.subRows ? &wholeRun() : ctx.totals;
+        if (totals && ref.column < totals->sums.size())
+            total = totals->sums.at(ref.column);
+    } else if (ref.view == m_sub && ctx.subRows) {
+        for (int r : *ctx.subRows)
+            addFrom(m_sub, r);
     } else if (ref.view == m_sub && ctx.row >= 0) {
         for (int r : linkedRows(ctx.row))
-            add(r);
+            addFrom(m_sub, r);
     } else {
         for (int r = 0; r < ref.view->rowCount(); ++r)
-            add(r);
+            addFrom(ref.view, r);
     }
     return total.toReais();
 }
 
-QString Paginator::evaluate(const LayoutElement &element, const Context &ctx) const
+QString Paginator::evaluate(const LayoutElement &element, const Context &ctx)
 {
     QString out;
     for (const TextPiece &p : element.pieces) {
@@ -181,23 +342,27 @@ QString Paginator::evaluate(const LayoutElement &element, const Context &ctx) co
             break;
         case TextPiece::Kind::Column: {
             const ColumnRef ref = m_refs.value(&p);
-            int row = 0;
-            if (ref.view == m_main)
-                row = ctx.row;
-            else if (ref.view == m_sub)
-                row = ctx.subRow;
-            if (row >= 0 && row < ref.view->rowCount())
-                out += p.format.apply(ref.view->value(row, ref.column));
+            if (ref.view == m_main) {
+                if (ctx.row >= 0)
+                    out += p.format.apply(mainValue(ctx.row, ref.column));
+            } else {
+                const int row = ref.view == m_sub ? ctx.subRow : 0;
+                if (row >= 0 && row < ref.view->rowCount())
+                    out += p.format.apply(ref.view->value(row, ref.column));
+            }
             break;
         }
         case TextPiece::Kind::Variable:
             out += m_layout.variables.value(p.text);
             break;
         case TextPiece::Kind::PageNumber:
-            out += p.format.apply(int(m_model.pages.size()));
+            out += p.format.apply(m_pageNumber);
             break;
         case TextPiece::Kind::PageCount:
-            out += PageCountMark;
+            if (m_pageCountKnown)
+                out += p.format.apply(m_pageCount);
+            else
+                out += PageCountMark;
             break;
         case TextPiece::Kind::Today:
             out += p.format.apply(m_options.today);
@@ -216,7 +381,11 @@ QString Paginator::evaluate(const LayoutElement &element, const Context &ctx) co
             break;
         }
         case TextPiece::Kind::Count: {
-            const int n = ctx.scope.rows ? int(ctx.scope.rows->size()) : ctx.scope.end - ctx.scope.begin;
+            int n = 0;
+            if (ctx.subRows)
+                n = int(ctx.subRows->size());
+            else if (ctx.totals)
+                n = ctx.totals->count;
             out += p.format.apply(n);
             break;
         }
@@ -225,7 +394,7 @@ QString Paginator::evaluate(const LayoutElement &element, const Context &ctx) co
     return out;
 }
 
-PlacedItem Paginator::textItem(const LayoutElement &e, const Context &ctx) const
+PlacedItem Paginator::textItem(const LayoutElement &e, const Context &ctx)
 {
     PlacedItem item = placedFrom(PlacedItem::Kind::Text, e);
     item.text = evaluate(e, ctx);
@@ -238,7 +407,7 @@ PlacedItem Paginator::textItem(const LayoutElement &e, const Context &ctx) const
     item.wrap = e.wrap;
     item.fit = e.fit;
     item.color = e.color;
-    m_measure.layout(item);
+    m_measure.layout(item, &e);
     return item;
 }
 
@@ -255,8 +424,14 @@ Paginator::Rendered Paginator::render(const Band &band, const Context &base)
             qreal grewBy;
         };
         QVector<Entry> entries;
+        entries.reserve(band.elements.size() + 4);
+        if (!m_counting)
+            out.items.reserve(out.items.size() + band.elements.size() + 4);
         for (const LayoutElement &e : band.elements) {
             if (e.onlyCopy && e.onlyCopy != copy)
+                continue;
+            // Counting pages needs only what can make a band taller.
+            if (m_counting && !isGrowing(e))
                 continue;
             switch (e.kind) {
             case LayoutElement::Kind::Text:
@@ -265,7 +440,7 @@ Paginator::Rendered Paginator::render(const Band &band, const Context &base)
                 const bool framed = e.border > 0 || e.fill.isValid();
                 PlacedItem text = textItem(e, ctx);
                 const qreal grewBy = std::max<qreal>(0, text.rect.height() - (framed ? e.box.height() - 0.6 : e.box.height()));
-                if (framed) {
+                if (framed && !m_counting) {
                     PlacedItem frame;
                     frame.kind = PlacedItem::Kind::Rect;
                     frame.sourceLine = e.line;
@@ -276,7 +451,7 @@ Paginator::Rendered Paginator::render(const Band &band, const Context &base)
                     frame.fill = e.fill;
                     entries.append({frame, &e, grewBy});
                 }
-                entries.append({text, &e, grewBy});
+                entries.append({std::move(text), &e, grewBy});
                 break;
             }
             case LayoutElement::Kind::Line: {
@@ -285,7 +460,7 @@ Paginator::Rendered Paginator::render(const Band &band, const Context &base)
                 line.penWidth = e.penWidth;
                 line.penStyle = e.penStyle;
                 line.color = e.color;
-                entries.append({line, &e, 0});
+                entries.append({std::move(line), &e, 0});
                 break;
             }
             case LayoutElement::Kind::Rect: {
@@ -318,6 +493,10 @@ Paginator::Rendered Paginator::render(const Band &band, const Context &base)
             }
         }
         const qreal height = band.height + std::max<qreal>(0, delta);
+        if (m_counting) {
+            out.height += height;
+            continue;
+        }
         if (delta > Epsilon) {
             for (Entry &en : entries) {
                 if (en.grewBy > Epsilon)
@@ -349,32 +528,32 @@ Paginator::Rendered Paginator::render(const Band &band, const Context &base)
     return out;
 }
 
-void Paginator::put(const Rendered &rendered)
+void Paginator::put(Rendered &&rendered)
 {
-    Page &page = m_model.pages.last();
     const QPointF offset(m_layout.margins.left(), m_y);
-    for (PlacedItem item : rendered.items) {
+    for (PlacedItem &item : rendered.items) {
         if (item.kind == PlacedItem::Kind::Line)
             item.line.translate(offset);
         else
             item.rect.translate(offset);
-        page.items.append(std::move(item));
+        m_page.items.append(std::move(item));
     }
     m_y += rendered.height;
 }
 
 void Paginator::newPage()
 {
-    const int number = int(m_model.pages.size()) + 1;
+    const int number = ++m_pageNumber;
     if (m_options.progress && !m_options.progress(number))
         throw Cancelled{};
-    m_model.pages.append(Page{});
-    m_pageRows.clear();
+    m_page = Page{};
+    m_page.items.reserve(m_itemsPerPage);
+    m_onPage = Totals{};
     m_y = m_layout.margins.top();
     const Band *footer = m_layout.band(BandType::PageFooter);
     m_bodyBottom = m_layout.pageSize().height() - m_layout.margins.bottom() - (footer ? footer->height : 0);
 
-    Context ctx = contextFor(m_row >= 0 ? m_row : (m_main && m_main->rowCount() > 0 ? 0 : -1));
+    const Context ctx = contextFor(m_row >= 0 ? m_row : (haveRow(0) ? 0 : -1), &wholeRun());
     if (const Band *header = m_layout.band(BandType::PageHeader))
         put(render(*header, ctx));
     if (number == 1) {
@@ -384,25 +563,22 @@ void Paginator::newPage()
     if (const Band *columns = m_layout.band(BandType::ColumnHeader))
         put(render(*columns, ctx));
     for (const Group &g : m_groups) {
-        if (g.open && g.header && g.header->repeat) {
-            Context gc = ctx;
-            gc.scope.begin = g.begin;
-            gc.scope.end = g.end;
-            put(render(*g.header, gc));
-        }
+        if (g.open && g.header && g.header->repeat)
+            put(render(*g.header, contextFor(ctx.row, &g.totals)));
     }
     m_bodyTop = m_y;
 }
 
 void Paginator::finishPage()
 {
-    const Band *footer = m_layout.band(BandType::PageFooter);
-    if (!footer)
-        return;
-    Context ctx = contextFor(m_row);
-    ctx.scope.rows = &m_pageRows;
-    m_y = m_layout.pageSize().height() - m_layout.margins.bottom() - footer->height;
-    put(render(*footer, ctx));
+    if (const Band *footer = m_layout.band(BandType::PageFooter)) {
+        m_y = m_layout.pageSize().height() - m_layout.margins.bottom() - footer->height;
+        put(render(*footer, contextFor(m_row, &m_onPage)));
+    }
+    m_itemsPerPage = std::max<int>(m_itemsPerPage, int(m_page.items.size()));
+    if (!m_counting && m_sink && !m_sink->page(std::move(m_page), m_pageNumber))
+        throw Stopped{};
+    m_page = Page{};
 }
 
 void Paginator::place(const Band &band, const Context &ctx, qreal keepWithNext)
@@ -417,7 +593,7 @@ void Paginator::place(const Band &band, const Context &ctx, qreal keepWithNext)
         newPage();
         rendered = render(band, ctx); // its page number may show
     }
-    put(rendered);
+    put(std::move(rendered));
     m_breakPending = band.newPageAfter;
 }
 
@@ -429,21 +605,22 @@ void Paginator::openGroup(int level, int row)
     auto sameKeys = [&](int a, int b) {
         for (int l = 0; l <= level; ++l) {
             const int c = m_groups.at(l).column;
-            if (m_main->value(a, c).toString() != m_main->value(b, c).toString())
+            if (mainValue(a, c).toString() != mainValue(b, c).toString())
                 return false;
         }
         return true;
     };
-    while (g.end < m_main->rowCount() && sameKeys(row, g.end))
+    // The group's rows are read ahead (and held) for its count and sums.
+    while (haveRow(g.end) && sameKeys(row, g.end))
         ++g.end;
+    g.totals = Totals{};
+    for (int r = g.begin; r < g.end; ++r)
+        addRow(g.totals, r);
     g.open = true;
     if (g.header) {
-        Context ctx = contextFor(row);
-        ctx.scope.begin = g.begin;
-        ctx.scope.end = g.end;
         // A group header never stays alone at the bottom of a page.
         const Band *detail = m_layout.band(BandType::Detail);
-        place(*g.header, ctx, detail ? detail->height : 0);
+        place(*g.header, contextFor(row, &g.totals), detail ? detail->height : 0);
     }
 }
 
@@ -451,98 +628,117 @@ void Paginator::closeGroups(int fromLevel, int lastRow)
 {
     for (int level = int(m_groups.size()) - 1; level >= fromLevel; --level) {
         Group &g = m_groups[level];
-        if (g.footer) {
-            Context ctx = contextFor(lastRow);
-            ctx.scope.begin = g.begin;
-            ctx.scope.end = g.end;
-            place(*g.footer, ctx);
-        }
+        if (g.footer)
+            place(*g.footer, contextFor(lastRow, &g.totals));
         g.open = false;
     }
 }
 
-void Paginator::fillPageCounts()
+void Paginator::pass(PageSink *sink)
 {
-    const QString count = QString::number(m_model.pages.size());
-    for (Page &page : m_model.pages) {
-        for (PlacedItem &item : page.items) {
-            if (item.kind == PlacedItem::Kind::Text && item.text.contains(PageCountMark)) {
-                item.text.replace(PageCountMark, count);
-                m_measure.layout(item);
+    m_sink = sink;
+    m_pageNumber = 0;
+    m_row = -1;
+    m_breakPending = false;
+    m_all = Totals{};
+    for (Group &g : m_groups)
+        g.open = false;
+    startRows();
+
+    newPage();
+    const Band *detail = m_layout.band(BandType::Detail);
+    const Band *sub = m_layout.band(BandType::SubDetail);
+    const Band *subSummary = m_layout.band(BandType::SubDetailSummary);
+    int r = 0;
+    for (; haveRow(r); ++r) {
+        int changed = 0;
+        if (r > 0) {
+            changed = int(m_groups.size());
+            for (int l = 0; l < m_groups.size(); ++l) {
+                const int c = m_groups.at(l).column;
+                if (mainValue(r - 1, c).toString() != mainValue(r, c).toString()) {
+                    changed = l;
+                    break;
+                }
+            }
+            closeGroups(changed, r - 1);
+        }
+        m_row = r;
+        for (int l = changed; l < m_groups.size(); ++l)
+            openGroup(l, r);
+
+        const Totals one = single(r);
+        place(*detail, contextFor(r, &one));
+        add(m_onPage, one);
+        add(m_all, one);
+
+        if (sub) {
+            const QVector<int> &linked = linkedRows(r);
+            for (int s : linked) {
+                const QVector<int> only{s};
+                Context sc = contextFor(r, nullptr);
+                sc.subRow = s;
+                sc.subRows = &only;
+                place(*sub, sc);
+            }
+            if (subSummary) {
+                Context sc = contextFor(r, nullptr);
+                sc.subRow = linked.isEmpty() ? -1 : linked.last();
+                sc.subRows = &linked;
+                place(*subSummary, sc);
             }
         }
+        // What is behind the current row and its open groups is let go.
+        int keep = r;
+        for (const Group &g : m_groups) {
+            if (g.open)
+                keep = std::min(keep, g.begin);
+        }
+        releaseBefore(keep);
     }
+    if (r > 0)
+        closeGroups(0, r - 1);
+    if (const Band *summary = m_layout.band(BandType::Summary))
+        place(*summary, contextFor(m_row, &m_all));
+    finishPage();
+}
+
+Paginator::Outcome Paginator::run(PageSink &sink)
+{
+    Outcome outcome;
+    resolve();
+    try {
+        if (m_countFirst && (m_wholeFirst || !sink.fillsPageCount())) {
+            m_counting = true;
+            pass(nullptr);
+            m_counting = false;
+            m_pageCount = m_pageNumber;
+            m_pageCountKnown = true;
+            m_whole = m_all;
+            m_haveWhole = true;
+        }
+        pass(&sink);
+        outcome.pages = m_pageNumber;
+    } catch (const Cancelled &) {
+        if (m_main && m_main->isStreamed())
+            m_main->stream()->finish();
+        outcome.cancelled = true;
+    } catch (const Stopped &) {
+        if (m_main && m_main->isStreamed())
+            m_main->stream()->finish();
+        outcome.pages = m_pageNumber;
+    }
+    m_counting = false;
+    return outcome;
 }
 
 PageModel Paginator::run()
 {
-    m_model = PageModel();
-    m_model.title = m_layout.title;
-    m_model.pageSize = m_layout.pageSize();
-    m_model.landscape = m_layout.landscape;
-    m_model.paperName = m_layout.paperName;
-    m_model.color = m_layout.color;
-    resolve();
-    try {
-        newPage();
-        const Band *detail = m_layout.band(BandType::Detail);
-        const Band *sub = m_layout.band(BandType::SubDetail);
-        const Band *subSummary = m_layout.band(BandType::SubDetailSummary);
-        const int rows = m_main ? m_main->rowCount() : 0;
-        for (int r = 0; r < rows; ++r) {
-            int changed = 0;
-            if (r > 0) {
-                changed = int(m_groups.size());
-                for (int l = 0; l < m_groups.size(); ++l) {
-                    const int c = m_groups.at(l).column;
-                    if (m_main->value(r - 1, c).toString() != m_main->value(r, c).toString()) {
-                        changed = l;
-                        break;
-                    }
-                }
-                closeGroups(changed, r - 1);
-            }
-            m_row = r;
-            for (int l = changed; l < m_groups.size(); ++l)
-                openGroup(l, r);
-
-            Context ctx = contextFor(r);
-            ctx.scope.begin = r;
-            ctx.scope.end = r + 1;
-            place(*detail, ctx);
-            m_pageRows.append(r);
-
-            if (sub) {
-                const QVector<int> &linked = linkedRows(r);
-                for (int s : linked) {
-                    Context sc = contextFor(r);
-                    sc.subRow = s;
-                    sc.scope.view = m_sub;
-                    sc.scope.begin = s;
-                    sc.scope.end = s + 1;
-                    place(*sub, sc);
-                }
-                if (subSummary) {
-                    Context sc = contextFor(r);
-                    sc.subRow = linked.isEmpty() ? -1 : linked.last();
-                    sc.scope.view = m_sub;
-                    sc.scope.rows = &linked;
-                    place(*subSummary, sc);
-                }
-            }
-        }
-        if (rows > 0)
-            closeGroups(0, rows - 1);
-        if (const Band *summary = m_layout.band(BandType::Summary))
-            place(*summary, contextFor(m_row));
-        finishPage();
-    } catch (const Cancelled &) {
-        PageModel cancelled;
-        cancelled.title = m_model.title;
-        cancelled.pageSize = m_model.pageSize;
-        cancelled.cancelled = true;
-        return cancelled;
+    PageModel model = PageModel::describing(m_layout);
+    KeepPages keep(model);
+    if (run(keep).cancelled) {
+        model.pages.clear();
+        model.cancelled = true;
     }
-    fillPageCounts();
-    return std::move(m_model);
+    return model;
 }

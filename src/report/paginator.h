@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/money.h"
 #include "report/dataview.h"
 #include "report/layout.h"
 #include "report/pagemodel.h"
@@ -8,40 +9,69 @@
 #include <QDate>
 #include <QHash>
 
+#include <deque>
 #include <functional>
 
 struct PaginateOptions
 {
     QDate today = QDate::currentDate();
     // Called as each page is begun, with its number; returning false cancels
-    // the run (the model comes back with `cancelled` set and no pages).
+    // the run. A layout that prints the page count is laid out twice (first
+    // only to count its pages), and this is called on both passes.
     std::function<bool(int page)> progress;
 };
 
-// Lays a layout out over its data views: a pure function from (layout, views,
-// options) to the page model. Throws LayoutError, naming the element's line,
-// when the layout asks for a view or column the caller did not hand over.
+// Takes the pages of a run one by one, in order; each is released after it.
+class PageSink
+{
+public:
+    virtual ~PageSink() = default;
+    // False ends the run here (the pages after it are not wanted).
+    virtual bool page(Page &&page, int number) = 0;
+    // A sink that can fill in the page count once the last page is done
+    // takes texts holding Paginator::PageCountMark in its place, and the run
+    // needs no counting pass for them.
+    virtual bool fillsPageCount() const { return false; }
+};
+
+// Lays a layout out over its data views, page after page: a page is handed to
+// the sink when it is finished and nothing of it is kept. The detail view is
+// read row by row (a streamed view straight from its statement); only a group
+// being printed is held, to print its count and sums in its header. Throws
+// LayoutError, naming the element's line, when the layout asks for a view or
+// column the caller did not hand over.
 class Paginator
 {
 public:
+    // Stands for the page count in a text when the sink fills it in.
+    static constexpr QChar PageCountMark = QChar(0xE000);
+
     Paginator(const Layout &layout, const DataViews &views, PaginateOptions options = {});
     ~Paginator();
+
+    struct Outcome
+    {
+        int pages = 0; // handed to the sink
+        bool cancelled = false;
+    };
+    Outcome run(PageSink &sink);
+    // Every page kept in the model: for tests and short runs.
     PageModel run();
 
 private:
-    struct Scope
+    // Count and sums (by column of the detail view) of the rows a band covers.
+    struct Totals
     {
-        const DataView *view = nullptr;
-        const QVector<int> *rows = nullptr; // or the range below
-        int begin = 0;
-        int end = 0;
+        int count = 0;
+        QVector<Money> sums;
     };
     struct Context
     {
         int row = -1;    // detail view
         int subRow = -1; // sub-detail view
         int copy = 1;
-        Scope scope;
+        const Totals *totals = nullptr;           // the detail rows the band counts and sums...
+        const QVector<int> *subRows = nullptr;    // ...or these sub-detail rows
     };
     struct Rendered
     {
@@ -60,29 +90,40 @@ private:
         const Band *footer = nullptr;
         int begin = 0;
         int end = 0;
+        Totals totals;
         bool open = false;
     };
 
     void resolve();
-    const DataView *needView(const QString &name, int line) const;
+    const DataView *needView(const QString &name, int line);
     int needColumn(const DataView *view, const QString &column, int line) const;
     const DataView *defaultView(const Band &band, bool forSum) const;
+    void needsWholeRun(const Band &band, const TextPiece &piece, const ColumnRef &ref);
 
-    Context contextFor(int row) const;
-    Scope allRows(const DataView *view) const;
-    QString evaluate(const LayoutElement &element, const Context &ctx) const;
-    QVariant sum(const ColumnRef &ref, const Context &ctx) const;
+    // The detail rows, read as needed and let go once behind the run.
+    void startRows();
+    bool haveRow(int row);
+    QVariant mainValue(int row, int column);
+    void releaseBefore(int row);
+    void addRow(Totals &totals, int row);
+    void add(Totals &totals, const Totals &more);
+    Totals single(int row);
+    const Totals &wholeRun() const { return m_haveWhole ? m_whole : m_all; }
+
+    Context contextFor(int row, const Totals *totals) const;
+    QString evaluate(const LayoutElement &element, const Context &ctx);
+    QVariant sum(const ColumnRef &ref, const Context &ctx);
     Rendered render(const Band &band, const Context &ctx);
-    PlacedItem textItem(const LayoutElement &element, const Context &ctx) const;
+    PlacedItem textItem(const LayoutElement &element, const Context &ctx);
 
+    void pass(PageSink *sink);
     void newPage();
     void finishPage();
-    void put(const Rendered &rendered);
+    void put(Rendered &&rendered);
     void place(const Band &band, const Context &ctx, qreal keepWithNext = 0);
     void openGroup(int level, int row);
     void closeGroups(int fromLevel, int lastRow);
-    const QVector<int> &linkedRows(int row) const;
-    void fillPageCounts();
+    const QVector<int> &linkedRows(int row);
 
     const Layout &m_layout;
     const DataViews &m_views;
@@ -91,16 +132,37 @@ private:
 
     const DataView *m_main = nullptr;
     const DataView *m_sub = nullptr;
+    std::deque<DataView> m_collected; // streamed views other than the detail, read whole
+    QHash<const DataView *, const DataView *> m_collectedFor;
     int m_masterLink = -1;
     QHash<QString, QVector<int>> m_linked;
     QVector<Group> m_groups;
     QHash<const TextPiece *, ColumnRef> m_refs;
+    QVector<int> m_mainColumns; // read from the detail view
+    QVector<int> m_countColumns; // read by the counting pass
+    QVector<int> m_sumColumns;  // summed from it
+    bool m_countFirst = false;  // a first pass counts the pages (and the whole run's totals)
+    bool m_wholeFirst = false;  // ...needed for the whole run's totals, or for a growing text with the count
+    bool m_pageCountKnown = false;
 
-    PageModel m_model;
+    // The run in progress.
+    bool m_counting = false;
+    PageSink *m_sink = nullptr;
+    std::deque<QVariantList> m_window; // detail rows from m_windowBase on
+    int m_windowBase = 0;
+    int m_nextMemoryRow = 0;
+    bool m_rowsDone = false;
+    Page m_page;
+    int m_itemsPerPage = 64; // most a page has held: room made for the next
+    int m_pageNumber = 0;
+    int m_pageCount = 0; // known on the second pass
     qreal m_y = 0;
     qreal m_bodyTop = 0;
     qreal m_bodyBottom = 0;
     int m_row = -1;
     bool m_breakPending = false;
-    QVector<int> m_pageRows;
+    Totals m_all;  // the rows so far
+    Totals m_onPage;
+    Totals m_whole; // every row, from the counting pass
+    bool m_haveWhole = false;
 };

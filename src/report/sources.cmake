@@ -9,6 +9,7 @@ target_sources(zelvarin_core PRIVATE
   report/pagemodel.cpp report/pagemodel.h
   report/pagepainter.cpp report/pagepainter.h
   report/paginator.cpp report/paginator.h
+  report/pdfdocument.cpp report/pdfdocument.h
   report/textmeasure.cpp report/textmeasure.h
   report/texttemplate.cpp report/texttemplate.h
 )
@@ -16,4 +17,5 @@ target_sources(zelvarin_widgets PRIVATE
   report/ui/layoutrunner.cpp report/ui/layoutrunner.h
   report/ui/outputoptionsdialog.cpp report/ui/outputoptionsdialog.h
   report/ui/printstatusdialog.cpp report/ui/printstatusdialog.h
+  report/ui/reportpreviewdialog.cpp report/ui/reportpreviewdialog.h
 )

@@ -4,6 +4,7 @@
 
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -99,16 +100,64 @@ QString TextMeasure::elide(const FontStyle &font, const QString &text, qreal wid
     return m.fm.elidedText(text, Qt::ElideRight, width * WidthSlack / m_mmPerUnit);
 }
 
-void TextMeasure::breakLines(const FontStyle &font, const QString &text, qreal width, bool wrap, QStringList *lines,
-                             QVector<bool> *ends) const
+// A text's width as the shaper gives it, from the widths of its characters
+// and of its pairs of characters (their kerning), each shaped once: exact for
+// the texts of reports (Latin letters, digits and signs), whose fonts change
+// a glyph's advance only by the glyph before it. A text that could form a
+// ligature ("fi", "fl"...) or that holds other scripts is shaped whole.
+qreal TextMeasure::advance(const Metrics &m, const QString &text) const
+{
+    const qsizetype n = text.size();
+    if (n == 0 || n > 200)
+        return m.fm.horizontalAdvance(text);
+    for (const QChar ch : text) {
+        const char16_t u = ch.unicode();
+        if (u == u'f' || u >= 0x250 || u < 0x20)
+            return m.fm.horizontalAdvance(text);
+    }
+    Advances &a = m_advances[&m];
+    qreal *single = a.single.data();
+    qreal total = 0;
+    char16_t previous = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = text.at(i).unicode();
+        if (single[u] < 0)
+            single[u] = m.fm.horizontalAdvance(QString(QChar(u)));
+        total += single[u];
+        if (i > 0) {
+            const quint32 key = quint32(previous) << 16 | u;
+            auto pair = a.pairs.constFind(key);
+            if (pair == a.pairs.cend()) {
+                const QChar two[] = {QChar(previous), QChar(u)};
+                pair = a.pairs.insert(key, m.fm.horizontalAdvance(QString(two, 2)) - single[previous] - single[u]);
+            }
+            total += *pair;
+        }
+        previous = u;
+    }
+    return total;
+}
+
+void TextMeasure::breakLines(const FontStyle &font, const QString &text, qreal width, bool wrap, Broken *out,
+                             qreal *widest) const
 {
     const Metrics &m = metrics(font);
     const qreal limit = width * WidthSlack / m_mmPerUnit;
     const QStringList paragraphs = text.split(u'\n');
     for (const QString &paragraph : paragraphs) {
-        if (!wrap || m.fm.horizontalAdvance(paragraph) <= limit) {
-            *lines << (wrap ? paragraph : elide(font, paragraph, width));
-            *ends << true;
+        const qreal advance = this->advance(m, paragraph);
+        *widest = std::max(*widest, advance * m_mmPerUnit);
+        if (advance <= limit) {
+            out->lines << paragraph;
+            out->widths << advance * m_mmPerUnit;
+            out->ends << true;
+            continue;
+        }
+        if (!wrap) {
+            const QString cut = m.fm.elidedText(paragraph, Qt::ElideRight, limit);
+            out->lines << cut;
+            out->widths << m.fm.horizontalAdvance(cut) * m_mmPerUnit;
+            out->ends << true;
             continue;
         }
         QTextLayout layout(paragraph, m.font, &m_device);
@@ -116,52 +165,137 @@ void TextMeasure::breakLines(const FontStyle &font, const QString &text, qreal w
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         layout.setTextOption(option);
         layout.beginLayout();
-        QVector<QPair<int, int>> spans;
+        struct Span
+        {
+            int start;
+            int length;
+            qreal width;
+        };
+        QVector<Span> spans;
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
             line.setLineWidth(limit);
-            spans.append({line.textStart(), line.textLength()});
+            spans.append({line.textStart(), line.textLength(), line.naturalTextWidth() * m_mmPerUnit});
         }
         layout.endLayout();
         for (int i = 0; i < spans.size(); ++i) {
-            *lines << trimRight(paragraph.mid(spans[i].first, spans[i].second));
-            *ends << (i == spans.size() - 1);
+            out->lines << trimRight(paragraph.mid(spans[i].start, spans[i].length));
+            out->widths << spans[i].width;
+            out->ends << (i == spans.size() - 1);
         }
     }
 }
 
-void TextMeasure::layout(PlacedItem &item) const
+void TextMeasure::layout(PlacedItem &item, const void *shape) const
+{
+    // Reports repeat their values (a department, a supplier, a date): each
+    // distinct text in a given box is broken once.
+    QHash<QString, Broken> *remembered = &m_layouts;
+    QString key;
+    int *hits = nullptr;
+    if (shape) {
+        ShapeMemory &memory = m_byShape[shape];
+        if (memory.off) {
+            breakInto(item);
+            return;
+        }
+        if (++memory.lookups == 2000 && memory.hits < 200) {
+            memory.off = true;
+            memory.texts.clear();
+        }
+        remembered = &memory.texts;
+        key = item.text;
+        hits = &memory.hits;
+    } else {
+        key.reserve(item.text.size() + 64);
+        key += item.font.family;
+        const qint32 box[] = {qint32(qRound(item.font.size * 100)), qint32(qRound(item.rect.width() * 1000)),
+                              qint32(qRound(item.rect.height() * 1000)),
+                              qint32(item.font.bold | item.font.italic << 1 | item.wrap << 2 | int(item.fit) << 3)};
+        key.append(reinterpret_cast<const QChar *>(box), sizeof(box) / sizeof(QChar));
+        key += item.text;
+    }
+    auto it = remembered->constFind(key);
+    if (it != remembered->cend()) {
+        if (hits)
+            ++*hits;
+        const Broken &b = *it;
+        item.font = b.font;
+        item.lines = b.lines;
+        item.paragraphEnds = b.ends;
+        item.lineWidths = b.widths;
+        item.lineHeight = b.lineHeight;
+        item.ascent = b.ascent;
+        item.rect.setHeight(b.height);
+        return;
+    }
+    breakInto(item);
+    if (remembered->size() >= MaxRemembered)
+        remembered->clear();
+    remembered->insert(key, Broken{item.font, item.lines, item.paragraphEnds, item.lineWidths, item.lineHeight,
+                                 item.ascent, item.rect.height()});
+}
+
+void TextMeasure::breakInto(PlacedItem &item) const
 {
     const qreal boxWidth = item.rect.width();
     const qreal boxHeight = item.rect.height();
+    const FontStyle asked = item.font;
+    qreal widest = 0;
 
     auto compute = [&](const FontStyle &f) {
+        Broken broken;
+        widest = 0;
+        breakLines(f, item.text, boxWidth, item.wrap, &broken, &widest);
         item.font = f;
-        item.lines.clear();
-        item.paragraphEnds.clear();
-        breakLines(f, item.text, boxWidth, item.wrap, &item.lines, &item.paragraphEnds);
+        item.lines = std::move(broken.lines);
+        item.paragraphEnds = std::move(broken.ends);
+        item.lineWidths = std::move(broken.widths);
         item.lineHeight = lineHeight(f);
         item.ascent = ascent(f);
     };
     auto fits = [&] {
         if (item.lines.size() * item.lineHeight > boxHeight + Epsilon && item.lines.size() > 1)
             return false;
-        if (!item.wrap) {
-            for (const QString &paragraph : item.text.split(u'\n')) {
-                if (width(item.font, paragraph) > boxWidth * WidthSlack)
-                    return false;
-            }
-        }
-        return true;
+        return item.wrap || widest <= boxWidth * WidthSlack;
     };
 
-    compute(item.font);
+    compute(asked);
     if (item.fit == Fit::Shrink && !fits()) {
-        FontStyle f = item.font;
-        while (f.size - 0.5 >= MinimumShrink - Epsilon) {
-            f.size -= 0.5;
+        // Sizes go down in steps of half a point; the first that fits is
+        // found by bisection (a text fits at any size below one that fits),
+        // started from the ratio of the widths for a text on one line.
+        const int steps = int(std::floor((asked.size - MinimumShrink + Epsilon) / 0.5));
+        int computed = 0;
+        auto fitsAt = [&](int step) {
+            FontStyle f = asked;
+            f.size = asked.size - 0.5 * step;
             compute(f);
-            if (fits())
-                break;
+            computed = step;
+            return fits();
+        };
+        if (steps >= 1) {
+            int lo = 1;
+            int hi = steps;
+            if (!item.wrap) {
+                const qreal w = widest; // at the size asked
+                if (w > 0) {
+                    const qreal size = asked.size * boxWidth * WidthSlack / w;
+                    const int guess = std::clamp(int(std::ceil((asked.size - size) / 0.5 - 1e-9)), 1, steps);
+                    if (fitsAt(guess))
+                        hi = guess;
+                    else
+                        lo = std::min(guess + 1, steps);
+                }
+            }
+            while (lo < hi) {
+                const int mid = (lo + hi) / 2;
+                if (fitsAt(mid))
+                    hi = mid;
+                else
+                    lo = mid + 1;
+            }
+            if (computed != lo)
+                fitsAt(lo);
         }
     }
     if (item.fit == Fit::Grow && item.wrap) {
@@ -178,5 +312,7 @@ void TextMeasure::layout(PlacedItem &item) const
         item.paragraphEnds = item.paragraphEnds.mid(0, room);
         item.lines.last() = elide(item.font, last, boxWidth);
         item.paragraphEnds.last() = true;
+        item.lineWidths = item.lineWidths.mid(0, room);
+        item.lineWidths.last() = width(item.font, item.lines.last());
     }
 }

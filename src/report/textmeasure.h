@@ -37,21 +37,57 @@ public:
     // The text cut to `width` mm, ending in "…" when cut.
     QString elide(const FontStyle &font, const QString &text, qreal width) const;
 
-    // Breaks item.text into item.lines inside item.rect by its wrap and fit:
+    // Breaks item.text into item.lines (and their widths) inside item.rect by its wrap and fit:
     // Clip keeps the lines that fit (the last one ending in "…"), Shrink takes
     // smaller sizes down to MinimumShrink first, Grow makes the rect taller.
-    void layout(PlacedItem &item) const;
+    // `shape`, when given, stands for the box, font, wrap and fit of the item
+    // (an element of a layout): its texts are then remembered by text alone.
+    void layout(PlacedItem &item, const void *shape = nullptr) const;
 
 private:
+    // What layout() found for one text in one box, remembered.
+    struct Broken
+    {
+        FontStyle font;
+        QStringList lines;
+        QVector<bool> ends;
+        QVector<qreal> widths;
+        qreal lineHeight = 0;
+        qreal ascent = 0;
+        qreal height = 0;
+    };
+    static constexpr int MaxRemembered = 20000;
+    void breakInto(PlacedItem &item) const;
+
     struct Metrics;
     const Metrics &metrics(const FontStyle &font) const;
-    // Lines of at most `width` mm (cut with "…" when not wrapping); '\n' ends a paragraph.
-    void breakLines(const FontStyle &font, const QString &text, qreal width, bool wrap, QStringList *lines,
-                    QVector<bool> *ends) const;
+    // Lines of at most `width` mm (cut with "…" when not wrapping) and their
+    // widths; '\n' ends a paragraph. *widest: the widest paragraph uncut.
+    void breakLines(const FontStyle &font, const QString &text, qreal width, bool wrap, Broken *out,
+                    qreal *widest) const;
 
     QImage m_device;
     qreal m_mmPerUnit;
     mutable QHash<QString, std::shared_ptr<Metrics>> m_cache;
+    mutable QHash<QString, Broken> m_layouts;
+    // Texts of one shape, remembered while that pays: a shape whose texts
+    // hardly repeat (an amount on every row) stops being remembered.
+    struct ShapeMemory
+    {
+        QHash<QString, Broken> texts;
+        int lookups = 0;
+        int hits = 0;
+        bool off = false;
+    };
+    mutable QHash<const void *, ShapeMemory> m_byShape;
+    // Widths of single characters and of pairs (their kerning), per font.
+    struct Advances
+    {
+        QVector<qreal> single = QVector<qreal>(0x250, -1); // by character, -1: not shaped yet
+        QHash<quint32, qreal> pairs;
+    };
+    mutable QHash<const Metrics *, Advances> m_advances;
+    qreal advance(const Metrics &m, const QString &text) const;
     mutable const Metrics *m_last = nullptr;
     mutable FontStyle m_lastStyle;
 };

@@ -1,34 +1,90 @@
 #include "reportcsv.h"
-#include "data/dates.h"
 
+#include "data/dates.h"
+#include "data/query.h"
 #include "reports/transportir.h"
 
-#include <QSqlQueryModel>
-#include <QSqlRecord>
-
-#include <memory>
+#include <QIODevice>
 
 namespace ReportCsv {
 
 namespace {
+
 QString cell(const QString &fieldName, const QVariant &value)
 {
     if (ReceiptList::isMoneyField(fieldName))
         return value.isNull() ? QString() : MoneyFormat::plain(Money::fromReais(value.toDouble()));
     if (fieldName.compare(QStringLiteral("Data"), Qt::CaseInsensitive) == 0) {
-        const QDate d = Dates::fromStored(value);
-        return d.isValid() ? Dates::typed(d) : value.toString();
+        // Stored as YYYY-MM-DD: turned into dd/MM/yyyy by moving the digits.
+        const QString stored = value.toString();
+        if (stored.size() >= 10 && stored.at(4) == u'-' && stored.at(7) == u'-') {
+            const int y = QStringView(stored).first(4).toInt();
+            const int m = QStringView(stored).sliced(5, 2).toInt();
+            const int d = QStringView(stored).sliced(8, 2).toInt();
+            if (QDate::isValid(y, m, d) && y >= 1000) {
+                QString out(10, Qt::Uninitialized);
+                QChar *p = out.data();
+                const QChar *s = stored.constData();
+                p[0] = s[8], p[1] = s[9], p[2] = u'/', p[3] = s[5], p[4] = s[6], p[5] = u'/';
+                p[6] = s[0], p[7] = s[1], p[8] = s[2], p[9] = s[3];
+                return out;
+            }
+        }
+        const QDate date = Dates::fromStored(value);
+        return date.isValid() ? Dates::typed(date) : stored;
     }
     return value.toString();
 }
 
-QString line(const QStringList &fields)
+// Lines gathered into blocks before they reach the device.
+class Writer
 {
-    QStringList out;
-    for (const QString &f : fields)
-        out << field(f);
-    return out.join(u';') + u'\n';
-}
+public:
+    explicit Writer(QIODevice &out) : m_out(out) { m_block.reserve(BlockSize + 4096); }
+
+    void line(const QStringList &fields)
+    {
+        for (int i = 0; i < fields.size(); ++i) {
+            if (i > 0)
+                m_block += ';';
+            const QString &f = fields.at(i);
+            bool plain = true;
+            for (const QChar c : f) {
+                if (c == u';' || c == u'"' || c == u'\n' || c == u'\r') {
+                    plain = false;
+                    break;
+                }
+            }
+            m_block += (plain ? f : field(f)).toUtf8();
+        }
+        m_block += '\n';
+        if (m_block.size() >= BlockSize)
+            flush();
+    }
+
+    bool finish(QString *error)
+    {
+        flush();
+        if (m_failed && error)
+            *error = m_out.errorString();
+        return !m_failed;
+    }
+
+private:
+    static constexpr qsizetype BlockSize = 64 * 1024;
+
+    void flush()
+    {
+        if (!m_failed && !m_block.isEmpty() && m_out.write(m_block) != m_block.size())
+            m_failed = true;
+        m_block.clear();
+    }
+
+    QIODevice &m_out;
+    QByteArray m_block;
+    bool m_failed = false;
+};
+
 } // namespace
 
 QString field(const QString &text)
@@ -40,33 +96,45 @@ QString field(const QString &text)
     return u'"' + quoted + u'"';
 }
 
-QString receipts(const Database &db, ReceiptList::View view, const ReceiptList::Filter &filter)
+bool receipts(const Database &db, ReceiptList::View view, const ReceiptList::Filter &filter, QIODevice &out,
+              QString *error)
 {
     const auto columns = ReceiptList::gridColumns(view);
-    const ReceiptList::Columns set = ReceiptList::columnsOf(view);
-    QStringList header;
-    for (const auto &c : columns)
+    QStringList names, header;
+    for (const auto &c : columns) {
+        names << c.first;
         header << c.second;
-    QString out = line(header);
-
-    std::unique_ptr<QSqlQueryModel> model(ReceiptList::model(db, set, filter));
-    QList<int> indexes;
-    for (const auto &c : columns)
-        indexes << model->record().indexOf(c.first);
-    while (model->canFetchMore())
-        model->fetchMore();
-    for (int r = 0; r < model->rowCount(); ++r) {
-        QStringList fields;
-        for (int i = 0; i < columns.size(); ++i)
-            fields << cell(columns[i].first, model->index(r, indexes[i]).data());
-        out += line(fields);
     }
+    Writer writer(out);
+    writer.line(header);
 
-    const ReceiptList::Totals t = ReceiptList::totals(db, set, filter);
+    // What each column is, found once: the total it adds to (or none).
+    ReceiptList::Totals t;
+    QVector<Money *> addsTo;
+    for (const QString &name : std::as_const(names)) {
+        const QString n = name.toLower();
+        addsTo << (n == u"total" ? &t.total : n == u"irrf" ? &t.irrf : n == u"inss" ? &t.inss : n == u"iss" ? &t.iss
+                                                                                                       : nullptr);
+    }
+    Query q(db, ReceiptList::statement(ReceiptList::columnsOf(view), filter, names));
+    ReceiptList::bind(q, filter);
+    q.exec();
+    QStringList fields(columns.size());
+    while (q.next()) {
+        for (int i = 0; i < columns.size(); ++i) {
+            const QVariant value = q.value(i);
+            fields[i] = cell(names[i], value);
+            if (addsTo[i] && !value.isNull())
+                *addsTo[i] += Money::fromReais(value.toDouble());
+        }
+        writer.line(fields);
+    }
+    q.finish();
+
     QStringList total(columns.size());
     total[0] = QStringLiteral("TOTAL");
     for (int i = 0; i < columns.size(); ++i) {
-        const QString name = columns[i].first.toLower();
+        const QString name = names[i].toLower();
         // The reprint and maintenance windows show no total.
         if (view == ReceiptList::View::Reprint || view == ReceiptList::View::Maintenance)
             break;
@@ -79,23 +147,30 @@ QString receipts(const Database &db, ReceiptList::View view, const ReceiptList::
         else if (view != ReceiptList::View::Services && name == QStringLiteral("iss"))
             total[i] = MoneyFormat::plain(t.iss);
     }
-    return out + line(total);
+    writer.line(total);
+    return writer.finish(error);
 }
 
-QString transportIr(const Database &db, const QDate &from, const QDate &to)
+bool transportIr(const Database &db, const QDate &from, const QDate &to, QIODevice &out, QString *error)
 {
-    QString out = line({"FORNECEDOR", "DATA", "TOTAL", "INSS", "IR", "DEPEND."});
+    Writer writer(out);
+    writer.line({"FORNECEDOR", "DATA", "TOTAL", "INSS", "IR", "DEPEND."});
     Money total, inss, irrf;
-    for (const TransportIr::Supplier &s : TransportIr::load(db, from, to)) {
-        for (const TransportIr::Receipt &r : s.receipts) {
-            out += line({s.nome, Dates::typed(r.data), MoneyFormat::plain(r.total),
-                         MoneyFormat::plain(r.inss), MoneyFormat::plain(r.irrf), s.dep});
-        }
-        total += s.total;
-        inss += s.inss;
-        irrf += s.irrf;
+    Query q(db, TransportIr::listingStatement());
+    q.bind("di", from).bind("df", to).exec();
+    while (q.next()) {
+        const Money t = Money::fromReais(q.value(3).toDouble());
+        const Money i = Money::fromReais(q.value(4).toDouble());
+        const Money r = Money::fromReais(q.value(5).toDouble());
+        writer.line({q.value(0).toString(), Dates::typed(Dates::fromStored(q.value(2))), MoneyFormat::plain(t),
+                     MoneyFormat::plain(i), MoneyFormat::plain(r), q.value(1).toString()});
+        total += t;
+        inss += i;
+        irrf += r;
     }
-    return out + line({"TOTAL", "", MoneyFormat::plain(total), MoneyFormat::plain(inss), MoneyFormat::plain(irrf), ""});
+    q.finish();
+    writer.line({"TOTAL", "", MoneyFormat::plain(total), MoneyFormat::plain(inss), MoneyFormat::plain(irrf), ""});
+    return writer.finish(error);
 }
 
 } // namespace ReportCsv

@@ -11,10 +11,13 @@ QStringList Printout::codes() const
 {
     QStringList out;
     const QStringList names = views.names();
-    const DataView *list = names.isEmpty() ? nullptr : views.find(names.first());
-    const int column = list ? list->columnIndex(QStringLiteral("Cod")) : -1;
-    for (int row = 0; column >= 0 && row < list->rowCount(); ++row)
-        out << list->value(row, column).toString();
+    const DataView *first = names.isEmpty() ? nullptr : views.find(names.first());
+    const int column = first ? first->columnIndex(QStringLiteral("Cod")) : -1;
+    if (column < 0)
+        return out;
+    const DataView list = first->collected({column});
+    for (int row = 0; row < list.rowCount(); ++row)
+        out << list.value(row, column).toString();
     return out;
 }
 
@@ -26,12 +29,12 @@ Printout waitingReceipts(const Database &db)
 }
 
 namespace {
+// The list is read from its statement while the layout runs, not copied.
 DataView listed(const Database &db, ReceiptList::Columns columns, const ReceiptList::Filter &filter, const QString &name)
 {
     Query q(db, ReceiptList::statement(columns, filter));
     ReceiptList::bind(q, filter);
-    q.exec();
-    return DataView::fromQuery(name, q.sqlQuery());
+    return DataView::fromStatement(name, q.sqlQuery());
 }
 } // namespace
 
@@ -86,16 +89,34 @@ Printout periodReport(const Database &db, ReceiptList::View view, const ReceiptL
     return {file, views};
 }
 
+Printout forLayoutFile(const Database &db, const QString &fileName)
+{
+    const ReceiptList::Filter all;
+    const QString name = fileName.toLower();
+    if (name == u"erecibos.rav")
+        return waitingReceipts(db);
+    if (name == u"recibos.rav")
+        return reprint(db, all);
+    const QList<QPair<QString, ReceiptList::View>> reports{{"relservicos.rav", ReceiptList::View::Services},
+                                                           {"relimpforn.rav", ReceiptList::View::SupplierTaxes},
+                                                           {"relimpostos.rav", ReceiptList::View::CollectedTaxes}};
+    for (const auto &report : reports) {
+        if (name == report.first)
+            return periodReport(db, report.second, all, QString(), QString());
+    }
+    return {};
+}
+
 DataViews transportIr(const Database &db, const QDate &from, const QDate &to)
 {
     Query master(db, TransportIr::supplierStatement());
-    master.bind("di", from).bind("df", to).exec();
+    master.bind("di", from).bind("df", to);
     // The layout links each supplier's receipts to it by Forn.
     Query detail(db, TransportIr::receiptStatement());
-    detail.bind("di", from).bind("df", to).exec();
+    detail.bind("di", from).bind("df", to);
     DataViews views;
-    views.add(DataView::fromQuery(QString::fromLatin1(IrTransportLayout::SupplierView), master.sqlQuery()));
-    views.add(DataView::fromQuery(QString::fromLatin1(IrTransportLayout::ReceiptView), detail.sqlQuery()));
+    views.add(DataView::fromStatement(QString::fromLatin1(IrTransportLayout::SupplierView), master.sqlQuery()));
+    views.add(DataView::fromStatement(QString::fromLatin1(IrTransportLayout::ReceiptView), detail.sqlQuery()));
     return views;
 }
 

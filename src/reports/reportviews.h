@@ -9,7 +9,9 @@
 class Database;
 
 // The data views each layout reads, built the same way for the windows and
-// for zelvarin-cli.
+// for zelvarin-cli. The receipt lists are read from their statements while
+// the layout runs (see DataView::fromStatement): the Database must outlive
+// the printout.
 namespace ReportViews {
 
 // What a layout file and its views are for one kind of printout.
@@ -17,7 +19,8 @@ struct Printout
 {
     QString layoutFile;
     DataViews views;
-    // The receipt codes (column Cod) of the first view, in print order.
+    // The receipt codes (column Cod) of the first view, in print order (a
+    // view kept in memory: the receipts waiting to be printed).
     QStringList codes() const;
 };
 
@@ -29,6 +32,10 @@ Printout reprint(const Database &db, const ReceiptList::Filter &filter);
 // (department, supplier, period).
 Printout periodReport(const Database &db, ReceiptList::View view, const ReceiptList::Filter &filter,
                       const QString &secretaria, const QString &fornecedor);
+// The printout of a layout file of the program by its name, over every
+// receipt of the database (empty filter): what the file must read. An empty
+// layoutFile when the name is not one of the program's.
+Printout forLayoutFile(const Database &db, const QString &fileName);
 // The built-in transport IR layout's master and detail.
 DataViews transportIr(const Database &db, const QDate &from, const QDate &to);
 

@@ -22,6 +22,14 @@ QString receiptStatement()
                           "ORDER BY D.forn, D.DATA");
 }
 
+QString listingStatement()
+{
+    return QStringLiteral("SELECT D1.NOME, D1.DEP, D.Data, D.Total, D.Inss, D.Irrf "
+                          "FROM \"tbRecibos.DB\" D, \"tbForn.DB\" D1 "
+                          "WHERE (D1.CODIGO = D.Forn) and (d.data between :di and :df) AND (D.Tipo = 'TRANSPORTES') "
+                          "ORDER BY D1.NOME, D.Forn, D.DATA");
+}
+
 QList<Supplier> load(const Database &db, const QDate &from, const QDate &to)
 {
     QList<Supplier> out;

@@ -40,6 +40,9 @@ struct Supplier
 // those whose forn is its Forn).
 QString supplierStatement();
 QString receiptStatement();
+// The same receipts in one statement, each with its supplier's name and
+// dependants, in the report's order (supplier by name, then by date).
+QString listingStatement();
 
 QList<Supplier> load(const Database &db, const QDate &from, const QDate &to);
 

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
+#include <QRegularExpression>
 #include <QProcess>
 #include <QTest>
 
@@ -15,6 +17,12 @@ class TstCli : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(!qEnvironmentVariable("ZELVARIN_BINARY_DIR").isEmpty(),
+                 "ZELVARIN_BINARY_DIR is not set, so zelvarin-cli cannot be found: run the test through ctest, or set "
+                 "ZELVARIN_BINARY_DIR to the build tree (and ZELVARIN_SOURCE_DIR to the source tree)");
+    }
     void initCreatesEveryTableAndRefusesAnExistingFile();
     void reportCsvMatchesTheWindowsTotals_data();
     void reportCsvMatchesTheWindowsTotals();
@@ -36,6 +44,9 @@ private Q_SLOTS:
     void backupAndRestore();
     void incomeStatement_data();
     void incomeStatement();
+    void transportReportTotalsEqualTheReceipts();
+    void checkLayoutUsesTheProgramsStatements_data();
+    void checkLayoutUsesTheProgramsStatements();
 
 private:
     struct Result
@@ -471,6 +482,123 @@ void TstCli::incomeStatement()
     QCOMPARE(got, lines);
     // One page per statement.
     QCOMPARE(pdfText(pdf).count(QStringLiteral("Ano-calendário ") + args[1]), lines.size() - 1);
+}
+
+// The transport report end to end: in the PDF each supplier, by name, is
+// followed by its own subtotals; the CSV's last line holds the grand totals.
+// Both are checked against sums computed here from the receipts.
+void TstCli::transportReportTotalsEqualTheReceipts()
+{
+    TempDatabase t;
+    seedReceipts(*t.db);
+    t.db->exec("INSERT INTO tbRecibos (Cod, Forn, Secretaria, Data, Tipo, Total, Inss, Iss, Irrf, Liquido) VALUES "
+               "('000010', '000001', '000002', '2026-03-05', 'TRANSPORTES', 1234.56, 135.80, 0, 18.52, 1080.24),"
+               "('000011', '000001', '000002', '2026-03-20', 'TRANSPORTES', 800.00, 88.00, 0, 0, 712.00),"
+               "('000012', '000003', '000003', '2026-03-31', 'TRANSPORTES', 4321.09, 475.32, 0, 95.11, 3750.66),"
+               "('000013', '000002', '000002', '2026-03-02', 'TRANSPORTES', 10.01, 1.10, 0, 0.15, 8.76),"
+               "('000014', '000003', '000003', '2026-03-31', 'SERVIÇOS', 999.00, 0, 0, 9.99, 989.01)");
+    const QString pdf = t.dir.filePath("ir.pdf");
+    const QString csv = t.dir.filePath("ir.csv");
+    const QStringList period{"--database", t.path, "--de", "01/03/2026", "--ate", "31/03/2026"};
+    Result r = cli(QStringList{"report", "ir-transportes"} + period + QStringList{"--pdf", pdf});
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    r = cli(QStringList{"report", "ir-transportes"} + period + QStringList{"--csv", csv});
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+
+    const QLocale brazil(QLocale::Portuguese, QLocale::Brazil);
+    auto shown = [&](qint64 cents) {
+        return MoneyFormat::currency(Money::fromCents(cents), brazil).replace(QChar::Nbsp, u' ');
+    };
+    const QString sums = "sum(CAST(round(R.Total * 100) AS INTEGER)), sum(CAST(round(R.Inss * 100) AS INTEGER)), "
+                         "sum(CAST(round(R.Irrf * 100) AS INTEGER)) FROM tbRecibos R JOIN tbForn F ON F.CODIGO = R.Forn "
+                         "WHERE R.Tipo = 'TRANSPORTES' AND R.Data BETWEEN '2026-03-01' AND '2026-03-31'";
+    const QString text = pdfText(pdf);
+    Query bySupplier(*t.db, "SELECT F.NOME, " + sums + " GROUP BY F.NOME ORDER BY F.NOME");
+    bySupplier.exec();
+    QStringList names;
+    QList<QStringList> subtotals;
+    while (bySupplier.next()) {
+        names << bySupplier.value(0).toString();
+        subtotals << QStringList{shown(bySupplier.value(1).toLongLong()), shown(bySupplier.value(2).toLongLong()),
+                                 shown(bySupplier.value(3).toLongLong())};
+    }
+    QCOMPARE(names, (QStringList{"ANA LIMA", "BRUNO REIS", "CARLOS DIAS"}));
+    qsizetype at = 0;
+    for (int i = 0; i < names.size(); ++i) {
+        at = text.indexOf(names[i], at);
+        QVERIFY2(at >= 0, qPrintable(names[i] + " not in:\n" + text));
+        const qsizetype next = i + 1 < names.size() ? text.indexOf(names[i + 1], at) : text.size();
+        for (const QString &subtotal : subtotals[i]) {
+            at = text.indexOf(subtotal, at);
+            QVERIFY2(at >= 0 && at < next, qPrintable(names[i] + ": " + subtotal + " not in its block:\n" + text));
+        }
+    }
+
+    QFile f(csv);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+    Query all(*t.db, "SELECT count(*), " + sums);
+    all.exec();
+    QVERIFY(all.next());
+    QCOMPARE(lines.size() - 2, all.value(0).toInt());
+    QStringList csvNames; // each supplier's lines together, by name
+    for (int i = 1; i < lines.size() - 1; ++i) {
+        if (csvNames.isEmpty() || csvNames.last() != lines[i].section(';', 0, 0))
+            csvNames << lines[i].section(';', 0, 0);
+    }
+    QCOMPARE(csvNames, names);
+    QCOMPARE(lines.last(), QStringLiteral("TOTAL;;%1;%2;%3;")
+                               .arg(MoneyFormat::plain(Money::fromCents(all.value(1).toLongLong())),
+                                    MoneyFormat::plain(Money::fromCents(all.value(2).toLongLong())),
+                                    MoneyFormat::plain(Money::fromCents(all.value(3).toLongLong()))));
+}
+
+void TstCli::checkLayoutUsesTheProgramsStatements_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("change"); // "from=>to" applied to the file from Relatrios; empty: as it is
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+    for (const char *file : {"Erecibos.rav", "Recibos.rav", "RelServicos.rav", "RelImpForn.rav", "RelImpostos.rav"})
+        QTest::newRow(file) << file << QString() << 0 << "conferidas com as de " + QString::fromLatin1(file);
+    QTest::newRow("a column the statement lacks")
+        << "RelServicos.rav" << R"(column="NOME"=>column="NOMES")" << 2
+        << "a visão de dados \"rvConectServ\" não tem a coluna \"NOMES\"";
+    QTest::newRow("a sum of a column the statement lacks")
+        << "RelImpostos.rav" << R"x(value="sum(Irrf)"=>value="sum(IRF)")x" << 2
+        << "a visão de dados \"rvConectImpostos\" não tem a coluna \"IRF\"";
+    QTest::newRow("a column of another report's statement")
+        << "RelImpForn.rav" << R"(column="Tipo"=>column="Programa")" << 2
+        << "a visão de dados \"rvConectForn\" não tem a coluna \"Programa\"";
+    QTest::newRow("a view the window does not hand over")
+        << "RelImpostos.rav" << "rvTempImpostos.=>rvTemp." << 2 << "a visão de dados \"rvTemp\" não foi fornecida";
+}
+
+void TstCli::checkLayoutUsesTheProgramsStatements()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, change);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    QVERIFY2(!sourceDir().isEmpty(), NoSourceDir);
+    QFile original(sourceDir() + "/Relatrios/" + file);
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(original.readAll());
+    if (!change.isEmpty()) {
+        const QString from = change.section("=>", 0, 0);
+        QVERIFY2(text.contains(from), qPrintable(from));
+        text.replace(from, change.section("=>", 1, 1));
+    }
+    QTemporaryDir dir;
+    QFile copy(dir.filePath(file));
+    QVERIFY(copy.open(QIODevice::WriteOnly));
+    copy.write(text.toUtf8());
+    copy.close();
+    const Result r = cli({"check-layout", copy.fileName()});
+    QCOMPARE(r.status, status);
+    QVERIFY2((status == 0 ? r.out : r.err).contains(message), qPrintable(r.out + r.err));
+    if (status != 0)
+        QVERIFY2(r.err.contains(QRegularExpression("linha \\d+: ")), qPrintable(r.err));
 }
 
 QTEST_GUILESS_MAIN(TstCli)

@@ -23,7 +23,11 @@ class TstBatchWindow : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { setupApplication(*qApp); }
+    void initTestCase()
+    {
+        QVERIFY2(!sourceDir().isEmpty(), NoSourceDir);
+        setupApplication(*qApp);
+    }
     void init();
     void cleanup();
     void enterAndButtonAddWithClassification();
@@ -214,7 +218,7 @@ void TstBatchWindow::wholeRunStoresPrintsAndClears()
     QStringList printed;
     w->printWaiting = [&](const ReportViews::Printout &printout) {
         printed = printout.codes();
-        return printTo(printout, *p, qEnvironmentVariable("ZELVARIN_SOURCE_DIR") + "/Relatrios", pdf);
+        return printTo(printout, *p, sourceDir() + "/Relatrios", pdf);
     };
     w->SpeedButton3->click();
     answerDetails("3.000,00");
@@ -255,7 +259,7 @@ void TstBatchWindow::failedPrintLeavesReceiptsWaitingForTheNextRun()
     QFETCH(QString, pdf);
     QFETCH(QString, error);
     QTemporaryDir noLayouts;
-    const QString folder = layouts ? qEnvironmentVariable("ZELVARIN_SOURCE_DIR") + "/Relatrios" : noLayouts.path();
+    const QString folder = layouts ? sourceDir() + "/Relatrios" : noLayouts.path();
     w->printWaiting = [&](const ReportViews::Printout &printout) {
         return printTo(printout, *p, folder, t->dir.filePath(pdf));
     };

@@ -1,10 +1,13 @@
 #include "reportfixture.h"
+#include "support/testsupport.h"
 
 #include "data/database.h"
 #include "data/query.h"
 #include "report/textmeasure.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -123,28 +126,58 @@ DataView fromSql(const Database &db, const QString &viewName, const QString &sql
     return DataView::fromQuery(viewName, query.sqlQuery());
 }
 
-DataView headingRow(const QString &viewName, const QString &secretaria, const QString &fornecedor, const QDate &di,
-                    const QDate &df, bool withFornecedor)
-{
-    QStringList columns{QStringLiteral("Secretaria")};
-    QVariantList row{secretaria};
-    if (withFornecedor) {
-        columns << QStringLiteral("Fornecedor");
-        row << fornecedor;
-    } else {
-        columns << QStringLiteral("Classificacao") << QStringLiteral("Tipo");
-        row << fornecedor << QStringLiteral("TODOS");
-    }
-    columns << QStringLiteral("DataInicio") << QStringLiteral("DataFim");
-    row << di << df;
-    DataView view(viewName, columns);
-    view.addRow(row);
-    return view;
-}
-
 QString layoutFolder()
 {
-    return QDir(qEnvironmentVariable("ZELVARIN_SOURCE_DIR")).filePath(QStringLiteral("Relatrios"));
+    return QDir(sourceDir()).filePath(QStringLiteral("Relatrios"));
+}
+
+QString describe(const PageModel &model)
+{
+    static const char *const Kinds[] = {"text", "line", "rect", "image"};
+    QString out;
+    for (int p = 0; p < model.pageCount(); ++p) {
+        out += QStringLiteral("page %1\n").arg(p + 1);
+        for (const PlacedItem &item : model.pages.at(p).items) {
+            const QRectF r = item.kind == PlacedItem::Kind::Line
+                ? QRectF(item.line.p1(), item.line.p2())
+                : item.rect;
+            out += QStringLiteral("%1 %2 [%3 %4 %5 %6] %7 \"%8\" %9\n")
+                       .arg(QLatin1String(Kinds[int(item.kind)]), item.name.isEmpty() ? QStringLiteral("-") : item.name)
+                       .arg(r.x(), 0, 'f', 2)
+                       .arg(r.y(), 0, 'f', 2)
+                       .arg(r.width(), 0, 'f', 2)
+                       .arg(r.height(), 0, 'f', 2)
+                       .arg(item.font.size, 0, 'f', 1)
+                       .arg(item.text, item.lines.join(QStringLiteral(" | ")));
+        }
+    }
+    return out;
+}
+
+QString differsFromGolden(const QString &name, const QString &described)
+{
+    const QString path = QDir(sourceDir()).filePath(QStringLiteral("tests/report/golden/%1.txt").arg(name));
+    if (qEnvironmentVariableIntValue("ZELVARIN_WRITE_GOLDEN") == 1) {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return QStringLiteral("cannot write %1").arg(path);
+        out.write(described.toUtf8());
+        return {};
+    }
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        return QStringLiteral("cannot read %1").arg(path);
+    const QStringList expected = QString::fromUtf8(in.readAll()).split(u'\n');
+    const QStringList actual = described.split(u'\n');
+    for (int i = 0; i < std::max(expected.size(), actual.size()); ++i) {
+        if (expected.value(i) != actual.value(i))
+            return QStringLiteral("%1.txt line %2:\n expected: %3\n actual:   %4")
+                .arg(name)
+                .arg(i + 1)
+                .arg(expected.value(i), actual.value(i));
+    }
+    return {};
 }
 
 QString overflow(const PageModel &model)

@@ -40,19 +40,26 @@ void addReceipt(const Database &db, const Receipt &r);
 // Two departments, two suppliers.
 void addRegistries(const Database &db);
 
-// The print query of receipt generation (receipts whose Imprimir is true).
+// Joins written as the old program wrote them, with no alias for the second
+// Ordenador and CPF: for the tests of DataView's own column naming. The
+// layout tests use the program's statements (ReportViews).
+// The receipts whose Imprimir is true.
 QString printQuerySql();
-// The receipt list of the reprint and report windows (every department and
-// supplier, parameters :DI and :DF), without CEP and PIS when `reportColumns`.
+// Every department and supplier, parameters :DI and :DF; without CEP and PIS
+// when `reportColumns`.
 QString listSql(bool reportColumns);
 DataView fromSql(const Database &db, const QString &viewName, const QString &sql, const QDate &di = {},
                  const QDate &df = {});
 
-// The heading row of the report windows, with the period.
-DataView headingRow(const QString &viewName, const QString &secretaria, const QString &fornecedor,
-                    const QDate &di, const QDate &df, bool withFornecedor = true);
 
 QString layoutFolder(); // Relatrios of the source tree
+
+// Every placed item of every page, one line each (kind, name, box, font size,
+// text and the lines it was broken into), to compare runs with each other.
+QString describe(const PageModel &model);
+// Compares `described` with the file golden/<name>.txt beside the tests; with
+// ZELVARIN_WRITE_GOLDEN=1 in the environment it writes the file instead.
+QString differsFromGolden(const QString &name, const QString &described);
 
 // Empty when every text of every page fits its box (each line no wider than
 // the box, the lines no taller than it); otherwise what does not.

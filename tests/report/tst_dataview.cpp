@@ -3,6 +3,7 @@
 
 #include "data/query.h"
 #include "data/table.h"
+#include "history/receiptlist.h"
 #include "report/dataview.h"
 
 #include <QSortFilterProxyModel>
@@ -24,6 +25,7 @@ private Q_SLOTS:
     void runLeavesQueryWhereItWas();
     void closedQueryIsRunAndClosed();
     void filteredModelGivesItsRowsOnly();
+    void statementViewIsReadAgainForEachPass();
 
 private:
     std::unique_ptr<TempDatabase> m_db;
@@ -132,6 +134,44 @@ void TstDataView::filteredModelGivesItsRowsOnly()
     QCOMPARE(view.columnIndex(QStringLiteral("CPF_1")), 21);
     QCOMPARE(view.value(0, QStringLiteral("Cod")).toString(), QStringLiteral("000002"));
     QCOMPARE(view.value(1, QStringLiteral("Tipo")).toString(), QStringLiteral("TRANSPORTES"));
+}
+
+// A view over a statement holds no rows: each pass runs the statement and
+// reads its rows in order, only the columns asked for once narrowed; what it
+// reads equals the copied view of the same statement.
+void TstDataView::statementViewIsReadAgainForEachPass()
+{
+    const ReceiptList::Filter filter{ReceiptList::Empty, ReceiptList::Empty, QDate(2024, 3, 2), QDate(2024, 3, 31), {}};
+    Query copied(*m_db->db, ReceiptList::statement(ReceiptList::Columns::Report, filter));
+    ReceiptList::bind(copied, filter);
+    const DataView whole = DataView::fromQuery(QStringLiteral("v"), copied.sqlQuery());
+    Query q(*m_db->db, ReceiptList::statement(ReceiptList::Columns::Report, filter));
+    ReceiptList::bind(q, filter);
+    const DataView view = DataView::fromStatement(QStringLiteral("v"), q.sqlQuery());
+
+    QVERIFY(view.isStreamed());
+    QCOMPARE(view.rowCount(), 0);
+    QCOMPARE(view.columns(), whole.columns());
+    QCOMPARE(whole.rowCount(), 3);
+    const DataView read = view.collected();
+    for (int r = 0; r < whole.rowCount(); ++r)
+        QCOMPARE(read.row(r), whole.row(r));
+
+    const int cod = view.columnIndex(QStringLiteral("Cod"));
+    const int nome = view.columnIndex(QStringLiteral("NOME"));
+    view.stream()->narrow({cod, nome});
+    for (int pass = 1; pass <= 2; ++pass) {
+        view.stream()->start();
+        QStringList codes;
+        QVariantList row(view.columns().size());
+        while (view.stream()->next(row, {cod, nome})) {
+            codes << row.at(cod).toString();
+            QCOMPARE(row.at(nome).toString(), QStringLiteral("JOSÉ CARLOS DA SILVA"));
+            QVERIFY(row.at(view.columnIndex(QStringLiteral("Total"))).isNull()); // not read
+        }
+        view.stream()->finish();
+        QCOMPARE(codes, (QStringList{"000002", "000003", "000004"}));
+    }
 }
 
 QTEST_GUILESS_MAIN(TstDataView)

@@ -1,5 +1,6 @@
 #include "report/layouterror.h"
 #include "report/layoutparser.h"
+#include "support/testsupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,7 @@ class TstLayoutParser : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase() { QVERIFY2(!sourceDir().isEmpty(), NoSourceDir); }
     void brokenFileIsRefused_data();
     void brokenFileIsRefused();
     void missingFileMessage();
@@ -53,6 +55,15 @@ void TstLayoutParser::brokenFileIsRefused_data()
     QTest::newRow("letter in a number")
         << layoutWith(QStringLiteral("<band type=\"detail\" view=\"v\" height=\"1O\">\n</band>")) << 3
         << "valor inválido \"1O\" em height";
+    QTest::newRow("nan as a number")
+        << layoutWith(detailWith(QStringLiteral("<text x=\"nan\" y=\"0\" w=\"10\" h=\"5\">a</text>"))) << 4
+        << "valor inválido \"nan\" em x";
+    QTest::newRow("infinite number")
+        << layoutWith(QStringLiteral("<band type=\"detail\" view=\"v\" height=\"inf\">\n</band>")) << 3
+        << "valor inválido \"inf\" em height";
+    QTest::newRow("negative infinite margin")
+        << QByteArray("<layout version=\"1\">\n<page size=\"A4\" margins=\"-INF\"/>\n</layout>\n") << 2
+        << "valor inválido \"-INF\" em margins";
     QTest::newRow("unknown band type") << layoutWith(QStringLiteral("<band type=\"body\" height=\"10\">\n</band>")) << 3
                                        << "valor inválido \"body\" em type";
     QTest::newRow("missing required attribute")
@@ -118,7 +129,7 @@ void TstLayoutParser::missingFileMessage()
 // The complete example of docs/layouts.md is a layout that reads.
 void TstLayoutParser::documentedExampleReads()
 {
-    QFile doc(QDir(qEnvironmentVariable("ZELVARIN_SOURCE_DIR")).filePath(QStringLiteral("docs/layouts.md")));
+    QFile doc(QDir(sourceDir()).filePath(QStringLiteral("docs/layouts.md")));
     QVERIFY(doc.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(doc.readAll());
     const auto m = QRegularExpression(QStringLiteral("```xml\\n(.*?)```"), QRegularExpression::DotMatchesEverythingOption)

@@ -2,12 +2,14 @@
 #include "support/testsupport.h"
 
 #include "report/irtransportlayout.h"
+#include "reports/reportviews.h"
 #include "report/ui/layoutrunner.h"
 #include "report/ui/outputoptionsdialog.h"
+#include "report/ui/reportpreviewdialog.h"
 
 #include <QFile>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
+#include <QAbstractScrollArea>
+#include <QScrollBar>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -19,6 +21,7 @@ class TstLayoutRunner : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase() { QVERIFY2(!sourceDir().isEmpty(), NoSourceDir); }
     void init();
     void cleanup();
     void optionsOfferPreviewFirst();
@@ -33,6 +36,7 @@ private Q_SLOTS:
     void previewIsMaximisedAtFullSize_data();
     void previewIsMaximisedAtFullSize();
     void builtInLayoutGoesStraightToPreview();
+    void previewDrawsOnlyThePagesInView();
 
 private:
     DataViews receipts(const QString &view) const;
@@ -59,16 +63,25 @@ void TstLayoutRunner::cleanup()
     m_db.reset();
 }
 
+// The views the program hands each layout, from its own statements.
 DataViews TstLayoutRunner::receipts(const QString &view) const
 {
-    return {fromSql(*m_db->db, view, printQuerySql())};
+    if (view == u"QConectRecibo")
+        return ReportViews::waitingReceipts(*m_db->db).views;
+    ReceiptList::Filter filter;
+    filter.from = QDate(2024, 3, 1);
+    filter.to = QDate(2024, 3, 31);
+    return ReportViews::reprint(*m_db->db, filter).views;
 }
 
 DataViews TstLayoutRunner::servicesReport() const
 {
-    const QDate di(2024, 3, 1), df(2024, 3, 31);
-    return {fromSql(*m_db->db, QStringLiteral("rvConectServ"), listSql(true), di, df),
-            headingRow(QStringLiteral("rvTemp"), QStringLiteral("TODAS"), QStringLiteral("TODOS"), di, df)};
+    ReceiptList::Filter filter;
+    filter.from = QDate(2024, 3, 1);
+    filter.to = QDate(2024, 3, 31);
+    return ReportViews::periodReport(*m_db->db, ReceiptList::View::Services, filter, QStringLiteral("TODAS"),
+                                     QStringLiteral("TODOS"))
+        .views;
 }
 
 void TstLayoutRunner::optionsOfferPreviewFirst()
@@ -273,7 +286,7 @@ void TstLayoutRunner::previewIsMaximisedAtFullSize()
     runner.runDialog = [&](QDialog &dialog) {
         if (dynamic_cast<OutputOptionsDialog *>(&dialog))
             return int(QDialog::Accepted); // preview is the default
-        auto *preview = dynamic_cast<QPrintPreviewDialog *>(&dialog);
+        auto *preview = dynamic_cast<ReportPreviewDialog *>(&dialog);
         [&] {
             QVERIFY(preview);
             previewed = true;
@@ -281,12 +294,13 @@ void TstLayoutRunner::previewIsMaximisedAtFullSize()
             QVERIFY(preview->windowState() & Qt::WindowMaximized);
             QCOMPARE(preview->printer()->docName(), QStringLiteral("Impressão de Relatório"));
             QCOMPARE(preview->printer()->colorMode(), color ? QPrinter::Color : QPrinter::GrayScale);
-            auto *view = preview->findChild<QPrintPreviewWidget *>();
-            QVERIFY(view);
-            QCOMPARE(view->zoomMode(), QPrintPreviewWidget::CustomZoom);
-            QCOMPARE(view->zoomFactor(), 1.0);
-            view->updatePreview();
-            QCOMPARE(view->pageCount(), runner.pages().pageCount());
+            QCOMPARE(preview->zoomFactor(), 1.0);
+            QVERIFY(runner.pages().pageCount() > 0);
+            QCOMPARE(preview->pageCount(), runner.pages().pageCount());
+            preview->show();
+            QVERIFY(QTest::qWaitForWindowExposed(preview));
+            QCOMPARE(preview->currentPage(), 1);
+            QVERIFY(preview->drawnPages() >= 1);
         }();
         return int(QDialog::Accepted);
     };
@@ -307,13 +321,59 @@ void TstLayoutRunner::builtInLayoutGoesStraightToPreview()
     LayoutRunner runner(prompter);
     QStringList dialogs;
     runner.runDialog = [&](QDialog &dialog) {
-        dialogs << QString::fromLatin1(dynamic_cast<QPrintPreviewDialog *>(&dialog) ? "preview" : "other");
+        dialogs << QString::fromLatin1(dynamic_cast<ReportPreviewDialog *>(&dialog) ? "preview" : "other");
         return int(QDialog::Accepted);
     };
     QCOMPARE(runner.preview(IrTransportLayout::build(), {suppliers, receipts}), LayoutRunner::Outcome::Output);
     QCOMPARE(dialogs, QStringList{QStringLiteral("preview")});
     QCOMPARE(runner.pages().pageCount(), 1);
     QVERIFY(prompter.boxes.isEmpty());
+}
+
+// A long report opens at once: the preview reads and draws only the pages
+// that come into view, and the page it is asked for shows what that page holds.
+void TstLayoutRunner::previewDrawsOnlyThePagesInView()
+{
+    Layout layout;
+    layout.title = QStringLiteral("Longo");
+    Band detail;
+    detail.view = QStringLiteral("v");
+    detail.height = 270; // one row per page
+    LayoutElement n;
+    n.kind = LayoutElement::Kind::Field;
+    n.name = QStringLiteral("n");
+    n.box = QRectF(0, 0, 50, 5);
+    TextPiece piece;
+    piece.kind = TextPiece::Kind::Column;
+    piece.column = QStringLiteral("N");
+    n.pieces << piece;
+    detail.elements << n;
+    layout.bands << detail;
+    DataView rows(QStringLiteral("v"), {QStringLiteral("N")});
+    for (int i = 1; i <= 400; ++i)
+        rows.addRow({i});
+
+    ScriptedPrompter prompter;
+    LayoutRunner runner(prompter);
+    runner.runDialog = [&](QDialog &dialog) {
+        auto *preview = dynamic_cast<ReportPreviewDialog *>(&dialog);
+        [&] {
+            QVERIFY(preview);
+            QCOMPARE(preview->pageCount(), 400);
+            preview->show();
+            QVERIFY(QTest::qWaitForWindowExposed(preview));
+            QCoreApplication::processEvents();
+            QVERIFY2(preview->drawnPages() >= 1 && preview->drawnPages() <= 3, qPrintable(QString::number(preview->drawnPages())));
+            preview->showPage(300);
+            QCOMPARE(preview->currentPage(), 300);
+            preview->pagesView()->viewport()->repaint();
+            QVERIFY(preview->drawnPages() <= 6);
+        }();
+        return int(QDialog::Accepted);
+    };
+    QCOMPARE(runner.preview(layout, {rows}), LayoutRunner::Outcome::Output);
+    QCOMPARE(runner.pages().pageCount(), 400);
+    QCOMPARE(runner.pages().page(299).items.value(0).text, QStringLiteral("300"));
 }
 
 QTEST_MAIN(TstLayoutRunner)

@@ -4,20 +4,25 @@
 #include "data/money.h"
 #include "data/query.h"
 #include "report/layoutengine.h"
+#include "reports/reportviews.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace ReportFixture;
 
-// The five layout files of Relatrios, each rendered from a small database to
-// PDF: the page model and what poppler reads back.
+// The five layout files of Relatrios, each rendered from a small database
+// through the program's own statements to PDF: the page model, what poppler
+// reads back, and the placed items against the files in golden/ (pages laid
+// out as they were when the engine still kept every page before writing).
 class TstLayouts : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase() { QVERIFY2(!sourceDir().isEmpty(), NoSourceDir); }
     void init();
     void cleanup();
     void receipts_data();
@@ -90,19 +95,15 @@ QString TstLayouts::render(const QString &layout, const DataViews &views, PageMo
 void TstLayouts::receipts_data()
 {
     QTest::addColumn<QString>("layout");
-    QTest::addColumn<QString>("view");
     QTest::addColumn<bool>("printQuery");
     QTest::addColumn<int>("pages");
-    QTest::newRow("Erecibos.rav prints the receipts waiting to be printed")
-        << "Erecibos.rav" << "QConectRecibo" << true << 2;
-    QTest::newRow("Recibos.rav prints the receipts listed for reprint")
-        << "Recibos.rav" << "RvQueryConnection1" << false << 3;
+    QTest::newRow("Erecibos.rav prints the receipts waiting to be printed") << "Erecibos.rav" << true << 2;
+    QTest::newRow("Recibos.rav prints the receipts listed for reprint") << "Recibos.rav" << false << 3;
 }
 
 void TstLayouts::receipts()
 {
     QFETCH(QString, layout);
-    QFETCH(QString, view);
     QFETCH(bool, printQuery);
     QFETCH(int, pages);
     const Database &db = *m_db->db;
@@ -127,9 +128,16 @@ void TstLayouts::receipts()
     printed.data = QDate(2024, 3, 20);
     addReceipt(db, printed);
 
-    const DataView receipts = printQuery ? fromSql(db, view, printQuerySql()) : fromSql(db, view, listSql(false), Start, End);
+    ReceiptList::Filter filter;
+    filter.from = Start;
+    filter.to = End;
+    const ReportViews::Printout printout = printQuery ? ReportViews::waitingReceipts(db) : ReportViews::reprint(db, filter);
+    QCOMPARE(printout.layoutFile, layout);
+    const QStringList codes = printout.codes();
     PageModel model;
-    const QString pdf = render(layout, {receipts}, &model);
+    const QString pdf = render(layout, printout.views, &model);
+    QVERIFY2(differsFromGolden(QFileInfo(layout).completeBaseName(), describe(model)).isEmpty(),
+             qPrintable(differsFromGolden(QFileInfo(layout).completeBaseName(), describe(model))));
 
     QCOMPARE(model.pageCount(), pages);
     QVERIFY(model.color);
@@ -147,7 +155,7 @@ void TstLayouts::receipts()
         QCOMPARE(vias.at(0)->text, QStringLiteral("1ª VIA"));
         QCOMPARE(vias.at(1)->text, QStringLiteral("2ª VIA"));
         const auto numbers = model.named(QStringLiteral("numero"), page);
-        QCOMPARE(numbers.at(0)->text, receipts.value(page, QStringLiteral("Cod")).toString());
+        QCOMPARE(numbers.at(0)->text, codes.value(page));
         QCOMPARE(numbers.at(1)->text, numbers.at(0)->text);
     }
     // The 240-character description wraps and is printed whole.
@@ -173,17 +181,16 @@ void TstLayouts::receipts()
 void TstLayouts::periodReports_data()
 {
     QTest::addColumn<QString>("layout");
-    QTest::addColumn<QString>("listView");
-    QTest::addColumn<QString>("headingView");
+    QTest::addColumn<int>("view");
     QTest::addColumn<bool>("withFornecedor");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QStringList>("totals"); // item name=column
-    QTest::newRow("RelServicos.rav") << "RelServicos.rav" << "rvConectServ" << "rvTemp" << true
+    QTest::newRow("RelServicos.rav") << "RelServicos.rav" << int(ReceiptList::View::Services) << true
                                      << "RELATÓRIO GERAL DE SERVIÇOS E ALUGUÉIS" << QStringList{"total=Total"};
-    QTest::newRow("RelImpForn.rav") << "RelImpForn.rav" << "rvConectForn" << "rvTempIForn" << true
+    QTest::newRow("RelImpForn.rav") << "RelImpForn.rav" << int(ReceiptList::View::SupplierTaxes) << true
                                     << "RELATÓRIO GERAL DE IMPOSTOS POR FORNECEDOR"
                                     << QStringList{"total=Total", "totalIrrf=Irrf", "totalInss=Inss", "totalIss=Iss"};
-    QTest::newRow("RelImpostos.rav") << "RelImpostos.rav" << "rvConectImpostos" << "rvTempImpostos" << false
+    QTest::newRow("RelImpostos.rav") << "RelImpostos.rav" << int(ReceiptList::View::CollectedTaxes) << false
                                      << "RELATÓRIO GERAL DE IMPOSTOS RECOLHIDOS"
                                      << QStringList{"total=Total", "totalIrrf=Irrf", "totalInss=Inss", "totalIss=Iss"};
 }
@@ -191,8 +198,7 @@ void TstLayouts::periodReports_data()
 void TstLayouts::periodReports()
 {
     QFETCH(QString, layout);
-    QFETCH(QString, listView);
-    QFETCH(QString, headingView);
+    QFETCH(int, view);
     QFETCH(bool, withFornecedor);
     QFETCH(QString, title);
     QFETCH(QStringList, totals);
@@ -212,12 +218,16 @@ void TstLayouts::periodReports()
         r.irrf = i % 5 ? 0 : 7.77 * i;
         addReceipt(db, r);
     }
-    const DataView list = fromSql(db, listView, listSql(true), Start, End);
-    QCOMPARE(list.rowCount(), rows);
+    ReceiptList::Filter filter;
+    filter.from = Start;
+    filter.to = End;
+    const ReportViews::Printout printout = ReportViews::periodReport(db, ReceiptList::View(view), filter,
+                                                                     QStringLiteral("TODAS"), QStringLiteral("TODOS"));
+    QCOMPARE(printout.layoutFile, layout);
     PageModel model;
-    const QString pdf = render(layout, {list, headingRow(headingView, QStringLiteral("TODAS"), QStringLiteral("TODOS"),
-                                                         Start, End, withFornecedor)},
-                               &model);
+    const QString pdf = render(layout, printout.views, &model);
+    QVERIFY2(differsFromGolden(QFileInfo(layout).completeBaseName(), describe(model)).isEmpty(),
+             qPrintable(differsFromGolden(QFileInfo(layout).completeBaseName(), describe(model))));
 
     QVERIFY(model.pageCount() >= 2);
     QVERIFY(!model.color);
@@ -252,6 +262,15 @@ void TstLayouts::periodReports()
     }
 
     const QString text = pdfText(pdf);
+    // Written page by page with nothing kept and no counting pass (the file
+    // fills the page count in at its end), the PDF reads the same.
+    const QString streamed = m_out.filePath(QStringLiteral("streamed-") + QFileInfo(pdf).fileName());
+    PaginateOptions options;
+    options.today = Today;
+    const Paginator::Outcome outcome = LayoutEngine::writePdf(
+        LayoutEngine::load(LayoutEngine::layoutPath(layoutFolder(), layout)), printout.views, streamed, options);
+    QCOMPARE(outcome.pages, model.pageCount());
+    QCOMPARE(pdfText(streamed), text);
     QVERIFY(text.contains(title));
     QVERIFY(text.contains(QStringLiteral("Período: 01/03/2024 a 31/03/2024")));
     QCOMPARE(text.contains(QStringLiteral("Fornecedor: TODOS")), withFornecedor);

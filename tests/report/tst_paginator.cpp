@@ -8,8 +8,11 @@
 #include "report/layouterror.h"
 #include "report/layoutparser.h"
 #include "report/paginator.h"
+#include "reports/reportviews.h"
 
 #include <QFile>
+
+#include <cmath>
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,6 +25,10 @@ class TstPaginator : public QObject
 private Q_SLOTS:
     void wrappedTextStaysInItsBox_data();
     void wrappedTextStaysInItsBox();
+    void lineWidthIsTheShapedWidth_data();
+    void lineWidthIsTheShapedWidth();
+    void shrinkTakesTheLargestSizeThatFits_data();
+    void shrinkTakesTheLargestSizeThatFits();
     void bandThatDoesNotFitMovesToNextPage();
     void copiesStayOnOnePage();
     void groupsCloseWithTheirTotals();
@@ -106,6 +113,84 @@ void TstPaginator::wrappedTextStaysInItsBox()
     if (fit == u"grow")
         QVERIFY(grewBy > 10);
     QCOMPARE(below->rect.top(), 10 + 16 + grewBy);
+}
+
+void TstPaginator::lineWidthIsTheShapedWidth_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("kerned capitals") << "Arial" << false << "AVANTE TÉCNICO LTDA. WAY PAVÃO";
+    QTest::newRow("an amount") << "Arial" << true << money(1234567.89);
+    QTest::newRow("mixed case with accents") << "Times New Roman" << false << "Ávila, Tôrres & Yolanda — Água Viva";
+    QTest::newRow("a ligature") << "Arial" << false << "Ofício da fiscalização";
+    QTest::newRow("fixed pitch") << "Lucida Console" << true << "PREFEITURA MUNICIPAL DE TORVALINDA";
+}
+
+// The width a line is drawn with is what the shaper gives for the whole
+// line, however it was found.
+void TstPaginator::lineWidthIsTheShapedWidth()
+{
+    QFETCH(QString, family);
+    QFETCH(bool, bold);
+    QFETCH(QString, text);
+    TextMeasure measure;
+    PlacedItem item;
+    item.text = text;
+    item.rect = QRectF(0, 0, 190, 5);
+    item.font.family = family;
+    item.font.bold = bold;
+    measure.layout(item);
+    QCOMPARE(item.lines, QStringList{text});
+    QCOMPARE(item.lineWidths.size(), 1);
+    QVERIFY2(std::abs(item.lineWidths.first() - measure.width(item.font, text)) < 1e-9,
+             qPrintable(QStringLiteral("%1 against %2").arg(item.lineWidths.first()).arg(measure.width(item.font, text))));
+}
+
+void TstPaginator::shrinkTakesTheLargestSizeThatFits_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qreal>("width");
+    QTest::addColumn<qreal>("height");
+    QTest::addColumn<bool>("wrap");
+    QTest::newRow("a large amount in a narrow column") << money(1234567.89) << 15.0 << 4.0 << false;
+    QTest::newRow("a long name on one line") << "ANA BEATRIZ FONSECA DE ALBUQUERQUE E MELLO" << 55.0 << 4.5 << false;
+    QTest::newRow("a wrapped description in a low box") << longHistorico() << 90.0 << 12.0 << true;
+}
+
+// The size is found by solving, not by trying every half point down: it is
+// the largest size, in half points, at which the text fits; half a point
+// more does not fit.
+void TstPaginator::shrinkTakesTheLargestSizeThatFits()
+{
+    QFETCH(QString, text);
+    QFETCH(qreal, width);
+    QFETCH(qreal, height);
+    QFETCH(bool, wrap);
+    TextMeasure measure;
+    auto laidOut = [&](qreal size, Fit fit) {
+        PlacedItem item;
+        item.text = text;
+        item.rect = QRectF(0, 0, width, height);
+        item.font.size = size;
+        item.wrap = wrap;
+        item.fit = fit;
+        measure.layout(item);
+        return item;
+    };
+    auto fitsAt = [&](qreal size) {
+        const PlacedItem all = laidOut(size, wrap ? Fit::Grow : Fit::Clip);
+        if (wrap)
+            return all.lines.size() * all.lineHeight <= height + 0.01;
+        return measure.width(all.font, text) <= width * 0.995;
+    };
+    const PlacedItem shrunk = laidOut(12, Fit::Shrink);
+    QVERIFY(shrunk.font.size < 12);
+    QVERIFY(shrunk.font.size >= TextMeasure::MinimumShrink);
+    QCOMPARE(std::fmod(12 - shrunk.font.size, 0.5), 0.0);
+    QVERIFY2(fitsAt(shrunk.font.size), qPrintable(QString::number(shrunk.font.size)));
+    QVERIFY2(!fitsAt(shrunk.font.size + 0.5), qPrintable(QString::number(shrunk.font.size)));
+    QCOMPARE(shrunk.lines.join(u' '), text);
 }
 
 void TstPaginator::bandThatDoesNotFitMovesToNextPage()
@@ -213,19 +298,9 @@ void TstPaginator::subDetailWithSubtotals()
     receipt(QStringLiteral("000003"), 29, 100.00, 11.00, 0, t);
 
     const QDate di(2024, 3, 1), df(2024, 3, 28);
-    const QString master = QStringLiteral(
-        "SELECT DISTINCT D.Forn, D1.NOME, D1.DEP FROM \"tbRecibos.DB\" D, \"tbForn.DB\" D1 WHERE (D1.CODIGO = D.Forn) "
-        "and (d.data between :di and :df) AND (D.Tipo = 'TRANSPORTES') ORDER BY D1.NOME");
-    const QString detail = QStringLiteral(
-        "SELECT D.forn, D.Total, D.Inss, D.Irrf, D.Liquido, D.Tipo, D.Data, D.Serv, D.BaseIR FROM \"tbRecibos.DB\" D "
-        "WHERE (d.data between :di and :df) AND (D.Tipo = 'TRANSPORTES') ORDER BY D.DATA");
-    auto view = [&](const QString &name, const QString &sql) {
-        Query q(db, sql);
-        q.bind(QStringLiteral("di"), di).bind(QStringLiteral("df"), df);
-        return DataView::fromQuery(name, q.sqlQuery());
-    };
-    const PageModel model = paginate(IrTransportLayout::build(), {view(QStringLiteral("qrPadrao"), master),
-                                                                  view(QStringLiteral("qrDet"), detail)});
+    const PageModel model = paginate(IrTransportLayout::build(), ReportViews::transportIr(db, di, df));
+    QVERIFY2(differsFromGolden(QStringLiteral("RLReport1"), describe(model)).isEmpty(),
+             qPrintable(differsFromGolden(QStringLiteral("RLReport1"), describe(model))));
     QCOMPARE(model.pageCount(), 1);
 
     // Suppliers by name, each followed by its receipts by date and its subtotal.

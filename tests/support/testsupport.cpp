@@ -43,3 +43,8 @@ QStringList ScriptedPrompter::texts() const
         out << b.text;
     return out;
 }
+
+QString sourceDir()
+{
+    return qEnvironmentVariable("ZELVARIN_SOURCE_DIR");
+}

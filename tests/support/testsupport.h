@@ -9,6 +9,14 @@
 
 #include <memory>
 
+// The source tree (ZELVARIN_SOURCE_DIR); empty when the variable is unset,
+// which a test that reads layouts or documents checks in initTestCase():
+//     QVERIFY2(!sourceDir().isEmpty(), NoSourceDir);
+QString sourceDir();
+inline const char *const NoSourceDir = "ZELVARIN_SOURCE_DIR is not set, so the layouts and documents of the source "
+                                       "tree cannot be found: run the test through ctest, or set ZELVARIN_SOURCE_DIR "
+                                       "to the source tree and ZELVARIN_BINARY_DIR to the build tree";
+
 // A new database (initial contents included) in a temporary folder.
 struct TempDatabase
 {

@@ -1,19 +1,19 @@
 #include "layoutrunner.h"
 
+#include "data/dberror.h"
 #include "data/prompter.h"
 #include "data/ui/windowframe.h"
 #include "report/layoutengine.h"
 #include "report/layouterror.h"
 #include "report/pagepainter.h"
 #include "report/ui/printstatusdialog.h"
+#include "report/ui/reportpreviewdialog.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPaintEngine>
 #include <QPainter>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QStandardPaths>
 
@@ -21,6 +21,22 @@ namespace {
 
 // Status windows show up only for runs long enough to want one.
 constexpr qint64 StatusDelayMs = 300;
+
+// The pages go to a temporary file as they are laid out: the output then
+// reads them back one at a time.
+class SpoolSink : public PageSink
+{
+public:
+    explicit SpoolSink(PageSpool &spool) : m_spool(spool) {}
+    bool page(Page &&page, int) override
+    {
+        m_spool.append(page);
+        return true;
+    }
+
+private:
+    PageSpool &m_spool;
+};
 
 } // namespace
 
@@ -71,8 +87,16 @@ bool LayoutRunner::prepare(const std::function<Layout()> &load, const DataViews 
                 status.generating(page);
             return !status.cancelled();
         };
-        m_model = LayoutEngine::paginate(layout, views, options);
+        auto spool = std::make_shared<PageSpool>();
+        SpoolSink sink(*spool);
+        m_model = PageModel::describing(layout);
+        m_model.cancelled = Paginator(layout, views, options).run(sink).cancelled;
+        m_model.spool = std::move(spool);
     } catch (const LayoutError &error) {
+        m_prompter.showError(error.message());
+        return false;
+    } catch (const DbError &error) {
+        // The rows are read while the pages are laid out.
         m_prompter.showError(error.message());
         return false;
     }
@@ -149,23 +173,16 @@ bool LayoutRunner::paintTo(QPrinter &printer, bool showStatus)
 
 void LayoutRunner::showPreview()
 {
-    QPrinter printer(QPrinter::HighResolution);
-    setUpPrinter(printer);
-    QPrintPreviewDialog dialog(&printer, m_parent);
-    dialog.setWindowTitle(QStringLiteral("Visualização dos recibos"));
+    ReportPreviewDialog dialog(m_model, m_parent);
+    setUpPrinter(*dialog.printer());
     fillScreen(&dialog);
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [this](QPrinter *target) {
-        // The preview records into a picture; printing from it draws on the
-        // printer itself, with the status window.
-        const bool recording = target->paintEngine() && target->paintEngine()->type() == QPaintEngine::Picture;
-        if (!recording)
-            target->setDocName(QString::fromUtf8(JobName));
-        paintTo(*target, !recording);
-    });
-    if (auto *view = dialog.findChild<QPrintPreviewWidget *>()) {
-        view->setZoomMode(QPrintPreviewWidget::CustomZoom);
-        view->setZoomFactor(1.0);
-    }
+    dialog.print = [this](QPrinter &printer) {
+        try {
+            paintTo(printer, true);
+        } catch (const LayoutError &error) {
+            m_prompter.showError(error.message());
+        }
+    };
     runDialog(dialog);
 }
 

@@ -34,7 +34,7 @@ public:
     static constexpr const char *JobName = "Impressão de Relatório";
 
     enum class Outcome {
-        NotRun,    // the layout could not run (missing or broken file, a view or column missing)
+        NotRun,    // the layout could not run (missing or broken file, a view or column missing, rows unreadable)
         Cancelled, // the options dialog was cancelled, or the laying out stopped
         Output,    // the preview was shown, the PDF completely written or the print job accepted
         Failed,    // the output failed (the file or the printer) or was stopped halfway
@@ -58,7 +58,7 @@ public:
     // Where the PDF is offered: the user's Documents folder, made when missing.
     static QString defaultOutputFolder();
 
-    // The pages of the last run.
+    // The pages of the last run (kept in a temporary file, read one at a time).
     const PageModel &pages() const { return m_model; }
 
 private:

@@ -1,0 +1,280 @@
+// Reports over a year of the large history (about 100,000 receipts), each
+// beside its floor: the same statements run in plain sqlite3 in the same
+// process run, reading every column of every row. Reported per benchmark:
+//   floor_s, floor_MB   the bare statements' wall time and peak memory
+//   time_ratio          wall time / floor_s
+//   peak_MB, mem_ratio  peak resident memory of the run / floor_MB
+// Peak memory is the process's high-water mark, reset before each measure
+// (/proc/self/clear_refs), so it includes what the process already holds
+// (Qt, fonts, the open database); the floor holds the same.
+
+#include "historydata.h"
+
+#include "data/database.h"
+#include "data/table.h"
+#include "history/receiptlist.h"
+#include "report/irtransportlayout.h"
+#include "report/layoutengine.h"
+#include "report/ui/reportpreviewdialog.h"
+#include "reports/reportcsv.h"
+#include "reports/reportviews.h"
+#include "reports/transportir.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sqlite3.h>
+
+namespace {
+
+const QDate YearStart(2024, 1, 1);
+const QDate YearEnd(2024, 12, 31);
+
+const Database &db()
+{
+    static Database instance = Database::openExisting(bigDatabase());
+    return instance;
+}
+
+// Freed memory goes back to the system first, so that what a run before
+// kept does not count as this run's peak.
+void resetPeak()
+{
+    malloc_trim(0);
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+double peakMB()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+struct Statement
+{
+    QString sql; // as the program writes it
+    QList<QPair<QByteArray, QByteArray>> binds; // ":NAME", text value
+};
+
+struct Measure
+{
+    double seconds = 0;
+    double mb = 0;
+};
+
+// The statements run bare: prepared, bound, every column of every row read.
+Measure floorOf(const QList<Statement> &statements)
+{
+    sqlite3 *handle = nullptr;
+    sqlite3_open_v2(qPrintable(bigDatabase()), &handle, SQLITE_OPEN_READONLY, nullptr);
+    resetPeak();
+    QElapsedTimer clock;
+    clock.start();
+    qint64 cells = 0;
+    for (const Statement &s : statements) {
+        sqlite3_stmt *stmt = nullptr;
+        const QByteArray sql = TableNames::translateSql(s.sql).toUtf8();
+        if (sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK)
+            qFatal("%s", sqlite3_errmsg(handle));
+        for (const auto &b : s.binds)
+            sqlite3_bind_text(stmt, sqlite3_bind_parameter_index(stmt, b.first.constData()), b.second.constData(),
+                              int(b.second.size()), SQLITE_TRANSIENT);
+        const int columns = sqlite3_column_count(stmt);
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            for (int c = 0; c < columns; ++c) {
+                switch (sqlite3_column_type(stmt, c)) {
+                case SQLITE_INTEGER:
+                    cells += sqlite3_column_int64(stmt, c) != 0;
+                    break;
+                case SQLITE_FLOAT:
+                    cells += sqlite3_column_double(stmt, c) != 0;
+                    break;
+                case SQLITE_NULL:
+                    break;
+                default:
+                    cells += sqlite3_column_bytes(stmt, c) > 0 && sqlite3_column_text(stmt, c);
+                }
+            }
+        }
+        sqlite3_finalize(stmt);
+    }
+    Measure m;
+    m.seconds = clock.nsecsElapsed() / 1e9;
+    m.mb = peakMB();
+    benchmark::DoNotOptimize(cells);
+    sqlite3_close(handle);
+    return m;
+}
+
+ReceiptList::Filter yearFilter()
+{
+    ReceiptList::Filter filter;
+    filter.from = YearStart;
+    filter.to = YearEnd;
+    return filter;
+}
+
+QList<QPair<QByteArray, QByteArray>> listBinds()
+{
+    return {{":DI", "2024-01-01"}, {":DF", "2024-12-31"}, {":SEC", "000000"}, {":Forn", "000000"}};
+}
+
+// Runs `work` once per iteration beside the floor, and reports both.
+template<typename Work>
+void besideFloor(benchmark::State &state, const QList<Statement> &statements, Work work)
+{
+    const Measure floor = floorOf(statements);
+    Measure run;
+    for (auto _ : state) {
+        resetPeak();
+        QElapsedTimer clock;
+        clock.start();
+        work(state);
+        run.seconds = clock.nsecsElapsed() / 1e9;
+        run.mb = peakMB();
+    }
+    state.counters["floor_s"] = floor.seconds;
+    state.counters["floor_MB"] = floor.mb;
+    state.counters["peak_MB"] = run.mb;
+    state.counters["time_ratio"] = run.seconds / floor.seconds;
+    state.counters["mem_ratio"] = run.mb / floor.mb;
+}
+
+void servicesToPdf(benchmark::State &state, const QDate &to)
+{
+    ReceiptList::Filter filter = yearFilter();
+    filter.to = to;
+    Statement list{ReceiptList::statement(ReceiptList::Columns::Report, filter), listBinds()};
+    list.binds[1].second = to.toString(Qt::ISODate).toUtf8();
+    const QString pdf = QDir::temp().filePath(QStringLiteral("zelvarin-bench-servicos.pdf"));
+    const Layout layout = LayoutEngine::load(QStringLiteral(ZELVARIN_SOURCE_DIR "/Relatrios/RelServicos.rav"));
+    besideFloor(state, {list}, [&](benchmark::State &s) {
+        const ReportViews::Printout printout =
+            ReportViews::periodReport(db(), ReceiptList::View::Services, filter, QStringLiteral("TODAS"), QStringLiteral("TODOS"));
+        const Paginator::Outcome outcome = LayoutEngine::writePdf(layout, printout.views, pdf);
+        s.counters["pages"] = outcome.pages;
+    });
+    state.counters["pdf_MB"] = QFileInfo(pdf).size() / (1024.0 * 1024.0);
+    QFile::remove(pdf);
+}
+
+// "Geral de Serviços" for a quarter and for the year: the peak must not grow
+// with the pages.
+void BM_QuarterServicesToPdf(benchmark::State &state)
+{
+    servicesToPdf(state, QDate(2024, 3, 31));
+}
+BENCHMARK(BM_QuarterServicesToPdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_YearServicesToPdf(benchmark::State &state)
+{
+    servicesToPdf(state, YearEnd);
+}
+BENCHMARK(BM_YearServicesToPdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_YearTransportIrToPdf(benchmark::State &state)
+{
+    const QList<QPair<QByteArray, QByteArray>> period{{":di", "2024-01-01"}, {":df", "2024-12-31"}};
+    const QString pdf = QDir::temp().filePath(QStringLiteral("zelvarin-bench-irt.pdf"));
+    besideFloor(state, {{TransportIr::supplierStatement(), period}, {TransportIr::receiptStatement(), period}},
+                [&](benchmark::State &s) {
+                    const Paginator::Outcome outcome = LayoutEngine::writePdf(
+                        IrTransportLayout::build(), ReportViews::transportIr(db(), YearStart, YearEnd), pdf);
+                    s.counters["pages"] = outcome.pages;
+                });
+    QFile::remove(pdf);
+}
+BENCHMARK(BM_YearTransportIrToPdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_YearServicesCsv(benchmark::State &state)
+{
+    const auto grid = ReceiptList::gridColumns(ReceiptList::View::Services);
+    QStringList names;
+    for (const auto &c : grid)
+        names << c.first;
+    const ReceiptList::Filter filter = yearFilter();
+    const Statement printed{ReceiptList::statement(ReceiptList::Columns::Report, filter, names), listBinds()};
+    const QString csv = QDir::temp().filePath(QStringLiteral("zelvarin-bench-servicos.csv"));
+    besideFloor(state, {printed}, [&](benchmark::State &) {
+        QSaveFile file(csv);
+        file.open(QIODevice::WriteOnly);
+        ReportCsv::receipts(db(), ReceiptList::View::Services, filter, file);
+        file.commit();
+    });
+    state.counters["csv_MB"] = QFileInfo(csv).size() / (1024.0 * 1024.0);
+    QFile::remove(csv);
+}
+BENCHMARK(BM_YearServicesCsv)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The preview of a prepared 2,000-page report (what the runner hands it
+// after laying the pages out), from opening to the first page on screen;
+// the old preview drew every page into a picture before it showed.
+void BM_PreviewOpens2000Pages(benchmark::State &state)
+{
+    ReceiptList::Filter filter = yearFilter();
+    filter.to = QDate(2024, 12, 10); // about 2,000 pages
+    const ReportViews::Printout printout =
+        ReportViews::periodReport(db(), ReceiptList::View::Services, filter, QStringLiteral("TODAS"), QStringLiteral("TODOS"));
+    const Layout layout = LayoutEngine::load(QStringLiteral(ZELVARIN_SOURCE_DIR "/Relatrios/RelServicos.rav"));
+    class Spool : public PageSink
+    {
+    public:
+        explicit Spool(PageSpool &s) : spool(s) {}
+        bool page(Page &&page, int) override
+        {
+            spool.append(page);
+            return true;
+        }
+        PageSpool &spool;
+    };
+    PageModel model = PageModel::describing(layout);
+    auto spool = std::make_shared<PageSpool>();
+    Spool sink(*spool);
+    QElapsedTimer clock;
+    clock.start();
+    Paginator(layout, printout.views).run(sink);
+    // Laying the pages out into the spool, before the options dialog: not
+    // part of opening the preview, given for the whole picture.
+    state.counters["spool_s"] = clock.nsecsElapsed() / 1e9;
+    model.spool = spool;
+    for (auto _ : state) {
+        ReportPreviewDialog preview(model);
+        preview.resize(1280, 800);
+        preview.show();
+        benchmark::DoNotOptimize(QTest::qWaitForWindowExposed(&preview));
+        QCoreApplication::processEvents();
+        while (preview.drawnPages() == 0)
+            QCoreApplication::processEvents();
+        state.counters["drawn_pages"] = preview.drawnPages();
+    }
+    state.counters["pages"] = model.pageCount();
+}
+BENCHMARK(BM_PreviewOpens2000Pages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv); // fonts, and the preview's window
+    db(); // build the data set outside the timings
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,488 @@
+#include "pdfdocument.h"
+
+#include "report/paginator.h"
+#include "report/textmeasure.h"
+
+#include <QIODevice>
+
+#include <algorithm>
+
+namespace {
+
+constexpr qreal PointsPerMm = 72.0 / 25.4;
+
+enum class Family { Helvetica, Times, Courier, Unknown };
+
+Family familyOf(const QString &name)
+{
+    const QString n = name.toLower();
+    if (n.contains(u"courier") || n.contains(u"lucida console") || n.contains(u"mono"))
+        return Family::Courier;
+    if (n.contains(u"times") || n.contains(u"serif"))
+        return Family::Times;
+    if (n.contains(u"arial") || n.contains(u"helvetica") || n.contains(u"sans"))
+        return Family::Helvetica;
+    return Family::Unknown;
+}
+
+QByteArray baseFont(const FontStyle &style)
+{
+    switch (familyOf(style.family)) {
+    case Family::Times:
+        if (style.bold)
+            return style.italic ? "Times-BoldItalic" : "Times-Bold";
+        return style.italic ? "Times-Italic" : "Times-Roman";
+    case Family::Courier:
+        if (style.bold)
+            return style.italic ? "Courier-BoldOblique" : "Courier-Bold";
+        return style.italic ? "Courier-Oblique" : "Courier";
+    default:
+        if (style.bold)
+            return style.italic ? "Helvetica-BoldOblique" : "Helvetica-Bold";
+        return style.italic ? "Helvetica-Oblique" : "Helvetica";
+    }
+}
+
+// Width of the space in thousandths of the font size, for justified lines.
+qreal spaceWidth(const FontStyle &style)
+{
+    switch (familyOf(style.family)) {
+    case Family::Times:
+        return 0.250;
+    case Family::Courier:
+        return 0.600;
+    default:
+        return 0.278;
+    }
+}
+
+// The text in the fonts' WinAnsi encoding, escaped for a PDF string.
+void appendText(QByteArray &out, const QString &text)
+{
+    out += '(';
+    for (const QChar ch : text) {
+        const char16_t u = ch.unicode();
+        char c = '?';
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+            c = char(u);
+        } else {
+            switch (u) {
+            case 0x20AC: c = char(0x80); break;
+            case 0x2026: c = char(0x85); break;
+            case 0x2018: c = char(0x91); break;
+            case 0x2019: c = char(0x92); break;
+            case 0x201C: c = char(0x93); break;
+            case 0x201D: c = char(0x94); break;
+            case 0x2022: c = char(0x95); break;
+            case 0x2013: c = char(0x96); break;
+            case 0x2014: c = char(0x97); break;
+            default: break;
+            }
+        }
+        if (c == '(' || c == ')' || c == '\\')
+            out += '\\';
+        if (c == '\n' || c == '\r')
+            c = ' ';
+        out += c;
+    }
+    out += ')';
+}
+
+void appendNumber(QByteArray &out, qreal v)
+{
+    // Two decimals are a hundredth of a point: far below what shows.
+    const qint64 hundredths = qRound64(v * 100);
+    char buffer[32];
+    char *end = buffer + sizeof(buffer);
+    char *p = end;
+    *--p = ' ';
+    qint64 a = hundredths < 0 ? -hundredths : hundredths;
+    const int frac = int(a % 100);
+    if (frac) {
+        if (frac % 10)
+            *--p = char('0' + frac % 10);
+        *--p = char('0' + frac / 10);
+        *--p = '.';
+    }
+    a /= 100;
+    do {
+        *--p = char('0' + a % 10);
+        a /= 10;
+    } while (a);
+    if (hundredths < 0)
+        *--p = '-';
+    out.append(p, end - p);
+}
+
+QColor shade(const QColor &c, bool color)
+{
+    if (color || !c.isValid())
+        return c;
+    const int g = qGray(c.rgb());
+    return QColor(g, g, g, c.alpha());
+}
+
+void appendColor(QByteArray &out, const QColor &c, const char *op)
+{
+    appendNumber(out, c.redF());
+    appendNumber(out, c.greenF());
+    appendNumber(out, c.blueF());
+    out += op;
+    out += '\n';
+}
+
+QByteArray pdfString(const QString &text)
+{
+    QByteArray out = "<FEFF";
+    for (const QChar ch : text)
+        out += QByteArray::number(ch.unicode(), 16).rightJustified(4, '0').toUpper();
+    return out + '>';
+}
+
+} // namespace
+
+bool PdfDocument::canWrite(const Layout &layout)
+{
+    if (familyOf(layout.font.family) == Family::Unknown)
+        return false;
+    for (const Band &band : layout.bands) {
+        for (const LayoutElement &e : band.elements) {
+            if (familyOf(e.font.family) == Family::Unknown)
+                return false;
+        }
+    }
+    return true;
+}
+
+PdfDocument::PdfDocument(QIODevice *device, const PageModel &setup) : m_device(device), m_setup(setup)
+{
+    write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+    m_catalog = reserve();
+    m_pages = reserve();
+    m_resources = reserve();
+}
+
+PdfDocument::~PdfDocument() = default;
+
+int PdfDocument::reserve()
+{
+    m_offsets.append(-1);
+    return int(m_offsets.size());
+}
+
+void PdfDocument::startObject(int id)
+{
+    m_offsets[id - 1] = m_written;
+    write(QByteArray::number(id) + " 0 obj\n");
+}
+
+void PdfDocument::write(QByteArrayView bytes)
+{
+    if (m_failed)
+        return;
+    if (m_device->write(bytes.data(), bytes.size()) != bytes.size())
+        m_failed = true;
+    m_written += bytes.size();
+}
+
+int PdfDocument::fontFor(const FontStyle &style)
+{
+    // Texts come in runs of the same font.
+    if (m_lastFont > 0 && style == m_lastStyle)
+        return m_lastFont;
+    m_lastStyle = style;
+    m_lastFont = fontNumber(baseFont(style));
+    return m_lastFont;
+}
+
+int PdfDocument::fontNumber(const QByteArray &name)
+{
+    auto it = m_fonts.find(name);
+    if (it == m_fonts.end())
+        it = m_fonts.insert(name, int(m_fonts.size()) + 1);
+    return *it;
+}
+
+void PdfDocument::writeStream(const QByteArray &content, const QByteArray &extra)
+{
+    // Fast compression: the pages' text is repetitive and shrinks well anyway.
+    // qCompress puts the length in 4 bytes before the zlib stream.
+    const QByteArray packed = qCompress(content, 1);
+    const QByteArrayView zlib = QByteArrayView(packed).sliced(4);
+    write("<< /Length " + QByteArray::number(zlib.size()) + " /Filter /FlateDecode" + extra + " >>\nstream\n");
+    write(zlib);
+    write("\nendstream\nendobj\n");
+}
+
+void PdfDocument::appendTextItem(QByteArray &c, const PlacedItem &item)
+{
+    if (item.lines.isEmpty())
+        return;
+    const qreal height = m_setup.pageSize.height() * PointsPerMm;
+    const bool color = m_setup.color;
+    auto x = [](qreal mm) { return mm * PointsPerMm; };
+    auto y = [&](qreal mm) { return height - mm * PointsPerMm; };
+    const int font = fontFor(item.font);
+    const qreal total = item.lines.size() * item.lineHeight;
+    qreal top = item.rect.top();
+    if (item.valign == VAlign::Middle)
+        top += (item.rect.height() - total) / 2;
+    else if (item.valign == VAlign::Bottom)
+        top += item.rect.height() - total;
+    // Texts in a row share one text object; font and colour are set when
+    // they change.
+    if (!m_text.open) {
+        c += "BT\n";
+        m_text = TextState{};
+        m_text.open = true;
+    }
+    if (font != m_text.font || item.font.size != m_text.size) {
+        c += "/F";
+        c += QByteArray::number(font);
+        c += ' ';
+        appendNumber(c, item.font.size);
+        c += "Tf ";
+        m_text.font = font;
+        m_text.size = item.font.size;
+    }
+    const QColor ink = shade(item.color, color);
+    if (!m_text.colored || ink.rgba() != m_text.color) {
+        appendColor(c, ink, "rg");
+        m_text.color = ink.rgba();
+        m_text.colored = true;
+    }
+    for (int i = 0; i < item.lines.size(); ++i) {
+        const QString &line = item.lines.at(i);
+        if (line.isEmpty())
+            continue;
+        const qreal baseline = top + i * item.lineHeight + item.ascent;
+        const qreal width = item.lineWidths.value(i);
+        const bool lastOfParagraph = item.paragraphEnds.value(i, true);
+        qreal left = item.rect.left();
+        qreal spacing = 0;
+        if (item.align == HAlign::Justify && !lastOfParagraph) {
+            const int spaces = int(line.count(u' '));
+            const qreal space = spaceWidth(item.font) * item.font.size / PointsPerMm; // mm
+            const int words = int(line.split(u' ', Qt::SkipEmptyParts).size());
+            const qreal gap = words > 1 ? (item.rect.width() - (width - spaces * space)) / (words - 1) : 0;
+            // A line of few long words would open up; it stays to the left.
+            if (spaces > 0 && words > 1 && gap <= 4 * space)
+                spacing = (item.rect.width() - width) / spaces;
+        } else if (item.align == HAlign::Right) {
+            left = item.rect.right() - width;
+        } else if (item.align == HAlign::Center) {
+            left = item.rect.left() + (item.rect.width() - width) / 2;
+        }
+        if (spacing != 0) {
+            appendNumber(c, spacing * PointsPerMm);
+            c += "Tw ";
+        }
+        c += "1 0 0 1 ";
+        appendNumber(c, x(left));
+        appendNumber(c, y(baseline));
+        c += "Tm ";
+        appendText(c, line);
+        c += " Tj";
+        c += spacing != 0 ? " 0 Tw\n" : "\n";
+    }
+}
+
+void PdfDocument::closeText(QByteArray &c)
+{
+    if (m_text.open)
+        c += "ET\n";
+    m_text.open = false;
+}
+
+void PdfDocument::addPage(const Page &page)
+{
+    const qreal height = m_setup.pageSize.height() * PointsPerMm;
+    const bool color = m_setup.color;
+    auto x = [](qreal mm) { return mm * PointsPerMm; };
+    auto y = [&](qreal mm) { return height - mm * PointsPerMm; };
+
+    QByteArray c;
+    c.reserve(32 * 1024);
+    m_text = TextState{};
+    for (const PlacedItem &item : page.items) {
+        if (item.kind != PlacedItem::Kind::Text || item.text.contains(Paginator::PageCountMark))
+            closeText(c);
+        switch (item.kind) {
+        case PlacedItem::Kind::Line: {
+            if (item.penWidth <= 0)
+                break;
+            const qreal w = item.penWidth * PointsPerMm;
+            c += "q 0 J ";
+            appendNumber(c, w);
+            c += "w ";
+            switch (item.penStyle) {
+            case Qt::DashLine:
+                c += '[';
+                appendNumber(c, 4 * w);
+                appendNumber(c, 2 * w);
+                c += "] 0 d ";
+                break;
+            case Qt::DotLine:
+                c += '[';
+                appendNumber(c, w);
+                appendNumber(c, 2 * w);
+                c += "] 0 d ";
+                break;
+            case Qt::DashDotLine:
+                c += '[';
+                appendNumber(c, 4 * w);
+                appendNumber(c, 2 * w);
+                appendNumber(c, w);
+                appendNumber(c, 2 * w);
+                c += "] 0 d ";
+                break;
+            default:
+                break;
+            }
+            appendColor(c, shade(item.color, color), "RG");
+            appendNumber(c, x(item.line.x1()));
+            appendNumber(c, y(item.line.y1()));
+            c += "m ";
+            appendNumber(c, x(item.line.x2()));
+            appendNumber(c, y(item.line.y2()));
+            c += "l S Q\n";
+            break;
+        }
+        case PlacedItem::Kind::Rect: {
+            const bool fill = item.fill.isValid();
+            const bool stroke = item.penWidth > 0;
+            if (!fill && !stroke)
+                break;
+            c += "q ";
+            if (fill)
+                appendColor(c, shade(item.fill, color), "rg");
+            if (stroke) {
+                appendColor(c, shade(item.color, color), "RG");
+                appendNumber(c, item.penWidth * PointsPerMm);
+                c += "w ";
+            }
+            appendNumber(c, x(item.rect.left()));
+            appendNumber(c, y(item.rect.bottom()));
+            appendNumber(c, item.rect.width() * PointsPerMm);
+            appendNumber(c, item.rect.height() * PointsPerMm);
+            c += fill && stroke ? "re B Q\n" : fill ? "re f Q\n" : "re S Q\n";
+            break;
+        }
+        case PlacedItem::Kind::Image: {
+            if (item.image.isNull())
+                break;
+            const QImage rgb = (color ? item.image : item.image.convertToFormat(QImage::Format_Grayscale8))
+                                   .convertToFormat(QImage::Format_RGB888);
+            QByteArray pixels;
+            pixels.reserve(rgb.width() * rgb.height() * 3);
+            for (int row = 0; row < rgb.height(); ++row)
+                pixels.append(reinterpret_cast<const char *>(rgb.constScanLine(row)), rgb.width() * 3);
+            const int id = reserve();
+            startObject(id);
+            writeStream(pixels, " /Type /XObject /Subtype /Image /Width " + QByteArray::number(rgb.width())
+                                     + " /Height " + QByteArray::number(rgb.height())
+                                     + " /ColorSpace /DeviceRGB /BitsPerComponent 8");
+            const QByteArray name = "Im" + QByteArray::number(m_images.size() + 1);
+            m_images.append({name, id});
+            const QSizeF size = QSizeF(rgb.size()).scaled(item.rect.size(), Qt::KeepAspectRatio);
+            QRectF placed(QPointF(0, 0), size);
+            placed.moveCenter(item.rect.center());
+            c += "q ";
+            appendNumber(c, placed.width() * PointsPerMm);
+            c += "0 0 ";
+            appendNumber(c, placed.height() * PointsPerMm);
+            appendNumber(c, x(placed.left()));
+            appendNumber(c, y(placed.bottom()));
+            c += "cm /" + name + " Do Q\n";
+            break;
+        }
+        case PlacedItem::Kind::Text:
+            if (item.text.contains(Paginator::PageCountMark)) {
+                // The page count is known at the end: the text is drawn then,
+                // in a form this page calls.
+                const int id = reserve();
+                const QByteArray name = "Pc" + QByteArray::number(m_deferred.size() + 1);
+                m_deferred.append({item, id});
+                m_images.append({name, id});
+                c += "/" + name + " Do\n";
+                break;
+            }
+            appendTextItem(c, item);
+            break;
+        }
+    }
+
+    closeText(c);
+    const int content = reserve();
+    startObject(content);
+    writeStream(c);
+    const int id = reserve();
+    startObject(id);
+    QByteArray obj = "<< /Type /Page /Parent " + QByteArray::number(m_pages) + " 0 R /MediaBox [0 0 ";
+    appendNumber(obj, m_setup.pageSize.width() * PointsPerMm);
+    appendNumber(obj, height);
+    obj += "] /Resources " + QByteArray::number(m_resources) + " 0 R /Contents " + QByteArray::number(content)
+        + " 0 R >>\nendobj\n";
+    write(obj);
+    m_pageIds.append(id);
+}
+
+bool PdfDocument::finish(int pageCount)
+{
+    if (!m_deferred.isEmpty()) {
+        TextMeasure measure;
+        const QString count = QString::number(pageCount);
+        QByteArray box = "[0 0 ";
+        appendNumber(box, m_setup.pageSize.width() * PointsPerMm);
+        appendNumber(box, m_setup.pageSize.height() * PointsPerMm);
+        box += ']';
+        for (Deferred &d : m_deferred) {
+            d.item.text.replace(Paginator::PageCountMark, count);
+            measure.layout(d.item);
+            QByteArray c;
+            m_text = TextState{};
+            appendTextItem(c, d.item);
+            closeText(c);
+            startObject(d.object);
+            writeStream(c, " /Type /XObject /Subtype /Form /BBox " + box + " /Resources "
+                               + QByteArray::number(m_resources) + " 0 R");
+        }
+        m_deferred.clear();
+    }
+    QByteArray fonts;
+    QVector<QPair<QByteArray, int>> byNumber;
+    for (auto it = m_fonts.cbegin(); it != m_fonts.cend(); ++it)
+        byNumber.append({it.key(), it.value()});
+    std::sort(byNumber.begin(), byNumber.end(), [](const auto &a, const auto &b) { return a.second < b.second; });
+    for (const auto &f : byNumber) {
+        const int id = reserve();
+        startObject(id);
+        write("<< /Type /Font /Subtype /Type1 /BaseFont /" + f.first + " /Encoding /WinAnsiEncoding >>\nendobj\n");
+        fonts += "/F" + QByteArray::number(f.second) + ' ' + QByteArray::number(id) + " 0 R ";
+    }
+    QByteArray images;
+    for (const auto &image : m_images)
+        images += '/' + image.first + ' ' + QByteArray::number(image.second) + " 0 R ";
+    startObject(m_resources);
+    write("<< /ProcSet [/PDF /Text /ImageC] /Font << " + fonts + ">> /XObject << " + images + ">> >>\nendobj\n");
+
+    QByteArray kids;
+    for (int id : m_pageIds)
+        kids += QByteArray::number(id) + " 0 R ";
+    startObject(m_pages);
+    write("<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(m_pageIds.size()) + " >>\nendobj\n");
+    startObject(m_catalog);
+    write("<< /Type /Catalog /Pages " + QByteArray::number(m_pages) + " 0 R >>\nendobj\n");
+    const int info = reserve();
+    startObject(info);
+    write("<< /Title " + pdfString(m_setup.title) + " /Creator (Zelvarin) /Producer (Zelvarin) >>\nendobj\n");
+
+    const qint64 xref = m_written;
+    QByteArray table = "xref\n0 " + QByteArray::number(m_offsets.size() + 1) + "\n0000000000 65535 f \n";
+    for (qint64 offset : m_offsets)
+        table += QByteArray::number(std::max<qint64>(offset, 0)).rightJustified(10, '0') + " 00000 n \n";
+    table += "trailer\n<< /Size " + QByteArray::number(m_offsets.size() + 1) + " /Root " + QByteArray::number(m_catalog)
+        + " 0 R /Info " + QByteArray::number(info) + " 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    write(table);
+    return !m_failed;
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "report/pagemodel.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QColor>
+#include <QHash>
+#include <QString>
+#include <QVector>
+
+class QIODevice;
+
+// Writes placed pages straight into a PDF file, page by page: texts in the
+// PDF's standard fonts (Helvetica, Times, Courier, whose widths are those of
+// the fonts the texts were measured with), placed where the paginator broke
+// and measured them; lines and boxes as paths; images as compressed RGB.
+// Nothing is shaped or measured again here.
+//
+// canWrite() says whether a layout can be written this way (its fonts all
+// have a standard twin); otherwise the caller draws through QPdfWriter.
+class PdfDocument
+{
+public:
+    static bool canWrite(const Layout &layout);
+
+    PdfDocument(QIODevice *device, const PageModel &setup);
+    ~PdfDocument();
+    PdfDocument(const PdfDocument &) = delete;
+    PdfDocument &operator=(const PdfDocument &) = delete;
+
+    void addPage(const Page &page);
+    // Writes the texts that show the page count (pageCount), the fonts, the
+    // page tree and the cross-reference table. False when the device failed
+    // to take the bytes.
+    bool finish(int pageCount);
+
+private:
+    int reserve();
+    void startObject(int id);
+    void write(QByteArrayView bytes);
+    int fontFor(const FontStyle &style);
+    int fontNumber(const QByteArray &baseFont);
+    void appendTextItem(QByteArray &content, const PlacedItem &item);
+    void closeText(QByteArray &content);
+    void writeStream(const QByteArray &content, const QByteArray &extra = {});
+
+    QIODevice *m_device;
+    PageModel m_setup;
+    qint64 m_written = 0;
+    bool m_failed = false;
+    QVector<qint64> m_offsets; // by object number - 1
+    int m_catalog = 0;
+    int m_pages = 0;
+    int m_resources = 0;
+    QVector<int> m_pageIds;
+    QHash<QByteArray, int> m_fonts; // base font name -> resource number
+    struct TextState
+    {
+        bool open = false;
+        int font = 0;
+        qreal size = 0;
+        bool colored = false;
+        QRgb color = 0;
+    };
+    TextState m_text; // of the text object being written
+    FontStyle m_lastStyle;
+    int m_lastFont = 0;
+    QVector<QPair<QByteArray, int>> m_images; // resource name -> object (images, forms)
+    struct Deferred
+    {
+        PlacedItem item;
+        int object;
+    };
+    QVector<Deferred> m_deferred; // texts that wait for the page count
+};
