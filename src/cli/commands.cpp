@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 
+#include "cli/importcommand.h"
 #include "cli/issuecommand.h"
 #include "cli/options.h"
 #include "cli/reportcommand.h"
@@ -42,7 +43,9 @@ const char *Usage =
     "  report comprovante --database ARQUIVO --ano AAAA [--secretaria COD] [--fornecedor COD]\n"
     "         (--pdf SAIDA | --csv SAIDA)\n"
     "                              comprovante de rendimentos pagos e de IRRF do ano-calendário\n"
-    "  check-layout ARQUIVO.rav    confere um arquivo de layout sem imprimir\n";
+    "  check-layout ARQUIVO.rav    confere um arquivo de layout sem imprimir\n"
+    "  import --from PASTA --database ARQUIVO\n"
+    "                              importa as tabelas do sistema anterior (.DB) para um banco novo\n";
 
 int init(const QStringList &args)
 {
@@ -97,6 +100,8 @@ int runCli(const QStringList &args)
             return init(rest);
         if (command == QStringLiteral("issue"))
             return runIssue(rest, out(), err());
+        if (command == QStringLiteral("import"))
+            return runImport(rest, out(), err());
         if (command == QStringLiteral("report"))
             return runReport(rest, out(), err());
         if (command == QStringLiteral("extenso"))

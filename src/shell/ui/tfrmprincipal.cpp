@@ -5,6 +5,7 @@
 #include "data/structurecheck.h"
 #include "data/ui/errorguard.h"
 #include "history/ui/historywindows.h"
+#include "import/ui/legacyimportwindow.h"
 #include "receipts/ui/tfrmdetalhes.h"
 #include "receipts/ui/tfrmgerarecibos.h"
 #include "registries/ui/searchlists.h"
@@ -114,7 +115,9 @@ void TfrmPrincipal::buildMenu()
              {"N9", "-", nullptr},
              {"Caduser1", "Cad. user", &TfrmPrincipal::Caduser1Click},
              {"N10", "-", nullptr},
-             {"MudarUser1", "Mudar User", &TfrmPrincipal::MudarUser1Click}});
+             {"MudarUser1", "Mudar User", &TfrmPrincipal::MudarUser1Click},
+             {"legacyImportSeparator", "-", nullptr},
+             {"legacyImportItem", "Importar dados do sistema anterior…", &TfrmPrincipal::openLegacyImport}});
     addMenu("Sobre1", QStringLiteral("Sobre"), {{"Zelvarin1", "Zelvarin", &TfrmPrincipal::Zelvarin1Click}});
 
     findChild<QAction *>(QStringLiteral("MudarUser1"))->setShortcut(QKeySequence(Qt::Key_F5));
@@ -295,6 +298,11 @@ void TfrmPrincipal::openIncomeStatement()
         window->runDialog = runDialog;
         return window;
     });
+}
+
+void TfrmPrincipal::openLegacyImport()
+{
+    openWindow([this] { return std::make_unique<LegacyImportWindow>(m_db, m_prompter, this); });
 }
 
 void TfrmPrincipal::showTransportIrReport(const QDate &from, const QDate &to)

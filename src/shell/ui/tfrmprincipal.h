@@ -44,6 +44,8 @@ public:
     void Recibos1Click();
     // "Comprovante de Rendimentos".
     void openIncomeStatement();
+    // "Importar dados do sistema anterior…".
+    void openLegacyImport();
     void ConfIR1Click();
     void LimINSS1Click();
     // One of the four receipt items.
