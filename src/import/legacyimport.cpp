@@ -344,7 +344,7 @@ void Importer::importTable(const Source &source, ParadoxTable &table, TableCount
             } else if (ruleDefaults.contains(c)) {
                 value = ruleDefaults.value(c);
             }
-            insert.bind(params[c], value);
+            insert.sqlQuery().bindValue(c, value); // by position: 100,000 rows of 22 columns
         }
         insert.exec();
         ++count.imported;

@@ -89,7 +89,8 @@ void TstShell::menuAndToolbar()
                      "Recibo de Viagens", "-", "Reimpressão de Recibos", "-", "Manutenção de Recibos"}},
         {"Relatórios", {"Geral de Serviços", "-", "Impostos por Fornecedor", "-", "Geral de impostos recolhidos", "-",
                         "Total de Recolhimento de IR", "-", "Comprovante de Rendimentos"}},
-        {"Ferramentas", {"Tabela IRRF", "Confg. INSS e IRRF", "-", "Cad. user", "-", "Mudar User"}},
+        {"Ferramentas", {"Tabela IRRF", "Confg. INSS e IRRF", "-", "Cad. user", "-", "Mudar User", "-",
+                         "Importar dados do sistema anterior…"}},
         {"Sobre", {"Zelvarin"}},
     };
     const QList<QAction *> menus = w.menuBar()->actions();
