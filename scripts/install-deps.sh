@@ -9,6 +9,7 @@ packages=(
   fonts-liberation2 fontconfig
   libbenchmark-dev
   poppler-utils sqlite3 libsqlite3-dev
+  pxlib-dev
 )
 
 missing=()

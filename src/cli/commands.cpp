@@ -1,6 +1,7 @@
 #include "cli/commands.h"
 
 #include "cli/backupcommand.h"
+#include "cli/importcommand.h"
 #include "cli/issuecommand.h"
 #include "cli/options.h"
 #include "cli/reportcommand.h"
@@ -54,7 +55,9 @@ const char *Usage =
     "                              grava uma cópia de segurança na pasta e escreve o caminho dela\n"
     "  restore --database ARQUIVO --from COPIA\n"
     "                              confere a cópia, guarda o banco atual ao lado e põe a cópia no lugar\n"
-    "  --version                   escreve a versão\n";
+    "  --version                   escreve a versão\n"
+    "  import --from PASTA --database ARQUIVO\n"
+    "                              importa as tabelas do sistema anterior (.DB) para um banco novo\n";
 
 int init(const QStringList &args)
 {
@@ -138,6 +141,8 @@ int runCli(const QStringList &args)
             return init(rest);
         if (command == QStringLiteral("issue"))
             return runIssue(rest, out(), err());
+        if (command == QStringLiteral("import"))
+            return runImport(rest, out(), err());
         if (command == QStringLiteral("report"))
             return runReport(rest, out(), err());
         if (command == QStringLiteral("extenso"))

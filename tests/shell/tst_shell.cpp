@@ -137,7 +137,8 @@ void TstShell::menuAndToolbar()
         {"Relatórios", {"Geral de Serviços", "-", "Impostos por Fornecedor", "-", "Geral de impostos recolhidos", "-",
                         "Total de Recolhimento de IR", "-", "Comprovante de Rendimentos"}},
         {"Ferramentas", {"Tabela IRRF", "Confg. INSS e IRRF", "-", "Cad. user", "-", "Mudar User", "-",
-                         "Cópia de segurança", "Restaurar cópia…"}},
+                         "Cópia de segurança", "Restaurar cópia…", "-",
+                         "Importar dados do sistema anterior…"}},
         {"Sobre", {"Zelvarin"}},
     };
     const QList<QAction *> menus = w.menuBar()->actions();

@@ -8,6 +8,7 @@
 #include "data/structurecheck.h"
 #include "data/ui/errorguard.h"
 #include "history/ui/historywindows.h"
+#include "import/ui/legacyimportwindow.h"
 #include "receipts/ui/tfrmdetalhes.h"
 #include "receipts/ui/tfrmgerarecibos.h"
 #include "registries/ui/searchlists.h"
@@ -132,7 +133,9 @@ void TfrmPrincipal::buildMenu()
              {"MudarUser1", "Mudar User", &TfrmPrincipal::MudarUser1Click},
              {"backupSeparator", "-", nullptr},
              {"backupAction", "Cópia de segurança", &TfrmPrincipal::backupNow},
-             {"restoreAction", "Restaurar cópia…", &TfrmPrincipal::restoreCopy}});
+             {"restoreAction", "Restaurar cópia…", &TfrmPrincipal::restoreCopy},
+             {"legacyImportSeparator", "-", nullptr},
+             {"legacyImportItem", "Importar dados do sistema anterior…", &TfrmPrincipal::openLegacyImport}});
     addMenu("Sobre1", QStringLiteral("Sobre"), {{"Zelvarin1", "Zelvarin", &TfrmPrincipal::Zelvarin1Click}});
 
     findChild<QAction *>(QStringLiteral("MudarUser1"))->setShortcut(QKeySequence(Qt::Key_F5));
@@ -313,6 +316,11 @@ void TfrmPrincipal::openIncomeStatement()
         window->runDialog = runDialog;
         return window;
     });
+}
+
+void TfrmPrincipal::openLegacyImport()
+{
+    openWindow([this] { return std::make_unique<LegacyImportWindow>(m_db, m_prompter, this); });
 }
 
 void TfrmPrincipal::showTransportIrReport(const QDate &from, const QDate &to)

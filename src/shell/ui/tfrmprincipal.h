@@ -50,6 +50,8 @@ public:
     void Recibos1Click();
     // "Comprovante de Rendimentos".
     void openIncomeStatement();
+    // "Importar dados do sistema anterior…".
+    void openLegacyImport();
     void ConfIR1Click();
     void LimINSS1Click();
     // "Cópia de segurança": a copy into a folder the user chooses, which

@@ -1,0 +1,465 @@
+#include "legacyimport.h"
+
+#include "import/paradoxtable.h"
+
+#include "data/passwordhash.h"
+#include "data/query.h"
+#include "data/structurecheck.h"
+#include "data/table.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace LegacyImport {
+
+namespace {
+
+struct Source
+{
+    const char *file;  // the name the old program opened it by
+    const char *table; // ours
+    const char *key;   // the code field; none for the counters and users
+    bool optional;     // installations older than classifications have no such file
+};
+
+const Source Sources[] = {
+    {"tbForn.DB", "tbForn", "CODIGO", false},
+    {"tbSec.DB", "tbSec", "COD", false},
+    {"tbServicos.DB", "tbServicos", "Doc", false},
+    {"tbControles.db", "tbControles", "COD", true},
+    {"tbRecibos.DB", "tbRecibos", "Cod", false},
+    {"tbCod.DB", "tbCod", nullptr, false},
+    {"tbIR.db", "tbIR", "Cod", false},
+    {"tbuser.db", "tbuser", nullptr, false},
+};
+
+const char *const ReceiptAmounts[] = {"Total", "Inss", "Iss", "Irrf", "Liquido"};
+
+bool isMoney(const QString &table, const QString &column)
+{
+    if (table == QLatin1String("tbRecibos")) {
+        for (const char *amount : ReceiptAmounts) {
+            if (column.compare(QLatin1String(amount), Qt::CaseInsensitive) == 0)
+                return true;
+        }
+    }
+    return table == QLatin1String("tbCod")
+        && (column.compare(QLatin1String("Inss"), Qt::CaseInsensitive) == 0
+            || column.compare(QLatin1String("Dep"), Qt::CaseInsensitive) == 0);
+}
+
+// Counters of tbCod and the codes each hands out.
+struct CounterKind
+{
+    const char *column;
+    QList<QPair<const char *, const char *>> codes; // table, code column
+};
+const QList<CounterKind> &counterKinds()
+{
+    static const QList<CounterKind> kinds{
+        {"Forn", {{"tbForn", "CODIGO"}}},
+        {"Sec", {{"tbSec", "COD"}, {"tbControles", "COD"}}},
+        {"Rec", {{"tbRecibos", "Cod"}}},
+        {"Serv", {{"tbServicos", "Doc"}}},
+        {"tbir", {{"tbIR", "Cod"}}},
+    };
+    return kinds;
+}
+
+bool isText(const TableNames::Column &column)
+{
+    return column.type.contains(QLatin1String("CHAR"), Qt::CaseInsensitive)
+        || column.type.compare(QLatin1String("TEXT"), Qt::CaseInsensitive) == 0;
+}
+
+// An old value as our column keeps it: dates as ISO text, booleans as 0/1,
+// money rounded to cents, texts cut to the column's width.
+QVariant convert(const QVariant &value, const TableNames::Column &column, bool money)
+{
+    if (value.isNull())
+        return {};
+    const int type = value.typeId();
+    if (isText(column)) {
+        QString text;
+        if (type == QMetaType::QDate)
+            text = value.toDate().toString(Qt::ISODate);
+        else if (type == QMetaType::Bool)
+            text = value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+        else if (type == QMetaType::Double)
+            text = QString::number(value.toDouble(), 'g', 15);
+        else
+            text = value.toString();
+        return column.width > 0 ? text.left(column.width) : text;
+    }
+    if (column.type.compare(QLatin1String("REAL"), Qt::CaseInsensitive) == 0) {
+        bool ok = true;
+        const double number = type == QMetaType::QString ? value.toString().trimmed().replace(u',', u'.').toDouble(&ok)
+                                                         : value.toDouble(&ok);
+        if (!ok)
+            return {};
+        return money ? Money::fromReais(number).toReais() : number;
+    }
+    if (column.type.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0) {
+        if (type == QMetaType::Bool)
+            return value.toBool() ? 1 : 0;
+        bool ok = true;
+        const double number = value.toString().trimmed().toDouble(&ok);
+        return ok ? QVariant(qlonglong(std::llround(number))) : QVariant();
+    }
+    return value;
+}
+
+QString pad(qint64 code)
+{
+    return QStringLiteral("%1").arg(code, 6, 10, QLatin1Char('0'));
+}
+
+void addAmounts(ReceiptSums &sums, const Money amounts[5])
+{
+    sums.total += amounts[0];
+    sums.inss += amounts[1];
+    sums.iss += amounts[2];
+    sums.irrf += amounts[3];
+    sums.liquido += amounts[4];
+}
+
+class Importer
+{
+public:
+    Importer(const Database &db, const QString &folder, const Progress &progress)
+        : m_db(db), m_progress(progress)
+    {
+        m_summary.folder = folder;
+    }
+
+    Summary run();
+
+private:
+    struct Opened
+    {
+        const Source *source;
+        std::unique_ptr<ParadoxTable> table;
+    };
+
+    void refuseOccupiedTarget();
+    void importTable(const Source &source, ParadoxTable &table, TableCount &count);
+    void settleCounters();
+    void tick(bool force = false);
+
+    const Database &m_db;
+    Progress m_progress;
+    Summary m_summary;
+    qint64 m_done = 0;
+    qint64 m_total = 0;
+};
+
+Summary Importer::run()
+{
+    const QString folder = m_summary.folder;
+    if (!QFileInfo(folder).isDir())
+        throw DbError(QStringLiteral("Pasta não encontrada: %1. Nada foi importado.").arg(QDir::toNativeSeparators(folder)));
+
+    // Every file is opened, and its header checked, before anything is stored.
+    std::vector<Opened> opened;
+    for (const Source &source : Sources) {
+        const QString path = findTable(folder, QString::fromLatin1(source.file));
+        if (path.isEmpty()) {
+            if (source.optional) {
+                m_summary.notes << QStringLiteral("%1 não existe na pasta: as classificações iniciais foram mantidas.")
+                                       .arg(QLatin1String(source.file));
+                continue;
+            }
+            throw DbError(QStringLiteral("%1 não foi encontrado em %2. Nada foi importado.")
+                              .arg(QLatin1String(source.file), QDir::toNativeSeparators(folder)));
+        }
+        opened.push_back({&source, std::make_unique<ParadoxTable>(path)});
+        m_total += opened.back().table->recordCount();
+    }
+
+    Transaction tx(m_db);
+    refuseOccupiedTarget();
+    for (Opened &o : opened) {
+        TableCount count;
+        count.file = o.table->fileName();
+        count.table = QString::fromLatin1(o.source->table);
+        importTable(*o.source, *o.table, count);
+        m_summary.tables.append(count);
+        o.table.reset(); // its file and memo map are no longer needed
+    }
+    settleCounters();
+
+    // The stored receipts, read back, must add up to what the old file held.
+    Query stored(m_db, QStringLiteral("SELECT Total, Inss, Iss, Irrf, Liquido FROM tbRecibos"));
+    stored.exec();
+    while (stored.next()) {
+        Money amounts[5];
+        for (int i = 0; i < 5; ++i)
+            amounts[i] = Money::fromReais(stored.value(i).toDouble());
+        addAmounts(m_summary.imported, amounts);
+    }
+    stored.finish();
+    if (!(m_summary.imported == m_summary.read))
+        throw DbError(QStringLiteral("As somas dos recibos gravados diferem das lidas. Nada foi importado."));
+    tx.commit();
+    tick(true);
+    return m_summary;
+}
+
+void Importer::refuseOccupiedTarget()
+{
+    const struct
+    {
+        const char *table;
+        const char *what;
+    } guarded[] = {{"tbRecibos", "recibos"}, {"tbForn", "fornecedores"}, {"tbSec", "secretarias"}, {"tbServicos", "serviços"}};
+    QStringList held;
+    for (const auto &g : guarded) {
+        if (Query(m_db, QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(g.table))).scalar().toLongLong() > 0)
+            held << QString::fromUtf8(g.what);
+    }
+    if (!held.isEmpty())
+        throw TargetNotEmpty(QStringLiteral("O banco de dados de destino já tem %1. A importação só grava num banco novo. "
+                                            "Nada foi importado.")
+                                 .arg(held.join(QStringLiteral(", "))));
+}
+
+void Importer::importTable(const Source &source, ParadoxTable &table, TableCount &count)
+{
+    const QString tableName = QString::fromLatin1(source.table);
+    const bool receipts = tableName == QLatin1String("tbRecibos");
+    const bool counters = tableName == QLatin1String("tbCod");
+    const bool users = tableName == QLatin1String("tbuser");
+
+    const QVector<TableNames::Column> columns = TableNames::columns(m_db, tableName);
+    QVector<int> from(columns.size());
+    QVector<bool> money(columns.size());
+    QStringList names, params;
+    for (int i = 0; i < columns.size(); ++i) {
+        from[i] = table.indexOf(columns[i].name);
+        money[i] = isMoney(tableName, columns[i].name);
+        names << columns[i].name;
+        params << QStringLiteral(":p%1").arg(i);
+    }
+    auto column = [&](const char *name) {
+        for (int i = 0; i < columns.size(); ++i) {
+            if (columns[i].name.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+                return i;
+        }
+        return -1;
+    };
+    const int keyField = source.key ? table.indexOf(QLatin1String(source.key)) : -1;
+    if (source.key && keyField < 0)
+        throw DbError(QStringLiteral("%1 não tem o campo %2. Nada foi importado.").arg(table.fileName(), QLatin1String(source.key)));
+    QVector<int> amountFields;
+    if (receipts) {
+        for (const char *amount : ReceiptAmounts)
+            amountFields << table.indexOf(QLatin1String(amount));
+    }
+    const int passwordColumn = users ? column("Senha") : -1;
+    const int userCodeColumn = users ? column("Cod") : -1;
+    const int nameField = users ? table.indexOf(QStringLiteral("Nome")) : -1;
+    const int printColumn = receipts ? column("Imprimir") : -1;
+    QHash<int, double> ruleDefaults; // tbCod's tax rules the old table lacks
+    if (counters) {
+        for (const TaxRuleColumn &rule : taxRuleColumns()) {
+            const int c = column(rule.name);
+            if (c >= 0 && from[c] < 0)
+                ruleDefaults.insert(c, rule.value2026);
+        }
+    }
+
+    // The old rows replace the initial contents; the counters' row and the
+    // users only when the old table has one to put in their place.
+    if (!counters && !users)
+        m_db.exec(QStringLiteral("DELETE FROM %1").arg(tableName));
+    Query insert(m_db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                           .arg(tableName, names.join(QStringLiteral(", ")), params.join(QStringLiteral(", "))));
+
+    QSet<QString> codes;
+    QSet<qint64> userCodes;
+    QVariantList values;
+    auto skip = [&](int row, const QString &reason) {
+        ++count.skipped;
+        m_summary.skipped.append({table.fileName(), row + 1, reason});
+    };
+    for (int row = 0; row < table.recordCount(); ++row) {
+        if (!table.read(row, values))
+            continue; // deleted in the old table
+        ++count.read;
+        ++m_done;
+        tick(users);
+
+        if (keyField >= 0) {
+            const QString code = values[keyField].toString().trimmed();
+            if (code.isEmpty()) {
+                skip(row, QStringLiteral("código vazio"));
+                continue;
+            }
+            if (codes.contains(code)) {
+                skip(row, QStringLiteral("código %1 repetido").arg(code));
+                continue;
+            }
+            codes.insert(code);
+        }
+        if (receipts) {
+            QStringList empty;
+            for (int i = 0; i < amountFields.size(); ++i) {
+                if (amountFields[i] < 0 || values[amountFields[i]].isNull())
+                    empty << QString::fromLatin1(ReceiptAmounts[i]);
+            }
+            if (!empty.isEmpty()) {
+                skip(row, QStringLiteral("valor vazio (%1)").arg(empty.join(QStringLiteral(", "))));
+                continue;
+            }
+        }
+        if (users && (nameField < 0 || values[nameField].toString().trimmed().isEmpty())) {
+            skip(row, QStringLiteral("usuário sem nome"));
+            continue;
+        }
+        if (counters && count.imported > 0) {
+            skip(row, QStringLiteral("linha a mais (vale a primeira)"));
+            continue;
+        }
+        if ((counters || users) && count.imported == 0)
+            m_db.exec(QStringLiteral("DELETE FROM %1").arg(tableName));
+
+        for (int c = 0; c < columns.size(); ++c) {
+            QVariant value = from[c] >= 0 ? convert(values[from[c]], columns[c], money[c]) : QVariant();
+            if (c == passwordColumn) {
+                // Stored as typed by the old program; ours keeps only a derivation.
+                value = PasswordHash::make(from[c] >= 0 ? values[from[c]].toString() : QString());
+            } else if (c == userCodeColumn && !value.isNull()) {
+                if (userCodes.contains(value.toLongLong()))
+                    value = QVariant(); // numbered anew
+                else
+                    userCodes.insert(value.toLongLong());
+            } else if (c == printColumn && value.isNull()) {
+                value = 0; // the old print query asked for true: an empty flag was never printed again
+            } else if (ruleDefaults.contains(c)) {
+                value = ruleDefaults.value(c);
+            }
+            insert.sqlQuery().bindValue(c, value); // by position: 100,000 rows of 22 columns
+        }
+        insert.exec();
+        ++count.imported;
+        if (receipts) {
+            Money amounts[5];
+            for (int i = 0; i < 5; ++i)
+                amounts[i] = Money::fromReais(values[amountFields[i]].toDouble());
+            addAmounts(m_summary.read, amounts);
+        }
+    }
+    if (counters && count.imported == 0)
+        m_summary.notes << QStringLiteral("%1 não tem linha: os contadores e parâmetros iniciais foram mantidos.").arg(table.fileName());
+    if (users && count.imported == 0)
+        m_summary.notes << QStringLiteral("%1 não tem usuários: o usuário ADMIN com a senha inicial foi mantido.").arg(table.fileName());
+    tick(true);
+}
+
+// A counter must stand at or past the highest code of its kind, or the next
+// code it hands out would already be taken. Counters that do are kept as
+// they stand; the others are raised to that code, and said so.
+void Importer::settleCounters()
+{
+    for (const CounterKind &kind : counterKinds()) {
+        qint64 highest = -1;
+        for (const auto &[table, code] : kind.codes) {
+            Query q(m_db, QStringLiteral("SELECT %1 FROM %2").arg(QLatin1String(code), QLatin1String(table)));
+            q.exec();
+            while (q.next()) {
+                bool ok = false;
+                const qint64 n = q.value(0).toString().trimmed().toLongLong(&ok);
+                if (ok && n > highest)
+                    highest = n;
+            }
+        }
+        const QString name = QString::fromLatin1(kind.column);
+        const QVariant current = Query(m_db, QStringLiteral("SELECT %1 FROM tbCod").arg(name)).scalar();
+        bool ok = false;
+        const qint64 value = current.toString().trimmed().toLongLong(&ok);
+        if (ok && value >= highest)
+            continue;
+        const QString raised = pad(std::max<qint64>(highest, 0));
+        Query(m_db, QStringLiteral("UPDATE tbCod SET %1 = :v").arg(name)).bind("v", raised).exec();
+        m_summary.notes << QStringLiteral("Contador %1 estava em \"%2\", abaixo do maior código importado; passou a %3.")
+                               .arg(name, current.toString(), raised);
+    }
+}
+
+void Importer::tick(bool force)
+{
+    if (m_progress && (force || m_done % 500 == 0))
+        m_progress(m_done, m_total);
+}
+
+} // namespace
+
+QString findTable(const QString &folder, const QString &fileName)
+{
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList(QDir::Files)) {
+        if (name.compare(fileName, Qt::CaseInsensitive) == 0)
+            return dir.filePath(name);
+    }
+    return {};
+}
+
+Database openTarget(const QString &target)
+{
+    if (!QFileInfo::exists(target))
+        return Database::create(target);
+    Database db = Database::openExisting(target);
+    const QString problem = GerarTabelas(db);
+    if (!problem.isEmpty())
+        throw DbError(problem);
+    return db;
+}
+
+Summary run(const Database &target, const QString &folder, const Progress &progress)
+{
+    return Importer(target, folder, progress).run();
+}
+
+QString report(const Summary &summary)
+{
+    QStringList lines;
+    lines << QStringLiteral("Importação de %1").arg(QDir::toNativeSeparators(summary.folder)) << QString();
+    lines << QStringLiteral("%1 %2 %3 %4")
+                 .arg(QStringLiteral("Tabela"), -16)
+                 .arg(QStringLiteral("lidas"), 9)
+                 .arg(QStringLiteral("importadas"), 11)
+                 .arg(QStringLiteral("ignoradas"), 10);
+    for (const TableCount &t : summary.tables)
+        lines << QStringLiteral("%1 %2 %3 %4").arg(t.file, -16).arg(t.read, 9).arg(t.imported, 11).arg(t.skipped, 10);
+    lines << QString() << QStringLiteral("Somas dos recibos      lidas        gravadas");
+    const struct
+    {
+        const char *name;
+        Money ReceiptSums::*member;
+    } sums[] = {{"Total", &ReceiptSums::total}, {"Inss", &ReceiptSums::inss}, {"Iss", &ReceiptSums::iss},
+                {"Irrf", &ReceiptSums::irrf},   {"Liquido", &ReceiptSums::liquido}};
+    for (const auto &s : sums)
+        lines << QStringLiteral("  %1 %2 %3")
+                     .arg(QLatin1String(s.name), -10)
+                     .arg(MoneyFormat::plain(summary.read.*s.member), 15)
+                     .arg(MoneyFormat::plain(summary.imported.*s.member), 15);
+    if (!summary.skipped.isEmpty()) {
+        lines << QString() << QStringLiteral("Linhas ignoradas:");
+        for (const SkippedRow &s : summary.skipped)
+            lines << QStringLiteral("  %1, linha %2: %3").arg(s.file).arg(s.row).arg(s.reason);
+    }
+    if (!summary.notes.isEmpty()) {
+        lines << QString() << QStringLiteral("Observações:");
+        for (const QString &note : summary.notes)
+            lines << QStringLiteral("  ") + note;
+    }
+    return lines.join(u'\n') + u'\n';
+}
+
+} // namespace LegacyImport

@@ -1,0 +1,293 @@
+#include "paradoxtable.h"
+
+#include "data/dberror.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstring>
+
+extern "C" {
+#include <paradox.h>
+}
+
+namespace {
+
+// Paradox counts days from 1 January of year 1; Qt from the Julian epoch.
+constexpr qint64 DayZero = 1721425;
+
+quint32 le32(const uchar *p)
+{
+    return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
+}
+
+bool allZero(const char *p, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        if (p[i])
+            return false;
+    }
+    return true;
+}
+
+// Numbers are stored big-endian with the sign bit flipped, so that they sort
+// as bytes; negative ones have every bit inverted.
+double decodeDouble(const char *p)
+{
+    unsigned char b[8];
+    std::memcpy(b, p, 8);
+    if (b[0] & 0x80) {
+        b[0] &= 0x7f;
+    } else {
+        for (unsigned char &c : b)
+            c = ~c;
+    }
+    quint64 bits = 0;
+    for (unsigned char c : b)
+        bits = bits << 8 | c;
+    double value;
+    std::memcpy(&value, &bits, 8);
+    return value;
+}
+
+qint64 decodeInteger(const char *p, int n)
+{
+    quint64 bits = 0;
+    for (int i = 0; i < n; ++i)
+        bits = bits << 8 | uchar(p[i]);
+    const quint64 signBit = quint64(1) << (n * 8 - 1);
+    if (bits & signBit)
+        return qint64(bits & ~signBit);
+    // a negative number: two's complement with the sign bit cleared
+    return qint64(bits | ~(signBit - 1) | signBit);
+}
+
+QByteArray encodingFor(int codePage)
+{
+    if (codePage == 874 || (codePage >= 1250 && codePage <= 1258))
+        return "windows-" + QByteArray::number(codePage);
+    if (codePage > 0)
+        return "IBM" + QByteArray::number(codePage);
+    return "windows-1252";
+}
+
+} // namespace
+
+struct ParadoxTable::Doc
+{
+    pxdoc_t *px = nullptr;
+    QString lastError;
+    ~Doc()
+    {
+        if (px)
+            PX_delete(px);
+    }
+    static void onError(pxdoc_t *, int level, const char *message, void *data)
+    {
+        if (level != PX_Warning && data)
+            static_cast<Doc *>(data)->lastError = QString::fromLocal8Bit(message);
+    }
+};
+
+ParadoxTable::ParadoxTable(const QString &path) : m_path(path), m_doc(std::make_unique<Doc>())
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        fail(info.fileName(), QStringLiteral("arquivo não encontrado"));
+    m_doc->px = PX_new3(&Doc::onError, nullptr, nullptr, nullptr, m_doc.get());
+    if (!m_doc->px)
+        fail(info.fileName(), QStringLiteral("memória insuficiente"));
+    if (PX_open_file(m_doc->px, QFile::encodeName(path).constData()) < 0)
+        fail(info.fileName(), QStringLiteral("não é uma tabela Paradox legível"));
+    const pxhead_t *head = m_doc->px->px_head;
+    if (head->px_filetype != pxfFileTypIndexDB && head->px_filetype != pxfFileTypNonIndexDB)
+        fail(info.fileName(), QStringLiteral("não é uma tabela de dados"));
+    // Every block the header counts must be in the file: a copy cut short
+    // loses rows without the library noticing.
+    const qint64 needed = qint64(head->px_headersize) + qint64(head->px_fileblocks) * head->px_maxtablesize * 1024;
+    if (head->px_numrecords > 0 && info.size() < needed)
+        fail(info.fileName(), QStringLiteral("o arquivo está truncado (%1 de %2 bytes)").arg(info.size()).arg(needed));
+    if (head->px_numrecords < 0 || head->px_recordsize <= 0)
+        fail(info.fileName(), QStringLiteral("o cabeçalho está danificado"));
+
+    m_records = head->px_numrecords;
+    m_codePage = head->px_doscodepage;
+    m_encoding = encodingFor(m_codePage);
+    m_decoder = QStringDecoder(m_encoding.constData());
+    if (!m_decoder.isValid()) {
+        m_encoding = "windows-1252";
+        m_decoder = QStringDecoder(m_encoding.constData());
+    }
+    m_record.resize(size_t(head->px_recordsize));
+
+    bool hasMemo = false;
+    int offset = 0;
+    for (int i = 0; i < head->px_numfields; ++i) {
+        const pxfield_t &f = head->px_fields[i];
+        FieldType type = FieldType::Other;
+        switch (f.px_ftype) {
+        case pxfAlpha: type = FieldType::Alpha; break;
+        case pxfDate: type = FieldType::Date; break;
+        case pxfShort: type = FieldType::Short; break;
+        case pxfLong: type = FieldType::Long; break;
+        case pxfCurrency: type = FieldType::Currency; break;
+        case pxfNumber: type = FieldType::Number; break;
+        case pxfLogical: type = FieldType::Logical; break;
+        case pxfMemoBLOb:
+        case pxfFmtMemoBLOb: type = FieldType::Memo; break;
+        case pxfAutoInc: type = FieldType::AutoInc; break;
+        default: break;
+        }
+        if (type == FieldType::Memo && f.px_flen < 10)
+            fail(info.fileName(), QStringLiteral("o campo %1 está danificado").arg(QString::fromLatin1(f.px_fname)));
+        hasMemo = hasMemo || type == FieldType::Memo;
+        m_fields.append({QString(m_decoder.decode(QByteArray(f.px_fname))), type, f.px_flen, offset});
+        offset += f.px_flen;
+    }
+    if (offset > head->px_recordsize)
+        fail(info.fileName(), QStringLiteral("o cabeçalho está danificado"));
+
+    if (hasMemo) {
+        const QString wanted = info.completeBaseName() + QStringLiteral(".MB");
+        QString memoPath;
+        for (const QString &name : info.dir().entryList(QDir::Files)) {
+            if (name.compare(wanted, Qt::CaseInsensitive) == 0) {
+                memoPath = info.dir().filePath(name);
+                break;
+            }
+        }
+        if (!memoPath.isEmpty()) {
+            m_memoFile.setFileName(memoPath);
+            if (!m_memoFile.open(QIODevice::ReadOnly))
+                fail(QFileInfo(memoPath).fileName(), m_memoFile.errorString());
+            m_memoSize = m_memoFile.size();
+            if (m_memoSize > 0) {
+                m_memo = m_memoFile.map(0, m_memoSize);
+                if (!m_memo)
+                    fail(QFileInfo(memoPath).fileName(), m_memoFile.errorString());
+            }
+        }
+    }
+}
+
+ParadoxTable::~ParadoxTable() = default;
+
+QString ParadoxTable::fileName() const
+{
+    return QFileInfo(m_path).fileName();
+}
+
+int ParadoxTable::indexOf(const QString &name) const
+{
+    for (int i = 0; i < m_fields.size(); ++i) {
+        if (m_fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+void ParadoxTable::fail(const QString &file, const QString &what) const
+{
+    QString details = m_doc && !m_doc->lastError.isEmpty() ? m_doc->lastError : QString();
+    throw DbError(QStringLiteral("%1: %2. Nada foi importado.").arg(file, what), DbError::Kind::Other,
+                  QDir::toNativeSeparators(QFileInfo(m_path).absolutePath()) + (details.isEmpty() ? QString() : u'\n' + details));
+}
+
+bool ParadoxTable::read(int row, QVariantList &values)
+{
+    int deleted = 0;
+    pxdatablockinfo_t info{};
+    if (!PX_get_record2(m_doc->px, row, m_record.data(), &deleted, &info))
+        fail(fileName(), QStringLiteral("a linha %1 não pôde ser lida").arg(row + 1));
+    if (deleted)
+        return false;
+    values.resize(m_fields.size());
+    for (int i = 0; i < m_fields.size(); ++i)
+        values[i] = decodeField(m_fields[i], m_record.data() + m_fields[i].offset, row);
+    return true;
+}
+
+QVariant ParadoxTable::decodeField(const Field &field, const char *data, int row)
+{
+    switch (field.type) {
+    case FieldType::Alpha: {
+        const int n = int(strnlen(data, size_t(field.length)));
+        if (n == 0)
+            return {};
+        return QString(m_decoder.decode(QByteArrayView(data, n)));
+    }
+    case FieldType::Memo:
+        return memoText(field, data, row);
+    case FieldType::Date: {
+        if (allZero(data, 4))
+            return {};
+        const QDate date = QDate::fromJulianDay(decodeInteger(data, 4) + DayZero);
+        return date.isValid() ? QVariant(date) : QVariant();
+    }
+    case FieldType::Short:
+        return allZero(data, 2) ? QVariant() : QVariant(decodeInteger(data, 2));
+    case FieldType::Long:
+    case FieldType::AutoInc:
+        return allZero(data, 4) ? QVariant() : QVariant(decodeInteger(data, 4));
+    case FieldType::Currency:
+    case FieldType::Number:
+        return allZero(data, 8) ? QVariant() : QVariant(decodeDouble(data));
+    case FieldType::Logical:
+        return data[0] == 0 ? QVariant() : QVariant((data[0] & 0x7f) != 0);
+    case FieldType::Other:
+        break;
+    }
+    return {};
+}
+
+// The last 10 bytes of a memo field: where the text lies in the .MB file (the
+// block's offset, with the slot in its low byte), its length and a
+// modification number. The first bytes of the text are kept in the record too.
+QString ParadoxTable::memoText(const Field &field, const char *data, int row)
+{
+    const int leader = field.length - 10;
+    const auto *pointer = reinterpret_cast<const uchar *>(data + leader);
+    const quint32 size = le32(pointer + 4);
+    if (size == 0)
+        return {};
+    if (size <= quint32(leader))
+        return QString(m_decoder.decode(QByteArrayView(data, qsizetype(size))));
+
+    const QString memoName = m_memoFile.fileName().isEmpty()
+        ? QFileInfo(m_path).completeBaseName() + QStringLiteral(".MB")
+        : QFileInfo(m_memoFile.fileName()).fileName();
+    auto unreadable = [&](const QString &why) {
+        fail(memoName, QStringLiteral("o memo %1 da linha %2 de %3 não pôde ser lido (%4)")
+                           .arg(field.name)
+                           .arg(row + 1)
+                           .arg(fileName(), why));
+    };
+    if (!m_memo)
+        unreadable(QStringLiteral("arquivo de memos ausente"));
+    const quint32 word = le32(pointer);
+    const qint64 block = word & 0xffffff00u;
+    const int slot = int(word & 0xff);
+    if (block == 0 || block + 12 > m_memoSize)
+        unreadable(QStringLiteral("posição fora do arquivo"));
+    const uchar *b = m_memo + block;
+    qint64 start = 0;
+    if (b[0] == 2) { // a block of its own: a 9-byte head, then the text
+        if (le32(b + 3) != size)
+            unreadable(QStringLiteral("tamanho diferente do registrado"));
+        start = block + 9;
+    } else if (b[0] == 3) { // a shared block: 64 slots of 5 bytes after a 12-byte head
+        if (slot >= 64)
+            unreadable(QStringLiteral("posição fora do bloco"));
+        const uchar *entry = b + 12 + slot * 5;
+        const quint32 stored = quint32(entry[1] > 0 ? entry[1] - 1 : 0) * 16 + entry[4];
+        if (entry[1] == 0 || stored != size)
+            unreadable(QStringLiteral("tamanho diferente do registrado"));
+        start = block + qint64(entry[0]) * 16;
+    } else {
+        unreadable(QStringLiteral("bloco de tipo %1").arg(b[0]));
+    }
+    if (start + size > m_memoSize)
+        unreadable(QStringLiteral("texto além do fim do arquivo"));
+    return QString(m_decoder.decode(QByteArrayView(reinterpret_cast<const char *>(m_memo + start), qsizetype(size))));
+}

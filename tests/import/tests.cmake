@@ -1,0 +1,6 @@
+include(${CMAKE_CURRENT_LIST_DIR}/paradoxfixture.cmake)
+zelvarin_add_test(tst_legacyimport import/tst_legacyimport.cpp)
+target_link_libraries(tst_legacyimport PRIVATE zelvarin_legacyfixture)
+add_dependencies(tst_legacyimport zelvarin-cli)
+zelvarin_add_test(tst_legacyimportwindow import/tst_legacyimportwindow.cpp GUI)
+target_link_libraries(tst_legacyimportwindow PRIVATE zelvarin_legacyfixture)
