@@ -156,19 +156,39 @@ bool transportIr(const Database &db, const QDate &from, const QDate &to, QIODevi
     Writer writer(out);
     writer.line({"FORNECEDOR", "DATA", "TOTAL", "INSS", "IR", "DEPEND."});
     Money total, inss, irrf;
+    // Each supplier's receipts are followed by its subtotals, as in the
+    // printed report: "NOME;SUBTOTAL;total;inss;ir;".
+    QString supplier, name;
+    Money subTotal, subInss, subIrrf;
+    const auto closeSupplier = [&] {
+        if (!supplier.isNull())
+            writer.line({name, "SUBTOTAL", MoneyFormat::plain(subTotal), MoneyFormat::plain(subInss),
+                         MoneyFormat::plain(subIrrf), ""});
+        subTotal = subInss = subIrrf = Money();
+    };
     Query q(db, TransportIr::listingStatement());
     q.bind("di", from).bind("df", to).exec();
     while (q.next()) {
+        const QString code = q.value(6).toString();
+        if (code != supplier) {
+            closeSupplier();
+            supplier = code;
+            name = q.value(0).toString();
+        }
         const Money t = Money::fromReais(q.value(3).toDouble());
         const Money i = Money::fromReais(q.value(4).toDouble());
         const Money r = Money::fromReais(q.value(5).toDouble());
         writer.line({q.value(0).toString(), Dates::typed(Dates::fromStored(q.value(2))), MoneyFormat::plain(t),
                      MoneyFormat::plain(i), MoneyFormat::plain(r), q.value(1).toString()});
+        subTotal += t;
+        subInss += i;
+        subIrrf += r;
         total += t;
         inss += i;
         irrf += r;
     }
     q.finish();
+    closeSupplier();
     writer.line({"TOTAL", "", MoneyFormat::plain(total), MoneyFormat::plain(inss), MoneyFormat::plain(irrf), ""});
     return writer.finish(error);
 }

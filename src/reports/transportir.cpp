@@ -24,10 +24,10 @@ QString receiptStatement()
 
 QString listingStatement()
 {
-    return QStringLiteral("SELECT D1.NOME, D1.DEP, D.Data, D.Total, D.Inss, D.Irrf "
+    return QStringLiteral("SELECT D1.NOME, D1.DEP, D.Data, D.Total, D.Inss, D.Irrf, D.Forn "
                           "FROM \"tbRecibos.DB\" D, \"tbForn.DB\" D1 "
                           "WHERE (D1.CODIGO = D.Forn) and (d.data between :di and :df) AND (D.Tipo = 'TRANSPORTES') "
-                          "ORDER BY D1.NOME, D.Forn, D.DATA");
+                          "ORDER BY D1.NOME COLLATE PTBR, D.Forn, D.DATA");
 }
 
 QList<Supplier> load(const Database &db, const QDate &from, const QDate &to)

@@ -540,13 +540,19 @@ void TstCli::transportReportTotalsEqualTheReceipts()
     Query all(*t.db, "SELECT count(*), " + sums);
     all.exec();
     QVERIFY(all.next());
-    QCOMPARE(lines.size() - 2, all.value(0).toInt());
-    QStringList csvNames; // each supplier's lines together, by name
+    QCOMPARE(lines.size() - 2 - names.size(), all.value(0).toInt()); // a subtotal line per supplier
+    QStringList csvNames; // each supplier's lines together, by name, closed by its subtotals
+    QList<QStringList> csvSubtotals;
     for (int i = 1; i < lines.size() - 1; ++i) {
-        if (csvNames.isEmpty() || csvNames.last() != lines[i].section(';', 0, 0))
-            csvNames << lines[i].section(';', 0, 0);
+        const QStringList f = lines[i].split(';');
+        if (f[1] == "SUBTOTAL") {
+            csvNames << f[0];
+            csvSubtotals << QStringList{shown(qRound64(f[2].toDouble() * 100)), shown(qRound64(f[3].toDouble() * 100)),
+                                        shown(qRound64(f[4].toDouble() * 100))};
+        }
     }
     QCOMPARE(csvNames, names);
+    QCOMPARE(csvSubtotals, subtotals);
     QCOMPARE(lines.last(), QStringLiteral("TOTAL;;%1;%2;%3;")
                                .arg(MoneyFormat::plain(Money::fromCents(all.value(1).toLongLong())),
                                     MoneyFormat::plain(Money::fromCents(all.value(2).toLongLong())),
