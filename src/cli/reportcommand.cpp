@@ -189,6 +189,7 @@ int runReport(const QStringList &args, QTextStream &out, QTextStream &err)
         if (view == ReceiptList::View::CollectedTaxes) {
             if (o.values.contains("--classificacao"))
                 filter.second = StrCon::PadCode(o.values.value("--classificacao"));
+            filter.byKind = o.values.contains("--tipo");
             filter.kind = o.values.value("--tipo");
         } else if (o.values.contains("--fornecedor")) {
             filter.second = StrCon::PadCode(o.values.value("--fornecedor"));

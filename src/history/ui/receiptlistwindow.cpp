@@ -285,8 +285,10 @@ ReceiptList::Filter ReceiptListWindow::currentFilter() const
     f.second = chosenCode(rxForn ? rxForn : rxProg);
     f.from = dtInicio->date();
     f.to = dtFim->date();
-    if (ComboBox1)
+    if (ComboBox1) {
+        f.byKind = true;
         f.kind = ComboBox1->currentText();
+    }
     if (codeEdit && !codeEdit->text().trimmed().isEmpty())
         f.codes = {StrCon::PadCode(codeEdit->text().trimmed())};
     return f;
