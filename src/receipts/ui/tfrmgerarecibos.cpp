@@ -93,6 +93,8 @@ void TfrmGeraRecibos::buildUi()
     edSecretaria->setObjectName(QStringLiteral("edSecretaria"));
     edSecretaria->setModel(m_departments.get());
     edSecretaria->setModelColumn(1);
+    edSecretaria->setCurrentIndex(-1); // chosen by the clerk, never by default
+    edSecretaria->setPlaceholderText(QStringLiteral("(escolha a secretaria)"));
     edSecretaria->setMinimumWidth(300);
     SpeedButton3 = new QPushButton(QStringLiteral("&Aplicar"), this);
     DBGrid1 = grid(this, "DBGrid1");
