@@ -178,6 +178,15 @@ Result read(const Database &db, const QString &kind, const QString &department, 
             refuse(QStringLiteral("a competência tem mais de 40 caracteres"));
             ok = false;
         }
+        if (const QChar c = StrCon::NonLatin1(competencia); !c.isNull()) {
+            const qsizetype at = competencia.indexOf(c);
+            const char32_t code = c.isHighSurrogate() && at + 1 < competencia.size()
+                ? QChar::surrogateToUcs4(c, competencia.at(at + 1))
+                : c.unicode();
+            refuse(QStringLiteral("a competência tem o caractere U+%1, que o recibo não imprime")
+                       .arg(QString::number(uint(code), 16).toUpper()));
+            ok = false;
+        }
         if (!ok)
             continue;
         e.taxes.Valor = amount;

@@ -234,6 +234,8 @@ void TstCli::issueRefusesABadBatch_data()
     QTest::newRow("control character") << "1;10,00;05/03/2026;REF\x01X\n" << "linha 2: caractere de controle U+0001";
     QTest::newRow("NUL") << QStringLiteral("1;10,00;05/03/2026;REF") + QChar(0) + QStringLiteral("X\n")
                          << "linha 2: caractere de controle U+0000";
+    QTest::newRow("a character the receipt cannot print") << QStringLiteral("1;10,00;05/03/2026;MAR\U0001F600\n")
+                                                          << "linha 2: a competência tem o caractere U+1F600";
     QTest::newRow("year 0001") << "1;10,00;05/03/0001;X\n" << "linha 2: data de emissão inválida";
     QTest::newRow("year 9999") << "1;10,00;05/03/9999;X\n" << "linha 2: data de emissão inválida";
     QTest::newRow("duplicate service, good first line") << "1;10,00;05/03/2026;X\n1;20,00;06/03/2026;X\n"

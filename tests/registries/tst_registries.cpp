@@ -107,6 +107,9 @@ void TstRegistries::validationOrderAndMessages_data()
     QTest::newRow("supplier: no dependants") << "forn" << person << "Informe o número de dependentes do fornecedor" << "DBEdit6";
     QTest::newRow("supplier: a minus sign alone") << "forn" << person + QStringList{"DBEdit6=-"} << "Informe o número de dependentes do fornecedor" << "DBEdit6";
     QTest::newRow("supplier: a letter as dependants") << "forn" << person + QStringList{"DBEdit6=X"} << "Informe o número de dependentes do fornecedor" << "DBEdit6";
+    QTest::newRow("supplier: a character the receipt cannot print")
+        << "forn" << QStringList{"DBEdit2=ANA \U0001F600", "DBEdit8=123", "DBEdit11=MG", "DBEdit6=2"}
+        << "O campo NOME não aceita o caractere '\U0001F600': use letras, números e a pontuação comum." << "DBEdit2";
     QTest::newRow("supplier: zero dependants pass") << "forn" << person + QStringList{"DBEdit6=0"} << ok << "";
     QTest::newRow("supplier: a three-digit CPF passes validation") << "forn" << QStringList{"DBEdit2=ANA", "DBEdit8=123", "DBEdit11=MG", "DBEdit6=2"} << ok << "";
     QTest::newRow("department: blank name before blank title") << "sec" << QStringList{} << "Informe o nome da Secretaria" << "DBEdit2";

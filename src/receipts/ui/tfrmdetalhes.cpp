@@ -1,6 +1,7 @@
 #include "tfrmdetalhes.h"
 
 #include "data/prompter.h"
+#include "data/strcon.h"
 #include "data/ui/currencyedit.h"
 #include "data/ui/dataentry.h"
 #include "data/ui/dateedit.h"
@@ -134,6 +135,14 @@ void TfrmDetalhes::BitBtn1Click()
         m_prompter.Mensagem(QStringLiteral("Valor muito grande!"), QStringLiteral("!"));
         CurrencyEdit1->setFocus();
         CurrencyEdit1->selectAll();
+        return;
+    }
+    if (const QChar c = StrCon::NonLatin1(ComboEdit1->text()); !c.isNull()) {
+        m_prompter.Mensagem(QStringLiteral("A competência não aceita o caractere '%1': use letras, números e a "
+                                           "pontuação comum.")
+                                .arg(c.isSurrogate() ? ComboEdit1->text().mid(ComboEdit1->text().indexOf(c), 2) : QString(c)),
+                            QStringLiteral("!"));
+        ComboEdit1->setFocus();
         return;
     }
     if (!DateEdit1->date().isValid()) {
