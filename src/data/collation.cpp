@@ -83,15 +83,4 @@ void install(sqlite3 *connection)
         sqlite3_create_collation_v2(connection, Name, SQLITE_UTF8, nullptr, &collate, nullptr);
 }
 
-QString ordered(const QString &expression)
-{
-    return expression + QStringLiteral(" COLLATE ") + QLatin1String(Name);
-}
-
-int compare(const QString &a, const QString &b)
-{
-    const QByteArray ua = a.toUtf8(), ub = b.toUtf8();
-    return compareUtf8(int(ua.size()), ua.constData(), int(ub.size()), ub.constData());
-}
-
 } // namespace Collation

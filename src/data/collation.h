@@ -18,10 +18,4 @@ void install(const QSqlDatabase &db);
 // The same on a connection opened with SQLite's own interface.
 void install(sqlite3 *connection);
 
-// "expr COLLATE PTBR".
-QString ordered(const QString &expression);
-
-// Compares as the collation does; for tests and in-memory sorts.
-int compare(const QString &a, const QString &b);
-
 } // namespace Collation
