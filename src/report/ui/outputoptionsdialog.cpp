@@ -146,7 +146,7 @@ void OutputOptionsDialog::accept()
     if (rbFile->isChecked()) {
         const QString file = options().fileName;
         if (Database::isDatabaseFile(file) || Database::isDatabaseFile(edFile->text().trimmed())) {
-            m_prompter.Mensagem(QStringLiteral("O arquivo %1 é o banco de dados. Escolha outro nome para o PDF.")
+            m_prompter.message(QStringLiteral("O arquivo %1 é o banco de dados. Escolha outro nome para o PDF.")
                                     .arg(QDir::toNativeSeparators(file)),
                                 QStringLiteral("!"));
             edFile->setFocus();

@@ -12,12 +12,12 @@ PrintStatusDialog::PrintStatusDialog(QWidget *parent) : QDialog(parent)
     lbStatus = new QLabel(this);
     lbStatus->setMinimumWidth(260);
     lbStatus->setAlignment(Qt::AlignCenter);
-    btCancelar = new QPushButton(QStringLiteral("Cancelar"), this);
+    cancelButton = new QPushButton(QStringLiteral("Cancelar"), this);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(lbStatus);
-    layout->addWidget(btCancelar, 0, Qt::AlignCenter);
+    layout->addWidget(cancelButton, 0, Qt::AlignCenter);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    connect(btCancelar, &QPushButton::clicked, this, &PrintStatusDialog::reject);
+    connect(cancelButton, &QPushButton::clicked, this, &PrintStatusDialog::reject);
 }
 
 void PrintStatusDialog::generating(int page)

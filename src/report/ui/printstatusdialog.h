@@ -17,7 +17,7 @@ public:
     bool cancelled() const { return m_cancelled; }
 
     QLabel *lbStatus;
-    QPushButton *btCancelar;
+    QPushButton *cancelButton;
 
 protected:
     void reject() override;
