@@ -8,10 +8,10 @@ class TstAmountInWords : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void amountInWords_data();
-    void amountInWords();
-    void writeTens_data();
-    void writeTens();
+    void wordsOfAmount_data();
+    void wordsOfAmount();
+    void tensAndUnits_data();
+    void tensAndUnits();
     void refuses_data();
     void refuses();
     void fitsInWords();
@@ -19,7 +19,7 @@ private Q_SLOTS:
     void commandLine();
 };
 
-void TstAmountInWords::amountInWords_data()
+void TstAmountInWords::wordsOfAmount_data()
 {
     QTest::addColumn<QString>("amount");
     QTest::addColumn<QString>("words");
@@ -54,7 +54,7 @@ void TstAmountInWords::amountInWords_data()
     QTest::newRow("longest text, 153 characters") << "454454454.54" << "Quatrocentos e Cinquenta e Quatro Milhões e Quatrocentos e Cinquenta e Quatro Mil e Quatrocentos e Cinquenta e Quatro Reais e Cinquenta e Quatro Centavos";
 }
 
-void TstAmountInWords::amountInWords()
+void TstAmountInWords::wordsOfAmount()
 {
     QFETCH(QString, amount);
     QFETCH(QString, words);
@@ -64,7 +64,7 @@ void TstAmountInWords::amountInWords()
     QCOMPARE(amountInWords(money), words);
 }
 
-void TstAmountInWords::writeTens_data()
+void TstAmountInWords::tensAndUnits_data()
 {
     QTest::addColumn<QString>("g");
     QTest::addColumn<qint64>("p");
@@ -81,7 +81,7 @@ void TstAmountInWords::writeTens_data()
     QTest::newRow("30 after something") << "30" << qint64(1) << "e Trinta " << "";
 }
 
-void TstAmountInWords::writeTens()
+void TstAmountInWords::tensAndUnits()
 {
     QFETCH(QString, g);
     QFETCH(qint64, p);
@@ -162,4 +162,4 @@ void TstAmountInWords::commandLine()
 }
 
 QTEST_GUILESS_MAIN(TstAmountInWords)
-#include "tst_extenso.moc"
+#include "tst_amountinwords.moc"

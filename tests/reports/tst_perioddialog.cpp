@@ -29,7 +29,7 @@ void TstPeriodDialog::startsFromTheLastThirtyDaysEachTime()
         QCOMPARE(d.toEdit->date(), QDate::currentDate());
         d.fromEdit->setText("01/01/2000");
         d.toEdit->setText("");
-        d.btOk->click();
+        d.okButton->click();
         QCOMPARE(d.result(), int(QDialog::Accepted));
         QCOMPARE(d.toEdit->date(), QDate()); // returned as typed, unchecked
     }
@@ -86,4 +86,4 @@ void TstPeriodDialog::transportReportChecksThePeriod()
 }
 
 QTEST_MAIN(TstPeriodDialog)
-#include "tst_periodo.moc"
+#include "tst_perioddialog.moc"

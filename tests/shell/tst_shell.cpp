@@ -155,7 +155,7 @@ void TstShell::menuAndToolbar()
 
     QStringList buttons;
     for (QToolButton *b : w.toolbar->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly)) {
-        if (b->objectName().startsWith("SpeedButton")) {
+        if (!b->objectName().startsWith("qt_")) { // not the toolbar's own extension button
             buttons << b->objectName();
             QVERIFY(!b->icon().isNull());
             QVERIFY(b->text().isEmpty());

@@ -16,7 +16,7 @@ public:
     void printing(int page);
     bool cancelled() const { return m_cancelled; }
 
-    QLabel *lbStatus;
+    QLabel *statusLabel;
     QPushButton *cancelButton;
 
 protected:

@@ -44,9 +44,9 @@ PeriodDialog::PeriodDialog(QWidget *parent) : WorkingDialog(parent)
     fromEdit->setObjectName(QStringLiteral("fromEdit"));
     toEdit = new DateEdit(this);
     toEdit->setObjectName(QStringLiteral("toEdit"));
-    btOk = new QPushButton(QStringLiteral("Ok"), this);
+    okButton = new QPushButton(QStringLiteral("Ok"), this);
     cancelButton = new QPushButton(QStringLiteral("Cancelar"), this);
-    btOk->setAutoDefault(true);
+    okButton->setAutoDefault(true);
     cancelButton->setAutoDefault(true);
 
     auto *form = new QFormLayout;
@@ -54,7 +54,7 @@ PeriodDialog::PeriodDialog(QWidget *parent) : WorkingDialog(parent)
     form->addRow(QStringLiteral("Até"), toEdit);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(btOk);
+    buttons->addWidget(okButton);
     buttons->addWidget(cancelButton);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 8);
@@ -65,9 +65,9 @@ PeriodDialog::PeriodDialog(QWidget *parent) : WorkingDialog(parent)
     body->addLayout(buttons);
     layout->addLayout(body);
     setTabOrder(fromEdit->lineEdit(), toEdit->lineEdit());
-    setTabOrder(toEdit->lineEdit(), btOk);
-    setTabOrder(btOk, cancelButton);
-    connect(btOk, &QPushButton::clicked, this, &QDialog::accept);
+    setTabOrder(toEdit->lineEdit(), okButton);
+    setTabOrder(okButton, cancelButton);
+    connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     DataEntryConventions::install(this);
 }

@@ -14,7 +14,7 @@ public:
 
     DateEdit *fromEdit;
     DateEdit *toEdit;
-    QPushButton *btOk;
+    QPushButton *okButton;
     QPushButton *cancelButton;
 
 protected:
