@@ -15,6 +15,11 @@ Database openForCommand(const QString &path)
     return db;
 }
 
+Database openForReading(const QString &path)
+{
+    return Database::openReadOnly(path);
+}
+
 bool isDatabaseOutput(const QString &command, const QString &output, QTextStream &err)
 {
     if (output.isEmpty() || !Database::isDatabaseFile(output))

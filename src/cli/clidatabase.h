@@ -11,6 +11,10 @@ class QTextStream;
 // to read. Throws DbError.
 Database openForCommand(const QString &path);
 
+// Opens the database a report reads, read-only: nothing is written, so a
+// database in a read-only folder can be reported on. Throws DbError.
+Database openForReading(const QString &path);
+
 // True, after saying so on `err`, when writing `output` would overwrite the
 // open database or one of its journal files.
 bool isDatabaseOutput(const QString &command, const QString &output, QTextStream &err);

@@ -3,6 +3,7 @@
 #include "data/dates.h"
 
 #include "data/database.h"
+#include "data/query.h"
 #include "data/strcon.h"
 #include "history/receiptlist.h"
 #include "report/irtransportlayout.h"
@@ -18,6 +19,22 @@
 #include <QTextStream>
 
 namespace {
+
+// A code given on the command line that no register holds: an empty report
+// would look like "nothing was paid". Says so and returns true.
+bool unknownCode(const Database &db, const char *table, const char *column, const QString &code, const char *what,
+                 QTextStream &err)
+{
+    if (code.isEmpty() || code == ReceiptList::Empty)
+        return false;
+    Query q(db, QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = :c").arg(QLatin1String(table), QLatin1String(column)));
+    q.bind(QStringLiteral("c"), code);
+    if (q.scalar().toInt() > 0)
+        return false;
+    err << "report: " << what << ' ' << code << " não cadastrad" << (qstrcmp(what, "secretaria") == 0 || qstrcmp(what, "classificação") == 0 ? "a" : "o") << '\n';
+    return true;
+}
+
 
 struct Options
 {
@@ -83,7 +100,10 @@ int runIncomeStatement(const QStringList &args, QTextStream &out, QTextStream &e
     if (o.values.contains("--fornecedor"))
         filter.supplier = StrCon::PadCode(o.values.value("--fornecedor"));
 
-    const Database db = openForCommand(database);
+    const Database db = openForReading(database);
+    if (unknownCode(db, "tbSec", "COD", filter.department, "secretaria", err)
+        || unknownCode(db, "tbForn", "CODIGO", filter.supplier, "fornecedor", err))
+        return 2;
     if (isDatabaseOutput(QStringLiteral("report"), csvPath, err) || isDatabaseOutput(QStringLiteral("report"), pdfPath, err))
         return 2;
     const QList<IncomeStatement::Statement> statements = IncomeStatement::load(db, filter);
@@ -145,7 +165,7 @@ int runReport(const QStringList &args, QTextStream &out, QTextStream &err)
         err << "report: informe datas válidas em --de e --ate (dd/mm/aaaa)\n";
         return 2;
     }
-    if (transport && to < from) {
+    if (to < from) {
         err << "report: informe um período válido (--ate antes de --de)\n";
         return 2;
     }
@@ -169,13 +189,19 @@ int runReport(const QStringList &args, QTextStream &out, QTextStream &err)
         if (view == ReceiptList::View::CollectedTaxes) {
             if (o.values.contains("--classificacao"))
                 filter.second = StrCon::PadCode(o.values.value("--classificacao"));
+            filter.byKind = o.values.contains("--tipo");
             filter.kind = o.values.value("--tipo");
         } else if (o.values.contains("--fornecedor")) {
             filter.second = StrCon::PadCode(o.values.value("--fornecedor"));
         }
     }
 
-    const Database db = openForCommand(database);
+    const Database db = openForReading(database);
+    const bool byClassification = !transport && kinds.value(kind) == ReceiptList::View::CollectedTaxes;
+    if (unknownCode(db, "tbSec", "COD", filter.department, "secretaria", err)
+        || (byClassification ? unknownCode(db, "tbControles", "COD", filter.second, "classificação", err)
+                             : unknownCode(db, "tbForn", "CODIGO", filter.second, "fornecedor", err)))
+        return 2;
     if (isDatabaseOutput(QStringLiteral("report"), csvPath, err) || isDatabaseOutput(QStringLiteral("report"), pdfPath, err))
         return 2;
     if (!csvPath.isEmpty()) {

@@ -137,6 +137,13 @@ Database Database::openOrCreate(const QString &path)
     return Database(path, Mode::Open);
 }
 
+Database Database::openReadOnly(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        throw DbError(QStringLiteral("Banco de dados não encontrado: %1").arg(QDir::toNativeSeparators(path)));
+    return Database(path, Mode::ReadOnly);
+}
+
 Database Database::openExisting(const QString &path)
 {
     if (!QFileInfo::exists(path))
@@ -173,7 +180,7 @@ Database::Database(QString path, Mode mode)
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
         // mode=rw: a file that vanished is an error, never a new empty database.
         db.setDatabaseName(QUrl::fromLocalFile(QFileInfo(m_path).absoluteFilePath()).toString(QUrl::FullyEncoded)
-                           + QStringLiteral("?mode=rw"));
+                           + (mode == Mode::ReadOnly ? QStringLiteral("?mode=ro") : QStringLiteral("?mode=rw")));
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(DefaultBusyMs));
         if (!db.open()) {
             const QSqlError error = db.lastError();
@@ -190,9 +197,10 @@ Database::Database(QString path, Mode mode)
         // WAL with FULL sync: a post is on disk when it returns, and a reader
         // never blocks the writer. A file being built keeps the plain journal,
         // so that it is one file when it takes its place.
-        if (mode != Mode::Build)
+        if (mode == Mode::Open)
             exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-        exec(QStringLiteral("PRAGMA synchronous=FULL"));
+        if (mode != Mode::ReadOnly)
+            exec(QStringLiteral("PRAGMA synchronous=FULL"));
         if (mode == Mode::Build) {
             Transaction tx(*this);
             createSchema();

@@ -16,6 +16,9 @@ public:
     static Database openOrCreate(const QString &path);
     // Opens an existing file; throws DbError when it is missing.
     static Database openExisting(const QString &path);
+    // Opens an existing file for reading only: nothing is written, not even
+    // the journal mode, so a database in a read-only folder can be read.
+    static Database openReadOnly(const QString &path);
     // Creates a new file; throws DbError when it exists already. The file is
     // built under a temporary name and takes its place only when complete, so
     // a creation killed halfway or racing another leaves no broken file, and
@@ -56,7 +59,7 @@ public:
     void setBusyTimeout(int milliseconds) const;
 
 private:
-    enum class Mode { Open, Build };
+    enum class Mode { Open, Build, ReadOnly };
     Database(QString path, Mode mode);
     void createSchema();
     void seed();

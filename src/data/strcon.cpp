@@ -28,3 +28,25 @@ QString Upper(const QString &text)
 }
 
 } // namespace StrCon
+
+namespace StrCon {
+
+QString CutToWidth(const QString &text, int width)
+{
+    if (width <= 0 || text.size() <= width)
+        return text;
+    qsizetype n = width;
+    if (text.at(n - 1).isHighSurrogate())
+        --n;
+    return text.left(n);
+}
+
+QChar NonLatin1(const QString &text)
+{
+    for (const QChar c : text)
+        if (c.unicode() > 0xFF)
+            return c;
+    return QChar();
+}
+
+} // namespace StrCon

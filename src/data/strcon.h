@@ -12,6 +12,13 @@ QString KeepChars(const QString &text, const QString &set);
 // Upper case, accented letters included (ç -> Ç).
 QString Upper(const QString &text);
 
+// `text` cut to `width` characters (none when width <= 0), never splitting a
+// character that takes two UTF-16 units.
+QString CutToWidth(const QString &text, int width);
+// The first character a printed layout or an old table cannot hold (outside
+// Latin-1), or a null QChar when there is none.
+QChar NonLatin1(const QString &text);
+
 inline const QString Digits = QStringLiteral("0123456789");
 // A typed code as it is looked up: "7" -> "000007".
 inline QString PadCode(const QString &code) { return PadStr(code.trimmed(), -6, u'0'); }

@@ -3,6 +3,7 @@
 
 #include "database.h"
 #include "dberror.h"
+#include "strcon.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -83,7 +84,7 @@ QVariant toStorage(const QVariant &value, int width)
         return value.toBool() ? 1 : 0;
     case QMetaType::QString: {
         const QString s = value.toString();
-        return width > 0 && s.size() > width ? QVariant(s.left(width)) : value;
+        return width > 0 && s.size() > width ? QVariant(StrCon::CutToWidth(s, width)) : value;
     }
     default:
         return value;

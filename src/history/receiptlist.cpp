@@ -29,7 +29,7 @@ QString columnList(Columns columns)
 
 bool filtersKind(const Filter &f)
 {
-    return !f.kind.isEmpty() && f.kind != QStringLiteral("TODOS");
+    return f.byKind && f.kind != QStringLiteral("TODOS");
 }
 
 QString fromAndWhere(Columns columns, const Filter &f)

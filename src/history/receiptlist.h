@@ -43,8 +43,10 @@ struct Filter
     // A null date stands for an empty or invalid date field.
     QDate from;
     QDate to;
-    // Receipt kind; empty or "TODOS" keeps every kind.
+    // Receipt kind, when byKind: "TODOS" keeps every kind; any other text,
+    // the empty one included, keeps the receipts of that kind only.
     QString kind;
+    bool byKind = false;
     // When not empty, exactly these receipts, whatever the other fields say.
     QStringList codes;
 };

@@ -76,8 +76,22 @@ Result read(const Database &db, const QString &kind, const QString &department, 
     QString text = csv;
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
-    const QStringList lines = text.split(u'\n');
-    const QString header = lines.value(0).trimmed().toLower();
+    // Lines are taken one by one from the text: a huge file is not copied
+    // again as a list of lines.
+    qsizetype from = 0;
+    const auto nextLine = [&](QString *line) {
+        if (from > text.size())
+            return false;
+        qsizetype end = text.indexOf(u'\n', from);
+        if (end < 0)
+            end = text.size();
+        *line = text.mid(from, end - from);
+        from = end + 1;
+        return true;
+    };
+    QString first;
+    nextLine(&first);
+    const QString header = first.trimmed().toLower();
     if (splitLine(header) != QStringList{"servico", "valor", "emissao", "competencia"}) {
         result.errors << QStringLiteral("linha 1: o cabeçalho deve ser servico;valor;emissao;competencia");
         return result;
@@ -92,8 +106,8 @@ Result read(const Database &db, const QString &kind, const QString &department, 
     // A huge or hostile file: the first problems are listed, the rest counted.
     constexpr int Listed = 100;
     qsizetype problems = 0;
-    for (int n = 1; n < lines.size(); ++n) {
-        QString line = lines[n];
+    QString line;
+    for (int n = 1; nextLine(&line); ++n) {
         if (line.endsWith(u'\r'))
             line.chop(1);
         const int lineNo = n + 1;
@@ -176,6 +190,15 @@ Result read(const Database &db, const QString &kind, const QString &department, 
         const QString competencia = f[3].trimmed().toUpper();
         if (competencia.size() > 40) {
             refuse(QStringLiteral("a competência tem mais de 40 caracteres"));
+            ok = false;
+        }
+        if (const QChar c = StrCon::NonLatin1(competencia); !c.isNull()) {
+            const qsizetype at = competencia.indexOf(c);
+            const char32_t code = c.isHighSurrogate() && at + 1 < competencia.size()
+                ? QChar::surrogateToUcs4(c, competencia.at(at + 1))
+                : c.unicode();
+            refuse(QStringLiteral("a competência tem o caractere U+%1, que o recibo não imprime")
+                       .arg(QString::number(uint(code), 16).toUpper()));
             ok = false;
         }
         if (!ok)

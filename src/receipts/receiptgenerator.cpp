@@ -43,7 +43,7 @@ struct ReceiptGenerator::Statements
     void bindText(const char *column, const QString &text)
     {
         const int width = widths.value(QString::fromLatin1(column).toLower());
-        insert.bind(QString::fromLatin1(column), width > 0 && text.size() > width ? text.left(width) : text);
+        insert.bind(QString::fromLatin1(column), StrCon::CutToWidth(text, width));
     }
 
     Query department;

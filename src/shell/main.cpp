@@ -24,6 +24,9 @@ int main(int argc, char *argv[])
     } catch (const DbError &error) {
         prompter.showError(error.message(), error.details());
         return 1;
+    } catch (const std::exception &error) { // the main window or the period dialog could not be made
+        prompter.showError(QString::fromLocal8Bit(error.what()));
+        return 1;
     }
     prompter.setParent(main.get());
     showFillingScreen(main.get());

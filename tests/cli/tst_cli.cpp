@@ -28,6 +28,7 @@ private Q_SLOTS:
     void reportCsvMatchesTheWindowsTotals();
     void reportRefusesBadArguments_data();
     void reportRefusesBadArguments();
+    void reportsOnlyReadTheDatabase();
     void issueStoresTheBatch();
     void issueRefusesABadBatch_data();
     void issueRefusesABadBatch();
@@ -122,37 +123,76 @@ void TstCli::reportCsvMatchesTheWindowsTotals()
     const QStringList lines = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.first(), header);
     QCOMPARE(lines.last(), totalLine);
-    ReceiptList::Filter filter{ReceiptList::Empty, second, QDate(2026, 3, 1), QDate(2026, 3, 31),
-                               args.contains("--tipo") ? QStringLiteral("TRANSPORTES") : QString()};
-    const auto v = ReceiptList::View(view);
-    const ReceiptList::Totals totals = ReceiptList::totals(*t.db, ReceiptList::columnsOf(v), filter);
-    QCOMPARE(lines.size() - 2, totals.count);
-    QVERIFY(lines.last().endsWith(MoneyFormat::plain(totals.total)));
+    // Counted here, in SQL of its own: the receipts of the period whose
+    // department and supplier are registered, narrowed as the arguments say.
+    QString where = "R.Data BETWEEN '2026-03-01' AND '2026-03-31' AND R.Secretaria IN (SELECT COD FROM tbSec) "
+                    "AND R.Forn IN (SELECT CODIGO FROM tbForn)";
+    if (second != ReceiptList::Empty)
+        where += " AND R.Forn = '" + second + "'";
+    if (args.contains("--tipo"))
+        where += " AND R.Tipo = 'TRANSPORTES'";
+    Query expected(*t.db, "SELECT count(*), sum(CAST(round(R.Total * 100) AS INTEGER)) FROM tbRecibos R WHERE " + where);
+    expected.exec();
+    QVERIFY(expected.next());
+    Q_UNUSED(view);
+    QCOMPARE(lines.size() - 2, expected.value(0).toInt());
+    QVERIFY(lines.last().endsWith(MoneyFormat::plain(Money::fromCents(expected.value(1).toLongLong()))));
     QVERIFY(lines[1].startsWith("01/03/2026;") || lines[1].startsWith("15/03/2026;"));
 }
 
 void TstCli::reportRefusesBadArguments_data()
 {
     QTest::addColumn<QStringList>("args");
-    QTest::newRow("unknown kind") << QStringList{"vendas", "--de", "01/03/2026", "--ate", "31/03/2026"};
-    QTest::newRow("invalid date") << QStringList{"servicos", "--de", "31/02/2026", "--ate", "31/03/2026"};
+    QTest::addColumn<QString>("says");
+    QTest::newRow("unknown kind") << QStringList{"vendas", "--de", "01/03/2026", "--ate", "31/03/2026"} << QString();
+    QTest::newRow("invalid date") << QStringList{"servicos", "--de", "31/02/2026", "--ate", "31/03/2026"} << QString();
     QTest::newRow("supplier report without supplier")
-        << QStringList{"impostos-fornecedor", "--de", "01/03/2026", "--ate", "31/03/2026"};
-    QTest::newRow("transport period reversed") << QStringList{"ir-transportes", "--de", "02/03/2026", "--ate", "01/03/2026"};
-    QTest::newRow("statement without a year") << QStringList{"comprovante"};
-    QTest::newRow("statement with a two-digit year") << QStringList{"comprovante", "--ano", "26"};
-    QTest::newRow("statement takes no period") << QStringList{"comprovante", "--ano", "2026", "--de", "01/01/2026"};
+        << QStringList{"impostos-fornecedor", "--de", "01/03/2026", "--ate", "31/03/2026"} << QString();
+    QTest::newRow("transport period reversed") << QStringList{"ir-transportes", "--de", "02/03/2026", "--ate", "01/03/2026"} << QString();
+    QTest::newRow("statement without a year") << QStringList{"comprovante"} << QString();
+    QTest::newRow("statement with a two-digit year") << QStringList{"comprovante", "--ano", "26"} << QString();
+    QTest::newRow("statement takes no period") << QStringList{"comprovante", "--ano", "2026", "--de", "01/01/2026"} << QString();
+    QTest::newRow("period reversed, any report") << QStringList{"servicos", "--de", "02/03/2026", "--ate", "01/03/2026"} << "--ate antes de --de";
+    QTest::newRow("unknown department") << QStringList{"servicos", "--secretaria", "77", "--de", "01/03/2026", "--ate", "31/03/2026"} << "secretaria 000077 não cadastrada";
+    QTest::newRow("unknown supplier") << QStringList{"impostos-fornecedor", "--fornecedor", "78", "--de", "01/03/2026", "--ate", "31/03/2026"} << "fornecedor 000078 não cadastrado";
+    QTest::newRow("unknown classification") << QStringList{"impostos-recolhidos", "--classificacao", "79", "--de", "01/03/2026", "--ate", "31/03/2026"} << "classificação 000079 não cadastrada";
+    QTest::newRow("unknown supplier, income statement") << QStringList{"comprovante", "--ano", "2026", "--fornecedor", "80"} << "fornecedor 000080 não cadastrado";
 }
 
 void TstCli::reportRefusesBadArguments()
 {
     QFETCH(QStringList, args);
+    QFETCH(QString, says);
     TempDatabase t;
     const QString out = t.dir.filePath("r.csv");
     const Result r = cli(QStringList{"report"} + args + QStringList{"--database", t.path, "--csv", out});
     QCOMPARE(r.status, 2);
     QVERIFY(r.err.startsWith("report: "));
+    QVERIFY2(r.err.contains(says), qPrintable(r.err));
     QVERIFY(!QFile::exists(out));
+}
+
+void TstCli::reportsOnlyReadTheDatabase()
+{
+    TempDatabase t;
+    seedReceipts(*t.db);
+    t.db.reset();
+    {
+        QProcess shell; // a file an older version left in the plain journal mode
+        shell.start("sqlite3", {t.path, "PRAGMA journal_mode=DELETE"});
+        QVERIFY(shell.waitForFinished());
+    }
+    const auto fileBytes = [&] { QFile f(t.path); f.open(QIODevice::ReadOnly); return f.readAll(); };
+    const QByteArray before = fileBytes();
+    const Result r = cli({"report", "servicos", "--database", t.path, "--de", "01/03/2026", "--ate", "31/03/2026",
+                          "--csv", t.dir.filePath("r.csv")});
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    QCOMPARE(fileBytes(), before);
+    QVERIFY(!QFile::exists(t.path + "-wal"));
+    QProcess shell;
+    shell.start("sqlite3", {t.path, "PRAGMA journal_mode"});
+    QVERIFY(shell.waitForFinished());
+    QCOMPARE(shell.readAllStandardOutput().trimmed(), QByteArray("delete"));
 }
 
 namespace {
@@ -194,6 +234,8 @@ void TstCli::issueRefusesABadBatch_data()
     QTest::newRow("control character") << "1;10,00;05/03/2026;REF\x01X\n" << "linha 2: caractere de controle U+0001";
     QTest::newRow("NUL") << QStringLiteral("1;10,00;05/03/2026;REF") + QChar(0) + QStringLiteral("X\n")
                          << "linha 2: caractere de controle U+0000";
+    QTest::newRow("a character the receipt cannot print") << QStringLiteral("1;10,00;05/03/2026;MAR\U0001F600\n")
+                                                          << "linha 2: a competência tem o caractere U+1F600";
     QTest::newRow("year 0001") << "1;10,00;05/03/0001;X\n" << "linha 2: data de emissão inválida";
     QTest::newRow("year 9999") << "1;10,00;05/03/9999;X\n" << "linha 2: data de emissão inválida";
     QTest::newRow("duplicate service, good first line") << "1;10,00;05/03/2026;X\n1;20,00;06/03/2026;X\n"

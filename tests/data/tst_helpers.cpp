@@ -14,6 +14,8 @@ class TstHelpers : public QObject
 private Q_SLOTS:
     void padStr_data();
     void padStr();
+    void cutToWidth_data();
+    void cutToWidth();
     void keepChars();
     void upper();
     void roundCents_data();
@@ -45,6 +47,26 @@ void TstHelpers::padStr()
     QFETCH(int, width);
     QFETCH(QString, expected);
     QCOMPARE(StrCon::PadStr(text, qint16(width), u'0'), expected);
+}
+
+void TstHelpers::cutToWidth_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("cut") << "ABCD" << 2 << "AB";
+    QTest::newRow("short enough") << "AB" << 5 << "AB";
+    QTest::newRow("no width") << "ABCD" << 0 << "ABCD";
+    QTest::newRow("never half a character") << QStringLiteral("ABC\U0001F600") << 4 << "ABC";
+    QTest::newRow("a whole pair fits") << QStringLiteral("AB\U0001F600C") << 4 << QStringLiteral("AB\U0001F600");
+}
+
+void TstHelpers::cutToWidth()
+{
+    QFETCH(QString, text);
+    QFETCH(int, width);
+    QFETCH(QString, expected);
+    QCOMPARE(StrCon::CutToWidth(text, width), expected);
 }
 
 void TstHelpers::keepChars()

@@ -67,6 +67,8 @@ void TstReceiptList::fourStatements_data()
                                                  << QStringList{"000001", "000002"};
     QTest::newRow("typed kind matching nothing") << taxes << Empty << Empty << mar1 << mar31 << "transportes"
                                                  << QStringList{};
+    QTest::newRow("empty kind text filters like any text") << taxes << Empty << Empty << mar1 << mar31 << "(vazio)"
+                                                           << QStringList{};
 }
 
 void TstReceiptList::fourStatements()
@@ -80,7 +82,8 @@ void TstReceiptList::fourStatements()
     QFETCH(QStringList, expected);
     TempDatabase t;
     seedReceipts(*t.db);
-    const Filter f{department, second, from, to, kind};
+    // "": no kind filter; "(vazio)": the kind box left empty.
+    const Filter f{department, second, from, to, kind == "(vazio)" ? QString() : kind, !kind.isEmpty()};
     QCOMPARE(codes(*t.db, Columns(columns), f), expected);
     QCOMPARE(totals(*t.db, Columns(columns), f).count, expected.size());
 }

@@ -88,6 +88,8 @@ void TstBatchWindow::init()
     p = std::make_unique<ScriptedPrompter>();
     details = std::make_unique<ReceiptDetailsDialog>(*p);
     w = std::make_unique<BatchWindow>(*t->db, *p, *details, QStringLiteral("SERVIÇOS"));
+    QCOMPARE(w->departmentBox->currentIndex(), -1); // no department until the clerk chooses one
+    w->departmentBox->setCurrentIndex(0);
     detailsShown = 0;
     answerDetails("1.000,00");
     w->show();

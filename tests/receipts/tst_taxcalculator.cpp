@@ -16,7 +16,7 @@ namespace {
 // INSS 20 and ISS 5, and a supplier with one dependant.
 struct Scenario
 {
-    QString brackets = QStringLiteral("example"); // "example", "real", "gap" or "empty"
+    QString brackets = QStringLiteral("example"); // "example", "real", "border", "gap" or "empty"
     double ceiling = 300;
     // "department supplier date Total BaseIR Inss Irrf", "-" for an empty field
     QStringList earlier;
@@ -43,6 +43,8 @@ void setBrackets(const Database &db, const QString &set)
         return; // the table a new database starts with: 0-2428.80, 2428.81-2826.65, 2826.66-3751.05 ...
     if (set == QStringLiteral("example"))
         rows = {{0, 1000, 0, 0}, {1000.01, 2000, 15, 150}, {2000.01, 0, 27.5, 400}};
+    else if (set == QStringLiteral("border")) // rows that disagree at their border: the row chosen shows
+        rows = {{0, 1000, 0, 0}, {1000.01, 2000, 15, 150}, {2000.01, 0, 27.5, 300}};
     else if (set == QStringLiteral("gap"))
         rows = {{0, 1000, 0, 0}, {1500, 0, 27.5, 400}};
     db.exec(QStringLiteral("DELETE FROM tbIR"));
@@ -173,12 +175,14 @@ void TstTaxCalculator::receipt_data()
         << Scenario{.brackets = "gap", .valor = "1300.00", .inss = "52.00", .irrf = "0.00", .iss = "65.00", .liquido = "1183.00"};
     QTest::newRow("base on a ceiling stays in that row")
         << Scenario{.valor = "2000.00", .dep = 0, .baseInss = 0, .inss = "0.00", .irrf = "150.00", .iss = "100.00", .liquido = "1750.00"};
+    // The next row would give 250.00: 2000.004 x 27.5 % - 300.
     QTest::newRow("fraction of a centavo past a ceiling stays in that row")
-        << Scenario{.brackets = "real", .valor = "4711.09", .dep = 0, .baseIR = 60, .baseInss = 0, // base 2826.654
-                    .inss = "0.00", .irrf = "29.84", .iss = "235.55", .liquido = "4445.70"};
+        << Scenario{.brackets = "border", .valor = "5000.01", .dep = 0, .baseIR = 40, .baseInss = 0, // base 2000.004
+                    .inss = "0.00", .irrf = "150.00", .iss = "250.00", .liquido = "4600.01"};
+    // The row before would give 150.00: 2000.005 x 15 % - 150.
     QTest::newRow("half a centavo short of a floor takes that row")
-        << Scenario{.brackets = "real", .valor = "5653.31", .dep = 0, .baseIR = 50, .baseInss = 0, // base 2826.655
-                    .inss = "0.00", .irrf = "29.84", .iss = "282.67", .liquido = "5340.80"};
+        << Scenario{.brackets = "border", .valor = "4000.01", .dep = 0, .baseIR = 50, .baseInss = 0, // base 2000.005
+                    .inss = "0.00", .irrf = "250.00", .iss = "200.00", .liquido = "3550.01"};
     QTest::newRow("an empty Irrf ends the look-back after that row's base")
         << Scenario{.earlier = {same + "2007-03-05 1000 100 40 -", spring}, .valor = "1000.00",
                     .inss = "40.00", .irrf = "129.00", .iss = "50.00", .liquido = "781.00"};

@@ -107,6 +107,9 @@ void TstRegistries::validationOrderAndMessages_data()
     QTest::newRow("supplier: no dependants") << "forn" << person << "Informe o número de dependentes do fornecedor" << "dependantsEdit";
     QTest::newRow("supplier: a minus sign alone") << "forn" << person + QStringList{"dependantsEdit=-"} << "Informe o número de dependentes do fornecedor" << "dependantsEdit";
     QTest::newRow("supplier: a letter as dependants") << "forn" << person + QStringList{"dependantsEdit=X"} << "Informe o número de dependentes do fornecedor" << "dependantsEdit";
+    QTest::newRow("supplier: a character the receipt cannot print")
+        << "forn" << QStringList{"nameEdit=ANA \U0001F600", "cpfEdit=123", "rgEdit=MG", "dependantsEdit=2"}
+        << "O campo NOME não aceita o caractere '\U0001F600': use letras, números e a pontuação comum." << "nameEdit";
     QTest::newRow("supplier: zero dependants pass") << "forn" << person + QStringList{"dependantsEdit=0"} << ok << "";
     QTest::newRow("supplier: a three-digit CPF passes validation") << "forn" << QStringList{"nameEdit=ANA", "cpfEdit=123", "rgEdit=MG", "dependantsEdit=2"} << ok << "";
     QTest::newRow("department: blank name before blank title") << "sec" << QStringList{} << "Informe o nome da Secretaria" << "nameEdit";

@@ -285,8 +285,10 @@ ReceiptList::Filter ReceiptListWindow::currentFilter() const
     f.second = chosenCode(rxForn ? rxForn : rxProg);
     f.from = fromDateEdit->date();
     f.to = toDateEdit->date();
-    if (kindBox)
+    if (kindBox) {
+        f.byKind = true;
         f.kind = kindBox->currentText();
+    }
     if (codeEdit && !codeEdit->text().trimmed().isEmpty())
         f.codes = {StrCon::PadCode(codeEdit->text().trimmed())};
     return f;

@@ -93,6 +93,8 @@ void BatchWindow::buildUi()
     departmentBox->setObjectName(QStringLiteral("departmentBox"));
     departmentBox->setModel(m_departments.get());
     departmentBox->setModelColumn(1);
+    departmentBox->setCurrentIndex(-1); // chosen by the clerk, never by default
+    departmentBox->setPlaceholderText(QStringLiteral("(escolha a secretaria)"));
     departmentBox->setMinimumWidth(300);
     applyButton = new QPushButton(QStringLiteral("&Aplicar"), this);
     servicesGrid = grid(this, "servicesGrid");

@@ -1,6 +1,7 @@
 #include "receiptdetailsdialog.h"
 
 #include "data/prompter.h"
+#include "data/strcon.h"
 #include "data/ui/currencyedit.h"
 #include "data/ui/dataentry.h"
 #include "data/ui/dateedit.h"
@@ -134,6 +135,14 @@ void ReceiptDetailsDialog::confirmDetails()
         m_prompter.message(QStringLiteral("Valor muito grande!"), QStringLiteral("!"));
         amountEdit->setFocus();
         amountEdit->selectAll();
+        return;
+    }
+    if (const QChar c = StrCon::NonLatin1(periodEdit->text()); !c.isNull()) {
+        m_prompter.message(QStringLiteral("A competência não aceita o caractere '%1': use letras, números e a "
+                                          "pontuação comum.")
+                               .arg(c.isSurrogate() ? periodEdit->text().mid(periodEdit->text().indexOf(c), 2) : QString(c)),
+                           QStringLiteral("!"));
+        periodEdit->setFocus();
         return;
     }
     if (!issueDateEdit->date().isValid()) {
