@@ -7,6 +7,7 @@
 //   cli:    the command-line companion issuing a 500-line batch (one transaction)
 #include "data/database.h"
 #include "data/query.h"
+#include "data/structurecheck.h"
 #include "receipts/receiptgenerator.h"
 #include "receipts/receiptkind.h"
 
@@ -74,6 +75,7 @@ QString prepare(QTemporaryDir &dir, bool big)
     if (big) {
         QFile::copy(QDir::temp().filePath(QStringLiteral("zelvarin-bench-history.sqlite")), path);
         const Database db = Database::openExisting(path);
+        GerarTabelas(db); // the data set may predate columns the program adds at start-up
         seedServices(db);
         return path;
     }

@@ -10,6 +10,7 @@
 
 #include "historydata.h"
 
+#include "data/collation.h"
 #include "data/database.h"
 #include "data/table.h"
 #include "history/receiptlist.h"
@@ -82,6 +83,7 @@ Measure floorOf(const QList<Statement> &statements)
 {
     sqlite3 *handle = nullptr;
     sqlite3_open_v2(qPrintable(bigDatabase()), &handle, SQLITE_OPEN_READONLY, nullptr);
+    Collation::install(handle); // the statements order names with it
     resetPeak();
     QElapsedTimer clock;
     clock.start();
