@@ -75,7 +75,7 @@ QString prepare(QTemporaryDir &dir, bool big)
     if (big) {
         QFile::copy(QDir::temp().filePath(QStringLiteral("zelvarin-bench-history.sqlite")), path);
         const Database db = Database::openExisting(path);
-        GerarTabelas(db); // the data set may predate columns the program adds at start-up
+        upgradeStructure(db); // the data set may predate columns the program adds at start-up
         seedServices(db);
         return path;
     }

@@ -3,7 +3,7 @@
 // index must keep the cost flat as the table grows.
 #include "data/database.h"
 #include "data/query.h"
-#include "receipts/extenso.h"
+#include "receipts/amountinwords.h"
 #include "receipts/receiptkind.h"
 #include "receipts/taxcalculator.h"
 
@@ -23,7 +23,7 @@ void BM_Extenso(benchmark::State &state)
                                  QStringLiteral("21.00"), QStringLiteral("454454454.54")};
     int i = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(Extenso(amounts[i++ & 3]));
+        benchmark::DoNotOptimize(amountInWords(amounts[i++ & 3]));
 }
 BENCHMARK(BM_Extenso);
 

@@ -7,12 +7,12 @@
 #include "data/ui/dbnavigator.h"
 #include "registries/searchlistmodel.h"
 #include "registries/ui/searchlists.h"
-#include "registries/ui/tfrmcadforn.h"
-#include "registries/ui/tfrmcadprogramas.h"
-#include "registries/ui/tfrmcadsec.h"
-#include "registries/ui/tfrmcadserv.h"
+#include "registries/ui/supplierwindow.h"
+#include "registries/ui/classificationwindow.h"
+#include "registries/ui/departmentwindow.h"
+#include "registries/ui/servicewindow.h"
 #include "shell/ui/application.h"
-#include "taxes/ui/tfrmtableair.h"
+#include "taxes/ui/incometaxbracketswindow.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -92,10 +92,10 @@ void BM_ListOpen(benchmark::State &state)
             benchmark::DoNotOptimize(list.qrPadrao().data(list.qrPadrao().index(row, 0)));
     }
 }
-BENCHMARK(BM_ListOpen<TfrmPForn>)->Name("SupplierList/open")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ListOpen<TfrmPSec>)->Name("DepartmentList/open")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ListOpen<TfrmPServ>)->Name("ServiceList/open")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ListOpen<TfrmPProg>)->Name("ClassificationList/open")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListOpen<SupplierSearchList>)->Name("SupplierList/open")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListOpen<DepartmentSearchList>)->Name("DepartmentList/open")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListOpen<ServiceSearchList>)->Name("ServiceList/open")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListOpen<ClassificationSearchList>)->Name("ClassificationList/open")->Unit(benchmark::kMillisecond);
 
 // A typed search in the open supplier list: the prompt's answer, the first
 // match, the grid moved there with its row read.
@@ -104,10 +104,10 @@ void BM_SupplierTypedSearch(benchmark::State &state, const char *text)
     const Database &db = registers();
     FixedPrompter p;
     p.answer = QString::fromLatin1(text);
-    TfrmPForn list(db, p);
+    SupplierSearchList list(db, p);
     for (auto _ : state) {
         list.setCurrentRow(0);
-        list.Edit1KeyPress(p.answer.at(0));
+        list.typeToSearch(p.answer.at(0));
         benchmark::DoNotOptimize(list.qrPadrao().value(list.currentRow(), QStringLiteral("codigo")));
     }
 }
@@ -138,11 +138,11 @@ void BM_RegistryOpen(benchmark::State &state)
         benchmark::DoNotOptimize(&w);
     }
 }
-BENCHMARK(BM_RegistryOpen<TfrmCadForn>)->Name("Suppliers/open")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RegistryOpen<TfrmCadSec>)->Name("Departments/open")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RegistryOpen<TfrmCadServ>)->Name("Services/open")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RegistryOpen<TfrmCadProgramas>)->Name("Classifications/open")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RegistryOpen<TfrmTableaIR>)->Name("Brackets/open")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RegistryOpen<SupplierWindow>)->Name("Suppliers/open")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RegistryOpen<DepartmentWindow>)->Name("Departments/open")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RegistryOpen<ServiceWindow>)->Name("Services/open")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RegistryOpen<ClassificationWindow>)->Name("Classifications/open")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RegistryOpen<IncomeTaxBracketsWindow>)->Name("Brackets/open")->Unit(benchmark::kMillisecond);
 
 // Next and last record through the navigator, with the record shown.
 template<typename Window>
@@ -152,14 +152,14 @@ void BM_RegistryMove(benchmark::State &state)
     FixedPrompter p;
     Window w(db, p);
     for (auto _ : state) {
-        w.btNavegador->nextButton()->click();
-        w.btNavegador->lastButton()->click();
-        w.btNavegador->firstButton()->click();
+        w.navigator->nextButton()->click();
+        w.navigator->lastButton()->click();
+        w.navigator->firstButton()->click();
     }
     state.SetItemsProcessed(state.iterations() * 3);
 }
-BENCHMARK(BM_RegistryMove<TfrmCadForn>)->Name("Suppliers/next+last+first")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RegistryMove<TfrmCadServ>)->Name("Services/next+last+first")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RegistryMove<SupplierWindow>)->Name("Suppliers/next+last+first")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RegistryMove<ServiceWindow>)->Name("Services/next+last+first")->Unit(benchmark::kMillisecond);
 
 // Search: the list opened, a row chosen far down, that code located and shown.
 template<typename Window>
@@ -171,24 +171,24 @@ void BM_RegistrySearch(benchmark::State &state)
     int row = 0;
     w.runList = [&row](SearchList &list) {
         list.setCurrentRow(row);
-        list.BitBtn1Click();
+        list.confirmChoice();
         return list.result();
     };
     for (auto _ : state) {
         row = (row + 61231) % (Rows - 1);
-        w.Pesquisar(false);
+        w.openSearchList(false);
     }
 }
-BENCHMARK(BM_RegistrySearch<TfrmCadForn>)->Name("Suppliers/searchAndLocate")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RegistrySearch<TfrmCadSec>)->Name("Departments/searchAndLocate")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RegistrySearch<TfrmCadServ>)->Name("Services/searchAndLocate")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RegistrySearch<SupplierWindow>)->Name("Suppliers/searchAndLocate")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RegistrySearch<DepartmentWindow>)->Name("Departments/searchAndLocate")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RegistrySearch<ServiceWindow>)->Name("Services/searchAndLocate")->Unit(benchmark::kMillisecond);
 
 // Locating a code alone, as the search ends.
 void BM_LocateCode(benchmark::State &state)
 {
     const Database &db = registers();
     FixedPrompter p;
-    TfrmCadForn w(db, p);
+    SupplierWindow w(db, p);
     int i = 0;
     for (auto _ : state) {
         i = (i + 7919) % Rows;

@@ -9,7 +9,7 @@
 Database openForCommand(const QString &path)
 {
     Database db = Database::openExisting(path);
-    const QString problem = GerarTabelas(db);
+    const QString problem = upgradeStructure(db);
     if (!problem.isEmpty())
         throw DbError(problem);
     return db;

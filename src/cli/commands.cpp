@@ -9,7 +9,7 @@
 #include "data/database.h"
 #include "data/dberror.h"
 #include "data/money.h"
-#include "receipts/extenso.h"
+#include "receipts/amountinwords.h"
 #include "report/layouterror.h"
 #include "report/layoutparser.h"
 #include "report/paginator.h"
@@ -86,7 +86,7 @@ int extenso(const QStringList &args)
         return 2;
     }
     checkFitsInWords(amount);
-    out() << Extenso(amount) << '\n';
+    out() << amountInWords(amount) << '\n';
     return 0;
 }
 

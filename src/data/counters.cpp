@@ -47,7 +47,7 @@ QString CodeCounter::next()
     return code;
 }
 
-QString PegarCodigo(const Database &db, const QString &counter, CodeFailure onFailure)
+QString nextCode(const Database &db, const QString &counter, CodeFailure onFailure)
 {
     try {
         Transaction tx(db);

@@ -32,4 +32,4 @@ private:
 
 // Takes the next code of a counter in a transaction of its own (or inside the
 // caller's), so two programs on one database never get the same code.
-QString PegarCodigo(const Database &db, const QString &counter, CodeFailure onFailure = CodeFailure::Throw);
+QString nextCode(const Database &db, const QString &counter, CodeFailure onFailure = CodeFailure::Throw);

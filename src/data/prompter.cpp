@@ -1,6 +1,6 @@
 #include "prompter.h"
 
-int Prompter::Mensagem(const QString &text, const QString &kind)
+int Prompter::message(const QString &text, const QString &kind)
 {
     static const QString caption = QStringLiteral("Atenção");
     if (kind == QStringLiteral("!"))

@@ -22,7 +22,7 @@ public:
 
     // Kind "!": information box with OK, returns 1. Kind "?": yes/no question
     // with the information icon, returns 6 or 7. Any other kind: no box, 0.
-    int Mensagem(const QString &text, const QString &kind);
+    int message(const QString &text, const QString &kind);
     // The general error display: the program title as caption, a stop icon, OK.
     void showError(const QString &text);
     // The same, with the technical text behind a "Detalhes" button.

@@ -49,7 +49,7 @@ void addTaxRuleColumns(const Database &db)
     tx.commit();
 }
 
-QString GerarTabelas(const Database &db)
+QString upgradeStructure(const Database &db)
 {
     const QString suppliers = checkSuppliers(db);
     if (!suppliers.isEmpty())
@@ -90,7 +90,7 @@ QString checkSuppliers(const Database &db)
 }
 } // namespace
 
-int PreencherProgramas(const Database &db)
+int classifyUnclassifiedReceipts(const Database &db)
 {
     QSqlQuery query(db.connection());
     if (!query.exec(QStringLiteral("UPDATE TBRECIBOS SET PROGRAMA = '000001' where PROGRAMA IS NULL")))

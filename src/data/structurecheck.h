@@ -10,7 +10,7 @@ class Database;
 // missing it is added. Then adds to tbCod the tax rule columns it lacks, each
 // with its value in force (taxRuleColumns). Returns the text to show in the
 // general error display for any other failure, or an empty text.
-QString GerarTabelas(const Database &db);
+QString upgradeStructure(const Database &db);
 
 // The IRRF rule parameters of tbCod, in column order, with the values of 2026:
 // InssMes 1, DescSimp 607.20, RedIsento 5000.00, RedLimite 7350.00,
@@ -29,4 +29,4 @@ void addTaxRuleColumns(const Database &db);
 
 // Files every receipt without a payment classification under "000001".
 // Failures are ignored; returns the number of receipts changed (-1 on failure).
-int PreencherProgramas(const Database &db);
+int classifyUnclassifiedReceipts(const Database &db);

@@ -415,7 +415,7 @@ Database openTarget(const QString &target)
     if (!QFileInfo::exists(target))
         return Database::create(target);
     Database db = Database::openExisting(target);
-    const QString problem = GerarTabelas(db);
+    const QString problem = upgradeStructure(db);
     if (!problem.isEmpty())
         throw DbError(problem);
     return db;

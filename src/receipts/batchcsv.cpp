@@ -4,7 +4,7 @@
 #include "data/money.h"
 #include "data/query.h"
 #include "data/strcon.h"
-#include "receipts/extenso.h"
+#include "receipts/amountinwords.h"
 
 #include <QSet>
 #include <QStringDecoder>

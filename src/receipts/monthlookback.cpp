@@ -51,7 +51,7 @@ MonthSums MonthLookBack::sums(const QString &secretaria, const QString &forneced
     return sums;
 }
 
-MonthSums PegarAcumulosContas(const Database &db, const QString &secretaria, const QString &fornecedor, QDate data)
+MonthSums monthSums(const Database &db, const QString &secretaria, const QString &fornecedor, QDate data)
 {
     try {
         return MonthLookBack(db).sums(secretaria, fornecedor, data);

@@ -21,7 +21,7 @@ class MonthLookBack
 {
 public:
     explicit MonthLookBack(const Database &db);
-    // As PegarAcumulosContas below.
+    // As monthSums below.
     MonthSums sums(const QString &secretaria, const QString &fornecedor, QDate data);
 
 private:
@@ -32,7 +32,7 @@ private:
 // calendar month of `data`, of any kind, printed or not. Never fails: a
 // failure (a receipt with an empty amount, an unreadable table) ends the
 // look-back silently and the sums reached so far are returned.
-MonthSums PegarAcumulosContas(const Database &db, const QString &secretaria, const QString &fornecedor, QDate data);
+MonthSums monthSums(const Database &db, const QString &secretaria, const QString &fornecedor, QDate data);
 
 // The look-back statement, parameters :Se, :FO, :DI and :DF.
 QString lookBackStatement();

@@ -6,7 +6,7 @@
 #include "data/query.h"
 #include "data/strcon.h"
 #include "data/table.h"
-#include "receipts/extenso.h"
+#include "receipts/amountinwords.h"
 #include "receipts/monthlookback.h"
 
 #include <QHash>
@@ -109,7 +109,7 @@ StoredReceipt ReceiptGenerator::storeOne(const BatchEntry &entry, const TaxCalcu
             s.insert.bind(QString::fromLatin1(column), QVariant());
     }
     s.insert.bind(QStringLiteral("Total"), t.Total.toReais());
-    s.bindText("Extenso", StrCon::Upper(Extenso(t.Total)));
+    s.bindText("Extenso", StrCon::Upper(amountInWords(t.Total)));
     s.insert.bind(QStringLiteral("Inss"), t.Inss.toReais());
     s.insert.bind(QStringLiteral("Irrf"), t.Irrf.toReais());
     s.insert.bind(QStringLiteral("Iss"), t.Iss.toReais());

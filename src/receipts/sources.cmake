@@ -1,6 +1,6 @@
 target_sources(zelvarin_core PRIVATE
   receipts/batchcsv.cpp receipts/batchcsv.h
-  receipts/extenso.cpp receipts/extenso.h
+  receipts/amountinwords.cpp receipts/amountinwords.h
   receipts/monthlookback.cpp receipts/monthlookback.h
   receipts/printlistentry.h
   receipts/receiptkind.h
@@ -9,6 +9,6 @@ target_sources(zelvarin_core PRIVATE
   receipts/taxcalculator.cpp receipts/taxcalculator.h
 )
 target_sources(zelvarin_widgets PRIVATE
-  receipts/ui/tfrmdetalhes.cpp receipts/ui/tfrmdetalhes.h
-  receipts/ui/tfrmgerarecibos.cpp receipts/ui/tfrmgerarecibos.h
+  receipts/ui/receiptdetailsdialog.cpp receipts/ui/receiptdetailsdialog.h
+  receipts/ui/batchwindow.cpp receipts/ui/batchwindow.h
 )

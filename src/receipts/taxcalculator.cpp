@@ -2,7 +2,7 @@
 
 #include "data/dberror.h"
 #include "data/query.h"
-#include "receipts/extenso.h"
+#include "receipts/amountinwords.h"
 #include "receipts/receiptkind.h"
 
 #include <algorithm>
@@ -56,7 +56,7 @@ TaxCalculator TaxCalculator::load(const Database &db)
 ReceiptTaxes TaxCalculator::computeFor(const Database &db, const PrintListEntry &entry)
 {
     checkFitsInWords(entry.Valor);
-    const MonthSums sums = PegarAcumulosContas(db, entry.CodSec, entry.CodForn, entry.data);
+    const MonthSums sums = monthSums(db, entry.CodSec, entry.CodForn, entry.data);
     return load(db).compute(entry, sums);
 }
 
@@ -65,9 +65,9 @@ ReceiptTaxes TaxCalculator::compute(const PrintListEntry &entry, const MonthSums
     checkFitsInWords(entry.Valor);
     ReceiptTaxes t;
     t.Total = entry.Valor;
-    t.Inss = pegarValorINSS(entry, sums);
+    t.Inss = inssWithholding(entry, sums);
     const Decimal irBase = t.Total.toDecimal() * rate(entry.BaseIR);
-    t.Irrf = PegarIR(entry.Dep, irBase, t.Inss, sums);
+    t.Irrf = incomeTaxWithholding(entry.Dep, irBase, t.Inss, sums);
     t.Iss = Money::fromDecimal(entry.Valor.toDecimal() * rate(entry.ISS));
     // What a receipt withholds comes out of what it pays: a month whose tax
     // outgrew what was withheld (an earlier rent, a tiny receipt) takes the
@@ -79,7 +79,7 @@ ReceiptTaxes TaxCalculator::compute(const PrintListEntry &entry, const MonthSums
     return t;
 }
 
-Money TaxCalculator::pegarValorINSS(const PrintListEntry &entry, const MonthSums &sums) const
+Money TaxCalculator::inssWithholding(const PrintListEntry &entry, const MonthSums &sums) const
 {
     const Decimal raw = entry.Valor.toDecimal() * rate(entry.BaseInss) * rate(entry.Inss);
     const Decimal &ceiling = m_parameters.inssCeiling;
@@ -90,7 +90,7 @@ Money TaxCalculator::pegarValorINSS(const PrintListEntry &entry, const MonthSums
     return Money::fromDecimal(raw);
 }
 
-Money TaxCalculator::PegarIR(int dependants, const Decimal &irBase, Money inss, const MonthSums &sums) const
+Money TaxCalculator::incomeTaxWithholding(int dependants, const Decimal &irBase, Money inss, const MonthSums &sums) const
 {
     const Decimal income = sums.AcumBaseIR + irBase;
     // The month's INSS was withheld from the month's income: all of it is deducted.

@@ -65,12 +65,12 @@ public:
     ReceiptTaxes compute(const PrintListEntry &entry, const MonthSums &sums) const;
 
     // INSS of the entry, up to what remains of the monthly ceiling.
-    Money pegarValorINSS(const PrintListEntry &entry, const MonthSums &sums) const;
+    Money inssWithholding(const PrintListEntry &entry, const MonthSums &sums) const;
     // IRRF on the month's income (earlier receipts plus `irBase`) less the
     // deductions (or the simplified discount), with the monthly reduction,
     // less what the month already withheld; never below zero, nothing when it
     // is no more than the minimum.
-    Money PegarIR(int dependants, const Decimal &irBase, Money inss, const MonthSums &sums) const;
+    Money incomeTaxWithholding(int dependants, const Decimal &irBase, Money inss, const MonthSums &sums) const;
     // The month's tax before what was already withheld: the table at the
     // taxable base `x`, then the reduction for the month's income `income`.
     Decimal monthTax(const Decimal &x, const Decimal &income) const;

@@ -30,8 +30,8 @@ struct SearchListSetup
     // where reaching a row far down by OFFSET would walk the join up to it.
     bool orderAtOpen = false;
 
-    static SearchListSetup suppliers();       // TfrmPForn
-    static SearchListSetup departments();     // TfrmPSec
-    static SearchListSetup services();        // TfrmPServ
-    static SearchListSetup classifications(); // TfrmPProg
+    static SearchListSetup suppliers();       // SupplierSearchList
+    static SearchListSetup departments();     // DepartmentSearchList
+    static SearchListSetup services();        // ServiceSearchList
+    static SearchListSetup classifications(); // ClassificationSearchList
 };

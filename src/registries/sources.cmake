@@ -13,8 +13,8 @@ target_sources(zelvarin_widgets PRIVATE
   registries/ui/registrywindow.cpp registries/ui/registrywindow.h
   registries/ui/searchlist.cpp registries/ui/searchlist.h registries/ui/searchlists.h
   registries/ui/sectionband.cpp registries/ui/sectionband.h
-  registries/ui/tfrmcadforn.cpp registries/ui/tfrmcadforn.h
-  registries/ui/tfrmcadprogramas.cpp registries/ui/tfrmcadprogramas.h
-  registries/ui/tfrmcadsec.cpp registries/ui/tfrmcadsec.h
-  registries/ui/tfrmcadserv.cpp registries/ui/tfrmcadserv.h
+  registries/ui/supplierwindow.cpp registries/ui/supplierwindow.h
+  registries/ui/classificationwindow.cpp registries/ui/classificationwindow.h
+  registries/ui/departmentwindow.cpp registries/ui/departmentwindow.h
+  registries/ui/servicewindow.cpp registries/ui/servicewindow.h
 )

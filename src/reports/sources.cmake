@@ -6,5 +6,5 @@ target_sources(zelvarin_core PRIVATE
 )
 target_sources(zelvarin_widgets PRIVATE
   reports/ui/incomestatementwindow.cpp reports/ui/incomestatementwindow.h
-  reports/ui/tfrmperiodo.cpp reports/ui/tfrmperiodo.h
+  reports/ui/perioddialog.cpp reports/ui/perioddialog.h
 )

@@ -4,7 +4,7 @@
 #include "data/ui/windowframe.h"
 #include "shell/programdatabase.h"
 #include "shell/ui/application.h"
-#include "shell/ui/tfrmprincipal.h"
+#include "shell/ui/mainwindow.h"
 
 
 
@@ -15,12 +15,12 @@ int main(int argc, char *argv[])
     app.setPrompter(&prompter);
 
     std::unique_ptr<Database> db;
-    std::unique_ptr<TfrmPrincipal> main;
+    std::unique_ptr<MainWindow> main;
     try {
         db = openProgramDatabase(prompter);
         if (!db)
             return 1;
-        main = std::make_unique<TfrmPrincipal>(*db, prompter);
+        main = std::make_unique<MainWindow>(*db, prompter);
     } catch (const DbError &error) {
         prompter.showError(error.message(), error.details());
         return 1;

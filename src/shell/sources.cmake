@@ -3,9 +3,9 @@ target_sources(zelvarin_core PRIVATE
   shell/userauth.cpp shell/userauth.h
 )
 target_sources(zelvarin_widgets PRIVATE
-  shell/ui/tfrmcaduser.cpp shell/ui/tfrmcaduser.h
-  shell/ui/tfrmlog.cpp shell/ui/tfrmlog.h
-  shell/ui/tfrmprincipal.cpp shell/ui/tfrmprincipal.h
-  shell/ui/tfrmsobre.cpp shell/ui/tfrmsobre.h
+  shell/ui/userwindow.cpp shell/ui/userwindow.h
+  shell/ui/logindialog.cpp shell/ui/logindialog.h
+  shell/ui/mainwindow.cpp shell/ui/mainwindow.h
+  shell/ui/aboutdialog.cpp shell/ui/aboutdialog.h
   shell/ui/application.cpp shell/ui/application.h
 )

@@ -208,7 +208,7 @@ void TstBackup::restoreKeepsTheCurrentAsideAndEveryConnectionSeesTheCopy()
     // Both open connections see the copy, and go on from its counter.
     QCOMPARE(receipts(*t.db), 10);
     QCOMPARE(receipts(other), 10);
-    QCOMPARE(PegarCodigo(other, "Rec"), QStringLiteral("000011"));
+    QCOMPARE(nextCode(other, "Rec"), QStringLiteral("000011"));
     QCOMPARE(Query(*t.db, "PRAGMA journal_mode").scalar().toString(), QStringLiteral("wal"));
     QCOMPARE(Query(*t.db, "PRAGMA integrity_check").scalar().toString(), QStringLiteral("ok"));
 

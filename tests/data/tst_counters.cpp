@@ -51,15 +51,15 @@ void TstCounters::takesNextPaddedCode()
     QFETCH(QString, expected);
     TempDatabase t;
     setCounter(*t.db, name, stored);
-    QCOMPARE(PegarCodigo(*t.db, name), expected);
+    QCOMPARE(nextCode(*t.db, name), expected);
     QCOMPARE(counter(*t.db, name), expected);
 }
 
 void TstCounters::departmentsAndClassificationsShareOneSequence()
 {
     TempDatabase t;
-    const QString department = PegarCodigo(*t.db, "sec");
-    const QString classification = PegarCodigo(*t.db, "sec");
+    const QString department = nextCode(*t.db, "sec");
+    const QString classification = nextCode(*t.db, "sec");
     QCOMPARE(department, QStringLiteral("000002")); // 000001 is the classification GERAL
     QCOMPARE(classification, QStringLiteral("000003"));
 }
@@ -78,9 +78,9 @@ void TstCounters::brokenCounterRefuses()
     TempDatabase t;
     setCounter(*t.db, "Forn", stored);
     setCounter(*t.db, "tbir", stored);
-    QVERIFY_THROWS_EXCEPTION(DbError, PegarCodigo(*t.db, "Forn"));
+    QVERIFY_THROWS_EXCEPTION(DbError, nextCode(*t.db, "Forn"));
     // The bracket window's variant swallows the failure and hands out no code.
-    QCOMPARE(PegarCodigo(*t.db, "tbir", CodeFailure::Ignore), QString());
+    QCOMPARE(nextCode(*t.db, "tbir", CodeFailure::Ignore), QString());
     const QVariant after = Query(*t.db, "SELECT Forn FROM tbCod").scalar();
     QCOMPARE(after.isNull(), stored.isNull());
     QCOMPARE(after.toString(), stored.toString());
@@ -89,19 +89,19 @@ void TstCounters::brokenCounterRefuses()
 void TstCounters::unknownCounterRefuses()
 {
     TempDatabase t;
-    QVERIFY_THROWS_EXCEPTION(DbError, PegarCodigo(*t.db, "Inss")); // a parameter, not a counter
-    QVERIFY_THROWS_EXCEPTION(DbError, PegarCodigo(*t.db, "nada"));
+    QVERIFY_THROWS_EXCEPTION(DbError, nextCode(*t.db, "Inss")); // a parameter, not a counter
+    QVERIFY_THROWS_EXCEPTION(DbError, nextCode(*t.db, "nada"));
     Query(*t.db, "DELETE FROM tbCod").exec();
-    QVERIFY_THROWS_EXCEPTION(DbError, PegarCodigo(*t.db, "Forn"));
+    QVERIFY_THROWS_EXCEPTION(DbError, nextCode(*t.db, "Forn"));
 }
 
 void TstCounters::lastCodeRefusesInsteadOfSevenDigits()
 {
     TempDatabase t;
     setCounter(*t.db, "Rec", "999998");
-    QCOMPARE(PegarCodigo(*t.db, "Rec"), QStringLiteral("999999"));
+    QCOMPARE(nextCode(*t.db, "Rec"), QStringLiteral("999999"));
     try {
-        PegarCodigo(*t.db, "Rec");
+        nextCode(*t.db, "Rec");
         QFAIL("handed out a seven-digit code");
     } catch (const DbError &error) {
         QVERIFY(error.message().contains("999999"));
@@ -119,7 +119,7 @@ void TstCounters::twoConnectionsNeverGetTheSameCode()
         threads[i] = QThread::create([&, i] {
             Database own = t.reopen(); // each thread its own connection
             for (int n = 0; n < PerThread; ++n)
-                codes[i] << PegarCodigo(own, "rec");
+                codes[i] << nextCode(own, "rec");
         });
         threads[i]->start();
     }

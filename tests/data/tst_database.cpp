@@ -400,8 +400,8 @@ void TstDatabase::structureCheckCurrentDatabaseChangesNothing()
 {
     TempDatabase t;
     const int before = Query(*t.db, "PRAGMA data_version").scalar().toInt();
-    QCOMPARE(GerarTabelas(*t.db), QString());
-    QCOMPARE(PreencherProgramas(*t.db), 0);
+    QCOMPARE(upgradeStructure(*t.db), QString());
+    QCOMPARE(classifyUnclassifiedReceipts(*t.db), 0);
     QCOMPARE(columnNames(*t.db, "tbForn").size(), 18);
     QCOMPARE(Query(*t.db, "PRAGMA data_version").scalar().toInt(), before);
 }
@@ -411,23 +411,23 @@ void TstDatabase::structureCheckAddsMissingPis()
     TempDatabase t;
     t.db->exec("ALTER TABLE tbForn DROP COLUMN PIS");
     Query(*t.db, "INSERT INTO tbForn (CODIGO, NOME) VALUES ('000001', 'ANA')").exec();
-    QCOMPARE(GerarTabelas(*t.db), QString());
+    QCOMPARE(upgradeStructure(*t.db), QString());
     QVERIFY(columnNames(*t.db, "tbForn").contains("PIS"));
     Table f(*t.db, QStringLiteral("tbForn.DB"));
     f.open();
     QCOMPARE(f.fieldWidth("PIS"), 20);
     QCOMPARE(f.text("NOME"), QStringLiteral("ANA"));
-    QCOMPARE(GerarTabelas(*t.db), QString()); // upgraded once, current afterwards
+    QCOMPARE(upgradeStructure(*t.db), QString()); // upgraded once, current afterwards
 }
 
 void TstDatabase::structureCheckReportsOtherFailures()
 {
     TempDatabase t;
     t.db->exec("ALTER TABLE tbForn DROP COLUMN RG");
-    const QString failure = GerarTabelas(*t.db);
+    const QString failure = upgradeStructure(*t.db);
     QVERIFY2(failure.contains("RG"), qPrintable(failure));
     t.db->exec("DROP TABLE tbForn");
-    QVERIFY(!GerarTabelas(*t.db).isEmpty());
+    QVERIFY(!upgradeStructure(*t.db).isEmpty());
 }
 
 void TstDatabase::structureCheckAddsTaxRuleColumnsWithTheirValues()
@@ -438,7 +438,7 @@ void TstDatabase::structureCheckAddsTaxRuleColumnsWithTheirValues()
         t.db->exec(QStringLiteral("ALTER TABLE tbCod DROP COLUMN %1").arg(column));
     t.db->exec("ALTER TABLE tbCod ADD MinIRRF REAL"); // one already there keeps its value
     t.db->exec("UPDATE tbCod SET MinIRRF = 0, Inss = 500");
-    QCOMPARE(GerarTabelas(*t.db), QString());
+    QCOMPARE(upgradeStructure(*t.db), QString());
     QCOMPARE(columnNames(*t.db, "tbCod"), (QStringList{"Forn", "Sec", "Rec", "Serv", "Inss", "Dep", "tbir", "MinIRRF",
                                                       "InssMes", "DescSimp", "RedIsento", "RedLimite", "RedA", "RedB"}));
     const QString values = "SELECT InssMes || '|' || DescSimp || '|' || RedIsento || '|' || RedLimite || '|' || RedA "
@@ -447,7 +447,7 @@ void TstDatabase::structureCheckAddsTaxRuleColumnsWithTheirValues()
     // The same values as a new database.
     TempDatabase fresh;
     QCOMPARE(Query(*fresh.db, values).scalar().toString(), QStringLiteral("1|607.2|5000.0|7350.0|978.62|0.133145|10.0|932.31"));
-    QCOMPARE(GerarTabelas(*t.db), QString()); // current afterwards
+    QCOMPARE(upgradeStructure(*t.db), QString()); // current afterwards
 }
 
 void TstDatabase::backfillFilesReceiptsWithoutClassification()
@@ -455,7 +455,7 @@ void TstDatabase::backfillFilesReceiptsWithoutClassification()
     TempDatabase t;
     Query(*t.db, "INSERT INTO tbRecibos (Cod, Programa) VALUES ('000001', NULL), ('000002', '000007'), "
                  "('000003', NULL)").exec();
-    QCOMPARE(PreencherProgramas(*t.db), 2);
+    QCOMPARE(classifyUnclassifiedReceipts(*t.db), 2);
     Query q(*t.db, "SELECT Programa FROM tbRecibos ORDER BY Cod");
     q.exec();
     QStringList got;

@@ -34,8 +34,8 @@ private Q_SLOTS:
 namespace {
 void setPeriod(ReceiptListWindow &w, const QString &from, const QString &to)
 {
-    w.dtInicio->setText(from);
-    w.dtFim->setText(to);
+    w.fromDateEdit->setText(from);
+    w.toDateEdit->setText(to);
 }
 QString shownTotal(CurrencyEdit *e)
 {
@@ -48,10 +48,10 @@ void TstHistoryWindows::opensWithDefaultPeriodAndEmptyChoices()
     TempDatabase t;
     seedReceipts(*t.db);
     ScriptedPrompter p;
-    TfrmReimpressao w(*t.db, p);
+    ReprintWindow w(*t.db, p);
     QCOMPARE(w.windowTitle(), QStringLiteral("Zelvarin - Reimpressão de Recibos"));
-    QCOMPARE(w.dtInicio->date(), QDate::currentDate().addDays(-30));
-    QCOMPARE(w.dtFim->date(), QDate::currentDate());
+    QCOMPARE(w.fromDateEdit->date(), QDate::currentDate().addDays(-30));
+    QCOMPARE(w.toDateEdit->date(), QDate::currentDate());
     QCOMPARE(w.rxSec->currentText(), QStringLiteral("TODAS"));
     QCOMPARE(w.rxForn->currentText(), QStringLiteral("TODOS"));
     QCOMPARE(ReceiptListWindow::chosenCode(w.rxForn), QStringLiteral("000000"));
@@ -80,12 +80,12 @@ void TstHistoryWindows::printingBeforeAplicar()
     ScriptedPrompter p;
     std::unique_ptr<ReceiptListWindow> w;
     switch (window) {
-    case 0: w = std::make_unique<TfrmReimpressao>(*t.db, p); break;
-    case 1: w = std::make_unique<TfrmRelRecibos>(*t.db, p); break;
-    case 2: w = std::make_unique<TfrmRelImpostos>(*t.db, p); break;
-    default: w = std::make_unique<TfrmRelImpostosRec>(*t.db, p); break;
+    case 0: w = std::make_unique<ReprintWindow>(*t.db, p); break;
+    case 1: w = std::make_unique<ServicesReportWindow>(*t.db, p); break;
+    case 2: w = std::make_unique<SupplierTaxReportWindow>(*t.db, p); break;
+    default: w = std::make_unique<TaxesCollectedWindow>(*t.db, p); break;
     }
-    w->SpeedButton3->click();
+    w->actionButton->click();
     QCOMPARE(p.texts(), QStringList{message});
     QCOMPARE(p.boxes[0].caption, QStringLiteral("Atenção"));
 }
@@ -105,12 +105,12 @@ void TstHistoryWindows::emptyEndDate()
     ScriptedPrompter p;
     std::unique_ptr<ReceiptListWindow> w;
     if (report)
-        w = std::make_unique<TfrmRelRecibos>(*t.db, p);
+        w = std::make_unique<ServicesReportWindow>(*t.db, p);
     else
-        w = std::make_unique<TfrmReimpressao>(*t.db, p);
+        w = std::make_unique<ReprintWindow>(*t.db, p);
     w->show();
     setPeriod(*w, "01/03/2026", "");
-    w->SpeedButton1->click();
+    w->applyButton->click();
     if (report) {
         QCOMPARE(p.texts(), QStringList{"Datas inválidas!\nInfome uma data válida."});
         QVERIFY(!w->listed());
@@ -126,12 +126,12 @@ void TstHistoryWindows::supplierCheckComesBeforeDateCheck()
     TempDatabase t;
     seedReceipts(*t.db);
     ScriptedPrompter p;
-    TfrmRelImpostos w(*t.db, p);
+    SupplierTaxReportWindow w(*t.db, p);
     setPeriod(w, "", "99/99/9999");
-    w.SpeedButton1->click();
+    w.applyButton->click();
     QCOMPARE(p.texts(), QStringList{"Por favor, selecione um fornecedor"});
     QVERIFY(ReceiptListWindow::chooseCode(w.rxForn, "000001"));
-    w.SpeedButton1->click();
+    w.applyButton->click();
     QCOMPARE(p.lastText(), QStringLiteral("Datas inválidas!\nInfome uma data válida."));
 }
 
@@ -140,20 +140,20 @@ void TstHistoryWindows::supplierTaxesTotalsAndHeading()
     TempDatabase t;
     seedReceipts(*t.db);
     ScriptedPrompter p;
-    TfrmRelImpostos w(*t.db, p);
+    SupplierTaxReportWindow w(*t.db, p);
     QVERIFY(ReceiptListWindow::chooseCode(w.rxForn, "000002"));
     setPeriod(w, "01/01/2026", "31/12/2026");
-    w.SpeedButton1->click();
+    w.applyButton->click();
     QVERIFY(p.boxes.isEmpty());
     QCOMPARE(w.totals().count, 2);
-    QCOMPARE(shownTotal(w.CurrencyEdit1), QStringLiteral("R$ 2.600,09")); // 2500.10 + 99.99
-    QCOMPARE(shownTotal(w.CurrencyEdit2), QStringLiteral("R$ 13,35"));   // IRRF
-    QCOMPARE(shownTotal(w.CurrencyEdit3), QStringLiteral("R$ 0,00"));
+    QCOMPARE(shownTotal(w.totalEdit), QStringLiteral("R$ 2.600,09")); // 2500.10 + 99.99
+    QCOMPARE(shownTotal(w.irrfTotalEdit), QStringLiteral("R$ 13,35"));   // IRRF
+    QCOMPARE(shownTotal(w.inssTotalEdit), QStringLiteral("R$ 0,00"));
     QCOMPARE(w.heading().secretaria, QStringLiteral("TODAS"));
     QCOMPARE(w.heading().fornecedor, QStringLiteral("BRUNO REIS"));
     QCOMPARE(w.heading().dataInicio, QDate(2026, 1, 1));
     // The grid shows the configured columns, dated rows first to last.
-    QTableView *grid = w.DBGrid1;
+    QTableView *grid = w.receiptsGrid;
     const int dataCol = w.listModel()->record().indexOf("Data");
     QCOMPARE(grid->model()->index(0, dataCol).data().toString(), QStringLiteral("2026-02-28"));
     QCOMPARE(grid->isColumnHidden(w.listModel()->record().indexOf("Extenso")), true);
@@ -164,19 +164,19 @@ void TstHistoryWindows::kindFilterAndItsTotals()
     TempDatabase t;
     seedReceipts(*t.db);
     ScriptedPrompter p;
-    TfrmRelImpostosRec w(*t.db, p);
+    TaxesCollectedWindow w(*t.db, p);
     setPeriod(w, "01/01/2026", "31/12/2026");
-    w.ComboBox1->setCurrentText("TRANSPORTES");
-    w.SpeedButton1->click();
+    w.kindBox->setCurrentText("TRANSPORTES");
+    w.applyButton->click();
     QCOMPARE(w.totals().count, 2);
-    QCOMPARE(shownTotal(w.CurrencyEdit1), QStringLiteral("R$ 2.600,09"));
-    w.ComboBox1->setCurrentText("VIAGENS"); // no Aplicar: nothing changes
+    QCOMPARE(shownTotal(w.totalEdit), QStringLiteral("R$ 2.600,09"));
+    w.kindBox->setCurrentText("VIAGENS"); // no Aplicar: nothing changes
     QCOMPARE(w.totals().count, 2);
-    w.ComboBox1->setCurrentText("NADA");
-    w.SpeedButton1->click();
+    w.kindBox->setCurrentText("NADA");
+    w.applyButton->click();
     QCOMPARE(w.totals().count, 0);
-    QCOMPARE(shownTotal(w.CurrencyEdit1), QStringLiteral("R$ 0,00"));
-    w.SpeedButton3->click();
+    QCOMPARE(shownTotal(w.totalEdit), QStringLiteral("R$ 0,00"));
+    w.actionButton->click();
     QCOMPARE(p.lastText(), QStringLiteral("Não existem dados para serem impressos!"));
 }
 
@@ -185,29 +185,29 @@ void TstHistoryWindows::maintenanceNoYesAndEmptyList()
     TempDatabase t;
     seedReceipts(*t.db);
     ScriptedPrompter p;
-    TfrmMatRecibos w(*t.db, p);
+    ReceiptDeletionWindow w(*t.db, p);
     QCOMPARE(w.windowTitle(), QStringLiteral("Exclusão de Recibos"));
     w.show();
     p.answers = {Prompter::IdYes};
-    w.SpeedButton3->click(); // before any list
+    w.actionButton->click(); // before any list
     QCOMPARE(p.texts(), (QStringList{"tem certeza que deseja excluir este recibo?",
                                      "Erro ao excluir recibo,\n\rSe pessistir contate o fabricante"}));
 
     setPeriod(w, "01/03/2026", "31/03/2026");
-    w.SpeedButton1->click();
+    w.applyButton->click();
     QCOMPARE(w.totals().count, 3);
-    w.DBGrid1->selectRow(1);
+    w.receiptsGrid->selectRow(1);
     p.boxes.clear();
     p.answers = {Prompter::IdNo};
-    w.SpeedButton3->click();
+    w.actionButton->click();
     QCOMPARE(Query(*t.db, "SELECT count(*) FROM tbRecibos").scalar().toInt(), 7);
     QCOMPARE(w.totals().count, 3);
 
     p.answers = {Prompter::IdYes};
-    w.SpeedButton3->click();
+    w.actionButton->click();
     QCOMPARE(Query(*t.db, "SELECT count(*) FROM tbRecibos WHERE Cod = '000002'").scalar().toInt(), 0);
     QCOMPARE(w.totals().count, 2);
-    QCOMPARE(w.DBGrid1->currentIndex().row(), 0);
+    QCOMPARE(w.receiptsGrid->currentIndex().row(), 0);
     QCOMPARE(p.texts(),
              (QStringList{"tem certeza que deseja excluir este recibo?\n\nRecibo nº 000002 — BRUNO REIS — R$\u00A02.500,10",
                           "tem certeza que deseja excluir este recibo?\n\nRecibo nº 000002 — BRUNO REIS — R$\u00A02.500,10"}));
@@ -218,37 +218,37 @@ void TstHistoryWindows::reprintFindsAndPrintsTheChosenReceipts()
     TempDatabase t;
     seedReceipts(*t.db);
     ScriptedPrompter p;
-    TfrmReimpressao w(*t.db, p);
+    ReprintWindow w(*t.db, p);
     QStringList printed;
     w.runPrintout = [&](const ReportViews::Printout &printout) { printed = printout.codes(); };
     w.show();
     setPeriod(w, "01/03/2026", "31/03/2026");
-    w.SpeedButton1->click();
+    w.applyButton->click();
     QCOMPARE(w.totals().count, 3);
     // The code first, and the amount.
-    QHeaderView *header = w.DBGrid1->horizontalHeader();
+    QHeaderView *header = w.receiptsGrid->horizontalHeader();
     const QSqlRecord r = w.listModel()->record();
     QCOMPARE(header->logicalIndex(0), r.indexOf("Cod"));
-    QVERIFY(!w.DBGrid1->isColumnHidden(r.indexOf("Total")));
+    QVERIFY(!w.receiptsGrid->isColumnHidden(r.indexOf("Total")));
 
     QStringList listed;
     for (int row = 0; row < w.listModel()->rowCount(); ++row)
         listed << w.listModel()->index(row, r.indexOf("Cod")).data().toString();
     QCOMPARE(listed.size(), 3);
-    w.SpeedButton3->click(); // nothing selected: every receipt listed
+    w.actionButton->click(); // nothing selected: every receipt listed
     QCOMPARE(printed, listed);
-    w.DBGrid1->selectionModel()->select(w.listModel()->index(0, 0),
+    w.receiptsGrid->selectionModel()->select(w.listModel()->index(0, 0),
                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    w.DBGrid1->selectionModel()->select(w.listModel()->index(2, 0),
+    w.receiptsGrid->selectionModel()->select(w.listModel()->index(2, 0),
                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    w.SpeedButton3->click();
+    w.actionButton->click();
     QCOMPARE(printed, (QStringList{listed[0], listed[2]}));
 
     // "Recibo nº" finds one receipt, outside the period too.
     w.codeEdit->setText("5");
-    w.SpeedButton1->click();
+    w.applyButton->click();
     QCOMPARE(w.totals().count, 1);
-    w.SpeedButton3->click();
+    w.actionButton->click();
     QCOMPARE(printed, QStringList{"000005"});
 }
 
@@ -257,19 +257,19 @@ void TstHistoryWindows::columnWidthsSurviveAnotherAplicar()
     TempDatabase t;
     seedReceipts(*t.db);
     ScriptedPrompter p;
-    TfrmMatRecibos w(*t.db, p);
+    ReceiptDeletionWindow w(*t.db, p);
     w.show();
     setPeriod(w, "01/03/2026", "31/03/2026");
-    w.SpeedButton1->click();
+    w.applyButton->click();
     const int nome = w.listModel()->record().indexOf("NOME");
     const int data = w.listModel()->record().indexOf("Data");
-    const int measured = w.DBGrid1->columnWidth(nome);
-    w.DBGrid1->setColumnWidth(data, 150); // as if dragged by the user
+    const int measured = w.receiptsGrid->columnWidth(nome);
+    w.receiptsGrid->setColumnWidth(data, 150); // as if dragged by the user
     setPeriod(w, "15/03/2026", "15/03/2026"); // a shorter list
-    w.SpeedButton1->click();
+    w.applyButton->click();
     QCOMPARE(w.totals().count, 1);
-    QCOMPARE(w.DBGrid1->columnWidth(nome), measured);
-    QCOMPARE(w.DBGrid1->columnWidth(data), 150);
+    QCOMPARE(w.receiptsGrid->columnWidth(nome), measured);
+    QCOMPARE(w.receiptsGrid->columnWidth(data), 150);
 }
 
 QTEST_MAIN(TstHistoryWindows)

@@ -2,7 +2,7 @@
 
 #include "data/query.h"
 #include "import/ui/legacyimportwindow.h"
-#include "shell/ui/tfrmprincipal.h"
+#include "shell/ui/mainwindow.h"
 #include "support/testsupport.h"
 
 #include <QAction>
@@ -69,7 +69,7 @@ void TstLegacyImportWindow::toolsMenuOpensTheWindow()
 {
     TempDatabase t;
     ScriptedPrompter prompter;
-    TfrmPrincipal main(*t.db, prompter);
+    MainWindow main(*t.db, prompter);
     QString opened;
     main.runDialog = [&](QDialog &dialog) {
         opened = dialog.objectName() + '|' + dialog.windowTitle();
@@ -78,7 +78,7 @@ void TstLegacyImportWindow::toolsMenuOpensTheWindow()
     auto *item = main.findChild<QAction *>("legacyImportItem");
     QVERIFY(item);
     QCOMPARE(item->text(), QStringLiteral("Importar dados do sistema anterior…"));
-    QVERIFY(main.findChild<QMenu *>("Ferramentas1")->actions().contains(item));
+    QVERIFY(main.findChild<QMenu *>("toolsMenu")->actions().contains(item));
     item->trigger();
     QCOMPARE(opened, QStringLiteral("legacyImportWindow|Importar dados do sistema anterior"));
 }

@@ -1,4 +1,4 @@
-zelvarin_add_test(tst_extenso receipts/tst_extenso.cpp)
+zelvarin_add_test(tst_amountinwords receipts/tst_amountinwords.cpp)
 zelvarin_add_test(tst_taxcalculator receipts/tst_taxcalculator.cpp)
 zelvarin_add_test(tst_generation receipts/tst_generation.cpp)
 zelvarin_add_test(tst_batchwindow receipts/tst_batchwindow.cpp GUI)

@@ -1,8 +1,8 @@
 #include "data/ui/currencyedit.h"
 #include "data/ui/dateedit.h"
 #include "generationfixture.h"
-#include "receipts/ui/tfrmdetalhes.h"
-#include "receipts/ui/tfrmgerarecibos.h"
+#include "receipts/ui/receiptdetailsdialog.h"
+#include "receipts/ui/batchwindow.h"
 #include "report/ui/layoutrunner.h"
 #include "report/ui/outputoptionsdialog.h"
 #include "reports/reportviews.h"
@@ -52,8 +52,8 @@ private:
 
     std::unique_ptr<TempDatabase> t;
     std::unique_ptr<ScriptedPrompter> p;
-    std::unique_ptr<TfrmDetalhes> details;
-    std::unique_ptr<TfrmGeraRecibos> w;
+    std::unique_ptr<ReceiptDetailsDialog> details;
+    std::unique_ptr<BatchWindow> w;
     int detailsShown = 0;
 };
 
@@ -86,10 +86,10 @@ void TstBatchWindow::init()
     t->db->exec("INSERT INTO tbServicos (Doc, Fornecedor, Secretaria, Tipo, Setor, Programa, Historico) VALUES "
                 "('000003', '000002', '000002', 'SERVIÇOS', 'NO SETOR X', '000009', 'VIGIA')");
     p = std::make_unique<ScriptedPrompter>();
-    details = std::make_unique<TfrmDetalhes>(*p);
-    w = std::make_unique<TfrmGeraRecibos>(*t->db, *p, *details, QStringLiteral("SERVIÇOS"));
-    QCOMPARE(w->edSecretaria->currentIndex(), -1); // no department until the clerk chooses one
-    w->edSecretaria->setCurrentIndex(0);
+    details = std::make_unique<ReceiptDetailsDialog>(*p);
+    w = std::make_unique<BatchWindow>(*t->db, *p, *details, QStringLiteral("SERVIÇOS"));
+    QCOMPARE(w->departmentBox->currentIndex(), -1); // no department until the clerk chooses one
+    w->departmentBox->setCurrentIndex(0);
     detailsShown = 0;
     answerDetails("1.000,00");
     w->show();
@@ -109,11 +109,11 @@ void TstBatchWindow::answerDetails(const QString &amount, const QString &date)
 {
     w->runDialog = [this, amount, date](QDialog &d) {
         ++detailsShown;
-        auto &dlg = static_cast<TfrmDetalhes &>(d);
+        auto &dlg = static_cast<ReceiptDetailsDialog &>(d);
         dlg.show();
-        dlg.CurrencyEdit1->setText(amount);
-        dlg.DateEdit1->setText(date);
-        dlg.BitBtn1Click();
+        dlg.amountEdit->setText(amount);
+        dlg.issueDateEdit->setText(date);
+        dlg.confirmDetails();
         const int result = dlg.result();
         dlg.hide();
         return dlg.isVisible() ? 0 : result;
@@ -122,42 +122,42 @@ void TstBatchWindow::answerDetails(const QString &amount, const QString &date)
 
 void TstBatchWindow::enterAndButtonAddWithClassification()
 {
-    QVERIFY(!w->SpeedButton1->isEnabled());
-    w->SpeedButton6->click(); // nothing listed yet: does nothing
+    QVERIFY(!w->printButton->isEnabled());
+    w->addButton->click(); // nothing listed yet: does nothing
     QCOMPARE(detailsShown, 0);
-    w->SpeedButton3->click(); // Aplicar
-    QCOMPARE(w->DBGrid1->model()->rowCount(), 3); // ANA twice, BETO, by name
-    QCOMPARE(w->StatusBar1->currentMessage(),
+    w->applyButton->click(); // Aplicar
+    QCOMPARE(w->servicesGrid->model()->rowCount(), 3); // ANA twice, BETO, by name
+    QCOMPARE(w->statusLine->currentMessage(),
              QStringLiteral("Pressione ENTER para adicionar este recibo a lista de impressão"));
-    w->DBGrid1->setFocus();
-    QTest::keyClick(w->DBGrid1, Qt::Key_Return);
-    w->DBGrid1->selectRow(2);
-    w->SpeedButton6->click();
+    w->servicesGrid->setFocus();
+    QTest::keyClick(w->servicesGrid, Qt::Key_Return);
+    w->servicesGrid->selectRow(2);
+    w->addButton->click();
     QCOMPARE(w->printList().size(), 2);
     QCOMPARE(w->printList()[0].programa, QStringLiteral("000007")); // ENTER copies it too
     QCOMPARE(w->printList()[1].programa, QStringLiteral("000009"));
     QCOMPARE(w->printList()[1].Descricao, QStringLiteral("BETO"));
-    QCOMPARE(w->DBGrid2->model()->index(1, 0).data().toString(), QStringLiteral("BETO"));
-    QVERIFY(w->SpeedButton1->isEnabled());
+    QCOMPARE(w->printListGrid->model()->index(1, 0).data().toString(), QStringLiteral("BETO"));
+    QVERIFY(w->printButton->isEnabled());
 }
 
 void TstBatchWindow::duplicateRemovalAndReAdding()
 {
-    w->SpeedButton3->click();
-    w->SpeedButton6->click();
-    w->SpeedButton6->click();
+    w->applyButton->click();
+    w->addButton->click();
+    w->addButton->click();
     QCOMPARE(w->printList().size(), 1);
-    QCOMPARE(w->StatusBar1->currentMessage(), QStringLiteral("Serviço já adicionado a lista de impressão..."));
+    QCOMPARE(w->statusLine->currentMessage(), QStringLiteral("Serviço já adicionado a lista de impressão..."));
     QCOMPARE(detailsShown, 1);
     p->answers = {Prompter::IdNo};
-    w->SpeedButton4->click(); // the first row is current without a click
+    w->removeButton->click(); // the first row is current without a click
     QCOMPARE(w->printList().size(), 1);
-    w->SpeedButton4->click(); // Yes
+    w->removeButton->click(); // Yes
     QCOMPARE(p->lastText(), QStringLiteral("Excluir este recibo da lista de impressão?\n\nANA LIMA — R$\u00A01.000,00"));
     QVERIFY(w->printList().isEmpty());
-    w->SpeedButton6->click();
+    w->addButton->click();
     QCOMPARE(w->printList().size(), 1);
-    w->SpeedButton5->click();
+    w->removeAllButton->click();
     QCOMPARE(p->lastText(), QStringLiteral("Limpar lista de impressão?"));
     QVERIFY(w->printList().isEmpty());
 }
@@ -179,23 +179,23 @@ void TstBatchWindow::detailsDialogRefusesAndRemembers()
     QFETCH(QString, amount);
     QFETCH(QString, date);
     QFETCH(QString, message);
-    TfrmDetalhes &d = *details;
+    ReceiptDetailsDialog &d = *details;
     d.show();
-    QCOMPARE(d.DateEdit1->date(), QDate::currentDate());
-    QCOMPARE(d.ComboEdit1->text(), QStringLiteral("REFERENTE A "));
-    QCOMPARE(d.ComboEdit1->maxLength(), 40);
-    d.CurrencyEdit1->setText(amount);
-    d.DateEdit1->setText(date);
-    QTest::keyClicks(d.ComboEdit1, "marco");
-    d.BitBtn1Click();
+    QCOMPARE(d.issueDateEdit->date(), QDate::currentDate());
+    QCOMPARE(d.periodEdit->text(), QStringLiteral("REFERENTE A "));
+    QCOMPARE(d.periodEdit->maxLength(), 40);
+    d.amountEdit->setText(amount);
+    d.issueDateEdit->setText(date);
+    QTest::keyClicks(d.periodEdit, "marco");
+    d.confirmDetails();
     if (message.isEmpty()) {
         QVERIFY(p->boxes.isEmpty());
         QCOMPARE(d.result(), int(QDialog::Accepted));
-        QCOMPARE(d.competencia(), QStringLiteral("REFERENTE A MARCO"));
+        QCOMPARE(d.period(), QStringLiteral("REFERENTE A MARCO"));
         d.show(); // the next entry is offered the same values
-        QCOMPARE(d.valor().cents(), qint64(1000));
-        QCOMPARE(d.emissao(), QDate(2026, 3, 5));
-        QCOMPARE(d.competencia(), QStringLiteral("REFERENTE A MARCO"));
+        QCOMPARE(d.amount().cents(), qint64(1000));
+        QCOMPARE(d.issueDate(), QDate(2026, 3, 5));
+        QCOMPARE(d.period(), QStringLiteral("REFERENTE A MARCO"));
     } else {
         QCOMPARE(p->texts(), QStringList{message});
         QVERIFY(d.isVisible());
@@ -205,12 +205,12 @@ void TstBatchWindow::detailsDialogRefusesAndRemembers()
 void TstBatchWindow::f3MovesToTheSupplier()
 {
     w->searchSupplier = [] { return QStringLiteral("000002"); };
-    w->SpeedButton3->click();
+    w->applyButton->click();
     QTest::keyClick(w.get(), Qt::Key_F3);
-    QCOMPARE(w->DBGrid1->currentIndex().row(), 2);
+    QCOMPARE(w->servicesGrid->currentIndex().row(), 2);
     w->searchSupplier = [] { return QStringLiteral("000099"); }; // none: stays
     QTest::keyClick(w.get(), Qt::Key_F3);
-    QCOMPARE(w->DBGrid1->currentIndex().row(), 2);
+    QCOMPARE(w->servicesGrid->currentIndex().row(), 2);
 }
 
 void TstBatchWindow::wholeRunStoresPrintsAndClears()
@@ -222,13 +222,13 @@ void TstBatchWindow::wholeRunStoresPrintsAndClears()
         printed = printout.codes();
         return printTo(printout, *p, sourceDir() + "/Relatrios", pdf);
     };
-    w->SpeedButton3->click();
+    w->applyButton->click();
     answerDetails("3.000,00");
-    w->SpeedButton6->click();
+    w->addButton->click();
     answerDetails("1.000,00", "09/03/2026");
-    w->DBGrid1->selectRow(1);
-    w->SpeedButton6->click();
-    w->SpeedButton1->click();
+    w->servicesGrid->selectRow(1);
+    w->addButton->click();
+    w->printButton->click();
     QCOMPARE(printed, (QStringList{"000001", "000002"}));
     QProcess text;
     text.start("pdftotext", {"-layout", pdf, "-"});
@@ -239,11 +239,11 @@ void TstBatchWindow::wholeRunStoresPrintsAndClears()
     QVERIFY(words.contains("ANA LIMA"));
     QCOMPARE(Query(*t->db, "SELECT Irrf FROM tbRecibos WHERE Cod = '000002'").scalar().toDouble(), 297.0);
     QCOMPARE(Query(*t->db, "SELECT count(*) FROM tbRecibos WHERE Imprimir = 1").scalar().toInt(), 0);
-    QCOMPARE(w->StatusBar1->currentMessage(), QStringLiteral("Recibos gerados com sucesso..."));
+    QCOMPARE(w->statusLine->currentMessage(), QStringLiteral("Recibos gerados com sucesso..."));
     QVERIFY(w->printList().isEmpty());
-    QCOMPARE(w->DBGrid2->model()->rowCount(), 0);
-    QVERIFY(w->DBGrid1->model() == nullptr);
-    QVERIFY(!w->SpeedButton1->isEnabled());
+    QCOMPARE(w->printListGrid->model()->rowCount(), 0);
+    QVERIFY(w->servicesGrid->model() == nullptr);
+    QVERIFY(!w->printButton->isEnabled());
 }
 
 void TstBatchWindow::failedPrintLeavesReceiptsWaitingForTheNextRun_data()
@@ -265,41 +265,41 @@ void TstBatchWindow::failedPrintLeavesReceiptsWaitingForTheNextRun()
     w->printWaiting = [&](const ReportViews::Printout &printout) {
         return printTo(printout, *p, folder, t->dir.filePath(pdf));
     };
-    w->SpeedButton3->click();
-    w->SpeedButton6->click();
-    w->SpeedButton1->click();
+    w->applyButton->click();
+    w->addButton->click();
+    w->printButton->click();
     QCOMPARE(p->boxes.size(), 2);
     QVERIFY2(p->boxes[0].text.startsWith(error), qPrintable(p->boxes[0].text));
-    QCOMPARE(p->boxes[1].text, TfrmGeraRecibos::NotPrintedMessage);
+    QCOMPARE(p->boxes[1].text, BatchWindow::NotPrintedMessage);
     QVERIFY(p->boxes[1].text.contains("Reimpressão de Recibos"));
-    QVERIFY(!w->StatusBar1->currentMessage().contains("sucesso"));
+    QVERIFY(!w->statusLine->currentMessage().contains("sucesso"));
     QCOMPARE(Query(*t->db, "SELECT count(*) FROM tbRecibos WHERE Imprimir = 1").scalar().toInt(), 1);
     // Stored: the list is empty, so a second press cannot store them twice.
     QVERIFY(w->printList().isEmpty());
-    QVERIFY(!w->SpeedButton1->isEnabled());
+    QVERIFY(!w->printButton->isEnabled());
 
-    w->SpeedButton3->click();
+    w->applyButton->click();
     // The next batch prints it too.
     QStringList printed;
     w->printWaiting = [&](const ReportViews::Printout &printout) {
         printed = printout.codes();
         return LayoutRunner::Outcome::Output;
     };
-    w->DBGrid1->selectRow(2);
-    w->SpeedButton6->click();
-    w->SpeedButton1->click();
+    w->servicesGrid->selectRow(2);
+    w->addButton->click();
+    w->printButton->click();
     QCOMPARE(printed, (QStringList{"000001", "000002"}));
     QCOMPARE(Query(*t->db, "SELECT count(*) FROM tbRecibos WHERE Imprimir = 1").scalar().toInt(), 0);
 }
 
 void TstBatchWindow::emptyListMessage()
 {
-    w->SpeedButton3->click();
-    w->SpeedButton6->click();
+    w->applyButton->click();
+    w->addButton->click();
     p->answers = {Prompter::IdYes};
-    w->SpeedButton5->click();
-    QVERIFY(w->SpeedButton1->isEnabled()); // keeps its state
-    w->SpeedButton1->click();
+    w->removeAllButton->click();
+    QVERIFY(w->printButton->isEnabled()); // keeps its state
+    w->printButton->click();
     QCOMPARE(p->lastText(), QStringLiteral("Não Exitem recibos a serem impressos"));
 }
 
@@ -313,45 +313,45 @@ void TstBatchWindow::prefilledFieldKeepsItsStart_data()
 void TstBatchWindow::prefilledFieldKeepsItsStart()
 {
     QFETCH(int, key);
-    TfrmDetalhes &d = *details;
+    ReceiptDetailsDialog &d = *details;
     d.show();
     QApplication::setActiveWindow(&d);
     QVERIFY(QTest::qWaitForWindowActive(&d));
-    d.DateEdit1->lineEdit()->setFocus();
-    QTest::keyClick(d.DateEdit1->lineEdit(), Qt::Key(key));
-    QTRY_VERIFY(d.ComboEdit1->hasFocus());
+    d.issueDateEdit->lineEdit()->setFocus();
+    QTest::keyClick(d.issueDateEdit->lineEdit(), Qt::Key(key));
+    QTRY_VERIFY(d.periodEdit->hasFocus());
     QTest::qWait(10);
-    QTest::keyClicks(d.ComboEdit1, "dezembro/2026");
-    QCOMPARE(d.competencia(), QStringLiteral("REFERENTE A DEZEMBRO/2026"));
+    QTest::keyClicks(d.periodEdit, "dezembro/2026");
+    QCOMPARE(d.period(), QStringLiteral("REFERENTE A DEZEMBRO/2026"));
 }
 
 void TstBatchWindow::refusedAmountIsReplacedByTyping()
 {
-    TfrmDetalhes &d = *details;
+    ReceiptDetailsDialog &d = *details;
     d.show();
     QApplication::setActiveWindow(&d);
     QVERIFY(QTest::qWaitForWindowActive(&d));
-    d.CurrencyEdit1->setText(QStringLiteral("R$ 0,00"));
-    d.BitBtn1Click();
+    d.amountEdit->setText(QStringLiteral("R$ 0,00"));
+    d.confirmDetails();
     QCOMPARE(p->lastText(), QStringLiteral("o valor do recibo deve ser maior que zero"));
-    QTest::keyClicks(d.CurrencyEdit1, "1.500");
-    QCOMPARE(d.valor().cents(), qint64(150000)); // thousands point, no centavos
+    QTest::keyClicks(d.amountEdit, "1.500");
+    QCOMPARE(d.amount().cents(), qint64(150000)); // thousands point, no centavos
 }
 
 void TstBatchWindow::printListShowsAmountsAndTotal()
 {
-    w->SpeedButton3->click();
+    w->applyButton->click();
     answerDetails("1.500,00");
-    w->SpeedButton6->click();
-    w->DBGrid1->selectRow(2);
+    w->addButton->click();
+    w->servicesGrid->selectRow(2);
     answerDetails("20,50");
-    w->SpeedButton6->click();
-    const QAbstractItemModel *m = w->DBGrid2->model();
+    w->addButton->click();
+    const QAbstractItemModel *m = w->printListGrid->model();
     QCOMPARE(m->columnCount(), 3);
     QCOMPARE(m->index(0, 1).data().toString(), QStringLiteral("R$\u00A01.500,00"));
-    QCOMPARE(m->index(1, 2).data().toString(), details->competencia());
+    QCOMPARE(m->index(1, 2).data().toString(), details->period());
     QCOMPARE(w->printTotal->text(), QStringLiteral("2 recibos — Total: R$\u00A01.520,50"));
-    QCOMPARE(w->DBGrid2->currentIndex().row(), 1); // the entry just added
+    QCOMPARE(w->printListGrid->currentIndex().row(), 1); // the entry just added
 }
 
 void TstBatchWindow::closingAsksBeforeDiscardingTheList_data()
@@ -368,13 +368,13 @@ void TstBatchWindow::closingAsksBeforeDiscardingTheList()
 {
     QFETCH(bool, escape);
     QFETCH(int, answer);
-    w->SpeedButton3->click();
-    w->SpeedButton6->click();
+    w->applyButton->click();
+    w->addButton->click();
     p->answers = {answer};
     if (escape)
         QTest::keyClick(w.get(), Qt::Key_Escape);
     else
-        w->SpeedButton2->click();
+        w->closeButton->click();
     QCOMPARE(p->boxes.size(), 1);
     QCOMPARE(p->lastText(), QStringLiteral("Descartar a lista de impressão?"));
     QCOMPARE(p->boxes.last().buttons, Prompter::Buttons::YesNoDefaultNo);

@@ -210,13 +210,13 @@ void TstTaxCalculator::lookBackFailsSilently()
 {
     TempDatabase t;
     storeEarlier(*t.db, {QStringLiteral("000001 000001 2007-03-10 3000 100 120 364.50")});
-    const MonthSums before = PegarAcumulosContas(*t.db, QStringLiteral("000001"), QStringLiteral("000001"), QDate(2007, 3, 15));
+    const MonthSums before = monthSums(*t.db, QStringLiteral("000001"), QStringLiteral("000001"), QDate(2007, 3, 15));
     QCOMPARE(before.AcumBaseIR.toString(), QStringLiteral("3000"));
     QCOMPARE(before.AcumIRRF.toString(), QStringLiteral("364.5"));
     QCOMPARE(before.AcumINSS.toString(), QStringLiteral("120"));
 
     t.db->exec(QStringLiteral("ALTER TABLE tbRecibos RENAME TO tbRecibosOld"));
-    const MonthSums after = PegarAcumulosContas(*t.db, QStringLiteral("000001"), QStringLiteral("000001"), QDate(2007, 3, 15));
+    const MonthSums after = monthSums(*t.db, QStringLiteral("000001"), QStringLiteral("000001"), QDate(2007, 3, 15));
     QVERIFY(after.AcumBaseIR.isZero() && after.AcumIRRF.isZero() && after.AcumINSS.isZero());
 }
 

@@ -1,11 +1,11 @@
 #include "data/prompter.h"
-#include "registries/ui/tfrmcadforn.h"
-#include "registries/ui/tfrmcadprogramas.h"
-#include "registries/ui/tfrmcadsec.h"
-#include "registries/ui/tfrmcadserv.h"
+#include "registries/ui/supplierwindow.h"
+#include "registries/ui/classificationwindow.h"
+#include "registries/ui/departmentwindow.h"
+#include "registries/ui/servicewindow.h"
 #include "shell/ui/application.h"
 #include "support/testsupport.h"
-#include "taxes/ui/tfrmcadinss.h"
+#include "taxes/ui/taxsettingswindow.h"
 #include "windowtesting.h"
 
 #include <QComboBox>
@@ -95,12 +95,12 @@ bool isReadOnly(QWidget *control)
 // Browse: New, Edit, Delete, Close, search and navigator on; Store and Cancel off.
 void verifyConfiguration(RegistryWindow &w, bool editing, const Kind &k)
 {
-    for (QToolButton *b : {w.btNovo, w.btAlterar, w.btexcluir, w.btFechar, w.btPesquisa}) {
+    for (QToolButton *b : {w.newButton, w.editButton, w.deleteButton, w.closeButton, w.searchButton}) {
         if (b)
             QCOMPARE(b->isEnabled(), !editing);
     }
-    QCOMPARE(w.btGravar->isEnabled(), editing);
-    QCOMPARE(w.btCancelar->isEnabled(), editing);
+    QCOMPARE(w.saveButton->isEnabled(), editing);
+    QCOMPARE(w.cancelButton->isEnabled(), editing);
     for (const QString &name : k.switched)
         QVERIFY2(isReadOnly(child(w, name)) == !editing, qPrintable(name));
     if (!k.codeControl.isEmpty())
@@ -111,23 +111,23 @@ void verifyConfiguration(RegistryWindow &w, bool editing, const Kind &k)
 void TstRegistryWindow::windows(bool withNew)
 {
     QTest::addColumn<Kind>("kind");
-    QTest::newRow("suppliers") << Kind{make<TfrmCadForn>, "tbForn", "CODIGO", "Forn", "DBEdit2",
-                                       {"DBEdit2", "DBEdit8", "DBEdit11", "DBEdit13", "DBEdit3", "DBEdit4", "DBEdit5",
-                                        "DBComboBox1", "DBEdit7", "DBEdit14", "DBEdit6", "DBEdit9", "DBEdit10", "DBEdit12"},
-                                       "DBEdit1", "OBS", "DBEdit12"};
-    QTest::newRow("departments") << Kind{make<TfrmCadSec>, "tbSec", "COD", "Sec", "DBEdit2",
-                                         {"DBEdit2", "DBEdit3", "DBEdit4", "DBEdit5", "DBComboBox1", "DBEdit7", "DBEdit6",
-                                          "DBEdit13", "DBEdit9", "DBEdit10", "DBEdit11", "DBEdit12", "DBEdit8"},
-                                         "DBEdit1", "IE", "DBEdit13"};
-    QTest::newRow("services") << Kind{make<TfrmCadServ>, "tbServicos", "Doc", "Serv", "DBEdit1",
-                                      {"DBEdit1", "DBEdit8", "DBEdit11", "DBEdit7", "DBComboBox1", "DBMemo1", "DBEdit5",
-                                       "DBEdit9", "DBEdit10", "DBEdit6"},
-                                      "", "Setor", "DBEdit7"};
-    QTest::newRow("classifications") << Kind{make<TfrmCadProgramas>, "tbControles", "COD", "Sec", "DBEdit12",
-                                             {"DBEdit11", "DBEdit12"}, "", "DESCRICAO", "DBEdit12"};
+    QTest::newRow("suppliers") << Kind{make<SupplierWindow>, "tbForn", "CODIGO", "Forn", "nameEdit",
+                                       {"nameEdit", "cpfEdit", "rgEdit", "registeredEdit", "addressEdit", "districtEdit", "cityEdit",
+                                        "stateBox", "cepEdit", "pisEdit", "dependantsEdit", "phoneEdit", "mobileEdit", "notesEdit"},
+                                       "codeEdit", "OBS", "notesEdit"};
+    QTest::newRow("departments") << Kind{make<DepartmentWindow>, "tbSec", "COD", "Sec", "nameEdit",
+                                         {"nameEdit", "addressEdit", "districtEdit", "cityEdit", "stateBox", "cepEdit", "cnpjEdit",
+                                          "stateRegistrationEdit", "phoneEdit", "faxEdit", "authoriserTitleEdit", "authoriserEdit", "authoriserCpfEdit"},
+                                         "codeEdit", "IE", "stateRegistrationEdit"};
+    QTest::newRow("services") << Kind{make<ServiceWindow>, "tbServicos", "Doc", "Serv", "classificationEdit",
+                                      {"classificationEdit", "supplierEdit", "departmentEdit", "sectorEdit", "typeBox", "descriptionMemo", "inssRateEdit",
+                                       "inssBaseEdit", "issRateEdit", "irBaseEdit"},
+                                      "", "Setor", "sectorEdit"};
+    QTest::newRow("classifications") << Kind{make<ClassificationWindow>, "tbControles", "COD", "Sec", "descriptionEdit",
+                                             {"codeEdit", "descriptionEdit"}, "", "DESCRICAO", "descriptionEdit"};
     if (!withNew)
-        QTest::newRow("tax settings") << Kind{make<TfrmCadINSS>, "tbCod", "", "", "DBEdit1", {"DBEdit1", "DBEdit2"}, "",
-                                              "Dep", "DBEdit2"};
+        QTest::newRow("tax settings") << Kind{make<TaxSettingsWindow>, "tbCod", "", "", "inssCeilingEdit", {"inssCeilingEdit", "dependantDeductionEdit"}, "",
+                                              "Dep", "dependantDeductionEdit"};
 }
 
 void TstRegistryWindow::configurationsAndKeys()
@@ -167,7 +167,7 @@ void TstRegistryWindow::configurationsAndKeys()
     }
     QCOMPARE(p.texts(), QStringList{"Abandonar alterações?"});
     QCOMPARE(w->mode(), RegistryWindow::Mode::Editing);
-    w->btCancelar->click();
+    w->cancelButton->click();
     QCOMPARE(w->mode(), RegistryWindow::Mode::Browse);
     verifyConfiguration(*w, false, kind);
     QCOMPARE(QApplication::focusWidget(), child(*w, kind.firstField));
@@ -175,7 +175,7 @@ void TstRegistryWindow::configurationsAndKeys()
     // Alt+A edits, ESC closes once browsing.
     press(*w, Qt::Key_A, Qt::AltModifier);
     QCOMPARE(w->mode(), RegistryWindow::Mode::Editing);
-    w->btCancelar->click();
+    w->cancelButton->click();
     press(*w, Qt::Key_Escape);
     QVERIFY(!w->isVisible());
 }
@@ -188,7 +188,7 @@ void TstRegistryWindow::closeIsRefusedWhileEditing()
     ScriptedPrompter p;
     auto w = kind.make(*t.db, p);
     QVERIFY(showActive(*w));
-    w->btAlterar->click();
+    w->editButton->click();
     focusOn(child(*w, kind.valueControl));
     QVERIFY(!w->close());
     settle();
@@ -206,7 +206,7 @@ void TstRegistryWindow::storeAnsweredNoKeepsEditing()
     ScriptedPrompter p;
     auto w = kind.make(*t.db, p);
     QVERIFY(showActive(*w));
-    w->btAlterar->click();
+    w->editButton->click();
     auto *edit = qobject_cast<QLineEdit *>(child(*w, kind.valueControl));
     focusOn(edit);
     edit->setText("7");
@@ -217,7 +217,7 @@ void TstRegistryWindow::storeAnsweredNoKeepsEditing()
     QCOMPARE(p.texts(), QStringList{"Confirma as informações?"});
     QCOMPARE(w->mode(), RegistryWindow::Mode::Editing);
     QCOMPARE(edit->text().left(1), QStringLiteral("7"));
-    QVERIFY(w->btGravar->isEnabled());
+    QVERIFY(w->saveButton->isEnabled());
     QCOMPARE(QApplication::focusWidget(), child(*w, kind.firstField));
 }
 
@@ -230,7 +230,7 @@ void TstRegistryWindow::storeAnsweredYesStores()
     auto w = kind.make(*t.db, p);
     QVERIFY(showActive(*w));
     const QString code = kind.codeField.isEmpty() ? QString() : w->qrPadrao().text(kind.codeField);
-    w->btAlterar->click();
+    w->editButton->click();
     auto *edit = qobject_cast<QLineEdit *>(child(*w, kind.valueControl));
     focusOn(edit);
     edit->selectAll();
@@ -257,7 +257,7 @@ void TstRegistryWindow::refusedStoreKeepsEditingAndSaysWhy()
     ScriptedPrompter p;
     auto w = kind.make(*t.db, p);
     QVERIFY(showActive(*w));
-    w->btAlterar->click();
+    w->editButton->click();
     auto *edit = qobject_cast<QLineEdit *>(child(*w, kind.valueControl));
     focusOn(edit);
     edit->selectAll();

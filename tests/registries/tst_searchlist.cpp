@@ -59,12 +59,12 @@ QString currentCode(SearchList &list)
 std::unique_ptr<SearchList> makeList(const QString &kind, const Database &db, Prompter &p)
 {
     if (kind == "forn")
-        return std::make_unique<TfrmPForn>(db, p);
+        return std::make_unique<SupplierSearchList>(db, p);
     if (kind == "sec")
-        return std::make_unique<TfrmPSec>(db, p);
+        return std::make_unique<DepartmentSearchList>(db, p);
     if (kind == "serv")
-        return std::make_unique<TfrmPServ>(db, p);
-    return std::make_unique<TfrmPProg>(db, p);
+        return std::make_unique<ServiceSearchList>(db, p);
+    return std::make_unique<ClassificationSearchList>(db, p);
 }
 } // namespace
 
@@ -141,7 +141,7 @@ void TstSearchList::typedSearch()
     p.inputs = answer;
     auto l = makeList(list, *m_db->db, p);
     QVERIFY(showActive(*l));
-    QTest::keyClick(l->DBGrid1, key);
+    QTest::keyClick(l->listGrid, key);
     QCOMPARE(p.captions, QStringList{"Informe os dados"});
     QCOMPARE(p.prompts, QStringList{prompt});
     QCOMPARE(p.initial, QStringList{QString(QChar(key)).toLower()}); // the box opens with the typed character
@@ -161,9 +161,9 @@ void TstSearchList::charactersThatOpenNoPrompt()
 {
     QFETCH(QString, text);
     PromptRecorder p;
-    TfrmPForn l(*m_db->db, p);
+    SupplierSearchList l(*m_db->db, p);
     QVERIFY(showActive(l));
-    QTest::sendKeyEvent(QTest::Click, l.DBGrid1, Qt::Key_unknown, text, Qt::NoModifier);
+    QTest::sendKeyEvent(QTest::Click, l.listGrid, Qt::Key_unknown, text, Qt::NoModifier);
     QVERIFY(p.prompts.isEmpty());
     QCOMPARE(l.currentRow(), 0);
 }
@@ -183,10 +183,10 @@ void TstSearchList::enterConfirmsAndEscCancels()
     QFETCH(bool, accepted);
     QFETCH(QString, code);
     ScriptedPrompter p;
-    TfrmPForn l(*m_db->db, p);
+    SupplierSearchList l(*m_db->db, p);
     QVERIFY(showActive(l));
-    QTest::keyClick(l.DBGrid1, Qt::Key_Down); // ANA, then BRUNO
-    QTest::keyClick(l.DBGrid1, key);
+    QTest::keyClick(l.listGrid, Qt::Key_Down); // ANA, then BRUNO
+    QTest::keyClick(l.listGrid, key);
     QVERIFY(!l.isVisible());
     QCOMPARE(l.result(), accepted ? int(QDialog::Accepted) : int(QDialog::Rejected));
     QCOMPARE(l.code(), code);
@@ -213,7 +213,7 @@ void TstSearchList::buttonLettersOfTheServicesList()
     ScriptedPrompter p;
     auto l = makeList(list, *m_db->db, p);
     QVERIFY(showActive(*l));
-    QTest::keyClick(l->DBGrid1, key);
+    QTest::keyClick(l->listGrid, key);
     if (result < 0) {
         QCOMPARE(p.prompts.size(), 1);
         QVERIFY(l->isVisible());
@@ -228,9 +228,9 @@ void TstSearchList::emptyListHandsBackAnEmptyCode()
 {
     m_db->db->exec("DELETE FROM tbControles");
     ScriptedPrompter p;
-    TfrmPProg l(*m_db->db, p);
+    ClassificationSearchList l(*m_db->db, p);
     QCOMPARE(l.qrPadrao().rowCount(), 0);
-    l.BitBtn1Click();
+    l.confirmChoice();
     QCOMPARE(l.result(), int(QDialog::Accepted));
     QCOMPARE(l.code(), QString());
 }
@@ -256,15 +256,15 @@ void TstSearchList::listsShowTheirCaptions()
     ScriptedPrompter p;
     auto l = makeList(list, *m_db->db, p);
     QCOMPARE(l->windowTitle(), title);
-    QCOMPARE(l->BitBtn1->text(), ok);
-    QVERIFY(l->BitBtn1->isDefault());
-    QCOMPARE(l->BitBtn1->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(l->okButton->text(), ok);
+    QVERIFY(l->okButton->isDefault());
+    QCOMPARE(l->okButton->focusPolicy(), Qt::NoFocus);
     QStringList shown;
     for (int i = 0; i < l->qrPadrao().columnCount(); ++i)
         shown << l->qrPadrao().headerData(i, Qt::Horizontal).toString();
     QCOMPARE(shown, columns);
     QStringList panels;
-    for (QLabel *panel : l->StatusBar1->findChildren<QLabel *>())
+    for (QLabel *panel : l->statusLine->findChildren<QLabel *>())
         panels << panel->text();
     QCOMPARE(panels, (QStringList{"Digite a informação desejada para pesquisar", "ENTER - CONFIRMAR", "ESC - CANCELAR"}));
 }

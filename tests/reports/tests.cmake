@@ -1,4 +1,4 @@
-zelvarin_add_test(tst_periodo reports/tst_periodo.cpp GUI)
+zelvarin_add_test(tst_perioddialog reports/tst_perioddialog.cpp GUI)
 zelvarin_add_test(tst_transportir reports/tst_transportir.cpp)
 zelvarin_add_test(tst_incomestatement reports/tst_incomestatement.cpp)
 target_link_libraries(tst_incomestatement PRIVATE zelvarin_reportfixture)

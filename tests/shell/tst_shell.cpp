@@ -4,13 +4,13 @@
 #include "data/query.h"
 #include "data/table.h"
 #include "data/ui/dateedit.h"
-#include "receipts/ui/tfrmgerarecibos.h"
-#include "reports/ui/tfrmperiodo.h"
+#include "receipts/ui/batchwindow.h"
+#include "reports/ui/perioddialog.h"
 #include "shell/ui/application.h"
-#include "shell/ui/tfrmcaduser.h"
-#include "shell/ui/tfrmlog.h"
-#include "shell/ui/tfrmprincipal.h"
-#include "shell/ui/tfrmsobre.h"
+#include "shell/ui/userwindow.h"
+#include "shell/ui/logindialog.h"
+#include "shell/ui/mainwindow.h"
+#include "shell/ui/aboutdialog.h"
 #include "version.h"
 #include "support/testsupport.h"
 
@@ -83,7 +83,7 @@ struct DialogRecorder
 {
     QStringList titles;
     std::function<void(QDialog &)> act;
-    void attach(TfrmPrincipal &w)
+    void attach(MainWindow &w)
     {
         w.runDialog = [this](QDialog &d) {
             titles << d.windowTitle();
@@ -94,17 +94,17 @@ struct DialogRecorder
     }
 };
 
-void logIn(TfrmPrincipal &w)
+void logIn(MainWindow &w)
 {
     DialogRecorder dialogs;
     dialogs.act = [](QDialog &d) {
-        auto &login = static_cast<Tfrmlog &>(d);
-        login.Edit1->setText("ADMIN");
-        login.Edit2->setText(InitialAdminPassword);
-        login.BitBtn1Click();
+        auto &login = static_cast<LoginDialog &>(d);
+        login.nameEdit->setText("ADMIN");
+        login.passwordEdit->setText(InitialAdminPassword);
+        login.logIn();
     };
     dialogs.attach(w);
-    w.MudarUser1Click();
+    w.changeUser();
     w.runDialog = [](QDialog &) { return 0; };
 }
 
@@ -126,7 +126,7 @@ void TstShell::menuAndToolbar()
 {
     TempDatabase t;
     ScriptedPrompter prompter;
-    TfrmPrincipal w(*t.db, prompter);
+    MainWindow w(*t.db, prompter);
     QCOMPARE(w.windowTitle(), QStringLiteral("Zelvarin - Controle e Emissão de Recibos"));
 
     const QList<QPair<QString, QStringList>> expected{
@@ -150,19 +150,19 @@ void TstShell::menuAndToolbar()
             items << (a->isSeparator() ? QStringLiteral("-") : a->text());
         QCOMPARE(items, expected[i].second);
     }
-    QCOMPARE(w.findChild<QAction *>("MudarUser1")->shortcut(), QKeySequence(Qt::Key_F5));
-    QCOMPARE(w.findChild<QAction *>("Ca1")->text(), QStringLiteral("Cad. Secretarias"));
+    QCOMPARE(w.findChild<QAction *>("changeUserAction")->shortcut(), QKeySequence(Qt::Key_F5));
+    QCOMPARE(w.findChild<QAction *>("departmentsAction")->text(), QStringLiteral("Cad. Secretarias"));
 
     QStringList buttons;
-    for (QToolButton *b : w.Panel1->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly)) {
-        if (b->objectName().startsWith("SpeedButton")) {
+    for (QToolButton *b : w.toolbar->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly)) {
+        if (!b->objectName().startsWith("qt_")) { // not the toolbar's own extension button
             buttons << b->objectName();
             QVERIFY(!b->icon().isNull());
             QVERIFY(b->text().isEmpty());
         }
     }
-    QCOMPARE(buttons, (QStringList{"SpeedButton1", "SpeedButton2", "SpeedButton3", "SpeedButton6", "SpeedButton7",
-                                   "SpeedButton8"}));
+    QCOMPARE(buttons, (QStringList{"suppliersButton", "departmentsButton", "servicesButton", "taxSettingsButton", "changeUserButton",
+                                   "exitButton"}));
 }
 
 void TstShell::closingAsksSairDoSistema_data()
@@ -180,7 +180,7 @@ void TstShell::closingAsksSairDoSistema()
     TempDatabase t;
     ScriptedPrompter prompter;
     prompter.answers = {answer};
-    TfrmPrincipal w(*t.db, prompter);
+    MainWindow w(*t.db, prompter);
     DialogRecorder dialogs;
     dialogs.attach(w);
     w.show();
@@ -196,11 +196,11 @@ void TstShell::sairEndsWithoutAsking()
 {
     TempDatabase t;
     ScriptedPrompter prompter;
-    TfrmPrincipal w(*t.db, prompter);
+    MainWindow w(*t.db, prompter);
     DialogRecorder dialogs;
     dialogs.attach(w);
     w.show();
-    w.findChild<QToolButton *>("SpeedButton8")->click();
+    w.findChild<QToolButton *>("exitButton")->click();
     QVERIFY(w.programEnded());
     QVERIFY(!w.isVisible());
     QVERIFY(prompter.boxes.isEmpty());
@@ -210,13 +210,13 @@ void TstShell::f5OpensTheLogin()
 {
     TempDatabase t;
     ScriptedPrompter prompter;
-    TfrmPrincipal w(*t.db, prompter);
+    MainWindow w(*t.db, prompter);
     DialogRecorder dialogs;
     dialogs.act = [](QDialog &d) {
-        auto &login = static_cast<Tfrmlog &>(d);
-        login.Edit1->setText("ADMIN");
-        login.Edit2->setText(InitialAdminPassword);
-        login.BitBtn1Click();
+        auto &login = static_cast<LoginDialog &>(d);
+        login.nameEdit->setText("ADMIN");
+        login.passwordEdit->setText(InitialAdminPassword);
+        login.logIn();
     };
     dialogs.attach(w);
     w.show();
@@ -225,7 +225,7 @@ void TstShell::f5OpensTheLogin()
     QTRY_COMPARE(dialogs.titles, QStringList{"Identifique-se"}); // the start-up login
     QVERIFY(w.loggedIn());
     dialogs.titles.clear();
-    dialogs.act = [](QDialog &d) { static_cast<Tfrmlog &>(d).BitBtn2Click(); };
+    dialogs.act = [](QDialog &d) { static_cast<LoginDialog &>(d).cancelLogin(); };
     QTest::keyClick(&w, Qt::Key_F5);
     QCOMPARE(dialogs.titles, QStringList{"Identifique-se"});
     QVERIFY(w.programEnded()); // "Cacelar" ends the program even after a login
@@ -237,16 +237,16 @@ void TstShell::startUpChecksBackfillsAndLogsIn()
     t.db->exec("ALTER TABLE tbForn DROP COLUMN PIS");
     Query(*t.db, "INSERT INTO tbRecibos (Cod) VALUES ('000001')").exec();
     ScriptedPrompter prompter;
-    TfrmPrincipal w(*t.db, prompter);
+    MainWindow w(*t.db, prompter);
     DialogRecorder dialogs;
     dialogs.act = [](QDialog &d) {
-        auto &login = static_cast<Tfrmlog &>(d);
-        login.Edit1->setText("ADMIN");
-        login.Edit2->setText(InitialAdminPassword);
-        login.BitBtn1Click();
+        auto &login = static_cast<LoginDialog &>(d);
+        login.nameEdit->setText("ADMIN");
+        login.passwordEdit->setText(InitialAdminPassword);
+        login.logIn();
     };
     dialogs.attach(w);
-    w.FormShow();
+    w.startUp();
     QCOMPARE(dialogs.titles, QStringList{"Identifique-se"});
     QVERIFY(w.loggedIn());
     QVERIFY(!w.programEnded());
@@ -261,11 +261,11 @@ void TstShell::abandoningTheFirstLoginEndsTheProgram()
     TempDatabase t;
     t.db->exec("DROP TABLE tbForn"); // the check fails: shown, start-up goes on
     ScriptedPrompter prompter;
-    TfrmPrincipal w(*t.db, prompter);
+    MainWindow w(*t.db, prompter);
     DialogRecorder dialogs;
     dialogs.act = [](QDialog &d) { d.reject(); }; // title-bar close
     dialogs.attach(w);
-    w.FormShow();
+    w.startUp();
     QCOMPARE(prompter.boxes.size(), 1);
     QCOMPARE(prompter.boxes[0].caption, QStringLiteral("Zelvarin"));
     QCOMPARE(prompter.boxes[0].icon, Prompter::Icon::Stop);
@@ -281,12 +281,12 @@ void TstShell::login_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("focus");
     QTest::newRow("name typed in lower case is upper-cased") << "admin" << "admin" << "" << "";
-    QTest::newRow("unknown user") << "PEDRO" << "x" << "Usuário não cadastrado" << "Edit1";
-    QTest::newRow("wrong password") << "ADMIN" << "admin2" << "Senha incorreta" << "Edit2";
-    QTest::newRow("longer than six never matches") << "LONGO" << "1234567" << "Senha incorreta" << "Edit2";
+    QTest::newRow("unknown user") << "PEDRO" << "x" << "Usuário não cadastrado" << "nameEdit";
+    QTest::newRow("wrong password") << "ADMIN" << "admin2" << "Senha incorreta" << "passwordEdit";
+    QTest::newRow("longer than six never matches") << "LONGO" << "1234567" << "Senha incorreta" << "passwordEdit";
     QTest::newRow("name stored in lower case still logs in") << "Maria" << "maria" << "" << "";
     QTest::newRow("first of two namesakes opens") << "JOSE" << "first" << "" << "";
-    QTest::newRow("second of two namesakes does not") << "JOSE" << "second" << "Senha incorreta" << "Edit2";
+    QTest::newRow("second of two namesakes does not") << "JOSE" << "second" << "Senha incorreta" << "passwordEdit";
 }
 
 void TstShell::login()
@@ -304,14 +304,14 @@ void TstShell::login()
     addUser(*t.db, "LONGO", "1234567");
     ScriptedPrompter prompter;
     bool loggedIn = false;
-    Tfrmlog dialog(*t.db, prompter, loggedIn);
+    LoginDialog dialog(*t.db, prompter, loggedIn);
     dialog.show();
     QApplication::setActiveWindow(&dialog);
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
-    QTest::keyClicks(dialog.Edit1, typedName);
-    QTest::keyClicks(dialog.Edit2, typedPassword);
-    QCOMPARE(dialog.Edit2->displayText(), QString(typedPassword.size(), u'#'));
-    dialog.BitBtn1Click();
+    QTest::keyClicks(dialog.nameEdit, typedName);
+    QTest::keyClicks(dialog.passwordEdit, typedPassword);
+    QCOMPARE(dialog.passwordEdit->displayText(), QString(typedPassword.size(), u'#'));
+    dialog.logIn();
     if (message.isEmpty()) {
         QVERIFY(prompter.boxes.isEmpty());
         QVERIFY(loggedIn);
@@ -333,15 +333,15 @@ void TstShell::loginClosingAfterASuccessfulLogin()
     ScriptedPrompter prompter;
     bool loggedIn = true; // an earlier login of this run
     {
-        Tfrmlog dialog(*t.db, prompter, loggedIn);
+        LoginDialog dialog(*t.db, prompter, loggedIn);
         dialog.show();
         dialog.close();
         QVERIFY(!dialog.endProgram());
     }
     {
-        Tfrmlog dialog(*t.db, prompter, loggedIn);
+        LoginDialog dialog(*t.db, prompter, loggedIn);
         dialog.show();
-        dialog.BitBtn2->click();
+        dialog.cancelButton->click();
         QVERIFY(dialog.endProgram());
     }
 }
@@ -351,19 +351,19 @@ void TstShell::enterMovesFromPasswordToOkAndPressesIt()
     TempDatabase t;
     ScriptedPrompter prompter;
     bool loggedIn = false;
-    Tfrmlog dialog(*t.db, prompter, loggedIn);
+    LoginDialog dialog(*t.db, prompter, loggedIn);
     dialog.show();
     QApplication::setActiveWindow(&dialog);
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
-    dialog.Edit1->setFocus();
-    QTest::keyClicks(dialog.Edit1, "admin");
-    QTest::keyClick(dialog.Edit1, Qt::Key_Return);
-    QCOMPARE(QApplication::focusWidget(), dialog.Edit2);
-    QTest::keyClicks(dialog.Edit2, InitialAdminPassword);
-    QTest::keyClick(dialog.Edit2, Qt::Key_Return);
-    QCOMPARE(QApplication::focusWidget(), dialog.BitBtn1);
+    dialog.nameEdit->setFocus();
+    QTest::keyClicks(dialog.nameEdit, "admin");
+    QTest::keyClick(dialog.nameEdit, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), dialog.passwordEdit);
+    QTest::keyClicks(dialog.passwordEdit, InitialAdminPassword);
+    QTest::keyClick(dialog.passwordEdit, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), dialog.okButton);
     QVERIFY(!loggedIn);
-    QTest::keyClick(dialog.BitBtn1, Qt::Key_Return);
+    QTest::keyClick(dialog.okButton, Qt::Key_Return);
     QVERIFY(loggedIn);
 }
 
@@ -372,33 +372,33 @@ void TstShell::userWindowStates()
     TempDatabase t;
     addUser(*t.db, "BETO", "x");
     ScriptedPrompter prompter;
-    TfrmCaduser w(*t.db, prompter);
+    UserWindow w(*t.db, prompter);
     w.show();
     auto navigable = [&] {
         bool any = false;
-        for (QToolButton *b : w.DBNavigator1->findChildren<QToolButton *>())
+        for (QToolButton *b : w.navigator->findChildren<QToolButton *>())
             any = any || b->isEnabled();
         return any;
     };
     auto enabled = [&] {
-        return QList<bool>{w.BitBtn1->isEnabled(), w.BitBtn2->isEnabled(), w.BitBtn3->isEnabled(),
-                           w.BitBtn4->isEnabled(), w.BitBtn5->isEnabled()};
+        return QList<bool>{w.newButton->isEnabled(), w.deleteButton->isEnabled(), w.saveButton->isEnabled(),
+                           w.cancelButton->isEnabled(), w.closeButton->isEnabled()};
     };
     const QList<bool> browsing{true, true, false, false, true};
     const QList<bool> editing{false, false, true, true, false};
     QCOMPARE(enabled(), browsing);
-    QVERIFY(w.DBEdit1->isReadOnly());
-    QCOMPARE(w.DBEdit1->text(), QStringLiteral("ADMIN"));
-    QCOMPARE(w.DBEdit1->maxLength(), 10);
-    QCOMPARE(w.DBEdit2->maxLength(), 6);
+    QVERIFY(w.nameEdit->isReadOnly());
+    QCOMPARE(w.nameEdit->text(), QStringLiteral("ADMIN"));
+    QCOMPARE(w.nameEdit->maxLength(), 10);
+    QCOMPARE(w.passwordEdit->maxLength(), 6);
 
     QVERIFY(navigable());
-    w.BitBtn1->click(); // Novo
+    w.newButton->click(); // Novo
     QCOMPARE(enabled(), editing);
     QVERIFY(!navigable()); // moving would drop the new user
-    QVERIFY(!w.DBEdit1->isReadOnly());
-    QVERIFY(!w.DBEdit2->isReadOnly());
-    QCOMPARE(w.DBEdit1->text(), QString());
+    QVERIFY(!w.nameEdit->isReadOnly());
+    QVERIFY(!w.passwordEdit->isReadOnly());
+    QCOMPARE(w.nameEdit->text(), QString());
 
     QVERIFY(!w.close()); // refused while editing
     QVERIFY(w.isVisible());
@@ -406,16 +406,16 @@ void TstShell::userWindowStates()
     QVERIFY(w.isVisible());
 
     prompter.answers = {Prompter::IdNo};
-    w.BitBtn4->click(); // Cancelar, answered No
+    w.cancelButton->click(); // Cancelar, answered No
     QCOMPARE(prompter.lastText(), QStringLiteral("Tem certeza"));
     QCOMPARE(prompter.boxes.last().icon, Prompter::Icon::Question);
     QCOMPARE(enabled(), editing);
 
-    w.BitBtn4->click(); // Yes
+    w.cancelButton->click(); // Yes
     QCOMPARE(enabled(), browsing);
     QVERIFY(navigable());
-    QVERIFY(w.DBEdit1->isReadOnly());
-    QCOMPARE(w.DBEdit1->text(), QStringLiteral("ADMIN"));
+    QVERIFY(w.nameEdit->isReadOnly());
+    QCOMPARE(w.nameEdit->text(), QStringLiteral("ADMIN"));
     QVERIFY(w.close());
 }
 
@@ -423,14 +423,14 @@ void TstShell::userWindowStoresHashedPassword()
 {
     TempDatabase t;
     ScriptedPrompter prompter;
-    TfrmCaduser w(*t.db, prompter);
+    UserWindow w(*t.db, prompter);
     w.show();
-    w.BitBtn1->click();
-    QTest::keyClicks(w.DBEdit1, "Carla"); // typed as the login types it
-    QTest::keyClicks(w.DBEdit2, "segredo7"); // cut at six
-    QCOMPARE(w.DBEdit2->text(), QStringLiteral("segred"));
-    QCOMPARE(w.DBEdit2->displayText(), QStringLiteral("######"));
-    w.BitBtn3->click(); // Gravar, Yes
+    w.newButton->click();
+    QTest::keyClicks(w.nameEdit, "Carla"); // typed as the login types it
+    QTest::keyClicks(w.passwordEdit, "segredo7"); // cut at six
+    QCOMPARE(w.passwordEdit->text(), QStringLiteral("segred"));
+    QCOMPARE(w.passwordEdit->displayText(), QStringLiteral("######"));
+    w.saveButton->click(); // Gravar, Yes
     QVERIFY(!w.editing());
     QCOMPARE(int(checkLogin(*t.db, QStringLiteral("carla"), QStringLiteral("segred"))), int(LoginResult::Ok));
     Query q(*t.db, "SELECT Nome, Senha FROM tbuser WHERE Nome = 'CARLA'");
@@ -440,9 +440,9 @@ void TstShell::userWindowStoresHashedPassword()
     QVERIFY(PasswordHash::matches(q.value(1).toString(), "segred"));
 
     prompter.answers = {Prompter::IdNo};
-    w.BitBtn2->click(); // Apagar, No
+    w.deleteButton->click(); // Apagar, No
     QCOMPARE(Query(*t.db, "SELECT count(*) FROM tbuser").scalar().toInt(), 2);
-    w.BitBtn2->click(); // Yes
+    w.deleteButton->click(); // Yes
     QCOMPARE(Query(*t.db, "SELECT count(*) FROM tbuser").scalar().toInt(), 1);
 }
 
@@ -451,9 +451,9 @@ void TstShell::userWindowDeleteOnEmptyTableShowsError()
     TempDatabase t;
     Query(*t.db, "DELETE FROM tbuser").exec();
     ScriptedPrompter prompter;
-    TfrmCaduser w(*t.db, prompter);
+    UserWindow w(*t.db, prompter);
     w.show();
-    w.BitBtn2->click();
+    w.deleteButton->click();
     QCOMPARE(prompter.boxes.size(), 2); // "Tem certeza", then the error
     QCOMPARE(prompter.boxes[1].caption, QStringLiteral("Zelvarin"));
     QCOMPARE(prompter.boxes[1].icon, Prompter::Icon::Stop);
@@ -465,28 +465,28 @@ void TstShell::everyItemOpensItsWindow_data()
     QTest::addColumn<QString>("item");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("kind");
-    QTest::newRow("suppliers") << "CadFornecedores1" << "Dravelta - Cadastro de Fornecedores" << "";
-    QTest::newRow("departments") << "Ca1" << "Dravelta - Cadastro de Secretarias" << "";
-    QTest::newRow("services") << "CadServioseAlugueis1" << "Dravelta - Cadastro de Serviços e Locações" << "";
-    QTest::newRow("classifications") << "Controle1" << "Dravelta - Cad. de Classificação" << "";
-    QTest::newRow("services receipts") << "Recibodeservios1" << "Zelvarin - Gerar e imprimir recibos de serviços"
+    QTest::newRow("suppliers") << "suppliersAction" << "Dravelta - Cadastro de Fornecedores" << "";
+    QTest::newRow("departments") << "departmentsAction" << "Dravelta - Cadastro de Secretarias" << "";
+    QTest::newRow("services") << "servicesAction" << "Dravelta - Cadastro de Serviços e Locações" << "";
+    QTest::newRow("classifications") << "classificationsAction" << "Dravelta - Cad. de Classificação" << "";
+    QTest::newRow("services receipts") << "serviceReceiptAction" << "Zelvarin - Gerar e imprimir recibos de serviços"
                                        << "SERVIÇOS";
-    QTest::newRow("transport receipts") << "Recibode1" << "Zelvarin - Gerar e imprimir recibos de transportes"
+    QTest::newRow("transport receipts") << "transportReceiptAction" << "Zelvarin - Gerar e imprimir recibos de transportes"
                                         << "TRANSPORTES";
-    QTest::newRow("rent receipts") << "RecibodeAluguel1"
+    QTest::newRow("rent receipts") << "rentReceiptAction"
                                    << "Zelvarin - Gerar e imprimir recibos de Aluguel de Imóveis" << "ALUGUEL DE IMÓVEIS";
-    QTest::newRow("travel receipts") << "RecibodeViagens1" << "Zelvarin - Gerar e imprimir recibos de viagens"
+    QTest::newRow("travel receipts") << "travelReceiptAction" << "Zelvarin - Gerar e imprimir recibos de viagens"
                                      << "VIAGENS";
-    QTest::newRow("reprint") << "ReimpressodeRecibos1" << "Zelvarin - Reimpressão de Recibos" << "";
-    QTest::newRow("maintenance") << "ManutenodeRecibos1" << "Exclusão de Recibos" << "";
-    QTest::newRow("services report") << "GeraldeRecibos1" << "Relatório Geral de Serviços e Alugueis" << "";
-    QTest::newRow("supplier taxes") << "ImpostosporFornecedor1" << "Relatório Geral de Impostos por fornecedor" << "";
-    QTest::newRow("collected taxes") << "Geraldeimpostosrecolhidos1" << "Relatório Geral de Impostos Recolhidos" << "";
+    QTest::newRow("reprint") << "reprintAction" << "Zelvarin - Reimpressão de Recibos" << "";
+    QTest::newRow("maintenance") << "receiptDeletionAction" << "Exclusão de Recibos" << "";
+    QTest::newRow("services report") << "servicesReportAction" << "Relatório Geral de Serviços e Alugueis" << "";
+    QTest::newRow("supplier taxes") << "supplierTaxReportAction" << "Relatório Geral de Impostos por fornecedor" << "";
+    QTest::newRow("collected taxes") << "taxesCollectedAction" << "Relatório Geral de Impostos Recolhidos" << "";
     QTest::newRow("income statement") << "incomeStatementItem" << "Comprovante de Rendimentos" << "";
-    QTest::newRow("brackets") << "ConfIR1" << "Tabelas de IR" << "";
-    QTest::newRow("tax settings") << "LimINSS1" << "Config. de Tributos" << "";
-    QTest::newRow("users") << "Caduser1" << "Cadastro de Usuários" << "";
-    QTest::newRow("about") << "Zelvarin1" << "Zelvarin" << "";
+    QTest::newRow("brackets") << "incomeTaxBracketsAction" << "Tabelas de IR" << "";
+    QTest::newRow("tax settings") << "taxSettingsAction" << "Config. de Tributos" << "";
+    QTest::newRow("users") << "usersAction" << "Cadastro de Usuários" << "";
+    QTest::newRow("about") << "aboutAction" << "Zelvarin" << "";
 }
 
 void TstShell::everyItemOpensItsWindow()
@@ -496,11 +496,11 @@ void TstShell::everyItemOpensItsWindow()
     QFETCH(QString, kind);
     TempDatabase t;
     ScriptedPrompter prompter;
-    TfrmPrincipal w(*t.db, prompter);
+    MainWindow w(*t.db, prompter);
     DialogRecorder dialogs;
     QString shownKind;
     dialogs.act = [&](QDialog &d) {
-        if (auto *batch = dynamic_cast<TfrmGeraRecibos *>(&d))
+        if (auto *batch = dynamic_cast<BatchWindow *>(&d))
             shownKind = batch->kind();
     };
     dialogs.attach(w);
@@ -517,12 +517,12 @@ void TstShell::transportReportGoesToThePreview()
     t.db->exec("INSERT INTO tbRecibos (Cod, Forn, Data, Tipo, Total, Inss, Irrf) VALUES "
                "('000001', '000001', '2026-03-02', 'TRANSPORTES', 100, 11, 1)");
     ScriptedPrompter prompter;
-    TfrmPrincipal w(*t.db, prompter);
+    MainWindow w(*t.db, prompter);
     DialogRecorder dialogs;
     dialogs.act = [](QDialog &d) {
-        if (auto *period = dynamic_cast<TfrmPeriodo *>(&d)) {
-            period->DateEdit1->setText("01/03/2026");
-            period->DateEdit2->setText("31/03/2026");
+        if (auto *period = dynamic_cast<PeriodDialog *>(&d)) {
+            period->fromEdit->setText("01/03/2026");
+            period->toEdit->setText("31/03/2026");
             period->setResult(QDialog::Accepted);
         }
     };
@@ -531,7 +531,7 @@ void TstShell::transportReportGoesToThePreview()
         dialogs.act(d);
         return d.result();
     };
-    w.findChild<QAction *>("Recibos1")->trigger();
+    w.findChild<QAction *>("transportIrAction")->trigger();
     QCOMPARE(dialogs.titles, (QStringList{"Zelvarin - Período", "Visualização dos recibos"}));
     QVERIFY(prompter.boxes.isEmpty());
 }
@@ -541,19 +541,19 @@ void TstShell::windowWhoseTableIsMissingShowsNothing()
     TempDatabase t;
     t.db->exec("DROP TABLE tbForn");
     ScriptedPrompter prompter;
-    TfrmPrincipal w(*t.db, prompter);
+    MainWindow w(*t.db, prompter);
     DialogRecorder dialogs;
     dialogs.attach(w);
-    w.findChild<QToolButton *>("SpeedButton1")->click();
+    w.findChild<QToolButton *>("suppliersButton")->click();
     QVERIFY(dialogs.titles.isEmpty());
     QVERIFY(prompter.boxes.isEmpty());
-    w.findChild<QAction *>("Zelvarin1")->trigger(); // still usable
+    w.findChild<QAction *>("aboutAction")->trigger(); // still usable
     QCOMPARE(dialogs.titles, QStringList{"Zelvarin"});
 }
 
 void TstShell::aboutBoxShowsTheVersion()
 {
-    TfrmSobre about;
+    AboutDialog about;
     QVERIFY(QString::fromLatin1(ZelvarinVersion).contains(QRegularExpression("^\\d+\\.\\d+")));
     QCOMPARE(about.findChild<QLabel *>("versionLabel")->text(), "Versão " + QString::fromLatin1(ZelvarinVersion));
 }
@@ -563,7 +563,7 @@ void TstShell::backupAndRestoreFromTheMenu()
     TempDatabase t;
     Query(*t.db, "INSERT INTO tbRecibos (Cod) VALUES ('000001')").exec();
     ScriptedPrompter prompter;
-    TfrmPrincipal w(*t.db, prompter);
+    MainWindow w(*t.db, prompter);
     w.clock = [] { return QDateTime(QDate(2026, 3, 16), QTime(12, 0)); };
     const QString chosen = t.dir.filePath("pendrive");
     QDir().mkpath(chosen);
@@ -623,7 +623,7 @@ void TstShell::dailyCopyOnTheDaysFirstClose()
     const QString folder = t.dir.filePath("Backups");
     auto closeOn = [&](const QDate &day) {
         ScriptedPrompter prompter;
-        TfrmPrincipal w(*t.db, prompter);
+        MainWindow w(*t.db, prompter);
         logIn(w);
         w.clock = [day] { return QDateTime(day, QTime(18, 0)); };
         w.show();
@@ -655,11 +655,11 @@ void TstShell::failedDailyCopyNeverBlocksClosing()
     const QString pendrive = t.dir.filePath("media/PENDRIVE"); // chosen once, not there today
     Backup::setFolder(pendrive);
     ScriptedPrompter prompter;
-    TfrmPrincipal w(*t.db, prompter);
+    MainWindow w(*t.db, prompter);
     logIn(w);
     w.show();
     if (sair)
-        w.findChild<QToolButton *>("SpeedButton8")->click();
+        w.findChild<QToolButton *>("exitButton")->click();
     else
         QVERIFY(w.close());
     QVERIFY(w.programEnded());

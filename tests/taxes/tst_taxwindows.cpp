@@ -3,8 +3,8 @@
 #include "registries/windowtesting.h"
 #include "shell/ui/application.h"
 #include "support/testsupport.h"
-#include "taxes/ui/tfrmcadinss.h"
-#include "taxes/ui/tfrmtableair.h"
+#include "taxes/ui/taxsettingswindow.h"
+#include "taxes/ui/incometaxbracketswindow.h"
 #include "registries/ui/sectionband.h"
 #include "receipts/receiptgenerator.h"
 #include "receipts/receiptkind.h"
@@ -39,26 +39,26 @@ private Q_SLOTS:
 };
 
 namespace {
-bool browseButtons(TfrmTableaIR &w)
+bool browseButtons(IncomeTaxBracketsWindow &w)
 {
-    return w.btNovo->isEnabled() && w.btAlterar->isEnabled() && w.btexcluir->isEnabled() && w.btFechar->isEnabled()
-        && w.btNavegador->isEnabled() && !w.btGravar->isEnabled() && !w.btCancelar->isEnabled();
+    return w.newButton->isEnabled() && w.editButton->isEnabled() && w.deleteButton->isEnabled() && w.closeButton->isEnabled()
+        && w.navigator->isEnabled() && !w.saveButton->isEnabled() && !w.cancelButton->isEnabled();
 }
-bool editingButtons(TfrmTableaIR &w)
+bool editingButtons(IncomeTaxBracketsWindow &w)
 {
-    return !w.btNovo->isEnabled() && !w.btAlterar->isEnabled() && !w.btexcluir->isEnabled() && !w.btFechar->isEnabled()
-        && !w.btNavegador->isEnabled() && w.btGravar->isEnabled() && w.btCancelar->isEnabled();
+    return !w.newButton->isEnabled() && !w.editButton->isEnabled() && !w.deleteButton->isEnabled() && !w.closeButton->isEnabled()
+        && !w.navigator->isEnabled() && w.saveButton->isEnabled() && w.cancelButton->isEnabled();
 }
 // Alicota, Piso, Teto locked; Cod and Pdeducao never.
-bool locked(TfrmTableaIR &w)
+bool locked(IncomeTaxBracketsWindow &w)
 {
-    return w.DBEdit2->isReadOnly() && w.DBEdit3->isReadOnly() && w.DBEdit4->isReadOnly() && !w.DBEdit1->isReadOnly()
-        && !w.DBEdit5->isReadOnly();
+    return w.rateEdit->isReadOnly() && w.floorEdit->isReadOnly() && w.ceilingEdit->isReadOnly() && !w.codeEdit->isReadOnly()
+        && !w.deductionEdit->isReadOnly();
 }
-bool unlocked(TfrmTableaIR &w)
+bool unlocked(IncomeTaxBracketsWindow &w)
 {
-    return !w.DBEdit1->isReadOnly() && !w.DBEdit2->isReadOnly() && !w.DBEdit3->isReadOnly() && !w.DBEdit4->isReadOnly()
-        && !w.DBEdit5->isReadOnly();
+    return !w.codeEdit->isReadOnly() && !w.rateEdit->isReadOnly() && !w.floorEdit->isReadOnly() && !w.ceilingEdit->isReadOnly()
+        && !w.deductionEdit->isReadOnly();
 }
 void retype(QLineEdit *edit, const QString &text)
 {
@@ -84,24 +84,24 @@ void TstTaxWindows::settingsStoreAmountsInCents()
     QFETCH(double, stored);
     TempDatabase t;
     ScriptedPrompter p;
-    TfrmCadINSS w(*t.db, p);
+    TaxSettingsWindow w(*t.db, p);
     QVERIFY(showActive(w));
-    QVERIFY(!w.btNovo && !w.btexcluir && !w.btNavegador && !w.btPesquisa && !w.StatusBar2);
+    QVERIFY(!w.newButton && !w.deleteButton && !w.navigator && !w.searchButton && !w.keyLegend);
     press(w, Qt::Key_F5);
-    QCOMPARE(w.DBEdit1->text(), QStringLiteral("932,31")); // plain while editing
-    retype(w.DBEdit1, typed);
+    QCOMPARE(w.inssCeilingEdit->text(), QStringLiteral("932,31")); // plain while editing
+    retype(w.inssCeilingEdit, typed);
     press(w, Qt::Key_Tab);
     press(w, Qt::Key_F10);
     QCOMPARE(p.texts(), QStringList{"Confirma as informações?"});
     QCOMPARE(scalar(*t.db, "SELECT Inss FROM tbCod").toDouble(), stored);
-    QVERIFY(w.DBEdit1->text().startsWith("R$")); // currency while browsing
+    QVERIFY(w.inssCeilingEdit->text().startsWith("R$")); // currency while browsing
 }
 
 void TstTaxWindows::rulesInForceShownAndStored()
 {
     TempDatabase t;
     ScriptedPrompter p;
-    TfrmCadINSS w(*t.db, p);
+    TaxSettingsWindow w(*t.db, p);
     QVERIFY(showActive(w));
     const QList<QLineEdit *> rules{w.inssMesEdit, w.descSimpEdit, w.redIsentoEdit, w.redLimiteEdit,
                                    w.redAEdit, w.redBEdit, w.minIrrfEdit};
@@ -148,7 +148,7 @@ void TstTaxWindows::rulesInForceRefuseWhatTheyCannotMean()
     QFETCH(QString, typed);
     TempDatabase t;
     ScriptedPrompter p;
-    TfrmCadINSS w(*t.db, p);
+    TaxSettingsWindow w(*t.db, p);
     QVERIFY(showActive(w));
     press(w, Qt::Key_F5);
     auto *edit = w.findChild<QLineEdit *>(field);
@@ -167,40 +167,40 @@ void TstTaxWindows::bracketWindowOpensWithNothingLocked()
 {
     TempDatabase t;
     ScriptedPrompter p;
-    TfrmTableaIR w(*t.db, p);
+    IncomeTaxBracketsWindow w(*t.db, p);
     QCOMPARE(w.windowTitle(), QStringLiteral("Tabelas de IR"));
     QVERIFY(browseButtons(w));
     QVERIFY(unlocked(w));
-    QCOMPARE(w.DBEdit1->text(), QStringLiteral("000001"));
-    QCOMPARE(w.DBEdit4->text(), QStringLiteral("R$ 2428,80"));
-    QCOMPARE(w.DBEdit2->text(), QStringLiteral("0,00%"));
+    QCOMPARE(w.codeEdit->text(), QStringLiteral("000001"));
+    QCOMPARE(w.ceilingEdit->text(), QStringLiteral("R$ 2428,80"));
+    QCOMPARE(w.rateEdit->text(), QStringLiteral("0,00%"));
 }
 
 void TstTaxWindows::newBracketStoredLocksRateAndBounds()
 {
     TempDatabase t;
     ScriptedPrompter p;
-    TfrmTableaIR w(*t.db, p);
+    IncomeTaxBracketsWindow w(*t.db, p);
     QVERIFY(showActive(w));
-    w.btNovo->click();
+    w.newButton->click();
     QCOMPARE(w.tbRegras().state(), Table::State::Insert);
     QVERIFY(editingButtons(w));
     QVERIFY(unlocked(w));
-    QCOMPARE(w.DBEdit1->text(), QStringLiteral("000006"));
-    QCOMPARE(QApplication::focusWidget(), w.DBEdit2);
-    QTest::keyClicks(w.DBEdit2, "27,5");
-    retype(w.DBEdit3, "5000");
-    retype(w.DBEdit4, "0");
-    retype(w.DBEdit5, "1000,25");
-    w.btGravar->click();
+    QCOMPARE(w.codeEdit->text(), QStringLiteral("000006"));
+    QCOMPARE(QApplication::focusWidget(), w.rateEdit);
+    QTest::keyClicks(w.rateEdit, "27,5");
+    retype(w.floorEdit, "5000");
+    retype(w.ceilingEdit, "0");
+    retype(w.deductionEdit, "1000,25");
+    w.saveButton->click();
     QCOMPARE(p.texts(), QStringList{"Gravar as informações?"});
     QCOMPARE(w.tbRegras().state(), Table::State::Browse);
     QVERIFY(browseButtons(w));
     QVERIFY(locked(w));
     QCOMPARE(scalar(*t.db, "SELECT Alicota || '|' || Piso || '|' || Teto || '|' || Pdeducao FROM tbIR WHERE Cod = '000006'"),
              QStringLiteral("27.5|5000.0|0.0|1000.25"));
-    QCOMPARE(w.DBEdit2->text(), QStringLiteral("27,50%"));
-    QCOMPARE(w.DBEdit3->text(), QStringLiteral("R$ 5000,00"));
+    QCOMPARE(w.rateEdit->text(), QStringLiteral("27,50%"));
+    QCOMPARE(w.floorEdit->text(), QStringLiteral("R$ 5000,00"));
     QVERIFY(w.messagePanel()->text().isEmpty());
 }
 
@@ -208,15 +208,15 @@ void TstTaxWindows::storeAnsweredNoKeepsBothButtons()
 {
     TempDatabase t;
     ScriptedPrompter p;
-    TfrmTableaIR w(*t.db, p);
+    IncomeTaxBracketsWindow w(*t.db, p);
     QVERIFY(showActive(w));
-    w.btAlterar->click();
-    retype(w.DBEdit2, "8");
+    w.editButton->click();
+    retype(w.rateEdit, "8");
     p.answers = {Prompter::IdNo};
-    w.btGravar->click();
+    w.saveButton->click();
     QCOMPARE(w.tbRegras().state(), Table::State::Edit);
     QVERIFY(editingButtons(w));
-    QCOMPARE(w.DBEdit2->text(), QStringLiteral("8"));
+    QCOMPARE(w.rateEdit->text(), QStringLiteral("8"));
     QCOMPARE(scalar(*t.db, "SELECT Alicota FROM tbIR WHERE Cod = '000001'").toDouble(), 0.0);
 }
 
@@ -224,39 +224,39 @@ void TstTaxWindows::cancelLocksAndRestores()
 {
     TempDatabase t;
     ScriptedPrompter p;
-    TfrmTableaIR w(*t.db, p);
+    IncomeTaxBracketsWindow w(*t.db, p);
     QVERIFY(showActive(w));
-    w.btAlterar->click();
-    retype(w.DBEdit4, "1");
-    w.btCancelar->click();
+    w.editButton->click();
+    retype(w.ceilingEdit, "1");
+    w.cancelButton->click();
     QCOMPARE(p.texts(), QStringList{"Abandonar alterações?"});
     QCOMPARE(w.tbRegras().state(), Table::State::Browse);
     QVERIFY(browseButtons(w));
     QVERIFY(locked(w));
-    QCOMPARE(w.DBEdit4->text(), QStringLiteral("R$ 2428,80"));
-    QCOMPARE(QApplication::focusWidget(), w.DBEdit2);
+    QCOMPARE(w.ceilingEdit->text(), QStringLiteral("R$ 2428,80"));
+    QCOMPARE(QApplication::focusWidget(), w.rateEdit);
 }
 
 void TstTaxWindows::deleteAsksApagarEstaFaixaAndShowsTheFirst()
 {
     TempDatabase t;
     ScriptedPrompter p;
-    TfrmTableaIR w(*t.db, p);
-    w.btNavegador->nextButton()->click();
-    w.btNavegador->nextButton()->click();
-    QCOMPARE(w.DBEdit1->text(), QStringLiteral("000003"));
+    IncomeTaxBracketsWindow w(*t.db, p);
+    w.navigator->nextButton()->click();
+    w.navigator->nextButton()->click();
+    QCOMPARE(w.codeEdit->text(), QStringLiteral("000003"));
     p.answers = {Prompter::IdNo};
-    w.btexcluir->click();
-    QCOMPARE(w.DBEdit1->text(), QStringLiteral("000003"));
-    w.btexcluir->click(); // Yes
+    w.deleteButton->click();
+    QCOMPARE(w.codeEdit->text(), QStringLiteral("000003"));
+    w.deleteButton->click(); // Yes
     QCOMPARE(p.texts(), (QStringList{"Apagar esta faixa?", "Apagar esta faixa?"}));
     QCOMPARE(scalar(*t.db, "SELECT count(*) FROM tbIR WHERE Cod = '000003'"), QStringLiteral("0"));
-    QCOMPARE(w.DBEdit1->text(), QStringLiteral("000001")); // the first, not the next
+    QCOMPARE(w.codeEdit->text(), QStringLiteral("000001")); // the first, not the next
 
     t.db->exec("DELETE FROM tbIR");
-    TfrmTableaIR empty(*t.db, p);
+    IncomeTaxBracketsWindow empty(*t.db, p);
     p.boxes.clear();
-    empty.btexcluir->click();
+    empty.deleteButton->click();
     QVERIFY(p.boxes.isEmpty());
 }
 
@@ -264,12 +264,12 @@ void TstTaxWindows::refusedStoreIsToldInTheStatusBar()
 {
     TempDatabase t;
     ScriptedPrompter p;
-    TfrmTableaIR w(*t.db, p);
+    IncomeTaxBracketsWindow w(*t.db, p);
     QVERIFY(showActive(w));
-    w.btNavegador->nextButton()->click();
-    w.btAlterar->click();
-    retype(w.DBEdit1, "000001"); // the code of another bracket
-    w.btGravar->click();
+    w.navigator->nextButton()->click();
+    w.editButton->click();
+    retype(w.codeEdit, "000001"); // the code of another bracket
+    w.saveButton->click();
     QCOMPARE(w.messagePanel()->text(), QStringLiteral("Faixa não gravada: Já existe um registro com este código."));
 
     QCOMPARE(p.texts(), QStringList{"Gravar as informações?"}); // no box beyond the question
@@ -278,15 +278,15 @@ void TstTaxWindows::refusedStoreIsToldInTheStatusBar()
 
     // An empty code is refused before the question; the bracket stays in edit.
     p.boxes.clear();
-    w.DBEdit1->clear();
-    w.btGravar->click();
+    w.codeEdit->clear();
+    w.saveButton->click();
     QCOMPARE(w.messagePanel()->text(), QStringLiteral("Informe o código"));
     QVERIFY(p.boxes.isEmpty());
-    QCOMPARE(QApplication::focusWidget(), w.DBEdit1);
+    QCOMPARE(QApplication::focusWidget(), w.codeEdit);
     QCOMPARE(w.tbRegras().state(), Table::State::Edit);
 
-    retype(w.DBEdit1, "000002");
-    w.btGravar->click();
+    retype(w.codeEdit, "000002");
+    w.saveButton->click();
     QCOMPARE(w.tbRegras().state(), Table::State::Browse);
     QCOMPARE(Query(*t.db, "SELECT count(*) FROM tbIR WHERE Cod IS NULL OR Cod = ''").scalar().toInt(), 0);
     QVERIFY(w.messagePanel()->text().isEmpty());
@@ -296,25 +296,25 @@ void TstTaxWindows::shownTextsReadBackAndNonNumbersAreRefused()
 {
     TempDatabase t;
     ScriptedPrompter p;
-    TfrmTableaIR w(*t.db, p);
+    IncomeTaxBracketsWindow w(*t.db, p);
     QVERIFY(showActive(w));
-    w.btAlterar->click();
+    w.editButton->click();
     // leaving fields that still hold "R$ " and "%" is fine
-    focusOn(w.DBEdit3);
-    focusOn(w.DBEdit4);
-    focusOn(w.DBEdit5);
+    focusOn(w.floorEdit);
+    focusOn(w.ceilingEdit);
+    focusOn(w.deductionEdit);
     QVERIFY(p.boxes.isEmpty());
-    retype(w.DBEdit4, "muito");
+    retype(w.ceilingEdit, "muito");
     press(w, Qt::Key_Tab);
     QCOMPARE(p.boxes.size(), 1);
     QCOMPARE(p.boxes[0].icon, Prompter::Icon::Stop);
-    QCOMPARE(QApplication::focusWidget(), w.DBEdit4);
-    retype(w.DBEdit4, "R$ 2500,00");
-    w.btGravar->click();
+    QCOMPARE(QApplication::focusWidget(), w.ceilingEdit);
+    retype(w.ceilingEdit, "R$ 2500,00");
+    w.saveButton->click();
     QCOMPARE(w.tbRegras().state(), Table::State::Browse);
     QCOMPARE(scalar(*t.db, "SELECT Teto || '|' || Piso FROM tbIR WHERE Cod = '000001'"), QStringLiteral("2500.0|0.0"));
     QCOMPARE(w.hintPanel()->text(), QString());
-    focusOn(w.DBEdit4);
+    focusOn(w.ceilingEdit);
     QCOMPARE(w.hintPanel()->text(), QStringLiteral("R$ 0,00 (zero) para teto no infinito"));
 }
 
@@ -322,34 +322,34 @@ void TstTaxWindows::typingWhileBrowsingStartsEditing()
 {
     TempDatabase t;
     ScriptedPrompter p;
-    TfrmTableaIR w(*t.db, p);
+    IncomeTaxBracketsWindow w(*t.db, p);
     QVERIFY(showActive(w));
-    w.btAlterar->click();
-    w.btCancelar->click();
+    w.editButton->click();
+    w.cancelButton->click();
     QVERIFY(locked(w));
-    focusOn(w.DBEdit5);
-    QTest::keyClick(w.DBEdit5, Qt::Key_End);
-    QTest::keyClick(w.DBEdit5, Qt::Key_1);
+    focusOn(w.deductionEdit);
+    QTest::keyClick(w.deductionEdit, Qt::Key_End);
+    QTest::keyClick(w.deductionEdit, Qt::Key_1);
     QCOMPARE(w.tbRegras().state(), Table::State::Edit);
     QVERIFY(editingButtons(w));
     QVERIFY(unlocked(w));
-    QCOMPARE(QApplication::focusWidget(), w.DBEdit5);
-    QCOMPARE(w.DBEdit5->text(), QStringLiteral("R$ 0,001"));
+    QCOMPARE(QApplication::focusWidget(), w.deductionEdit);
+    QCOMPARE(w.deductionEdit->text(), QStringLiteral("R$ 0,001"));
 
     t.db->exec("DELETE FROM tbIR");
-    TfrmTableaIR empty(*t.db, p);
+    IncomeTaxBracketsWindow empty(*t.db, p);
     QVERIFY(showActive(empty));
-    focusOn(empty.DBEdit1);
-    QTest::keyClicks(empty.DBEdit1, "9");
+    focusOn(empty.codeEdit);
+    QTest::keyClicks(empty.codeEdit, "9");
     QCOMPARE(empty.tbRegras().state(), Table::State::Browse);
-    QCOMPARE(empty.DBEdit1->text(), QString());
+    QCOMPARE(empty.codeEdit->text(), QString());
 }
 
 void TstTaxWindows::noFunctionKeysAndNoClosingWhileEditing()
 {
     TempDatabase t;
     ScriptedPrompter p;
-    TfrmTableaIR w(*t.db, p);
+    IncomeTaxBracketsWindow w(*t.db, p);
     QVERIFY(showActive(w));
     press(w, Qt::Key_F2);
     press(w, Qt::Key_F5);
@@ -361,7 +361,7 @@ void TstTaxWindows::noFunctionKeysAndNoClosingWhileEditing()
     QVERIFY(!w.close());
     QVERIFY(w.isVisible());
     QVERIFY(p.boxes.isEmpty());
-    w.btCancelar->click();
+    w.cancelButton->click();
     QVERIFY(w.close());
 }
 
@@ -370,10 +370,10 @@ void TstTaxWindows::failedCodeLeavesTheCodeEmptySilently()
     TempDatabase t;
     t.db->exec("UPDATE tbCod SET tbir = NULL");
     ScriptedPrompter p;
-    TfrmTableaIR w(*t.db, p);
-    w.btNovo->click();
+    IncomeTaxBracketsWindow w(*t.db, p);
+    w.newButton->click();
     QCOMPARE(w.tbRegras().state(), Table::State::Insert);
-    QCOMPARE(w.DBEdit1->text(), QString());
+    QCOMPARE(w.codeEdit->text(), QString());
     QVERIFY(p.boxes.isEmpty());
     QVERIFY(w.messagePanel()->text().isEmpty());
 }
@@ -384,21 +384,21 @@ void TstTaxWindows::newSettingsReachTheNextReceipt()
     switchOffTaxRules(*t.db);
     ScriptedPrompter p;
     {
-        TfrmCadINSS settings(*t.db, p);
+        TaxSettingsWindow settings(*t.db, p);
         QVERIFY(showActive(settings));
         press(settings, Qt::Key_F5);
-        retype(settings.DBEdit1, "100,00");
+        retype(settings.inssCeilingEdit, "100,00");
         press(settings, Qt::Key_Tab);
         press(settings, Qt::Key_F10);
     }
     {
-        TfrmTableaIR brackets(*t.db, p);
+        IncomeTaxBracketsWindow brackets(*t.db, p);
         QVERIFY(showActive(brackets));
-        brackets.btNavegador->lastButton()->click();
-        QCOMPARE(brackets.DBEdit1->text(), QStringLiteral("000005"));
-        brackets.btAlterar->click();
-        retype(brackets.DBEdit5, "800");
-        brackets.btGravar->click();
+        brackets.navigator->lastButton()->click();
+        QCOMPARE(brackets.codeEdit->text(), QStringLiteral("000005"));
+        brackets.editButton->click();
+        retype(brackets.deductionEdit, "800");
+        brackets.saveButton->click();
     }
     t.db->exec("INSERT INTO tbSec (COD, DESCRICAO) VALUES ('000002', 'SAUDE')");
     t.db->exec("INSERT INTO tbForn (CODIGO, NOME, DEP) VALUES ('000001', 'ANA', '0')");

@@ -15,7 +15,7 @@ void WorkingDialog::done(int result)
     if (!m_closeConfirmed && !canClose())
         return;
     m_closeConfirmed = false;
-    FormClose();
+    windowClosing();
     QDialog::done(result);
 }
 

@@ -3,7 +3,7 @@
 #include <QDialog>
 
 // A working window: fixed size, centred, modal. Whatever closes it (title-bar
-// button, ESC, accept/reject) asks canClose() first and runs FormClose() once.
+// button, ESC, accept/reject) asks canClose() first and runs windowClosing() once.
 class WorkingDialog : public QDialog
 {
 public:
@@ -12,7 +12,7 @@ public:
 
 protected:
     virtual bool canClose() { return true; }
-    virtual void FormClose() {}
+    virtual void windowClosing() {}
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
 

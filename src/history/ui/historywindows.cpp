@@ -68,19 +68,19 @@ C collectedTaxesConfig()
 
 } // namespace
 
-TfrmReimpressao::TfrmReimpressao(const Database &db, Prompter &prompter, QWidget *parent)
+ReprintWindow::ReprintWindow(const Database &db, Prompter &prompter, QWidget *parent)
     : ReceiptListWindow(db, prompter, reprintConfig(), parent)
 {
-    setObjectName(QStringLiteral("frmReimpressao"));
+    setObjectName(QStringLiteral("reprintWindow"));
 }
 
-TfrmMatRecibos::TfrmMatRecibos(const Database &db, Prompter &prompter, QWidget *parent)
+ReceiptDeletionWindow::ReceiptDeletionWindow(const Database &db, Prompter &prompter, QWidget *parent)
     : ReceiptListWindow(db, prompter, maintenanceConfig(), parent)
 {
-    setObjectName(QStringLiteral("frmMatRecibos"));
+    setObjectName(QStringLiteral("receiptDeletionWindow"));
 }
 
-void TfrmMatRecibos::SpeedButton3Click()
+void ReceiptDeletionWindow::runAction()
 {
     const QString code = selectedCode();
     QString question = QStringLiteral("tem certeza que deseja excluir este recibo?");
@@ -89,30 +89,30 @@ void TfrmMatRecibos::SpeedButton3Click()
                         .arg(code, currentValue(QStringLiteral("NOME")).toString(),
                              MoneyFormat::currency(Money::fromReais(currentValue(QStringLiteral("Total")).toDouble()),
                                                    QLocale(QLocale::Portuguese, QLocale::Brazil)));
-    if (m_prompter.Mensagem(question, QStringLiteral("?")) != Prompter::IdYes)
+    if (m_prompter.message(question, QStringLiteral("?")) != Prompter::IdYes)
         return;
     if (!ReceiptList::deleteReceipt(m_db, code)) {
-        m_prompter.Mensagem(QStringLiteral("Erro ao excluir recibo,\n\rSe pessistir contate o fabricante"),
+        m_prompter.message(QStringLiteral("Erro ao excluir recibo,\n\rSe pessistir contate o fabricante"),
                             QStringLiteral("!"));
         return;
     }
-    SpeedButton1Click();
+    applyFilter();
 }
 
-TfrmRelRecibos::TfrmRelRecibos(const Database &db, Prompter &prompter, QWidget *parent)
+ServicesReportWindow::ServicesReportWindow(const Database &db, Prompter &prompter, QWidget *parent)
     : ReceiptListWindow(db, prompter, servicesConfig(), parent)
 {
-    setObjectName(QStringLiteral("frmRelRecibos"));
+    setObjectName(QStringLiteral("servicesReportWindow"));
 }
 
-TfrmRelImpostos::TfrmRelImpostos(const Database &db, Prompter &prompter, QWidget *parent)
+SupplierTaxReportWindow::SupplierTaxReportWindow(const Database &db, Prompter &prompter, QWidget *parent)
     : ReceiptListWindow(db, prompter, supplierTaxesConfig(), parent)
 {
-    setObjectName(QStringLiteral("frmRelImpostos"));
+    setObjectName(QStringLiteral("supplierTaxReportWindow"));
 }
 
-TfrmRelImpostosRec::TfrmRelImpostosRec(const Database &db, Prompter &prompter, QWidget *parent)
+TaxesCollectedWindow::TaxesCollectedWindow(const Database &db, Prompter &prompter, QWidget *parent)
     : ReceiptListWindow(db, prompter, collectedTaxesConfig(), parent)
 {
-    setObjectName(QStringLiteral("frmRelImpostosRec"));
+    setObjectName(QStringLiteral("taxesCollectedWindow"));
 }

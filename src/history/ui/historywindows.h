@@ -3,37 +3,37 @@
 #include "receiptlistwindow.h"
 
 // "Reimpressão de Recibos": prints the listed receipts again.
-class TfrmReimpressao : public ReceiptListWindow
+class ReprintWindow : public ReceiptListWindow
 {
 public:
-    TfrmReimpressao(const Database &db, Prompter &prompter, QWidget *parent = nullptr);
+    ReprintWindow(const Database &db, Prompter &prompter, QWidget *parent = nullptr);
 };
 
 // "Manutenção de Recibos": deletes the selected receipt.
-class TfrmMatRecibos : public ReceiptListWindow
+class ReceiptDeletionWindow : public ReceiptListWindow
 {
 public:
-    TfrmMatRecibos(const Database &db, Prompter &prompter, QWidget *parent = nullptr);
-    void SpeedButton3Click() override;
+    ReceiptDeletionWindow(const Database &db, Prompter &prompter, QWidget *parent = nullptr);
+    void runAction() override;
 };
 
 // "Geral de Serviços".
-class TfrmRelRecibos : public ReceiptListWindow
+class ServicesReportWindow : public ReceiptListWindow
 {
 public:
-    TfrmRelRecibos(const Database &db, Prompter &prompter, QWidget *parent = nullptr);
+    ServicesReportWindow(const Database &db, Prompter &prompter, QWidget *parent = nullptr);
 };
 
 // "Impostos por Fornecedor".
-class TfrmRelImpostos : public ReceiptListWindow
+class SupplierTaxReportWindow : public ReceiptListWindow
 {
 public:
-    TfrmRelImpostos(const Database &db, Prompter &prompter, QWidget *parent = nullptr);
+    SupplierTaxReportWindow(const Database &db, Prompter &prompter, QWidget *parent = nullptr);
 };
 
 // "Geral de impostos recolhidos".
-class TfrmRelImpostosRec : public ReceiptListWindow
+class TaxesCollectedWindow : public ReceiptListWindow
 {
 public:
-    TfrmRelImpostosRec(const Database &db, Prompter &prompter, QWidget *parent = nullptr);
+    TaxesCollectedWindow(const Database &db, Prompter &prompter, QWidget *parent = nullptr);
 };

@@ -87,13 +87,13 @@ ReceiptListWindow::ReceiptListWindow(const Database &db, Prompter &prompter, Rec
         m_db, m_config.second == ReceiptListConfig::Second::Supplier ? ReceiptList::Lookup::Suppliers
                                                                      : ReceiptList::Lookup::Classifications));
     buildUi();
-    dtInicio->setDate(QDate::currentDate().addDays(-30));
-    dtFim->setDate(QDate::currentDate());
-    connect(SpeedButton1, &QPushButton::clicked, this, [this] { guarded(m_prompter, [this] { SpeedButton1Click(); }); });
-    connect(SpeedButton3, &QPushButton::clicked, this, [this] { guarded(m_prompter, [this] { SpeedButton3Click(); }); });
-    connect(SpeedButton2, &QPushButton::clicked, this, &QDialog::close);
-    connect(DBGrid1->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
-        if (!m_placingColumns && m_model && logical < m_model->record().count() && !DBGrid1->isColumnHidden(logical))
+    fromDateEdit->setDate(QDate::currentDate().addDays(-30));
+    toDateEdit->setDate(QDate::currentDate());
+    connect(applyButton, &QPushButton::clicked, this, [this] { guarded(m_prompter, [this] { applyFilter(); }); });
+    connect(actionButton, &QPushButton::clicked, this, [this] { guarded(m_prompter, [this] { runAction(); }); });
+    connect(closeButton, &QPushButton::clicked, this, &QDialog::close);
+    connect(receiptsGrid->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+        if (!m_placingColumns && m_model && logical < m_model->record().count() && !receiptsGrid->isColumnHidden(logical))
             m_columnWidths.insert(m_model->record().fieldName(logical), size);
     });
     DataEntryConventions::install(this);
@@ -102,7 +102,7 @@ ReceiptListWindow::ReceiptListWindow(const Database &db, Prompter &prompter, Rec
 
 ReceiptListWindow::~ReceiptListWindow()
 {
-    DBGrid1->setModel(nullptr);
+    receiptsGrid->setModel(nullptr);
 }
 
 void ReceiptListWindow::buildUi()
@@ -111,17 +111,17 @@ void ReceiptListWindow::buildUi()
     QComboBox *second = lookupBox(this, m_config.second == ReceiptListConfig::Second::Supplier ? "rxForn" : "rxProg",
                                   m_secondModel.get());
     (m_config.second == ReceiptListConfig::Second::Supplier ? rxForn : rxProg) = second;
-    dtInicio = new DateEdit(this);
-    dtInicio->setObjectName(QStringLiteral("dtInicio"));
-    dtFim = new DateEdit(this);
-    dtFim->setObjectName(QStringLiteral("dtFim"));
-    SpeedButton1 = new QPushButton(QStringLiteral("&Aplicar"), this);
-    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-    SpeedButton3 = new QPushButton(m_config.actionCaption, this);
-    SpeedButton3->setObjectName(QStringLiteral("SpeedButton3"));
-    SpeedButton2 = new QPushButton(QStringLiteral("&Fechar"), this);
-    SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
-    for (QPushButton *b : {SpeedButton1, SpeedButton2, SpeedButton3})
+    fromDateEdit = new DateEdit(this);
+    fromDateEdit->setObjectName(QStringLiteral("fromDateEdit"));
+    toDateEdit = new DateEdit(this);
+    toDateEdit->setObjectName(QStringLiteral("toDateEdit"));
+    applyButton = new QPushButton(QStringLiteral("&Aplicar"), this);
+    applyButton->setObjectName(QStringLiteral("applyButton"));
+    actionButton = new QPushButton(m_config.actionCaption, this);
+    actionButton->setObjectName(QStringLiteral("actionButton"));
+    closeButton = new QPushButton(QStringLiteral("&Fechar"), this);
+    closeButton->setObjectName(QStringLiteral("closeButton"));
+    for (QPushButton *b : {applyButton, closeButton, actionButton})
         b->setAutoDefault(true);
 
     // Filter panel.
@@ -143,13 +143,13 @@ void ReceiptListWindow::buildUi()
     } else {
         addBox(secLabel, rxSec);
         if (m_config.kindBox) {
-            ComboBox1 = new QComboBox(this);
-            ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-            ComboBox1->setEditable(true);
-            ComboBox1->setInsertPolicy(QComboBox::NoInsert);
-            ComboBox1->addItems({"TODOS", "ALUGUEL DE IMÓVEIS", "SERVIÇOS", "TRANSPORTES", "VIAGENS"});
-            ComboBox1->setCurrentIndex(0);
-            addBox(QStringLiteral("Tipo:"), ComboBox1);
+            kindBox = new QComboBox(this);
+            kindBox->setObjectName(QStringLiteral("kindBox"));
+            kindBox->setEditable(true);
+            kindBox->setInsertPolicy(QComboBox::NoInsert);
+            kindBox->addItems({"TODOS", "ALUGUEL DE IMÓVEIS", "SERVIÇOS", "TRANSPORTES", "VIAGENS"});
+            kindBox->setCurrentIndex(0);
+            addBox(QStringLiteral("Tipo:"), kindBox);
         }
         addBox(QStringLiteral("Classificação:"), rxProg);
     }
@@ -163,29 +163,29 @@ void ReceiptListWindow::buildUi()
         panel->addWidget(codeEdit, row++, 1);
     }
     panel->addWidget(new QLabel(QStringLiteral("Perído: de"), this), row, 0);
-    panel->addWidget(dtInicio, row, 1);
+    panel->addWidget(fromDateEdit, row, 1);
     panel->addWidget(new QLabel(QStringLiteral("à"), this), row, 2);
-    panel->addWidget(dtFim, row, 3);
-    panel->addWidget(SpeedButton1, row, 4);
+    panel->addWidget(toDateEdit, row, 3);
+    panel->addWidget(applyButton, row, 4);
     panel->setColumnStretch(5, 1);
 
-    DBGrid1 = new QTableView(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    receiptsGrid = new QTableView(this);
+    receiptsGrid->setObjectName(QStringLiteral("receiptsGrid"));
+    receiptsGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    receiptsGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     // Reprint prints the rows selected, or every row listed when none is.
-    DBGrid1->setSelectionMode(m_config.view == ReceiptList::View::Reprint ? QAbstractItemView::ExtendedSelection
+    receiptsGrid->setSelectionMode(m_config.view == ReceiptList::View::Reprint ? QAbstractItemView::ExtendedSelection
                                                                           : QAbstractItemView::SingleSelection);
-    DBGrid1->verticalHeader()->setDefaultSectionSize(DBGrid1->fontMetrics().height() + 6);
-    DBGrid1->verticalHeader()->hide();
-    DBGrid1->setMinimumSize(720, 300);
-    QPalette p = DBGrid1->palette();
+    receiptsGrid->verticalHeader()->setDefaultSectionSize(receiptsGrid->fontMetrics().height() + 6);
+    receiptsGrid->verticalHeader()->hide();
+    receiptsGrid->setMinimumSize(720, 300);
+    QPalette p = receiptsGrid->palette();
     p.setColor(QPalette::Base, p.color(QPalette::ToolTipBase));
-    DBGrid1->setPalette(p);
+    receiptsGrid->setPalette(p);
 
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setSizeGripEnabled(false);
+    statusLine = new QStatusBar(this);
+    statusLine->setObjectName(QStringLiteral("statusLine"));
+    statusLine->setSizeGripEnabled(false);
 
     auto *layout = new QVBoxLayout(this);
     if (m_config.view == ReceiptList::View::Reprint) {
@@ -193,19 +193,19 @@ void ReceiptListWindow::buildUi()
         auto *top = new QHBoxLayout;
         top->addLayout(panel, 1);
         auto *side = new QVBoxLayout;
-        side->addWidget(SpeedButton3);
-        side->addWidget(SpeedButton2);
+        side->addWidget(actionButton);
+        side->addWidget(closeButton);
         side->addStretch();
         top->addLayout(side);
         layout->addLayout(top);
-        layout->addWidget(DBGrid1, 1);
+        layout->addWidget(receiptsGrid, 1);
     } else {
         layout->addLayout(panel);
-        layout->addWidget(DBGrid1, 1);
+        layout->addWidget(receiptsGrid, 1);
         auto *bottom = new QHBoxLayout;
         auto *buttons = new QHBoxLayout;
-        buttons->addWidget(SpeedButton3);
-        buttons->addWidget(SpeedButton2);
+        buttons->addWidget(actionButton);
+        buttons->addWidget(closeButton);
         bottom->addLayout(buttons);
         bottom->addStretch();
         auto makeTotal = [this](const char *name) {
@@ -216,20 +216,20 @@ void ReceiptListWindow::buildUi()
             return e;
         };
         if (m_config.totals == ReceiptListConfig::Totals::Total) {
-            CurrencyEdit1 = makeTotal("CurrencyEdit1");
+            totalEdit = makeTotal("totalEdit");
             bottom->addWidget(new QLabel(QStringLiteral("Total"), this));
-            bottom->addWidget(CurrencyEdit1);
+            bottom->addWidget(totalEdit);
         } else if (m_config.totals == ReceiptListConfig::Totals::Four) {
-            CurrencyEdit2 = makeTotal("CurrencyEdit2");
-            CurrencyEdit3 = makeTotal("CurrencyEdit3");
-            CurrencyEdit4 = makeTotal("CurrencyEdit4");
-            CurrencyEdit1 = makeTotal("CurrencyEdit1");
+            irrfTotalEdit = makeTotal("irrfTotalEdit");
+            inssTotalEdit = makeTotal("inssTotalEdit");
+            issTotalEdit = makeTotal("issTotalEdit");
+            totalEdit = makeTotal("totalEdit");
             auto *totals = new QGridLayout;
             const QList<QPair<QString, CurrencyEdit *>> boxes{
-                {QStringLiteral("Valor Total de IRRF"), CurrencyEdit2},
-                {QStringLiteral("Valor total de INSS"), CurrencyEdit3},
-                {QStringLiteral("Valor total de ISS"), CurrencyEdit4},
-                {QStringLiteral("Valor total dos serviços"), CurrencyEdit1}};
+                {QStringLiteral("Valor Total de IRRF"), irrfTotalEdit},
+                {QStringLiteral("Valor total de INSS"), inssTotalEdit},
+                {QStringLiteral("Valor total de ISS"), issTotalEdit},
+                {QStringLiteral("Valor total dos serviços"), totalEdit}};
             for (int i = 0; i < boxes.size(); ++i) {
                 totals->addWidget(new QLabel(boxes[i].first, this), i, 0, Qt::AlignRight);
                 totals->addWidget(boxes[i].second, i, 1);
@@ -238,20 +238,20 @@ void ReceiptListWindow::buildUi()
         }
         layout->addLayout(bottom);
     }
-    layout->addWidget(StatusBar1);
+    layout->addWidget(statusLine);
 
     // Focus: department, supplier (or kind, classification), start, end.
     QList<QWidget *> order{rxSec};
     if (rxForn)
         order << rxForn;
-    if (ComboBox1)
-        order << ComboBox1;
+    if (kindBox)
+        order << kindBox;
     if (rxProg)
         order << rxProg;
-    order << dtInicio->lineEdit() << dtFim->lineEdit();
+    order << fromDateEdit->lineEdit() << toDateEdit->lineEdit();
     if (codeEdit)
         order << codeEdit;
-    order << SpeedButton1;
+    order << applyButton;
     for (int i = 0; i + 1 < order.size(); ++i)
         setTabOrder(order[i], order[i + 1]);
 }
@@ -283,28 +283,28 @@ ReceiptList::Filter ReceiptListWindow::currentFilter() const
     ReceiptList::Filter f;
     f.department = chosenCode(rxSec);
     f.second = chosenCode(rxForn ? rxForn : rxProg);
-    f.from = dtInicio->date();
-    f.to = dtFim->date();
-    if (ComboBox1) {
+    f.from = fromDateEdit->date();
+    f.to = toDateEdit->date();
+    if (kindBox) {
         f.byKind = true;
-        f.kind = ComboBox1->currentText();
+        f.kind = kindBox->currentText();
     }
     if (codeEdit && !codeEdit->text().trimmed().isEmpty())
         f.codes = {StrCon::PadCode(codeEdit->text().trimmed())};
     return f;
 }
 
-void ReceiptListWindow::SpeedButton1Click()
+void ReceiptListWindow::applyFilter()
 {
     if (m_config.requireSupplier && chosenCode(rxForn) == ReceiptList::Empty) {
-        m_prompter.Mensagem(QStringLiteral("Por favor, selecione um fornecedor"), QStringLiteral("!"));
+        m_prompter.message(QStringLiteral("Por favor, selecione um fornecedor"), QStringLiteral("!"));
         rxForn->setFocus();
         return;
     }
     if (m_config.dateCheck == ReceiptListConfig::DateCheck::Strict
-        && (!dtInicio->date().isValid() || !dtFim->date().isValid())) {
-        m_prompter.Mensagem(QStringLiteral("Datas inválidas!\nInfome uma data válida."), QStringLiteral("!"));
-        dtInicio->setFocus();
+        && (!fromDateEdit->date().isValid() || !toDateEdit->date().isValid())) {
+        m_prompter.message(QStringLiteral("Datas inválidas!\nInfome uma data válida."), QStringLiteral("!"));
+        fromDateEdit->setFocus();
         return;
     }
     if (m_config.errors == ReceiptListConfig::Errors::Swallowed) {
@@ -335,7 +335,7 @@ void ReceiptListWindow::clearList()
 {
     m_listed = false;
     m_totals = {};
-    DBGrid1->setModel(nullptr);
+    receiptsGrid->setModel(nullptr);
     m_model.reset();
     showTotals();
 }
@@ -344,22 +344,22 @@ void ReceiptListWindow::showList(std::unique_ptr<QSqlQueryModel> model)
 {
     m_placingColumns = true; // the resizes below are ours, not the user's
     m_model = std::move(model);
-    DBGrid1->setModel(m_model.get());
+    receiptsGrid->setModel(m_model.get());
     const QSqlRecord record = m_model->record();
-    QHeaderView *header = DBGrid1->horizontalHeader();
+    QHeaderView *header = receiptsGrid->horizontalHeader();
     for (int c = 0; c < record.count(); ++c)
-        DBGrid1->setColumnHidden(c, true);
+        receiptsGrid->setColumnHidden(c, true);
     int visual = 0;
     for (const auto &[field, heading] : ReceiptList::gridColumns(m_config.view)) {
         const int c = record.indexOf(field);
         if (c < 0)
             continue;
-        DBGrid1->setColumnHidden(c, false);
+        receiptsGrid->setColumnHidden(c, false);
         m_model->setHeaderData(c, Qt::Horizontal, heading);
         const auto format = ReceiptList::isMoneyField(field) ? GridDelegate::Format::Money
             : field.compare(QStringLiteral("Data"), Qt::CaseInsensitive) == 0 ? GridDelegate::Format::Date
                                                                                 : GridDelegate::Format::Text;
-        DBGrid1->setItemDelegateForColumn(c, new GridDelegate(format, DBGrid1));
+        receiptsGrid->setItemDelegateForColumn(c, new GridDelegate(format, receiptsGrid));
         header->moveSection(header->visualIndex(c), visual++);
     }
     header->setDefaultAlignment(m_config.centredHeaders ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
@@ -368,41 +368,41 @@ void ReceiptListWindow::showList(std::unique_ptr<QSqlQueryModel> model)
     // Widths are measured on the first list, then kept (and any the user set):
     // a later Aplicar or a deletion does not shrink them to a shorter list.
     if (m_columnWidths.isEmpty()) {
-        DBGrid1->resizeColumnsToContents();
+        receiptsGrid->resizeColumnsToContents();
         for (int c = 0; c < record.count(); ++c)
-            if (!DBGrid1->isColumnHidden(c))
-                m_columnWidths.insert(record.fieldName(c), DBGrid1->columnWidth(c));
+            if (!receiptsGrid->isColumnHidden(c))
+                m_columnWidths.insert(record.fieldName(c), receiptsGrid->columnWidth(c));
     } else {
         for (int c = 0; c < record.count(); ++c)
             if (m_columnWidths.contains(record.fieldName(c)))
-                DBGrid1->setColumnWidth(c, m_columnWidths.value(record.fieldName(c)));
+                receiptsGrid->setColumnWidth(c, m_columnWidths.value(record.fieldName(c)));
     }
     m_placingColumns = false;
     if (m_model->rowCount() > 0) {
         if (m_config.view == ReceiptList::View::Reprint)
-            DBGrid1->selectionModel()->setCurrentIndex(m_model->index(0, 0), QItemSelectionModel::NoUpdate);
+            receiptsGrid->selectionModel()->setCurrentIndex(m_model->index(0, 0), QItemSelectionModel::NoUpdate);
         else
-            DBGrid1->selectRow(0);
+            receiptsGrid->selectRow(0);
     }
 }
 
 void ReceiptListWindow::showTotals()
 {
-    if (CurrencyEdit1)
-        CurrencyEdit1->setValue(m_totals.total);
-    if (CurrencyEdit2)
-        CurrencyEdit2->setValue(m_totals.irrf);
-    if (CurrencyEdit3)
-        CurrencyEdit3->setValue(m_totals.inss);
-    if (CurrencyEdit4)
-        CurrencyEdit4->setValue(m_totals.iss);
+    if (totalEdit)
+        totalEdit->setValue(m_totals.total);
+    if (irrfTotalEdit)
+        irrfTotalEdit->setValue(m_totals.irrf);
+    if (inssTotalEdit)
+        inssTotalEdit->setValue(m_totals.inss);
+    if (issTotalEdit)
+        issTotalEdit->setValue(m_totals.iss);
 }
 
 QVariant ReceiptListWindow::currentValue(const QString &field) const
 {
     if (!m_model)
         return {};
-    const QModelIndex current = DBGrid1->currentIndex();
+    const QModelIndex current = receiptsGrid->currentIndex();
     if (!current.isValid())
         return {};
     return m_model->index(current.row(), m_model->record().indexOf(field)).data();
@@ -412,23 +412,23 @@ QString ReceiptListWindow::selectedCode() const
 {
     if (!m_model)
         return {};
-    const QModelIndex current = DBGrid1->currentIndex();
+    const QModelIndex current = receiptsGrid->currentIndex();
     if (!current.isValid())
         return {};
     return m_model->index(current.row(), m_model->record().indexOf(QStringLiteral("Cod"))).data().toString();
 }
 
-void ReceiptListWindow::SpeedButton3Click()
+void ReceiptListWindow::runAction()
 {
     if (!m_listed || m_totals.count == 0) {
-        m_prompter.Mensagem(m_config.nothingToPrint, QStringLiteral("!"));
+        m_prompter.message(m_config.nothingToPrint, QStringLiteral("!"));
         return;
     }
     ReceiptList::Filter reprinted = m_listedFilter;
     if (m_config.view == ReceiptList::View::Reprint) {
         QStringList codes;
         const int cod = m_model->record().indexOf(QStringLiteral("Cod"));
-        for (const QModelIndex &row : DBGrid1->selectionModel()->selectedRows())
+        for (const QModelIndex &row : receiptsGrid->selectionModel()->selectedRows())
             codes << m_model->index(row.row(), cod).data().toString();
         if (!codes.isEmpty())
             reprinted.codes = codes;

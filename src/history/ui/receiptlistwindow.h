@@ -63,9 +63,9 @@ public:
     ReceiptListWindow(const Database &db, Prompter &prompter, ReceiptListConfig config, QWidget *parent = nullptr);
     ~ReceiptListWindow() override;
 
-    void SpeedButton1Click(); // Aplicar
+    void applyFilter();
     // Prints the list through the view's layout (maintenance deletes instead).
-    virtual void SpeedButton3Click();
+    virtual void runAction();
     // Seam: the print run of a printout (by default the options dialog).
     std::function<void(const ReportViews::Printout &)> runPrintout;
 
@@ -80,19 +80,19 @@ public:
     QComboBox *rxSec;
     QComboBox *rxForn = nullptr; // supplier box
     QComboBox *rxProg = nullptr; // classification box
-    QComboBox *ComboBox1 = nullptr; // kind
+    QComboBox *kindBox = nullptr;
     QLineEdit *codeEdit = nullptr;  // "Recibo nº": one receipt (reprint and maintenance)
-    DateEdit *dtInicio;
-    DateEdit *dtFim;
-    QPushButton *SpeedButton1;
-    QPushButton *SpeedButton2;
-    QPushButton *SpeedButton3;
-    QTableView *DBGrid1;
-    CurrencyEdit *CurrencyEdit1 = nullptr;
-    CurrencyEdit *CurrencyEdit2 = nullptr;
-    CurrencyEdit *CurrencyEdit3 = nullptr;
-    CurrencyEdit *CurrencyEdit4 = nullptr;
-    QStatusBar *StatusBar1;
+    DateEdit *fromDateEdit;
+    DateEdit *toDateEdit;
+    QPushButton *applyButton;
+    QPushButton *closeButton;
+    QPushButton *actionButton;
+    QTableView *receiptsGrid;
+    CurrencyEdit *totalEdit = nullptr;
+    CurrencyEdit *irrfTotalEdit = nullptr;
+    CurrencyEdit *inssTotalEdit = nullptr;
+    CurrencyEdit *issTotalEdit = nullptr;
+    QStatusBar *statusLine;
 
     // Chooses an entry of a lookup box by its code ("000000" = the empty entry).
     static bool chooseCode(QComboBox *box, const QString &code);

@@ -34,70 +34,70 @@ RegistryWindow::RegistryWindow(const Database &db, Prompter &prompter, Setup set
     auto *bar = new QHBoxLayout;
     bar->setSpacing(2);
     if (m_setup.newAndDelete)
-        btNovo = makeButton("btNovo", QStringLiteral("&Novo"), QStyle::SP_FileIcon);
-    btAlterar = makeButton("btAlterar", QStringLiteral("&Alterar"), QStyle::SP_FileDialogDetailedView);
+        newButton = makeButton("newButton", QStringLiteral("&Novo"), QStyle::SP_FileIcon);
+    editButton = makeButton("editButton", QStringLiteral("&Alterar"), QStyle::SP_FileDialogDetailedView);
     if (m_setup.newAndDelete)
-        btexcluir = makeButton("btexcluir", QStringLiteral("&Excluir"), QStyle::SP_TrashIcon);
-    btGravar = makeButton("btGravar", QStringLiteral("&Gravar"), QStyle::SP_DialogSaveButton);
-    btCancelar = makeButton("btCancelar", QStringLiteral("&Cancelar"), QStyle::SP_DialogCancelButton);
+        deleteButton = makeButton("deleteButton", QStringLiteral("&Excluir"), QStyle::SP_TrashIcon);
+    saveButton = makeButton("saveButton", QStringLiteral("&Gravar"), QStyle::SP_DialogSaveButton);
+    cancelButton = makeButton("cancelButton", QStringLiteral("&Cancelar"), QStyle::SP_DialogCancelButton);
     if (m_setup.searchList && !m_setup.searchCaption.isEmpty())
-        btPesquisa = makeButton("btPesquisar", m_setup.searchCaption, QStyle::SP_FileDialogContentsView);
-    btFechar = makeButton("btFechar", QStringLiteral("&Fechar"), QStyle::SP_DialogCloseButton);
-    for (QToolButton *b : {btNovo, btAlterar, btexcluir, btGravar, btCancelar, btPesquisa, btFechar}) {
+        searchButton = makeButton("searchButton", m_setup.searchCaption, QStyle::SP_FileDialogContentsView);
+    closeButton = makeButton("closeButton", QStringLiteral("&Fechar"), QStyle::SP_DialogCloseButton);
+    for (QToolButton *b : {newButton, editButton, deleteButton, saveButton, cancelButton, searchButton, closeButton}) {
         if (b)
             bar->addWidget(b);
     }
-    if (btNovo)
-        btNovo->setToolTip(QStringLiteral("Incluir item - F2"));
+    if (newButton)
+        newButton->setToolTip(QStringLiteral("Incluir item - F2"));
     bar->addStretch(1);
     if (m_setup.newAndDelete) {
-        btNavegador = new DBNavigator(this);
-        btNavegador->setObjectName(QStringLiteral("btNavegador"));
-        bar->addWidget(btNavegador);
+        navigator = new DBNavigator(this);
+        navigator->setObjectName(QStringLiteral("navigator"));
+        bar->addWidget(navigator);
     }
     if (m_setup.searchList && m_setup.searchCaption.isEmpty()) {
         // beside the code field; the member places it
-        btPesquisa = new QToolButton(this);
-        btPesquisa->setObjectName(QStringLiteral("btPesquisa"));
-        btPesquisa->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
-        btPesquisa->setFocusPolicy(Qt::NoFocus);
+        searchButton = new QToolButton(this);
+        searchButton->setObjectName(QStringLiteral("searchButton"));
+        searchButton->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+        searchButton->setFocusPolicy(Qt::NoFocus);
     }
 
-    connectHandler(btNovo, &RegistryWindow::btNovoClick);
-    connectHandler(btAlterar, &RegistryWindow::btAlterarClick);
-    connectHandler(btexcluir, &RegistryWindow::btexcluirClick);
-    connectHandler(btGravar, &RegistryWindow::btGravarClick);
-    connectHandler(btCancelar, &RegistryWindow::btCancelarClick);
-    connectHandler(btFechar, &RegistryWindow::btFecharClick);
-    connectHandler(btPesquisa, &RegistryWindow::btPesquisaClick);
+    connectHandler(newButton, &RegistryWindow::newRecord);
+    connectHandler(editButton, &RegistryWindow::editRecord);
+    connectHandler(deleteButton, &RegistryWindow::deleteRecord);
+    connectHandler(saveButton, &RegistryWindow::saveRecord);
+    connectHandler(cancelButton, &RegistryWindow::cancelEdit);
+    connectHandler(closeButton, &RegistryWindow::closeWindow);
+    connectHandler(searchButton, &RegistryWindow::searchFromButton);
 
     m_body = new QVBoxLayout;
     m_body->setSpacing(4);
 
-    Ebar = new QStatusBar(this);
-    Ebar->setObjectName(QStringLiteral("Ebar"));
-    Ebar->setSizeGripEnabled(false);
-    m_hint = new QLabel(Ebar);
+    hintBar = new QStatusBar(this);
+    hintBar->setObjectName(QStringLiteral("hintBar"));
+    hintBar->setSizeGripEnabled(false);
+    m_hint = new QLabel(hintBar);
     m_hint->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    Ebar->addWidget(m_hint, 1);
+    hintBar->addWidget(m_hint, 1);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(bar);
     layout->addLayout(m_body);
     layout->addStretch(1);
-    layout->addWidget(Ebar);
+    layout->addWidget(hintBar);
     if (m_setup.keyLegend) {
-        StatusBar2 = new QStatusBar(this);
-        StatusBar2->setObjectName(QStringLiteral("StatusBar2"));
-        StatusBar2->setSizeGripEnabled(false);
+        keyLegend = new QStatusBar(this);
+        keyLegend->setObjectName(QStringLiteral("keyLegend"));
+        keyLegend->setSizeGripEnabled(false);
         for (const char *key : {"F2 - NOVO", "F3 - PESQ", "F5 - ALTERAR", "F6 - EXCLUIR", "F7 - CANCELAR",
                                 "F10 - GRAVAR", "ESC - FECHAR"}) {
-            auto *panel = new QLabel(QString::fromLatin1(key), StatusBar2);
+            auto *panel = new QLabel(QString::fromLatin1(key), keyLegend);
             panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
             panel->setAlignment(Qt::AlignCenter);
-            StatusBar2->addWidget(panel, 1);
+            keyLegend->addWidget(panel, 1);
         }
-        layout->addWidget(StatusBar2);
+        layout->addWidget(keyLegend);
     }
 }
 
@@ -172,29 +172,29 @@ void RegistryWindow::finishSetup()
 {
     m_table.open(m_setup.fields);
     m_binder.applyWidths();
-    if (btNavegador)
-        btNavegador->setTable(&m_table, [this] { showRecord(); });
+    if (navigator)
+        navigator->setTable(&m_table, [this] { showRecord(); });
     DataEntryConventions::install(this);
 
     m_keys = new ButtonKeys(this);
-    m_keys->addKey(Qt::Key_F2, btNovo);
+    m_keys->addKey(Qt::Key_F2, newButton);
     m_keys->addKey(
-        Qt::Key_F3, [this] { return btPesquisa && btPesquisa->isEnabled(); },
-        [this] { guarded(m_prompter, [this] { Pesquisar(false); }); });
-    m_keys->addKey(Qt::Key_F5, btAlterar);
-    m_keys->addKey(Qt::Key_F6, btexcluir);
+        Qt::Key_F3, [this] { return searchButton && searchButton->isEnabled(); },
+        [this] { guarded(m_prompter, [this] { openSearchList(false); }); });
+    m_keys->addKey(Qt::Key_F5, editButton);
+    m_keys->addKey(Qt::Key_F6, deleteButton);
     if (m_setup.cancelKey)
-        m_keys->addKey(Qt::Key_F7, btCancelar);
-    m_keys->addKey(Qt::Key_F10, btGravar);
-    m_keys->addKey(Qt::Key_Escape, btFechar);
-    m_keys->addMnemonics({btNovo, btAlterar, btexcluir, btGravar, btCancelar, btFechar, btPesquisa});
+        m_keys->addKey(Qt::Key_F7, cancelButton);
+    m_keys->addKey(Qt::Key_F10, saveButton);
+    m_keys->addKey(Qt::Key_Escape, closeButton);
+    m_keys->addMnemonics({newButton, editButton, deleteButton, saveButton, cancelButton, closeButton, searchButton});
     m_keys->install();
 
     for (auto it = m_hints.cbegin(); it != m_hints.cend(); ++it)
         it.key()->installEventFilter(this);
 
-    Controlarbotoes(false);
-    ControlarCampos(false);
+    updateButtons(false);
+    updateFields(false);
     showRecord();
 }
 
@@ -210,19 +210,19 @@ RegistryWindow::Mode RegistryWindow::mode() const
     }
 }
 
-void RegistryWindow::Controlarbotoes(bool editingConfiguration)
+void RegistryWindow::updateButtons(bool editingConfiguration)
 {
-    for (QToolButton *b : {btNovo, btAlterar, btexcluir, btFechar, btPesquisa}) {
+    for (QToolButton *b : {newButton, editButton, deleteButton, closeButton, searchButton}) {
         if (b)
             b->setEnabled(!editingConfiguration);
     }
-    if (btNavegador)
-        btNavegador->setEnabled(!editingConfiguration);
-    btGravar->setEnabled(editingConfiguration);
-    btCancelar->setEnabled(editingConfiguration);
+    if (navigator)
+        navigator->setEnabled(!editingConfiguration);
+    saveButton->setEnabled(editingConfiguration);
+    cancelButton->setEnabled(editingConfiguration);
 }
 
-void RegistryWindow::ControlarCampos(bool editingConfiguration)
+void RegistryWindow::updateFields(bool editingConfiguration)
 {
     for (QWidget *control : std::as_const(m_switched)) {
         if (auto *edit = qobject_cast<QLineEdit *>(control))
@@ -237,8 +237,8 @@ void RegistryWindow::ControlarCampos(bool editingConfiguration)
 void RegistryWindow::showRecord()
 {
     m_binder.load();
-    if (btNavegador)
-        btNavegador->updateButtons();
+    if (navigator)
+        navigator->updateButtons();
     recordShown();
 }
 
@@ -266,26 +266,26 @@ void RegistryWindow::focusControl(QWidget *control)
 
 bool RegistryWindow::refuse(const QString &message, QWidget *control)
 {
-    m_prompter.Mensagem(message, QStringLiteral("!"));
+    m_prompter.message(message, QStringLiteral("!"));
     focusControl(control);
     return false;
 }
 
 bool RegistryWindow::confirm(QWidget *control)
 {
-    if (m_prompter.Mensagem(QStringLiteral("Confirma as informações?"), QStringLiteral("?")) == Prompter::IdYes)
+    if (m_prompter.message(QStringLiteral("Confirma as informações?"), QStringLiteral("?")) == Prompter::IdYes)
         return true;
     focusControl(control);
     return false;
 }
 
-void RegistryWindow::btNovoClick()
+void RegistryWindow::newRecord()
 {
     if (!m_table.isOpen())
         return;
     m_table.append();
     try {
-        m_table.setValue(m_setup.codeField, PegarCodigo(m_db, m_setup.counter));
+        m_table.setValue(m_setup.codeField, nextCode(m_db, m_setup.counter));
     } catch (...) {
         // No record is left started without a code.
         m_table.cancel();
@@ -295,26 +295,26 @@ void RegistryWindow::btNovoClick()
     newRecordDefaults();
     showRecord();
     focusControl(firstField());
-    Controlarbotoes(true);
-    ControlarCampos(true);
+    updateButtons(true);
+    updateFields(true);
 }
 
-void RegistryWindow::btAlterarClick()
+void RegistryWindow::editRecord()
 {
     if (!m_table.isOpen() || !m_table.hasCurrentRow())
         return;
     m_table.edit();
     showRecord();
     focusControl(firstField());
-    Controlarbotoes(true);
-    ControlarCampos(true);
+    updateButtons(true);
+    updateFields(true);
 }
 
-void RegistryWindow::btexcluirClick()
+void RegistryWindow::deleteRecord()
 {
     if (!m_table.isOpen() || m_table.isEmpty())
         return;
-    if (m_prompter.Mensagem(QStringLiteral("Excluir registro?"), QStringLiteral("?")) != Prompter::IdYes)
+    if (m_prompter.message(QStringLiteral("Excluir registro?"), QStringLiteral("?")) != Prompter::IdYes)
         return;
     m_table.remove();
     showRecord();
@@ -332,38 +332,38 @@ void RegistryWindow::storeControls()
     }
 }
 
-void RegistryWindow::btGravarClick()
+void RegistryWindow::saveRecord()
 {
     if (!editing())
         return;
     storeControls();
-    if (!CriticarCadastro())
+    if (!validateRecord())
         return;
     m_table.post(); // a refusal keeps the record in Inserting or Editing, as typed
-    Controlarbotoes(false);
-    ControlarCampos(false);
+    updateButtons(false);
+    updateFields(false);
     showRecord();
 }
 
-void RegistryWindow::btCancelarClick()
+void RegistryWindow::cancelEdit()
 {
     if (!editing())
         return;
-    if (m_prompter.Mensagem(QStringLiteral("Abandonar alterações?"), QStringLiteral("?")) != Prompter::IdYes)
+    if (m_prompter.message(QStringLiteral("Abandonar alterações?"), QStringLiteral("?")) != Prompter::IdYes)
         return;
     m_table.cancel();
     showRecord();
-    Controlarbotoes(false);
+    updateButtons(false);
     focusControl(firstField());
-    ControlarCampos(false);
+    updateFields(false);
 }
 
-void RegistryWindow::btFecharClick()
+void RegistryWindow::closeWindow()
 {
     close();
 }
 
-void RegistryWindow::Pesquisar(bool fromButton)
+void RegistryWindow::openSearchList(bool fromButton)
 {
     if (!m_setup.searchList || editing() || !m_table.isOpen())
         return;
@@ -373,18 +373,18 @@ void RegistryWindow::Pesquisar(bool fromButton)
     const bool found = m_table.locate(m_setup.codeField, list.code());
     showRecord();
     if (!found && fromButton && !m_setup.notFoundMessage.isEmpty())
-        m_prompter.Mensagem(m_setup.notFoundMessage, QStringLiteral("!"));
+        m_prompter.message(m_setup.notFoundMessage, QStringLiteral("!"));
 }
 
 bool RegistryWindow::canClose()
 {
-    if (btFechar->isEnabled())
+    if (closeButton->isEnabled())
         return true;
     focusControl(firstField());
     return false;
 }
 
-void RegistryWindow::FormClose()
+void RegistryWindow::windowClosing()
 {
     m_table.close();
 }

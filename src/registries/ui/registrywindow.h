@@ -38,29 +38,29 @@ public:
     Mode mode() const;
     Table &qrPadrao() { return m_table; }
 
-    void btNovoClick();
-    void btAlterarClick();
-    void btexcluirClick();
-    void btGravarClick();
-    void btCancelarClick();
-    void btFecharClick();
+    void newRecord();
+    void editRecord();
+    void deleteRecord();
+    void saveRecord();
+    void cancelEdit();
+    void closeWindow();
     // Search from the button; `fromButton` false is F3.
-    void btPesquisaClick() { Pesquisar(true); }
-    void Pesquisar(bool fromButton);
+    void searchFromButton() { openSearchList(true); }
+    void openSearchList(bool fromButton);
 
     // Runs a search list modally and answers its result; tests replace it.
     std::function<int(SearchList &)> runList;
 
-    QToolButton *btNovo = nullptr;
-    QToolButton *btAlterar = nullptr;
-    QToolButton *btexcluir = nullptr;
-    QToolButton *btGravar = nullptr;
-    QToolButton *btCancelar = nullptr;
-    QToolButton *btFechar = nullptr;
-    QToolButton *btPesquisa = nullptr; // "&Pesquisar" in the bar, or a button beside the code
-    DBNavigator *btNavegador = nullptr;
-    QStatusBar *Ebar = nullptr;
-    QStatusBar *StatusBar2 = nullptr; // the key legend
+    QToolButton *newButton = nullptr;
+    QToolButton *editButton = nullptr;
+    QToolButton *deleteButton = nullptr;
+    QToolButton *saveButton = nullptr;
+    QToolButton *cancelButton = nullptr;
+    QToolButton *closeButton = nullptr;
+    QToolButton *searchButton = nullptr; // "&Pesquisar" in the bar, or a button beside the code
+    DBNavigator *navigator = nullptr;
+    QStatusBar *hintBar = nullptr;
+    QStatusBar *keyLegend = nullptr; // the key legend
     QLabel *hintPanel() const { return m_hint; }
 
 protected:
@@ -97,7 +97,7 @@ protected:
 
     // The member's part.
     virtual QWidget *firstField() const = 0;
-    virtual bool CriticarCadastro() = 0;
+    virtual bool validateRecord() = 0;
     virtual void newRecordDefaults() {}
     virtual void fieldEntered(QWidget *) {}
     // A control left while inserting or editing, its text already in the record.
@@ -115,7 +115,7 @@ protected:
     void focusControl(QWidget *control);
 
     bool canClose() override;
-    void FormClose() override;
+    void windowClosing() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     const Database &m_db;
@@ -124,8 +124,8 @@ protected:
     DataBinder m_binder;
 
 private:
-    void Controlarbotoes(bool editingConfiguration);
-    void ControlarCampos(bool editingConfiguration);
+    void updateButtons(bool editingConfiguration);
+    void updateFields(bool editingConfiguration);
     void leaveField(QWidget *control);
     void storeControls();
     QToolButton *makeButton(const char *name, const QString &caption, int icon);

@@ -21,71 +21,71 @@ SearchList::SearchList(const Database &db, Prompter &prompter, SearchListSetup s
     const bool mnemonics = setup.mnemonics;
     m_model = new SearchListModel(db, std::move(setup), this);
 
-    DBGrid1 = new QTableView(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setModel(m_model);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid1->setTabKeyNavigation(false);
-    DBGrid1->setWordWrap(false);
-    DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    DBGrid1->horizontalHeader()->setStretchLastSection(true);
-    DBGrid1->horizontalHeader()->setHighlightSections(false);
-    DBGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    DBGrid1->verticalHeader()->setDefaultSectionSize(DBGrid1->fontMetrics().height() + 6);
-    DBGrid1->verticalHeader()->setFixedWidth(14);
-    DBGrid1->verticalHeader()->setHighlightSections(false);
+    listGrid = new QTableView(this);
+    listGrid->setObjectName(QStringLiteral("listGrid"));
+    listGrid->setModel(m_model);
+    listGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    listGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    listGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    listGrid->setTabKeyNavigation(false);
+    listGrid->setWordWrap(false);
+    listGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    listGrid->horizontalHeader()->setStretchLastSection(true);
+    listGrid->horizontalHeader()->setHighlightSections(false);
+    listGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    listGrid->verticalHeader()->setDefaultSectionSize(listGrid->fontMetrics().height() + 6);
+    listGrid->verticalHeader()->setFixedWidth(14);
+    listGrid->verticalHeader()->setHighlightSections(false);
     // The chosen row stays marked while the grid has no focus.
-    QPalette grid = DBGrid1->palette();
+    QPalette grid = listGrid->palette();
     grid.setColor(QPalette::Inactive, QPalette::Highlight, grid.color(QPalette::Active, QPalette::Highlight));
     grid.setColor(QPalette::Inactive, QPalette::HighlightedText, grid.color(QPalette::Active, QPalette::HighlightedText));
-    DBGrid1->setPalette(grid);
-    applyRowShading(DBGrid1);
+    listGrid->setPalette(grid);
+    applyRowShading(listGrid);
 
-    Label1 = new QLabel(QStringLiteral("Lista ordenada por descrição"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
+    orderLabel = new QLabel(QStringLiteral("Lista ordenada por descrição"), this);
+    orderLabel->setObjectName(QStringLiteral("orderLabel"));
 
-    BitBtn1 = new QPushButton(mnemonics ? QStringLiteral("&OK") : QStringLiteral("OK"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setDefault(true);
-    BitBtn1->setFocusPolicy(Qt::NoFocus);
-    BitBtn2 = new QPushButton(mnemonics ? QStringLiteral("&Cancelar") : QStringLiteral("Cancelar"), this);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    BitBtn2->setFocusPolicy(Qt::NoFocus);
-    BitBtn2->setAutoDefault(false);
+    okButton = new QPushButton(mnemonics ? QStringLiteral("&OK") : QStringLiteral("OK"), this);
+    okButton->setObjectName(QStringLiteral("okButton"));
+    okButton->setDefault(true);
+    okButton->setFocusPolicy(Qt::NoFocus);
+    cancelButton = new QPushButton(mnemonics ? QStringLiteral("&Cancelar") : QStringLiteral("Cancelar"), this);
+    cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    cancelButton->setFocusPolicy(Qt::NoFocus);
+    cancelButton->setAutoDefault(false);
 
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setSizeGripEnabled(false);
+    statusLine = new QStatusBar(this);
+    statusLine->setObjectName(QStringLiteral("statusLine"));
+    statusLine->setSizeGripEnabled(false);
     const QStringList panels{QStringLiteral("Digite a informação desejada para pesquisar"),
                              QStringLiteral("ENTER - CONFIRMAR"), QStringLiteral("ESC - CANCELAR")};
     for (int i = 0; i < panels.size(); ++i) {
-        auto *panel = new QLabel(panels[i], StatusBar1);
+        auto *panel = new QLabel(panels[i], statusLine);
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        StatusBar1->addWidget(panel, i == 0 ? 1 : 0);
+        statusLine->addWidget(panel, i == 0 ? 1 : 0);
     }
 
     auto *buttons = new QHBoxLayout;
-    buttons->addWidget(Label1);
+    buttons->addWidget(orderLabel);
     buttons->addStretch(1);
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
+    buttons->addWidget(okButton);
+    buttons->addWidget(cancelButton);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(DBGrid1, 1);
+    layout->addWidget(listGrid, 1);
     layout->addLayout(buttons);
-    layout->addWidget(StatusBar1);
-    DBGrid1->setMinimumSize(620, 320);
+    layout->addWidget(statusLine);
+    listGrid->setMinimumSize(620, 320);
 
-    connect(BitBtn1, &QPushButton::clicked, this, &SearchList::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &SearchList::BitBtn2Click);
+    connect(okButton, &QPushButton::clicked, this, &SearchList::confirmChoice);
+    connect(cancelButton, &QPushButton::clicked, this, &SearchList::cancelChoice);
 
-    // FormShow: a query that cannot run leaves the grid empty, silently.
+    // startUp: a query that cannot run leaves the grid empty, silently.
     m_model->open();
     const auto &columns = m_model->setup().columns;
     for (int i = 0; i + 1 < columns.size(); ++i)
-        DBGrid1->setColumnWidth(i, i == 0 ? 240 : 130);
-    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+        listGrid->setColumnWidth(i, i == 0 ? 240 : 130);
+    connect(listGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) { m_model->setIndicatorRow(current.row()); });
     if (m_model->rowCount() > 0)
         setCurrentRow(0);
@@ -93,14 +93,14 @@ SearchList::SearchList(const Database &db, Prompter &prompter, SearchListSetup s
     installEventFilter(this);
     for (QWidget *w : findChildren<QWidget *>())
         w->installEventFilter(this);
-    DBGrid1->setFocus();
+    listGrid->setFocus();
 }
 
 SearchList::~SearchList() = default;
 
 int SearchList::currentRow() const
 {
-    const QModelIndex current = DBGrid1->currentIndex();
+    const QModelIndex current = listGrid->currentIndex();
     return current.isValid() ? current.row() : -1;
 }
 
@@ -109,9 +109,9 @@ void SearchList::setCurrentRow(int row)
     const QModelIndex index = m_model->index(row, 0);
     if (!index.isValid())
         return;
-    DBGrid1->setCurrentIndex(index);
-    DBGrid1->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    DBGrid1->scrollTo(index, QAbstractItemView::PositionAtCenter);
+    listGrid->setCurrentIndex(index);
+    listGrid->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    listGrid->scrollTo(index, QAbstractItemView::PositionAtCenter);
 }
 
 QString SearchList::code() const
@@ -122,7 +122,7 @@ QString SearchList::code() const
     return m_model->value(row, m_model->setup().codeField).toString();
 }
 
-void SearchList::Edit1KeyPress(QChar key)
+void SearchList::typeToSearch(QChar key)
 {
     const bool searchable = (key >= u'0' && key <= u'9') || (key >= u'A' && key <= u'Z') || (key >= u'a' && key <= u'z');
     if (!searchable)
@@ -139,18 +139,18 @@ void SearchList::Edit1KeyPress(QChar key)
     }
 }
 
-void SearchList::BitBtn1Click()
+void SearchList::confirmChoice()
 {
     m_confirmed = true;
     done(QDialog::Accepted);
 }
 
-void SearchList::BitBtn2Click()
+void SearchList::cancelChoice()
 {
     done(QDialog::Rejected);
 }
 
-void SearchList::FormClose()
+void SearchList::windowClosing()
 {
     if (!m_confirmed)
         m_model->close();
@@ -166,11 +166,11 @@ bool SearchList::eventFilter(QObject *watched, QEvent *event)
     const auto *key = static_cast<QKeyEvent *>(event);
     switch (key->key()) {
     case Qt::Key_Escape:
-        BitBtn2->click();
+        cancelButton->click();
         return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        BitBtn1->click();
+        okButton->click();
         return true;
     default:
         break;
@@ -184,16 +184,16 @@ bool SearchList::eventFilter(QObject *watched, QEvent *event)
     // In the services list a typed button letter presses the button first.
     if (m_model->setup().mnemonics) {
         if (c.toLower() == u'o') {
-            BitBtn1->click();
+            okButton->click();
             return true;
         }
         if (c.toLower() == u'c') {
-            BitBtn2->click();
+            cancelButton->click();
             return true;
         }
     }
     if (c.isPrint()) { // the grid's own search by letter never runs
-        Edit1KeyPress(c);
+        typeToSearch(c);
         return true;
     }
     return false;

@@ -29,19 +29,19 @@ public:
 
     // A character typed anywhere in the list: a letter or digit opens the
     // search box with it and moves to the first row that matches.
-    void Edit1KeyPress(QChar key);
-    void BitBtn1Click(); // OK
-    void BitBtn2Click(); // Cancelar
+    void typeToSearch(QChar key);
+    void confirmChoice();
+    void cancelChoice();
 
-    QTableView *DBGrid1;
-    QLabel *Label1;
-    QPushButton *BitBtn1;
-    QPushButton *BitBtn2;
-    QStatusBar *StatusBar1;
+    QTableView *listGrid;
+    QLabel *orderLabel;
+    QPushButton *okButton;
+    QPushButton *cancelButton;
+    QStatusBar *statusLine;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void FormClose() override;
+    void windowClosing() override;
 
 private:
     Prompter &m_prompter;

@@ -3,42 +3,42 @@
 #include "searchlist.h"
 
 // The four lists of the registers, by the names the windows know them by.
-class TfrmPForn : public SearchList
+class SupplierSearchList : public SearchList
 {
 public:
-    TfrmPForn(const Database &db, Prompter &prompter, QWidget *parent = nullptr)
+    SupplierSearchList(const Database &db, Prompter &prompter, QWidget *parent = nullptr)
         : SearchList(db, prompter, SearchListSetup::suppliers(), parent)
     {
-        setObjectName(QStringLiteral("frmPForn"));
+        setObjectName(QStringLiteral("supplierSearchList"));
     }
 };
 
-class TfrmPSec : public SearchList
+class DepartmentSearchList : public SearchList
 {
 public:
-    TfrmPSec(const Database &db, Prompter &prompter, QWidget *parent = nullptr)
+    DepartmentSearchList(const Database &db, Prompter &prompter, QWidget *parent = nullptr)
         : SearchList(db, prompter, SearchListSetup::departments(), parent)
     {
-        setObjectName(QStringLiteral("frmPSec"));
+        setObjectName(QStringLiteral("departmentSearchList"));
     }
 };
 
-class TfrmPServ : public SearchList
+class ServiceSearchList : public SearchList
 {
 public:
-    TfrmPServ(const Database &db, Prompter &prompter, QWidget *parent = nullptr)
+    ServiceSearchList(const Database &db, Prompter &prompter, QWidget *parent = nullptr)
         : SearchList(db, prompter, SearchListSetup::services(), parent)
     {
-        setObjectName(QStringLiteral("frmPServ"));
+        setObjectName(QStringLiteral("serviceSearchList"));
     }
 };
 
-class TfrmPProg : public SearchList
+class ClassificationSearchList : public SearchList
 {
 public:
-    TfrmPProg(const Database &db, Prompter &prompter, QWidget *parent = nullptr)
+    ClassificationSearchList(const Database &db, Prompter &prompter, QWidget *parent = nullptr)
         : SearchList(db, prompter, SearchListSetup::classifications(), parent)
     {
-        setObjectName(QStringLiteral("frmPProg"));
+        setObjectName(QStringLiteral("classificationSearchList"));
     }
 };

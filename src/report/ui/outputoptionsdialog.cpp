@@ -32,40 +32,40 @@ OutputOptionsDialog::OutputOptionsDialog(int pageCount, const QString &defaultFi
     rbPrinter = new QRadioButton(QStringLiteral("&Impressora"), destination);
     rbFile = new QRadioButton(QStringLiteral("&Arquivo PDF"), destination);
     rbPreview->setChecked(true);
-    edFile = new QLineEdit(defaultFile, destination);
-    btFile = new QToolButton(destination);
-    btFile->setText(QStringLiteral("..."));
+    fileEdit = new QLineEdit(defaultFile, destination);
+    browseButton = new QToolButton(destination);
+    browseButton->setText(QStringLiteral("..."));
     auto *fileRow = new QHBoxLayout;
     fileRow->addWidget(rbFile);
-    fileRow->addWidget(edFile, 1);
-    fileRow->addWidget(btFile);
+    fileRow->addWidget(fileEdit, 1);
+    fileRow->addWidget(browseButton);
     auto *destinationLayout = new QVBoxLayout(destination);
     destinationLayout->addWidget(rbPreview);
     destinationLayout->addWidget(rbPrinter);
     destinationLayout->addLayout(fileRow);
 
     auto *printer = new QGroupBox(QStringLiteral("Impressora"), this);
-    cbPrinter = new QComboBox(printer);
+    printerBox = new QComboBox(printer);
     const QStringList printers = QPrinterInfo::availablePrinterNames();
-    cbPrinter->addItems(printers);
+    printerBox->addItems(printers);
     const QString defaultPrinter = QPrinterInfo::defaultPrinterName();
     if (!defaultPrinter.isEmpty())
-        cbPrinter->setCurrentText(defaultPrinter);
+        printerBox->setCurrentText(defaultPrinter);
     rbPrinter->setEnabled(!printers.isEmpty());
     spCopies = new QSpinBox(printer);
     spCopies->setRange(1, 999);
     spCopies->setValue(1);
     ckCollate = new QCheckBox(QStringLiteral("A&grupar cópias"), printer);
     ckCollate->setChecked(true);
-    cbDuplex = new QComboBox(printer);
-    cbDuplex->addItem(QStringLiteral("Não"), int(QPrinter::DuplexNone));
-    cbDuplex->addItem(QStringLiteral("Virar na borda longa"), int(QPrinter::DuplexLongSide));
-    cbDuplex->addItem(QStringLiteral("Virar na borda curta"), int(QPrinter::DuplexShortSide));
+    duplexBox = new QComboBox(printer);
+    duplexBox->addItem(QStringLiteral("Não"), int(QPrinter::DuplexNone));
+    duplexBox->addItem(QStringLiteral("Virar na borda longa"), int(QPrinter::DuplexLongSide));
+    duplexBox->addItem(QStringLiteral("Virar na borda curta"), int(QPrinter::DuplexShortSide));
     auto *printerLayout = new QFormLayout(printer);
-    printerLayout->addRow(QStringLiteral("Nome:"), cbPrinter);
+    printerLayout->addRow(QStringLiteral("Nome:"), printerBox);
     printerLayout->addRow(QStringLiteral("Cópias:"), spCopies);
     printerLayout->addRow(QString(), ckCollate);
-    printerLayout->addRow(QStringLiteral("Frente e verso:"), cbDuplex);
+    printerLayout->addRow(QStringLiteral("Frente e verso:"), duplexBox);
 
     auto *range = new QGroupBox(QStringLiteral("Páginas"), this);
     rbAllPages = new QRadioButton(QStringLiteral("&Todas (%1)").arg(pages), range);
@@ -100,7 +100,7 @@ OutputOptionsDialog::OutputOptionsDialog(int pageCount, const QString &defaultFi
 
     for (QRadioButton *rb : {rbPreview, rbPrinter, rbFile, rbAllPages, rbRange})
         connect(rb, &QRadioButton::toggled, this, &OutputOptionsDialog::updateEnabled);
-    connect(btFile, &QToolButton::clicked, this, &OutputOptionsDialog::chooseFile);
+    connect(browseButton, &QToolButton::clicked, this, &OutputOptionsDialog::chooseFile);
     connect(spFrom, &QSpinBox::valueChanged, this, [this](int v) {
         if (spTo->value() < v)
             spTo->setValue(v);
@@ -115,12 +115,12 @@ OutputOptionsDialog::OutputOptionsDialog(int pageCount, const QString &defaultFi
 void OutputOptionsDialog::updateEnabled()
 {
     const bool toPrinter = rbPrinter->isChecked();
-    cbPrinter->setEnabled(toPrinter);
+    printerBox->setEnabled(toPrinter);
     spCopies->setEnabled(toPrinter);
     ckCollate->setEnabled(toPrinter);
-    cbDuplex->setEnabled(toPrinter);
-    edFile->setEnabled(rbFile->isChecked());
-    btFile->setEnabled(rbFile->isChecked());
+    duplexBox->setEnabled(toPrinter);
+    fileEdit->setEnabled(rbFile->isChecked());
+    browseButton->setEnabled(rbFile->isChecked());
     // The preview shows every page; the range is for printer and file.
     const bool ranged = !rbPreview->isChecked();
     rbAllPages->setEnabled(ranged);
@@ -131,36 +131,36 @@ void OutputOptionsDialog::updateEnabled()
 
 void OutputOptionsDialog::chooseFile()
 {
-    const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Salvar como PDF"), edFile->text(),
+    const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Salvar como PDF"), fileEdit->text(),
                                                       QStringLiteral("Documento PDF (*.pdf)"));
     if (!file.isEmpty())
-        edFile->setText(file);
+        fileEdit->setText(file);
 }
 
 void OutputOptionsDialog::accept()
 {
-    if (rbFile->isChecked() && edFile->text().trimmed().isEmpty()) {
-        edFile->setFocus();
+    if (rbFile->isChecked() && fileEdit->text().trimmed().isEmpty()) {
+        fileEdit->setFocus();
         return;
     }
     if (rbFile->isChecked()) {
         const QString file = options().fileName;
-        if (Database::isDatabaseFile(file) || Database::isDatabaseFile(edFile->text().trimmed())) {
-            m_prompter.Mensagem(QStringLiteral("O arquivo %1 é o banco de dados. Escolha outro nome para o PDF.")
+        if (Database::isDatabaseFile(file) || Database::isDatabaseFile(fileEdit->text().trimmed())) {
+            m_prompter.message(QStringLiteral("O arquivo %1 é o banco de dados. Escolha outro nome para o PDF.")
                                     .arg(QDir::toNativeSeparators(file)),
                                 QStringLiteral("!"));
-            edFile->setFocus();
+            fileEdit->setFocus();
             return;
         }
         if (QFileInfo::exists(file)
             && m_prompter.askDefaultNo(QStringLiteral("O arquivo %1 já existe. Deseja substituí-lo?").arg(QDir::toNativeSeparators(file)))
                 != Prompter::IdYes) {
-            edFile->setFocus();
+            fileEdit->setFocus();
             return;
         }
     }
-    if (rbPrinter->isChecked() && cbPrinter->currentText().isEmpty()) {
-        cbPrinter->setFocus();
+    if (rbPrinter->isChecked() && printerBox->currentText().isEmpty()) {
+        printerBox->setFocus();
         return;
     }
     QDialog::accept();
@@ -172,15 +172,15 @@ OutputOptions OutputOptionsDialog::options() const
     o.destination = rbPrinter->isChecked() ? OutputOptions::Destination::Printer
                     : rbFile->isChecked()  ? OutputOptions::Destination::File
                                            : OutputOptions::Destination::Preview;
-    o.printerName = cbPrinter->currentText();
+    o.printerName = printerBox->currentText();
     o.copies = spCopies->value();
     o.collate = ckCollate->isChecked();
-    o.duplex = QPrinter::DuplexMode(cbDuplex->currentData().toInt());
+    o.duplex = QPrinter::DuplexMode(duplexBox->currentData().toInt());
     if (rbRange->isChecked() && o.destination != OutputOptions::Destination::Preview) {
         o.fromPage = spFrom->value();
         o.toPage = spTo->value();
     }
-    QString file = edFile->text().trimmed();
+    QString file = fileEdit->text().trimmed();
     if (!file.isEmpty() && !file.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
         file += QStringLiteral(".pdf");
     o.fileName = file;
@@ -193,16 +193,16 @@ void OutputOptionsDialog::setOptions(const OutputOptions &o)
     rbPrinter->setChecked(o.destination == OutputOptions::Destination::Printer);
     rbFile->setChecked(o.destination == OutputOptions::Destination::File);
     if (!o.printerName.isEmpty())
-        cbPrinter->setCurrentText(o.printerName);
+        printerBox->setCurrentText(o.printerName);
     spCopies->setValue(o.copies);
     ckCollate->setChecked(o.collate);
-    cbDuplex->setCurrentIndex(cbDuplex->findData(int(o.duplex)));
+    duplexBox->setCurrentIndex(duplexBox->findData(int(o.duplex)));
     rbRange->setChecked(o.fromPage > 0);
     rbAllPages->setChecked(o.fromPage <= 0);
     if (o.fromPage > 0) {
         spFrom->setValue(o.fromPage);
         spTo->setValue(o.toPage > 0 ? o.toPage : spTo->maximum());
     }
-    edFile->setText(o.fileName);
+    fileEdit->setText(o.fileName);
     updateEnabled();
 }

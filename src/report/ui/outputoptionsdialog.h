@@ -42,12 +42,12 @@ public:
     QRadioButton *rbPreview;
     QRadioButton *rbPrinter;
     QRadioButton *rbFile;
-    QLineEdit *edFile;
-    QToolButton *btFile;
-    QComboBox *cbPrinter;
+    QLineEdit *fileEdit;
+    QToolButton *browseButton;
+    QComboBox *printerBox;
     QSpinBox *spCopies;
     QCheckBox *ckCollate;
-    QComboBox *cbDuplex;
+    QComboBox *duplexBox;
     QRadioButton *rbAllPages;
     QRadioButton *rbRange;
     QSpinBox *spFrom;

@@ -9,15 +9,15 @@ PrintStatusDialog::PrintStatusDialog(QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Status da impressão"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    lbStatus = new QLabel(this);
-    lbStatus->setMinimumWidth(260);
-    lbStatus->setAlignment(Qt::AlignCenter);
-    btCancelar = new QPushButton(QStringLiteral("Cancelar"), this);
+    statusLabel = new QLabel(this);
+    statusLabel->setMinimumWidth(260);
+    statusLabel->setAlignment(Qt::AlignCenter);
+    cancelButton = new QPushButton(QStringLiteral("Cancelar"), this);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(lbStatus);
-    layout->addWidget(btCancelar, 0, Qt::AlignCenter);
+    layout->addWidget(statusLabel);
+    layout->addWidget(cancelButton, 0, Qt::AlignCenter);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    connect(btCancelar, &QPushButton::clicked, this, &PrintStatusDialog::reject);
+    connect(cancelButton, &QPushButton::clicked, this, &PrintStatusDialog::reject);
 }
 
 void PrintStatusDialog::generating(int page)
@@ -32,7 +32,7 @@ void PrintStatusDialog::printing(int page)
 
 void PrintStatusDialog::show(const QString &text)
 {
-    lbStatus->setText(text);
+    statusLabel->setText(text);
     if (!isVisible())
         QDialog::show();
     QCoreApplication::processEvents();

@@ -16,8 +16,8 @@ public:
     void printing(int page);
     bool cancelled() const { return m_cancelled; }
 
-    QLabel *lbStatus;
-    QPushButton *btCancelar;
+    QLabel *statusLabel;
+    QPushButton *cancelButton;
 
 protected:
     void reject() override;

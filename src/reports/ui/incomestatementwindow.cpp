@@ -104,7 +104,7 @@ void IncomeStatementWindow::printStatements()
     const IncomeStatement::Filter f = filter();
     const QList<IncomeStatement::Statement> statements = IncomeStatement::load(m_db, f);
     if (statements.isEmpty()) {
-        m_prompter.Mensagem(QStringLiteral("Não existem dados para serem impressos!"), QStringLiteral("!"));
+        m_prompter.message(QStringLiteral("Não existem dados para serem impressos!"), QStringLiteral("!"));
         return;
     }
     LayoutRunner runner(m_prompter, this);

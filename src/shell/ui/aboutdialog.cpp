@@ -1,4 +1,4 @@
-#include "tfrmsobre.h"
+#include "aboutdialog.h"
 
 #include "version.h"
 
@@ -11,7 +11,7 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
-QPixmap TfrmSobre::programImage(const QSize &size)
+QPixmap AboutDialog::programImage(const QSize &size)
 {
     QPixmap pixmap(size);
     QPainter p(&pixmap);
@@ -49,32 +49,32 @@ QPixmap TfrmSobre::programImage(const QSize &size)
     return pixmap;
 }
 
-TfrmSobre::TfrmSobre(QWidget *parent) : WorkingDialog(parent)
+AboutDialog::AboutDialog(QWidget *parent) : WorkingDialog(parent)
 {
-    setObjectName(QStringLiteral("frmSobre"));
+    setObjectName(QStringLiteral("aboutDialog"));
     setWindowTitle(QStringLiteral("Zelvarin"));
-    Image1 = new QLabel(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setFixedSize(420, 200);
-    Image1->setScaledContents(true);
-    Image1->setAlignment(Qt::AlignCenter);
-    Image1->setPixmap(programImage(Image1->size()));
+    logo = new QLabel(this);
+    logo->setObjectName(QStringLiteral("logo"));
+    logo->setFixedSize(420, 200);
+    logo->setScaledContents(true);
+    logo->setAlignment(Qt::AlignCenter);
+    logo->setPixmap(programImage(logo->size()));
     versionLabel = new QLabel(QStringLiteral("Versão %1").arg(QString::fromLatin1(ZelvarinVersion)), this);
     versionLabel->setObjectName(QStringLiteral("versionLabel"));
     versionLabel->setAlignment(Qt::AlignCenter);
-    BitBtn1 = new QPushButton(QStringLiteral("&Fechar"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setSizeGripEnabled(false);
+    closeButton = new QPushButton(QStringLiteral("&Fechar"), this);
+    closeButton->setObjectName(QStringLiteral("closeButton"));
+    statusLine = new QStatusBar(this);
+    statusLine->setObjectName(QStringLiteral("statusLine"));
+    statusLine->setSizeGripEnabled(false);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(BitBtn1);
+    buttons->addWidget(closeButton);
     buttons->addStretch();
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(Image1, 0, Qt::AlignCenter);
+    layout->addWidget(logo, 0, Qt::AlignCenter);
     layout->addWidget(versionLabel);
     layout->addLayout(buttons);
-    layout->addWidget(StatusBar1);
-    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::close);
+    layout->addWidget(statusLine);
+    connect(closeButton, &QPushButton::clicked, this, &QDialog::close);
 }

@@ -1,4 +1,4 @@
-#include "tfrmgerarecibos.h"
+#include "batchwindow.h"
 
 #include "data/dberror.h"
 #include "data/prompter.h"
@@ -6,7 +6,7 @@
 #include "data/ui/errorguard.h"
 #include "data/ui/rowshading.h"
 #include "receipts/servicelist.h"
-#include "receipts/ui/tfrmdetalhes.h"
+#include "receipts/ui/receiptdetailsdialog.h"
 #include "report/ui/layoutrunner.h"
 #include "reports/reportviews.h"
 
@@ -49,11 +49,11 @@ QTableView *grid(QWidget *parent, const char *name)
 }
 } // namespace
 
-TfrmGeraRecibos::TfrmGeraRecibos(const Database &db, Prompter &prompter, TfrmDetalhes &details, const QString &kind,
+BatchWindow::BatchWindow(const Database &db, Prompter &prompter, ReceiptDetailsDialog &details, const QString &kind,
                                  QWidget *parent)
     : WorkingDialog(parent), m_db(db), m_prompter(prompter), m_details(details), m_kind(kind)
 {
-    setObjectName(QStringLiteral("frmGeraRecibos"));
+    setObjectName(QStringLiteral("batchWindow"));
     runDialog = [](QDialog &d) { return d.exec(); };
     printWaiting = [this](const ReportViews::Printout &printout) {
         LayoutRunner runner(m_prompter, this);
@@ -69,89 +69,89 @@ TfrmGeraRecibos::TfrmGeraRecibos(const Database &db, Prompter &prompter, TfrmDet
     auto on = [this](QPushButton *b, std::function<void()> f) {
         connect(b, &QPushButton::clicked, this, [this, f] { guarded(m_prompter, f); });
     };
-    on(SpeedButton3, [this] { SpeedButton3Click(); });
-    on(SpeedButton6, [this] { adicionar(); });
-    on(SpeedButton4, [this] { SpeedButton4Click(); });
-    on(SpeedButton5, [this] { SpeedButton5Click(); });
-    on(SpeedButton7, [this] { SpeedButton7Click(); });
-    on(SpeedButton1, [this] { GerarRecibo(); });
-    connect(SpeedButton2, &QPushButton::clicked, this, &QDialog::close);
-    DBGrid1->installEventFilter(this);
+    on(applyButton, [this] { applyDepartment(); });
+    on(addButton, [this] { addEntry(); });
+    on(removeButton, [this] { removeSelected(); });
+    on(removeAllButton, [this] { removeAll(); });
+    on(supplierSearchButton, [this] { searchSuppliers(); });
+    on(printButton, [this] { printReceipts(); });
+    connect(closeButton, &QPushButton::clicked, this, &QDialog::close);
+    servicesGrid->installEventFilter(this);
     auto *f3 = new QShortcut(QKeySequence(Qt::Key_F3), this);
-    connect(f3, &QShortcut::activated, this, [this] { guarded(m_prompter, [this] { SpeedButton7Click(); }); });
-    edSecretaria->setFocus();
+    connect(f3, &QShortcut::activated, this, [this] { guarded(m_prompter, [this] { searchSuppliers(); }); });
+    departmentBox->setFocus();
 }
 
-TfrmGeraRecibos::~TfrmGeraRecibos()
+BatchWindow::~BatchWindow()
 {
-    DBGrid1->setModel(nullptr);
+    servicesGrid->setModel(nullptr);
 }
 
-void TfrmGeraRecibos::buildUi()
+void BatchWindow::buildUi()
 {
-    edSecretaria = new QComboBox(this);
-    edSecretaria->setObjectName(QStringLiteral("edSecretaria"));
-    edSecretaria->setModel(m_departments.get());
-    edSecretaria->setModelColumn(1);
-    edSecretaria->setCurrentIndex(-1); // chosen by the clerk, never by default
-    edSecretaria->setPlaceholderText(QStringLiteral("(escolha a secretaria)"));
-    edSecretaria->setMinimumWidth(300);
-    SpeedButton3 = new QPushButton(QStringLiteral("&Aplicar"), this);
-    DBGrid1 = grid(this, "DBGrid1");
-    DBGrid1->setStatusTip(AddHint);
-    DBGrid1->setToolTip(AddHint);
-    DBMemo1 = new QPlainTextEdit(this);
-    DBMemo1->setObjectName(QStringLiteral("DBMemo1"));
-    DBMemo1->setReadOnly(true);
-    DBMemo1->setFocusPolicy(Qt::NoFocus);
-    DBMemo1->setMaximumHeight(80);
-    SpeedButton6 = new QPushButton(QStringLiteral(">>"), this);
-    DBGrid2 = grid(this, "DBGrid2");
-    DBGrid2->setModel(m_printModel.get());
+    departmentBox = new QComboBox(this);
+    departmentBox->setObjectName(QStringLiteral("departmentBox"));
+    departmentBox->setModel(m_departments.get());
+    departmentBox->setModelColumn(1);
+    departmentBox->setCurrentIndex(-1); // chosen by the clerk, never by default
+    departmentBox->setPlaceholderText(QStringLiteral("(escolha a secretaria)"));
+    departmentBox->setMinimumWidth(300);
+    applyButton = new QPushButton(QStringLiteral("&Aplicar"), this);
+    servicesGrid = grid(this, "servicesGrid");
+    servicesGrid->setStatusTip(AddHint);
+    servicesGrid->setToolTip(AddHint);
+    descriptionMemo = new QPlainTextEdit(this);
+    descriptionMemo->setObjectName(QStringLiteral("descriptionMemo"));
+    descriptionMemo->setReadOnly(true);
+    descriptionMemo->setFocusPolicy(Qt::NoFocus);
+    descriptionMemo->setMaximumHeight(80);
+    addButton = new QPushButton(QStringLiteral(">>"), this);
+    printListGrid = grid(this, "printListGrid");
+    printListGrid->setModel(m_printModel.get());
     printTotal = new QLabel(this);
     printTotal->setObjectName(QStringLiteral("printTotal"));
     printTotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    SpeedButton4 = new QPushButton(QStringLiteral("Excluir &Selecionado"), this);
-    SpeedButton5 = new QPushButton(QStringLiteral("Excluir &Todos"), this);
-    SpeedButton7 = new QPushButton(QStringLiteral("&Pesquisar Fornecedores "), this);
-    SpeedButton7->setToolTip(QStringLiteral("Lista de fornecedores para pesquisa - F3"));
-    SpeedButton1 = new QPushButton(QStringLiteral("&Imprimir recibos"), this);
-    SpeedButton1->setEnabled(false);
-    SpeedButton2 = new QPushButton(QStringLiteral("&Fechar"), this);
+    removeButton = new QPushButton(QStringLiteral("Excluir &Selecionado"), this);
+    removeAllButton = new QPushButton(QStringLiteral("Excluir &Todos"), this);
+    supplierSearchButton = new QPushButton(QStringLiteral("&Pesquisar Fornecedores "), this);
+    supplierSearchButton->setToolTip(QStringLiteral("Lista de fornecedores para pesquisa - F3"));
+    printButton = new QPushButton(QStringLiteral("&Imprimir recibos"), this);
+    printButton->setEnabled(false);
+    closeButton = new QPushButton(QStringLiteral("&Fechar"), this);
     const QList<QPair<QPushButton *, const char *>> names{
-        {SpeedButton1, "SpeedButton1"}, {SpeedButton2, "SpeedButton2"}, {SpeedButton3, "SpeedButton3"},
-        {SpeedButton4, "SpeedButton4"}, {SpeedButton5, "SpeedButton5"}, {SpeedButton6, "SpeedButton6"},
-        {SpeedButton7, "SpeedButton7"}};
+        {printButton, "printButton"}, {closeButton, "closeButton"}, {applyButton, "applyButton"},
+        {removeButton, "removeButton"}, {removeAllButton, "removeAllButton"}, {addButton, "addButton"},
+        {supplierSearchButton, "supplierSearchButton"}};
     for (const auto &[b, name] : names) {
         b->setObjectName(QString::fromLatin1(name));
         b->setAutoDefault(false);
     }
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setSizeGripEnabled(false);
+    statusLine = new QStatusBar(this);
+    statusLine->setObjectName(QStringLiteral("statusLine"));
+    statusLine->setSizeGripEnabled(false);
 
     auto *top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("Escolha a secretaria"), this));
-    top->addWidget(edSecretaria, 1);
-    top->addWidget(SpeedButton3);
-    top->addWidget(SpeedButton7);
+    top->addWidget(departmentBox, 1);
+    top->addWidget(applyButton);
+    top->addWidget(supplierSearchButton);
 
     auto *left = new QVBoxLayout;
     left->addWidget(new QLabel(QStringLiteral("RELAÇÃO DE SERVIÇOS"), this));
-    left->addWidget(DBGrid1, 1);
+    left->addWidget(servicesGrid, 1);
     left->addWidget(new QLabel(QStringLiteral("Histórico"), this));
-    left->addWidget(DBMemo1);
+    left->addWidget(descriptionMemo);
     auto *middle = new QVBoxLayout;
     middle->addStretch();
-    middle->addWidget(SpeedButton6);
+    middle->addWidget(addButton);
     middle->addStretch();
     auto *right = new QVBoxLayout;
     right->addWidget(new QLabel(QStringLiteral("LISTA DE IMPRESSÃO"), this));
-    right->addWidget(DBGrid2, 1);
+    right->addWidget(printListGrid, 1);
     right->addWidget(printTotal);
     auto *listButtons = new QHBoxLayout;
-    listButtons->addWidget(SpeedButton4);
-    listButtons->addWidget(SpeedButton5);
+    listButtons->addWidget(removeButton);
+    listButtons->addWidget(removeAllButton);
     right->addLayout(listButtons);
     auto *lists = new QHBoxLayout;
     lists->addLayout(left, 3);
@@ -160,75 +160,75 @@ void TfrmGeraRecibos::buildUi()
 
     auto *bottom = new QHBoxLayout;
     bottom->addStretch();
-    bottom->addWidget(SpeedButton1);
-    bottom->addWidget(SpeedButton2);
+    bottom->addWidget(printButton);
+    bottom->addWidget(closeButton);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addLayout(lists, 1);
     layout->addLayout(bottom);
-    layout->addWidget(StatusBar1);
-    DBGrid1->setMinimumSize(480, 300);
-    DBGrid2->setMinimumWidth(420);
-    DBGrid2->setColumnWidth(0, 180);
-    DBGrid2->setColumnWidth(1, 100);
-    DBGrid2->setTextElideMode(Qt::ElideLeft); // "…DEZEMBRO/2026": the end tells competences apart
-    setTabOrder(edSecretaria, SpeedButton3);
-    setTabOrder(SpeedButton3, DBGrid1);
-    setTabOrder(DBGrid1, SpeedButton6);
-    setTabOrder(SpeedButton6, DBGrid2);
+    layout->addWidget(statusLine);
+    servicesGrid->setMinimumSize(480, 300);
+    printListGrid->setMinimumWidth(420);
+    printListGrid->setColumnWidth(0, 180);
+    printListGrid->setColumnWidth(1, 100);
+    printListGrid->setTextElideMode(Qt::ElideLeft); // "…DEZEMBRO/2026": the end tells competences apart
+    setTabOrder(departmentBox, applyButton);
+    setTabOrder(applyButton, servicesGrid);
+    setTabOrder(servicesGrid, addButton);
+    setTabOrder(addButton, printListGrid);
 }
 
-QVariant TfrmGeraRecibos::serviceValue(const char *field) const
+QVariant BatchWindow::serviceValue(const char *field) const
 {
     if (!m_services)
         return {};
-    const QModelIndex current = DBGrid1->currentIndex();
+    const QModelIndex current = servicesGrid->currentIndex();
     if (!current.isValid())
         return {};
     return m_services->index(current.row(), m_services->record().indexOf(QString::fromLatin1(field))).data();
 }
 
-void TfrmGeraRecibos::SpeedButton3Click()
+void BatchWindow::applyDepartment()
 {
-    const int i = edSecretaria->currentIndex();
+    const int i = departmentBox->currentIndex();
     const QString department = i >= 0 ? m_departments->index(i, 0).data().toString() : QString();
-    DBGrid1->setModel(nullptr);
+    servicesGrid->setModel(nullptr);
     m_services.reset(ServiceList::model(m_db, department, m_kind));
-    DBGrid1->setModel(m_services.get());
+    servicesGrid->setModel(m_services.get());
     const QSqlRecord r = m_services->record();
     for (int c = 0; c < r.count(); ++c)
-        DBGrid1->setColumnHidden(c, true);
+        servicesGrid->setColumnHidden(c, true);
     const int nome = r.indexOf(QStringLiteral("NOME"));
     const int setor = r.indexOf(QStringLiteral("Setor"));
-    DBGrid1->setColumnHidden(nome, false);
-    DBGrid1->setColumnHidden(setor, false);
+    servicesGrid->setColumnHidden(nome, false);
+    servicesGrid->setColumnHidden(setor, false);
     m_services->setHeaderData(nome, Qt::Horizontal, QStringLiteral("NOME"));
     m_services->setHeaderData(setor, Qt::Horizontal, QStringLiteral("EXECUTADO"));
-    DBGrid1->horizontalHeader()->moveSection(DBGrid1->horizontalHeader()->visualIndex(nome), 0);
-    DBGrid1->setColumnWidth(nome, 260);
-    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+    servicesGrid->horizontalHeader()->moveSection(servicesGrid->horizontalHeader()->visualIndex(nome), 0);
+    servicesGrid->setColumnWidth(nome, 260);
+    connect(servicesGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { currentServiceChanged(); });
     if (m_services->rowCount() > 0)
-        DBGrid1->selectRow(0);
+        servicesGrid->selectRow(0);
     currentServiceChanged();
-    DBGrid1->setFocus();
+    servicesGrid->setFocus();
 }
 
-void TfrmGeraRecibos::currentServiceChanged()
+void BatchWindow::currentServiceChanged()
 {
-    DBMemo1->setPlainText(serviceValue("Historico").toString());
-    StatusBar1->showMessage(AddHint);
+    descriptionMemo->setPlainText(serviceValue("Historico").toString());
+    statusLine->showMessage(AddHint);
 }
 
-void TfrmGeraRecibos::adicionar()
+void BatchWindow::addEntry()
 {
-    if (!m_services || !DBGrid1->currentIndex().isValid())
+    if (!m_services || !servicesGrid->currentIndex().isValid())
         return;
     const QString doc = serviceValue("Doc").toString();
     for (const BatchEntry &e : std::as_const(m_printList)) {
         if (e.Doc == doc) {
-            StatusBar1->showMessage(QStringLiteral("Serviço já adicionado a lista de impressão..."));
+            statusLine->showMessage(QStringLiteral("Serviço já adicionado a lista de impressão..."));
             return;
         }
     }
@@ -243,13 +243,13 @@ void TfrmGeraRecibos::adicionar()
     BatchEntry e;
     e.Doc = doc;
     e.Descricao = serviceValue("NOME").toString();
-    e.competencia = m_details.competencia();
+    e.competencia = m_details.period();
     e.setor = serviceValue("Setor").toString();
     e.programa = serviceValue("programa").toString();
     e.taxes.CodForn = serviceValue("Fornecedor").toString();
     e.taxes.CodSec = serviceValue("Secretaria").toString();
-    e.taxes.Valor = m_details.valor();
-    e.taxes.data = m_details.emissao();
+    e.taxes.Valor = m_details.amount();
+    e.taxes.data = m_details.issueDate();
     e.taxes.Dep = dep;
     e.taxes.BaseInss = serviceValue("BaseInss").toDouble();
     e.taxes.Inss = serviceValue("Inss").toDouble();
@@ -258,10 +258,10 @@ void TfrmGeraRecibos::adicionar()
     e.taxes.Tipo = m_kind;
     m_printList.append(e);
     refreshPrintList(m_printList.size() - 1);
-    SpeedButton1->setEnabled(true);
+    printButton->setEnabled(true);
 }
 
-void TfrmGeraRecibos::refreshPrintList(int current)
+void BatchWindow::refreshPrintList(int current)
 {
     const QLocale brazil(QLocale::Portuguese, QLocale::Brazil);
     m_printModel->setRowCount(0);
@@ -280,33 +280,33 @@ void TfrmGeraRecibos::refreshPrintList(int current)
                                        MoneyFormat::currency(total, brazil)));
     // A row is always current, so "Excluir Selecionado" works without a click.
     if (!m_printList.isEmpty())
-        DBGrid2->selectRow(std::clamp(current, 0, int(m_printList.size()) - 1));
+        printListGrid->selectRow(std::clamp(current, 0, int(m_printList.size()) - 1));
 }
 
-void TfrmGeraRecibos::SpeedButton4Click()
+void BatchWindow::removeSelected()
 {
-    const QModelIndex current = DBGrid2->currentIndex();
+    const QModelIndex current = printListGrid->currentIndex();
     if (m_printList.isEmpty() || !current.isValid())
         return;
     const BatchEntry &e = m_printList.at(current.row());
     const QString question = QStringLiteral("Excluir este recibo da lista de impressão?\n\n%1 — %2")
                                  .arg(e.Descricao, MoneyFormat::currency(e.taxes.Valor, QLocale(QLocale::Portuguese, QLocale::Brazil)));
-    if (m_prompter.Mensagem(question, QStringLiteral("?")) != Prompter::IdYes)
+    if (m_prompter.message(question, QStringLiteral("?")) != Prompter::IdYes)
         return;
     const int row = current.row();
     m_printList.removeAt(row);
     refreshPrintList(row);
 }
 
-void TfrmGeraRecibos::SpeedButton5Click()
+void BatchWindow::removeAll()
 {
-    if (m_prompter.Mensagem(QStringLiteral("Limpar lista de impressão?"), QStringLiteral("?")) != Prompter::IdYes)
+    if (m_prompter.message(QStringLiteral("Limpar lista de impressão?"), QStringLiteral("?")) != Prompter::IdYes)
         return;
     m_printList.clear();
     refreshPrintList();
 }
 
-void TfrmGeraRecibos::SpeedButton7Click()
+void BatchWindow::searchSuppliers()
 {
     if (!searchSupplier)
         return;
@@ -316,20 +316,20 @@ void TfrmGeraRecibos::SpeedButton7Click()
     const int column = m_services->record().indexOf(QStringLiteral("Fornecedor"));
     for (int r = 0; r < m_services->rowCount(); ++r) {
         if (m_services->index(r, column).data().toString() == supplier) {
-            DBGrid1->selectRow(r);
+            servicesGrid->selectRow(r);
             return;
         }
     }
 }
 
-const QString TfrmGeraRecibos::NotPrintedMessage = QStringLiteral(
+const QString BatchWindow::NotPrintedMessage = QStringLiteral(
     "Os recibos foram gravados, mas não foram impressos: continuam aguardando impressão e saem com o próximo "
     "lote deste tipo de recibo. Para imprimi-los agora, use \"Reimpressão de Recibos\".");
 
-void TfrmGeraRecibos::GerarRecibo()
+void BatchWindow::printReceipts()
 {
     if (m_printList.isEmpty()) {
-        m_prompter.Mensagem(QStringLiteral("Não Exitem recibos a serem impressos"), QStringLiteral("!"));
+        m_prompter.message(QStringLiteral("Não Exitem recibos a serem impressos"), QStringLiteral("!"));
         return;
     }
     ReceiptGenerator generator(m_db);
@@ -362,50 +362,50 @@ void TfrmGeraRecibos::GerarRecibo()
     const ReportViews::Printout printout = ReportViews::waitingReceipts(m_db);
     const LayoutRunner::Outcome outcome = printWaiting ? printWaiting(printout) : LayoutRunner::Outcome::Output;
     if (outcome == LayoutRunner::Outcome::NotRun || outcome == LayoutRunner::Outcome::Failed) {
-        m_prompter.Mensagem(NotPrintedMessage, QStringLiteral("!"));
+        m_prompter.message(NotPrintedMessage, QStringLiteral("!"));
         clearAfterRun(QStringLiteral("Recibos gravados, aguardando impressão."));
         return;
     }
     for (const QString &missing : ReceiptGenerator::markPrinted(m_db, printout.codes())) {
         Q_UNUSED(missing);
-        m_prompter.Mensagem(QStringLiteral("recibo não encontrado"), QStringLiteral("!"));
+        m_prompter.message(QStringLiteral("recibo não encontrado"), QStringLiteral("!"));
     }
     clearAfterRun(QStringLiteral("Recibos gerados com sucesso..."));
 }
 
-void TfrmGeraRecibos::clearAfterRun(const QString &status)
+void BatchWindow::clearAfterRun(const QString &status)
 {
-    StatusBar1->showMessage(status);
+    statusLine->showMessage(status);
     m_printList.clear();
     refreshPrintList();
-    DBGrid1->setModel(nullptr);
+    servicesGrid->setModel(nullptr);
     m_services.reset();
-    DBMemo1->clear();
-    edSecretaria->setFocus();
-    SpeedButton1->setEnabled(false);
+    descriptionMemo->clear();
+    departmentBox->setFocus();
+    printButton->setEnabled(false);
 }
 
-bool TfrmGeraRecibos::canClose()
+bool BatchWindow::canClose()
 {
     // ESC, "Fechar" or the title bar would lose the typed list.
     return m_printList.isEmpty()
         || m_prompter.askDefaultNo(QStringLiteral("Descartar a lista de impressão?")) == Prompter::IdYes;
 }
 
-bool TfrmGeraRecibos::eventFilter(QObject *watched, QEvent *event)
+bool BatchWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == DBGrid1 && event->type() == QEvent::KeyPress) {
+    if (watched == servicesGrid && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            guarded(m_prompter, [this] { adicionar(); });
+            guarded(m_prompter, [this] { addEntry(); });
             return true;
         }
     }
     return WorkingDialog::eventFilter(watched, event);
 }
 
-void TfrmGeraRecibos::FormClose()
+void BatchWindow::windowClosing()
 {
-    DBGrid1->setModel(nullptr);
+    servicesGrid->setModel(nullptr);
     m_services.reset();
 }

@@ -1,4 +1,4 @@
-#include "tfrmperiodo.h"
+#include "perioddialog.h"
 
 #include "data/ui/dataentry.h"
 #include "data/ui/dateedit.h"
@@ -36,26 +36,26 @@ protected:
 };
 } // namespace
 
-TfrmPeriodo::TfrmPeriodo(QWidget *parent) : WorkingDialog(parent)
+PeriodDialog::PeriodDialog(QWidget *parent) : WorkingDialog(parent)
 {
-    setObjectName(QStringLiteral("frmPeriodo"));
+    setObjectName(QStringLiteral("periodDialog"));
     setWindowTitle(QStringLiteral("Zelvarin - Período"));
-    DateEdit1 = new DateEdit(this);
-    DateEdit1->setObjectName(QStringLiteral("DateEdit1"));
-    DateEdit2 = new DateEdit(this);
-    DateEdit2->setObjectName(QStringLiteral("DateEdit2"));
-    btOk = new QPushButton(QStringLiteral("Ok"), this);
-    btCancelar = new QPushButton(QStringLiteral("Cancelar"), this);
-    btOk->setAutoDefault(true);
-    btCancelar->setAutoDefault(true);
+    fromEdit = new DateEdit(this);
+    fromEdit->setObjectName(QStringLiteral("fromEdit"));
+    toEdit = new DateEdit(this);
+    toEdit->setObjectName(QStringLiteral("toEdit"));
+    okButton = new QPushButton(QStringLiteral("Ok"), this);
+    cancelButton = new QPushButton(QStringLiteral("Cancelar"), this);
+    okButton->setAutoDefault(true);
+    cancelButton->setAutoDefault(true);
 
     auto *form = new QFormLayout;
-    form->addRow(QStringLiteral("De"), DateEdit1);
-    form->addRow(QStringLiteral("Até"), DateEdit2);
+    form->addRow(QStringLiteral("De"), fromEdit);
+    form->addRow(QStringLiteral("Até"), toEdit);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(btOk);
-    buttons->addWidget(btCancelar);
+    buttons->addWidget(okButton);
+    buttons->addWidget(cancelButton);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 8);
     layout->addWidget(new HeadingStrip(this));
@@ -64,18 +64,18 @@ TfrmPeriodo::TfrmPeriodo(QWidget *parent) : WorkingDialog(parent)
     body->addLayout(form);
     body->addLayout(buttons);
     layout->addLayout(body);
-    setTabOrder(DateEdit1->lineEdit(), DateEdit2->lineEdit());
-    setTabOrder(DateEdit2->lineEdit(), btOk);
-    setTabOrder(btOk, btCancelar);
-    connect(btOk, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btCancelar, &QPushButton::clicked, this, &QDialog::reject);
+    setTabOrder(fromEdit->lineEdit(), toEdit->lineEdit());
+    setTabOrder(toEdit->lineEdit(), okButton);
+    setTabOrder(okButton, cancelButton);
+    connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     DataEntryConventions::install(this);
 }
 
-void TfrmPeriodo::showEvent(QShowEvent *event)
+void PeriodDialog::showEvent(QShowEvent *event)
 {
-    DateEdit1->setDate(QDate::currentDate().addDays(-30));
-    DateEdit2->setDate(QDate::currentDate());
-    DateEdit1->setFocus();
+    fromEdit->setDate(QDate::currentDate().addDays(-30));
+    toEdit->setDate(QDate::currentDate());
+    fromEdit->setFocus();
     WorkingDialog::showEvent(event);
 }

@@ -1,17 +1,17 @@
 #include "data/dberror.h"
-#include "receipts/extenso.h"
+#include "receipts/amountinwords.h"
 
 #include <QProcess>
 #include <QTest>
 
-class TstExtenso : public QObject
+class TstAmountInWords : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void extenso_data();
-    void extenso();
-    void escreverDezena_data();
-    void escreverDezena();
+    void wordsOfAmount_data();
+    void wordsOfAmount();
+    void tensAndUnits_data();
+    void tensAndUnits();
     void refuses_data();
     void refuses();
     void fitsInWords();
@@ -19,7 +19,7 @@ private Q_SLOTS:
     void commandLine();
 };
 
-void TstExtenso::extenso_data()
+void TstAmountInWords::wordsOfAmount_data()
 {
     QTest::addColumn<QString>("amount");
     QTest::addColumn<QString>("words");
@@ -54,17 +54,17 @@ void TstExtenso::extenso_data()
     QTest::newRow("longest text, 153 characters") << "454454454.54" << "Quatrocentos e Cinquenta e Quatro Milhões e Quatrocentos e Cinquenta e Quatro Mil e Quatrocentos e Cinquenta e Quatro Reais e Cinquenta e Quatro Centavos";
 }
 
-void TstExtenso::extenso()
+void TstAmountInWords::wordsOfAmount()
 {
     QFETCH(QString, amount);
     QFETCH(QString, words);
-    QCOMPARE(Extenso(amount), words);
+    QCOMPARE(amountInWords(amount), words);
     Money money;
     QVERIFY(Money::parse(amount, &money));
-    QCOMPARE(Extenso(money), words);
+    QCOMPARE(amountInWords(money), words);
 }
 
-void TstExtenso::escreverDezena_data()
+void TstAmountInWords::tensAndUnits_data()
 {
     QTest::addColumn<QString>("g");
     QTest::addColumn<qint64>("p");
@@ -81,19 +81,19 @@ void TstExtenso::escreverDezena_data()
     QTest::newRow("30 after something") << "30" << qint64(1) << "e Trinta " << "";
 }
 
-void TstExtenso::escreverDezena()
+void TstAmountInWords::tensAndUnits()
 {
     QFETCH(QString, g);
     QFETCH(qint64, p);
     QFETCH(QString, tens);
     QFETCH(QString, units);
     QString tensSlot, unitsSlot;
-    EscreverDezena(g, tensSlot, unitsSlot, p);
+    writeTens(g, tensSlot, unitsSlot, p);
     QCOMPARE(tensSlot, tens);
     QCOMPARE(unitsSlot, units);
 }
 
-void TstExtenso::refuses_data()
+void TstAmountInWords::refuses_data()
 {
     QTest::addColumn<QString>("amount");
     QTest::addColumn<QString>("message");
@@ -105,31 +105,31 @@ void TstExtenso::refuses_data()
     QTest::newRow("letters") << "abc" << "'abc' não é um valor válido";
 }
 
-void TstExtenso::refuses()
+void TstAmountInWords::refuses()
 {
     QFETCH(QString, amount);
     QFETCH(QString, message);
     try {
-        Extenso(amount);
+        amountInWords(amount);
         QFAIL("accepted");
     } catch (const DbError &error) {
         QCOMPARE(error.message(), message);
     }
 }
 
-void TstExtenso::fitsInWords()
+void TstAmountInWords::fitsInWords()
 {
     QVERIFY(::fitsInWords(Money::fromCents(99'999'999'999)));
     QVERIFY(!::fitsInWords(Money::fromCents(100'000'000'000)));
     try {
-        Extenso(Money::fromCents(100'000'000'000));
+        amountInWords(Money::fromCents(100'000'000'000));
         QFAIL("accepted");
     } catch (const DbError &error) {
         QCOMPARE(error.message(), QStringLiteral("Valor muito grande!"));
     }
 }
 
-void TstExtenso::commandLine_data()
+void TstAmountInWords::commandLine_data()
 {
     QTest::addColumn<QString>("amount");
     QTest::addColumn<QByteArray>("out");
@@ -147,7 +147,7 @@ void TstExtenso::commandLine_data()
     QTest::newRow("letters") << "doze" << QByteArray() << QByteArray("'doze' não é um valor válido\n") << 2;
 }
 
-void TstExtenso::commandLine()
+void TstAmountInWords::commandLine()
 {
     QFETCH(QString, amount);
     QFETCH(QByteArray, out);
@@ -161,5 +161,5 @@ void TstExtenso::commandLine()
     QCOMPARE(cli.exitCode(), status);
 }
 
-QTEST_GUILESS_MAIN(TstExtenso)
-#include "tst_extenso.moc"
+QTEST_GUILESS_MAIN(TstAmountInWords)
+#include "tst_amountinwords.moc"

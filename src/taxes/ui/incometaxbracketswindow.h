@@ -19,48 +19,48 @@ class QToolButton;
 // "Tabelas de IR": the IRRF brackets. Its own button handling: the rate and
 // the bounds are locked after the first Store or Cancel and unlocked by New
 // and Edit; the code and the deduction stay open.
-class TfrmTableaIR : public WorkingDialog
+class IncomeTaxBracketsWindow : public WorkingDialog
 {
 public:
-    TfrmTableaIR(const Database &db, Prompter &prompter, QWidget *parent = nullptr);
-    ~TfrmTableaIR() override;
+    IncomeTaxBracketsWindow(const Database &db, Prompter &prompter, QWidget *parent = nullptr);
+    ~IncomeTaxBracketsWindow() override;
 
     Table &tbRegras() { return m_brackets; }
 
-    void btNovoClick();
-    void btAlterarClick();
-    void btGravarClick();
-    void btCancelarClick();
-    void btApagarClick();
-    void btFecharClick();
+    void newRecord();
+    void editRecord();
+    void saveRecord();
+    void cancelEdit();
+    void deleteRecord();
+    void closeWindow();
 
-    QToolButton *btNovo;
-    QToolButton *btAlterar;
-    QToolButton *btexcluir;
-    QToolButton *btGravar;
-    QToolButton *btCancelar;
-    QToolButton *btFechar;
-    DBNavigator *btNavegador;
-    QLineEdit *DBEdit1; // Cod
-    QLineEdit *DBEdit2; // Alicota
-    QLineEdit *DBEdit3; // Piso
-    QLineEdit *DBEdit4; // Teto
-    QLineEdit *DBEdit5; // Pdeducao
-    QStatusBar *Ebar;
+    QToolButton *newButton;
+    QToolButton *editButton;
+    QToolButton *deleteButton;
+    QToolButton *saveButton;
+    QToolButton *cancelButton;
+    QToolButton *closeButton;
+    DBNavigator *navigator;
+    QLineEdit *codeEdit;
+    QLineEdit *rateEdit;
+    QLineEdit *floorEdit;
+    QLineEdit *ceilingEdit;
+    QLineEdit *deductionEdit;
+    QStatusBar *hintBar;
     QLabel *hintPanel() const { return m_hint; }
     // Why the last operation failed; empty after one that succeeded.
     QLabel *messagePanel() const { return m_message; }
 
 protected:
     bool canClose() override;
-    void FormClose() override;
+    void windowClosing() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void travarbotoes();
+    void disableButtons();
     void browseButtons();
-    void travarControles();
-    void DestravarControles();
+    void lockFields();
+    void unlockFields();
     void showBracket();
     void startEditing(bool moveFocus);
     void typedWhileBrowsing();

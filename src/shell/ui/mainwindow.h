@@ -12,14 +12,14 @@ class QDialog;
 class QStatusBar;
 class QToolBar;
 class QToolButton;
-class TfrmPeriodo;
+class PeriodDialog;
 
 // The main window: a launcher. Each item opens its window modally.
-class TfrmPrincipal : public QMainWindow
+class MainWindow : public QMainWindow
 {
 public:
-    TfrmPrincipal(const Database &db, Prompter &prompter, QWidget *parent = nullptr);
-    ~TfrmPrincipal() override;
+    MainWindow(const Database &db, Prompter &prompter, QWidget *parent = nullptr);
+    ~MainWindow() override;
 
     // Runs a modal window; tests replace it to answer without a loop.
     std::function<int(QDialog &)> runDialog;
@@ -33,27 +33,27 @@ public:
     bool programEnded() const { return m_ended; }
 
     // Structure check, back-fill, then the login. Runs once, at first showing.
-    void FormShow();
-    void Sair1Click();
-    void MudarUser1Click();
-    void Caduser1Click();
-    void Zelvarin1Click();
-    void CadFornecedores1Click();
-    void CadSecretarias1Click();
-    void CadServioseAlugueis1Click();
-    void Controle1Click();
-    void ReimpressodeRecibos1Click();
-    void ManutenodeRecibos1Click();
-    void GeraldeRecibos1Click();
-    void ImpostosporFornecedor1Click();
-    void Geraldeimpostosrecolhidos1Click();
-    void Recibos1Click();
+    void startUp();
+    void leave();
+    void changeUser();
+    void openUsers();
+    void openAbout();
+    void openSuppliers();
+    void openDepartments();
+    void openServices();
+    void openClassifications();
+    void openReprint();
+    void openReceiptDeletion();
+    void openServicesReport();
+    void openSupplierTaxReport();
+    void openTaxesCollected();
+    void openTransportIrReport();
     // "Comprovante de Rendimentos".
     void openIncomeStatement();
     // "Importar dados do sistema anterior…".
     void openLegacyImport();
-    void ConfIR1Click();
-    void LimINSS1Click();
+    void openIncomeTaxBrackets();
+    void openTaxSettings();
     // "Cópia de segurança": a copy into a folder the user chooses, which
     // becomes the folder of the daily copies too.
     void backupNow();
@@ -61,13 +61,13 @@ public:
     // database aside and puts the copy in its place.
     void restoreCopy();
     // One of the four receipt items.
-    void abrirRecibos(const QString &kind, const QString &title);
+    void openBatch(const QString &kind, const QString &title);
     void showTransportIrReport(const QDate &from, const QDate &to);
 
     // Lives for the whole run; reused by each "Total de Recolhimento de IR".
-    TfrmPeriodo *frmPeriodo;
-    QToolBar *Panel1;
-    QStatusBar *StatusBar1;
+    PeriodDialog *periodDialog;
+    QToolBar *toolbar;
+    QStatusBar *statusLine;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

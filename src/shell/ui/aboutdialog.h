@@ -7,14 +7,14 @@ class QStatusBar;
 class QLabel;
 
 // The about box.
-class TfrmSobre : public WorkingDialog
+class AboutDialog : public WorkingDialog
 {
 public:
-    explicit TfrmSobre(QWidget *parent = nullptr);
+    explicit AboutDialog(QWidget *parent = nullptr);
     static QPixmap programImage(const QSize &size);
 
-    QLabel *Image1;
+    QLabel *logo;
     QLabel *versionLabel; // "Versão X.Y"
-    QPushButton *BitBtn1;
-    QStatusBar *StatusBar1;
+    QPushButton *closeButton;
+    QStatusBar *statusLine;
 };

@@ -9,26 +9,26 @@ class QPushButton;
 class QStatusBar;
 
 // "Identifique-se": name and password. `loggedIn` is the run's logged-in flag.
-class Tfrmlog : public WorkingDialog
+class LoginDialog : public WorkingDialog
 {
 public:
-    Tfrmlog(const Database &db, Prompter &prompter, bool &loggedIn, QWidget *parent = nullptr);
-    ~Tfrmlog() override;
+    LoginDialog(const Database &db, Prompter &prompter, bool &loggedIn, QWidget *parent = nullptr);
+    ~LoginDialog() override;
 
     // True when the program must end (Cancelar, or closed before any login).
     bool endProgram() const { return m_endProgram; }
 
-    void BitBtn1Click();
-    void BitBtn2Click();
+    void logIn();
+    void cancelLogin();
 
-    QLineEdit *Edit1;
-    QLineEdit *Edit2;
-    QPushButton *BitBtn1;
-    QPushButton *BitBtn2;
-    QStatusBar *StatusBar1;
+    QLineEdit *nameEdit;
+    QLineEdit *passwordEdit;
+    QPushButton *okButton;
+    QPushButton *cancelButton;
+    QStatusBar *statusLine;
 
 protected:
-    void FormClose() override;
+    void windowClosing() override;
 
 private:
     const Database &m_db;

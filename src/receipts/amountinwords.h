@@ -12,15 +12,15 @@
 // 999999999.99. Whole amounts end with the blank after "Real "/"Reais ".
 // Throws DbError "Valor muito grande!" for more than twelve characters, and a
 // DbError naming the text when it is not such an amount.
-QString Extenso(const QString &amount);
+QString amountInWords(const QString &amount);
 // The words of a stored amount (formatted with two decimals).
-QString Extenso(Money amount);
+QString amountInWords(Money amount);
 
 // Writes the two-digit group `g` into its tens and units slots; `p` > 0 when
 // something stands before the pair in the amount ("e " then joins them).
-void EscreverDezena(QStringView g, QString &tens, QString &units, qint64 p);
+void writeTens(QStringView g, QString &tens, QString &units, qint64 p);
 
-inline constexpr const char *ValorMuitoGrande = "Valor muito grande!";
+inline constexpr const char *TooLargeText = "Valor muito grande!";
 // False from 1 000 000 000.00 on: such an amount cannot be written in words.
 bool fitsInWords(Money amount);
 // Throws DbError "Valor muito grande!" unless fitsInWords(amount).

@@ -11,28 +11,28 @@ class QPlainTextEdit;
 
 // "Dravelta - Cadastro de Serviços e Locações": which supplier serves which
 // department, of which kind, under which classification and tax rates.
-class TfrmCadServ : public RegistryWindow
+class ServiceWindow : public RegistryWindow
 {
 public:
-    TfrmCadServ(const Database &db, Prompter &prompter, QWidget *parent = nullptr);
+    ServiceWindow(const Database &db, Prompter &prompter, QWidget *parent = nullptr);
 
-    QLineEdit *DBEdit1;  // Programa
-    QLineEdit *DBEdit2;  // the classification's description
-    QLineEdit *DBEdit8;  // Fornecedor
-    QLineEdit *DBEdit3;  // the supplier's name
-    QLineEdit *DBEdit11; // Secretaria
-    QLineEdit *DBEdit4;  // the department's name
-    QLineEdit *DBEdit7;  // Setor
-    DBComboBox *DBComboBox1; // Tipo
-    QPlainTextEdit *DBMemo1; // Historico
-    QLineEdit *DBEdit5;  // Inss
-    QLineEdit *DBEdit9;  // BaseInss
-    QLineEdit *DBEdit10; // Iss
-    QLineEdit *DBEdit6;  // BaseIR
+    QLineEdit *classificationEdit;
+    QLineEdit *classificationNameEdit;
+    QLineEdit *supplierEdit;
+    QLineEdit *supplierNameEdit;
+    QLineEdit *departmentEdit;
+    QLineEdit *departmentNameEdit;
+    QLineEdit *sectorEdit;
+    DBComboBox *typeBox;
+    QPlainTextEdit *descriptionMemo;
+    QLineEdit *inssRateEdit;
+    QLineEdit *inssBaseEdit;
+    QLineEdit *issRateEdit;
+    QLineEdit *irBaseEdit;
 
 protected:
-    QWidget *firstField() const override { return DBEdit1; }
-    bool CriticarCadastro() override;
+    QWidget *firstField() const override { return classificationEdit; }
+    bool validateRecord() override;
     void newRecordDefaults() override;
     void fieldLeft(QWidget *control) override;
     void recordShown() override;

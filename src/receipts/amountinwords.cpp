@@ -1,4 +1,4 @@
-#include "extenso.h"
+#include "amountinwords.h"
 
 #include "data/dberror.h"
 
@@ -25,7 +25,7 @@ QString joined(bool withE, const QString &w)
 
 } // namespace
 
-void EscreverDezena(QStringView g, QString &tens, QString &units, qint64 p)
+void writeTens(QStringView g, QString &tens, QString &units, qint64 p)
 {
     const int g1 = g[0].digitValue();
     const int g2 = g[1].digitValue();
@@ -42,10 +42,10 @@ void EscreverDezena(QStringView g, QString &tens, QString &units, qint64 p)
         tens = joined(p > 0, word(10 + g1));
 }
 
-QString Extenso(const QString &amount)
+QString amountInWords(const QString &amount)
 {
     if (amount.size() > 12)
-        throw DbError(QString::fromLatin1(ValorMuitoGrande));
+        throw DbError(QString::fromLatin1(TooLargeText));
     const QString s = amount.rightJustified(12, u'0');
     for (int i = 0; i < 12; ++i) {
         const bool ok = i == 9 ? (s[i] == u'.' || s[i] == u',') : (s[i] >= u'0' && s[i] <= u'9');
@@ -82,12 +82,12 @@ QString Extenso(const QString &amount)
     else if (millions == 1)
         slot[4] = QStringLiteral("Milhão ");
 
-    EscreverDezena(pair(11), slot[13], slot[14], reais);
-    EscreverDezena(pair(8), slot[10], slot[11], value(1, 7));
+    writeTens(pair(11), slot[13], slot[14], reais);
+    writeTens(pair(8), slot[10], slot[11], value(1, 7));
     slot[9] = hundreds(7, value(1, 6));
-    EscreverDezena(pair(5), slot[6], slot[7], value(1, 4));
+    writeTens(pair(5), slot[6], slot[7], value(1, 4));
     slot[5] = hundreds(4, value(1, 3));
-    EscreverDezena(pair(2), slot[2], slot[3], value(1, 1));
+    writeTens(pair(2), slot[2], slot[3], value(1, 1));
     slot[1] = hundreds(1, 0);
 
     QString result;
@@ -96,9 +96,9 @@ QString Extenso(const QString &amount)
     return result;
 }
 
-QString Extenso(Money amount)
+QString amountInWords(Money amount)
 {
-    return Extenso(MoneyFormat::plain(amount));
+    return amountInWords(MoneyFormat::plain(amount));
 }
 
 bool fitsInWords(Money amount)
@@ -109,5 +109,5 @@ bool fitsInWords(Money amount)
 void checkFitsInWords(Money amount)
 {
     if (!fitsInWords(amount))
-        throw DbError(QString::fromLatin1(ValorMuitoGrande));
+        throw DbError(QString::fromLatin1(TooLargeText));
 }

@@ -16,23 +16,23 @@ class QStatusBar;
 // "Zelvarin - Informe dos dados abaixo": amount, issue date and competence of
 // one receipt. Created once per batch window, so the last values are offered
 // again for the next entry.
-class TfrmDetalhes : public WorkingDialog
+class ReceiptDetailsDialog : public WorkingDialog
 {
 public:
-    explicit TfrmDetalhes(Prompter &prompter, QWidget *parent = nullptr);
+    explicit ReceiptDetailsDialog(Prompter &prompter, QWidget *parent = nullptr);
 
-    Money valor() const;
-    QDate emissao() const;
-    QString competencia() const;
+    Money amount() const;
+    QDate issueDate() const;
+    QString period() const;
 
-    void BitBtn1Click(); // OK
+    void confirmDetails();
 
-    CurrencyEdit *CurrencyEdit1;
-    DateEdit *DateEdit1;
-    QLineEdit *ComboEdit1;
-    QPushButton *BitBtn1;
-    QPushButton *BitBtn2;
-    QStatusBar *StatusBar1;
+    CurrencyEdit *amountEdit;
+    DateEdit *issueDateEdit;
+    QLineEdit *periodEdit;
+    QPushButton *okButton;
+    QPushButton *cancelButton;
+    QStatusBar *statusLine;
     QLabel *hintPanel;
 
 protected:

@@ -7,15 +7,15 @@ class QPushButton;
 
 // "Zelvarin - Período": asks for a date range; checks nothing itself. Lives
 // for the whole run and starts from the last 30 days each time it is shown.
-class TfrmPeriodo : public WorkingDialog
+class PeriodDialog : public WorkingDialog
 {
 public:
-    explicit TfrmPeriodo(QWidget *parent = nullptr);
+    explicit PeriodDialog(QWidget *parent = nullptr);
 
-    DateEdit *DateEdit1;
-    DateEdit *DateEdit2;
-    QPushButton *btOk;
-    QPushButton *btCancelar;
+    DateEdit *fromEdit;
+    DateEdit *toEdit;
+    QPushButton *okButton;
+    QPushButton *cancelButton;
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -5,13 +5,13 @@
 // "Config. de Tributos": the monthly INSS ceiling, the IRRF deduction per
 // dependant and the IRRF rules in force, in the single row of the counters
 // table.
-class TfrmCadINSS : public RegistryWindow
+class TaxSettingsWindow : public RegistryWindow
 {
 public:
-    TfrmCadINSS(const Database &db, Prompter &prompter, QWidget *parent = nullptr);
+    TaxSettingsWindow(const Database &db, Prompter &prompter, QWidget *parent = nullptr);
 
-    QLineEdit *DBEdit1; // Inss
-    QLineEdit *DBEdit2; // Dep
+    QLineEdit *inssCeilingEdit;
+    QLineEdit *dependantDeductionEdit;
     // "Regras em vigor"
     QLineEdit *inssMesEdit;
     QLineEdit *descSimpEdit;
@@ -22,6 +22,6 @@ public:
     QLineEdit *minIrrfEdit;
 
 protected:
-    QWidget *firstField() const override { return DBEdit1; }
-    bool CriticarCadastro() override;
+    QWidget *firstField() const override { return inssCeilingEdit; }
+    bool validateRecord() override;
 };

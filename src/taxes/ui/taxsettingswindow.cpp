@@ -1,4 +1,4 @@
-#include "tfrmcadinss.h"
+#include "taxsettingswindow.h"
 
 #include "registries/fieldtext.h"
 #include "registries/ui/fieldformats.h"
@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
-TfrmCadINSS::TfrmCadINSS(const Database &db, Prompter &prompter, QWidget *parent)
+TaxSettingsWindow::TaxSettingsWindow(const Database &db, Prompter &prompter, QWidget *parent)
     : RegistryWindow(db, prompter,
                      {.title = QStringLiteral("Config. de Tributos"),
                       .table = QStringLiteral("tbCod.DB"),
@@ -19,21 +19,21 @@ TfrmCadINSS::TfrmCadINSS(const Database &db, Prompter &prompter, QWidget *parent
                       .keyLegend = false},
                      parent)
 {
-    setObjectName(QStringLiteral("frmCadINSS"));
+    setObjectName(QStringLiteral("taxSettingsWindow"));
 
-    DBEdit1 = makeEdit("DBEdit1");
-    DBEdit2 = makeEdit("DBEdit2");
-    bindField(DBEdit1, QStringLiteral("Inss"), QStringLiteral("Valor máximo de recolhimento de INSS por mes"),
+    inssCeilingEdit = makeEdit("inssCeilingEdit");
+    dependantDeductionEdit = makeEdit("dependantDeductionEdit");
+    bindField(inssCeilingEdit, QStringLiteral("Inss"), QStringLiteral("Valor máximo de recolhimento de INSS por mes"),
               FieldFormats::money());
-    bindField(DBEdit2, QStringLiteral("Dep"), QStringLiteral("Desconto por dependente no IR"), FieldFormats::money());
+    bindField(dependantDeductionEdit, QStringLiteral("Dep"), QStringLiteral("Desconto por dependente no IR"), FieldFormats::money());
 
     QGridLayout *grid = addSection(QStringLiteral("Informações do tributo"));
     grid->addWidget(new QLabel(QStringLiteral("Limite de INSS:"), this), 0, 0);
-    grid->addWidget(DBEdit1, 0, 1);
+    grid->addWidget(inssCeilingEdit, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("Valor Dependente:"), this), 1, 0);
-    grid->addWidget(DBEdit2, 1, 1);
+    grid->addWidget(dependantDeductionEdit, 1, 1);
     grid->setColumnStretch(1, 1);
-    DBEdit1->setMinimumWidth(220);
+    inssCeilingEdit->setMinimumWidth(220);
 
     // Each rule is switched off by a zero.
     struct Rule
@@ -62,7 +62,7 @@ TfrmCadINSS::TfrmCadINSS(const Database &db, Prompter &prompter, QWidget *parent
          "IR mínimo (Lei 9.430/1996, art. 67): IR deste valor ou menos não é retido (0 desliga)", true},
     };
     QGridLayout *rulesGrid = addSection(QStringLiteral("Regras em vigor"));
-    QWidget *previous = DBEdit2;
+    QWidget *previous = dependantDeductionEdit;
     int row = 0;
     for (const Rule &r : rules) {
         r.edit = makeEdit(r.name);
@@ -74,15 +74,15 @@ TfrmCadINSS::TfrmCadINSS(const Database &db, Prompter &prompter, QWidget *parent
         previous = r.edit;
     }
     rulesGrid->setColumnStretch(1, 1);
-    setTabOrder(DBEdit1, DBEdit2);
+    setTabOrder(inssCeilingEdit, dependantDeductionEdit);
 
     finishSetup();
 }
 
-bool TfrmCadINSS::CriticarCadastro()
+bool TaxSettingsWindow::validateRecord()
 {
-    if (controlText(DBEdit1).trimmed().isEmpty())
-        return refuse(QStringLiteral("Informe o limite de INSS"), DBEdit1);
+    if (controlText(inssCeilingEdit).trimmed().isEmpty())
+        return refuse(QStringLiteral("Informe o limite de INSS"), inssCeilingEdit);
     const QString inssMes = controlText(inssMesEdit).trimmed();
     if (!inssMes.isEmpty() && inssMes != u'0' && inssMes != u'1')
         return refuse(QStringLiteral("INSS do mês: informe 1 (todo o INSS do mês) ou 0 (só o do recibo)"), inssMesEdit);
@@ -91,5 +91,5 @@ bool TfrmCadINSS::CriticarCadastro()
         if (FieldText::parseNumber(controlText(edit).remove(QStringLiteral("R$")), &value) && value < 0)
             return refuse(QStringLiteral("As regras em vigor não aceitam valores negativos (0 desliga a regra)"), edit);
     }
-    return confirm(DBEdit1);
+    return confirm(inssCeilingEdit);
 }

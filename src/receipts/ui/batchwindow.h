@@ -18,17 +18,17 @@ class QSqlQueryModel;
 class QStandardItemModel;
 class QStatusBar;
 class QTableView;
-class TfrmDetalhes;
+class ReceiptDetailsDialog;
 
 // The batch window: choose a department, move its services of one kind into
 // the print list with their amount, date and competence, then generate and
 // print the receipts.
-class TfrmGeraRecibos : public WorkingDialog
+class BatchWindow : public WorkingDialog
 {
 public:
-    TfrmGeraRecibos(const Database &db, Prompter &prompter, TfrmDetalhes &details, const QString &kind,
+    BatchWindow(const Database &db, Prompter &prompter, ReceiptDetailsDialog &details, const QString &kind,
                     QWidget *parent = nullptr);
-    ~TfrmGeraRecibos() override;
+    ~BatchWindow() override;
 
     // Seams: running the details dialog, the supplier search (returns the
     // chosen supplier's code or nothing) and the print run of the receipts
@@ -43,31 +43,31 @@ public:
     QString kind() const { return m_kind; }
     const QList<BatchEntry> &printList() const { return m_printList; }
 
-    void SpeedButton3Click(); // Aplicar
-    void adicionar(); // ENTER in the services grid or ">>": both copy the classification
-    void SpeedButton4Click(); // Excluir Selecionado
-    void SpeedButton5Click(); // Excluir Todos
-    void SpeedButton7Click(); // Pesquisar Fornecedores / F3
-    void GerarRecibo();       // Imprimir recibos
+    void applyDepartment();
+    void addEntry(); // ENTER in the services grid or ">>": both copy the classification
+    void removeSelected();
+    void removeAll();
+    void searchSuppliers();
+    void printReceipts();       // Imprimir recibos
 
-    QComboBox *edSecretaria;
-    QPushButton *SpeedButton3;
-    QTableView *DBGrid1;
-    QPlainTextEdit *DBMemo1;
-    QPushButton *SpeedButton6;
-    QTableView *DBGrid2;
-    QPushButton *SpeedButton4;
-    QPushButton *SpeedButton5;
-    QPushButton *SpeedButton7;
-    QPushButton *SpeedButton1;
-    QPushButton *SpeedButton2;
-    QStatusBar *StatusBar1;
+    QComboBox *departmentBox;
+    QPushButton *applyButton;
+    QTableView *servicesGrid;
+    QPlainTextEdit *descriptionMemo;
+    QPushButton *addButton;
+    QTableView *printListGrid;
+    QPushButton *removeButton;
+    QPushButton *removeAllButton;
+    QPushButton *supplierSearchButton;
+    QPushButton *printButton;
+    QPushButton *closeButton;
+    QStatusBar *statusLine;
     QLabel *printTotal; // count and total of the print list
 
 protected:
     bool canClose() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void FormClose() override;
+    void windowClosing() override;
 
 private:
     void buildUi();
@@ -78,7 +78,7 @@ private:
 
     const Database &m_db;
     Prompter &m_prompter;
-    TfrmDetalhes &m_details;
+    ReceiptDetailsDialog &m_details;
     QString m_kind;
     std::unique_ptr<QSqlQueryModel> m_departments;
     std::unique_ptr<QSqlQueryModel> m_services;

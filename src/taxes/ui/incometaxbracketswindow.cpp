@@ -1,4 +1,4 @@
-#include "tfrmtableair.h"
+#include "incometaxbracketswindow.h"
 
 #include "data/counters.h"
 #include "data/dberror.h"
@@ -32,11 +32,11 @@ ControlFormat amountFormat()
 }
 } // namespace
 
-TfrmTableaIR::TfrmTableaIR(const Database &db, Prompter &prompter, QWidget *parent)
+IncomeTaxBracketsWindow::IncomeTaxBracketsWindow(const Database &db, Prompter &prompter, QWidget *parent)
     : WorkingDialog(parent), m_db(db), m_prompter(prompter), m_brackets(db, QStringLiteral("tbIR.db")),
       m_binder(m_brackets)
 {
-    setObjectName(QStringLiteral("frmTableaIR"));
+    setObjectName(QStringLiteral("incomeTaxBracketsWindow"));
     setWindowTitle(QStringLiteral("Tabelas de IR"));
 
     auto button = [this](const char *name, const QString &caption, QStyle::StandardPixmap icon) {
@@ -49,57 +49,57 @@ TfrmTableaIR::TfrmTableaIR(const Database &db, Prompter &prompter, QWidget *pare
         b->setAutoRaise(true);
         return b;
     };
-    btNovo = button("btNovo", QStringLiteral("&Novo"), QStyle::SP_FileIcon);
-    btAlterar = button("btAlterar", QStringLiteral("&Alterar"), QStyle::SP_FileDialogDetailedView);
-    btexcluir = button("btexcluir", QStringLiteral("&Excluir"), QStyle::SP_TrashIcon);
-    btGravar = button("btGravar", QStringLiteral("&Gravar"), QStyle::SP_DialogSaveButton);
-    btCancelar = button("btCancelar", QStringLiteral("&Cancelar"), QStyle::SP_DialogCancelButton);
-    btFechar = button("btFechar", QStringLiteral("&Fechar"), QStyle::SP_DialogCloseButton);
-    btNavegador = new DBNavigator(this);
-    btNavegador->setObjectName(QStringLiteral("btNavegador"));
+    newButton = button("newButton", QStringLiteral("&Novo"), QStyle::SP_FileIcon);
+    editButton = button("editButton", QStringLiteral("&Alterar"), QStyle::SP_FileDialogDetailedView);
+    deleteButton = button("deleteButton", QStringLiteral("&Excluir"), QStyle::SP_TrashIcon);
+    saveButton = button("saveButton", QStringLiteral("&Gravar"), QStyle::SP_DialogSaveButton);
+    cancelButton = button("cancelButton", QStringLiteral("&Cancelar"), QStyle::SP_DialogCancelButton);
+    closeButton = button("closeButton", QStringLiteral("&Fechar"), QStyle::SP_DialogCloseButton);
+    navigator = new DBNavigator(this);
+    navigator->setObjectName(QStringLiteral("navigator"));
 
     auto edit = [this](const char *name) {
         auto *e = new QLineEdit(this);
         e->setObjectName(QString::fromLatin1(name));
         return e;
     };
-    DBEdit1 = edit("DBEdit1");
-    DBEdit2 = edit("DBEdit2");
-    DBEdit3 = edit("DBEdit3");
-    DBEdit4 = edit("DBEdit4");
-    DBEdit5 = edit("DBEdit5");
-    m_binder.bind(DBEdit1, QStringLiteral("Cod"),
+    codeEdit = edit("codeEdit");
+    rateEdit = edit("rateEdit");
+    floorEdit = edit("floorEdit");
+    ceilingEdit = edit("ceilingEdit");
+    deductionEdit = edit("deductionEdit");
+    m_binder.bind(codeEdit, QStringLiteral("Cod"),
                   {[](const QVariant &v, bool) { return v.isNull() ? QString() : v.toString(); },
                    [](const QString &t) { return t.isEmpty() ? QVariant() : QVariant(t); }});
-    m_binder.bind(DBEdit2, QStringLiteral("Alicota"), rateFormat());
-    m_binder.bind(DBEdit3, QStringLiteral("Piso"), amountFormat());
-    m_binder.bind(DBEdit4, QStringLiteral("Teto"), amountFormat());
-    m_binder.bind(DBEdit5, QStringLiteral("Pdeducao"), amountFormat());
-    for (QLineEdit *e : {DBEdit1, DBEdit2, DBEdit3, DBEdit4, DBEdit5})
+    m_binder.bind(rateEdit, QStringLiteral("Alicota"), rateFormat());
+    m_binder.bind(floorEdit, QStringLiteral("Piso"), amountFormat());
+    m_binder.bind(ceilingEdit, QStringLiteral("Teto"), amountFormat());
+    m_binder.bind(deductionEdit, QStringLiteral("Pdeducao"), amountFormat());
+    for (QLineEdit *e : {codeEdit, rateEdit, floorEdit, ceilingEdit, deductionEdit})
         m_hints.insert(e, QString());
-    m_hints.insert(DBEdit4, QStringLiteral("R$ 0,00 (zero) para teto no infinito"));
+    m_hints.insert(ceilingEdit, QStringLiteral("R$ 0,00 (zero) para teto no infinito"));
 
-    Ebar = new QStatusBar(this);
-    Ebar->setObjectName(QStringLiteral("Ebar"));
-    Ebar->setSizeGripEnabled(false);
-    m_hint = new QLabel(Ebar);
+    hintBar = new QStatusBar(this);
+    hintBar->setObjectName(QStringLiteral("hintBar"));
+    hintBar->setSizeGripEnabled(false);
+    m_hint = new QLabel(hintBar);
     m_hint->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    m_message = new QLabel(Ebar);
+    m_message = new QLabel(hintBar);
     m_message->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    Ebar->addWidget(m_hint, 1);
-    Ebar->addWidget(m_message, 2);
+    hintBar->addWidget(m_hint, 1);
+    hintBar->addWidget(m_message, 2);
 
     auto *bar = new QHBoxLayout;
     bar->setSpacing(2);
-    for (QToolButton *b : {btNovo, btAlterar, btexcluir, btGravar, btCancelar, btFechar})
+    for (QToolButton *b : {newButton, editButton, deleteButton, saveButton, cancelButton, closeButton})
         bar->addWidget(b);
     bar->addStretch(1);
-    bar->addWidget(btNavegador);
+    bar->addWidget(navigator);
     auto *grid = new QGridLayout;
     grid->setContentsMargins(6, 2, 6, 6);
     const QStringList labels{QStringLiteral("Cod"), QStringLiteral("Alícota"), QStringLiteral("Piso da faixa"),
                              QStringLiteral("Teto da faixa"), QStringLiteral("Parcela a Deduzir do IR")};
-    const QList<QLineEdit *> edits{DBEdit1, DBEdit2, DBEdit3, DBEdit4, DBEdit5};
+    const QList<QLineEdit *> edits{codeEdit, rateEdit, floorEdit, ceilingEdit, deductionEdit};
     for (int i = 0; i < edits.size(); ++i) {
         grid->addWidget(new QLabel(labels[i], this), i, 0);
         grid->addWidget(edits[i], i, 1);
@@ -110,74 +110,74 @@ TfrmTableaIR::TfrmTableaIR(const Database &db, Prompter &prompter, QWidget *pare
     layout->addWidget(new SectionBand(QStringLiteral("Tabela de IR"), this));
     layout->addLayout(grid);
     layout->addStretch(1);
-    layout->addWidget(Ebar);
+    layout->addWidget(hintBar);
 
-    auto handler = [this](QToolButton *b, void (TfrmTableaIR::*method)()) {
+    auto handler = [this](QToolButton *b, void (IncomeTaxBracketsWindow::*method)()) {
         connect(b, &QToolButton::clicked, this, [this, method] { (this->*method)(); });
     };
-    handler(btNovo, &TfrmTableaIR::btNovoClick);
-    handler(btAlterar, &TfrmTableaIR::btAlterarClick);
-    handler(btexcluir, &TfrmTableaIR::btApagarClick);
-    handler(btGravar, &TfrmTableaIR::btGravarClick);
-    handler(btCancelar, &TfrmTableaIR::btCancelarClick);
-    handler(btFechar, &TfrmTableaIR::btFecharClick);
+    handler(newButton, &IncomeTaxBracketsWindow::newRecord);
+    handler(editButton, &IncomeTaxBracketsWindow::editRecord);
+    handler(deleteButton, &IncomeTaxBracketsWindow::deleteRecord);
+    handler(saveButton, &IncomeTaxBracketsWindow::saveRecord);
+    handler(cancelButton, &IncomeTaxBracketsWindow::cancelEdit);
+    handler(closeButton, &IncomeTaxBracketsWindow::closeWindow);
 
     for (QLineEdit *e : edits) {
-        connect(e, &QLineEdit::textEdited, this, &TfrmTableaIR::typedWhileBrowsing);
+        connect(e, &QLineEdit::textEdited, this, &IncomeTaxBracketsWindow::typedWhileBrowsing);
         e->installEventFilter(this);
     }
 
     m_brackets.open({QStringLiteral("Cod"), QStringLiteral("Alicota"), QStringLiteral("Piso"), QStringLiteral("Teto"),
                      QStringLiteral("Pdeducao")});
     m_binder.applyWidths();
-    btNavegador->setTable(&m_brackets, [this] { showBracket(); });
+    navigator->setTable(&m_brackets, [this] { showBracket(); });
     DataEntryConventions::install(this);
     // No function keys; ESC does not close it either.
     auto *keys = new ButtonKeys(this);
     keys->addKey(Qt::Key_Escape, [] { return false; }, [] {});
-    keys->addMnemonics({btNovo, btAlterar, btexcluir, btGravar, btCancelar, btFechar});
+    keys->addMnemonics({newButton, editButton, deleteButton, saveButton, cancelButton, closeButton});
     keys->install();
 
     browseButtons();
     showBracket();
 }
 
-TfrmTableaIR::~TfrmTableaIR() = default;
+IncomeTaxBracketsWindow::~IncomeTaxBracketsWindow() = default;
 
-void TfrmTableaIR::travarbotoes()
+void IncomeTaxBracketsWindow::disableButtons()
 {
-    for (QToolButton *b : {btNovo, btAlterar, btexcluir, btGravar, btCancelar, btFechar})
+    for (QToolButton *b : {newButton, editButton, deleteButton, saveButton, cancelButton, closeButton})
         b->setEnabled(false);
-    btNavegador->setEnabled(false);
+    navigator->setEnabled(false);
 }
 
-void TfrmTableaIR::browseButtons()
+void IncomeTaxBracketsWindow::browseButtons()
 {
-    travarbotoes();
-    for (QToolButton *b : {btNovo, btAlterar, btexcluir, btFechar})
+    disableButtons();
+    for (QToolButton *b : {newButton, editButton, deleteButton, closeButton})
         b->setEnabled(true);
-    btNavegador->setEnabled(true);
+    navigator->setEnabled(true);
 }
 
-void TfrmTableaIR::travarControles()
+void IncomeTaxBracketsWindow::lockFields()
 {
-    for (QLineEdit *e : {DBEdit2, DBEdit3, DBEdit4})
+    for (QLineEdit *e : {rateEdit, floorEdit, ceilingEdit})
         e->setReadOnly(true);
 }
 
-void TfrmTableaIR::DestravarControles()
+void IncomeTaxBracketsWindow::unlockFields()
 {
-    for (QLineEdit *e : {DBEdit2, DBEdit3, DBEdit4})
+    for (QLineEdit *e : {rateEdit, floorEdit, ceilingEdit})
         e->setReadOnly(false);
 }
 
-void TfrmTableaIR::showBracket()
+void IncomeTaxBracketsWindow::showBracket()
 {
     m_binder.load();
-    btNavegador->updateButtons();
+    navigator->updateButtons();
 }
 
-void TfrmTableaIR::attempt(const QString &what, const std::function<void()> &operation)
+void IncomeTaxBracketsWindow::attempt(const QString &what, const std::function<void()> &operation)
 {
     try {
         operation();
@@ -190,33 +190,33 @@ void TfrmTableaIR::attempt(const QString &what, const std::function<void()> &ope
     }
 }
 
-void TfrmTableaIR::btNovoClick()
+void IncomeTaxBracketsWindow::newRecord()
 {
     attempt(QString(), [this] {
         m_brackets.append();
-        DestravarControles();
-        travarbotoes();
-        btCancelar->setEnabled(true);
-        btGravar->setEnabled(true);
+        unlockFields();
+        disableButtons();
+        cancelButton->setEnabled(true);
+        saveButton->setEnabled(true);
         // A counter that cannot give a code leaves the code empty, silently.
-        m_brackets.setValue(QStringLiteral("Cod"), PegarCodigo(m_db, QStringLiteral("tbir"), CodeFailure::Ignore));
+        m_brackets.setValue(QStringLiteral("Cod"), nextCode(m_db, QStringLiteral("tbir"), CodeFailure::Ignore));
         showBracket();
-        DBEdit2->setFocus(Qt::OtherFocusReason);
+        rateEdit->setFocus(Qt::OtherFocusReason);
     });
 }
 
-void TfrmTableaIR::startEditing(bool moveFocus)
+void IncomeTaxBracketsWindow::startEditing(bool moveFocus)
 {
     m_brackets.edit();
-    DestravarControles();
-    travarbotoes();
-    btCancelar->setEnabled(true);
-    btGravar->setEnabled(true);
+    unlockFields();
+    disableButtons();
+    cancelButton->setEnabled(true);
+    saveButton->setEnabled(true);
     if (moveFocus)
-        DBEdit2->setFocus(Qt::OtherFocusReason);
+        rateEdit->setFocus(Qt::OtherFocusReason);
 }
 
-void TfrmTableaIR::btAlterarClick()
+void IncomeTaxBracketsWindow::editRecord()
 {
     attempt(QString(), [this] {
         startEditing(true);
@@ -224,7 +224,7 @@ void TfrmTableaIR::btAlterarClick()
     });
 }
 
-void TfrmTableaIR::typedWhileBrowsing()
+void IncomeTaxBracketsWindow::typedWhileBrowsing()
 {
     if (m_brackets.state() != Table::State::Browse)
         return;
@@ -237,43 +237,43 @@ void TfrmTableaIR::typedWhileBrowsing()
     attempt(QString(), [this] { startEditing(false); });
 }
 
-void TfrmTableaIR::btGravarClick()
+void IncomeTaxBracketsWindow::saveRecord()
 {
-    if (DBEdit1->text().trimmed().isEmpty()) { // a bracket without a code would sort first, unreachable
+    if (codeEdit->text().trimmed().isEmpty()) { // a bracket without a code would sort first, unreachable
         m_message->setText(QStringLiteral("Informe o código"));
-        DBEdit1->setFocus(Qt::OtherFocusReason);
+        codeEdit->setFocus(Qt::OtherFocusReason);
         return;
     }
-    if (m_prompter.Mensagem(QStringLiteral("Gravar as informações?"), QStringLiteral("?")) != Prompter::IdYes)
+    if (m_prompter.message(QStringLiteral("Gravar as informações?"), QStringLiteral("?")) != Prompter::IdYes)
         return;
     attempt(QStringLiteral("Faixa não gravada: "), [this] {
         m_binder.store();
         m_brackets.post();
-        travarControles();
+        lockFields();
         browseButtons();
         showBracket();
-        DBEdit2->setFocus(Qt::OtherFocusReason);
+        rateEdit->setFocus(Qt::OtherFocusReason);
     });
 }
 
-void TfrmTableaIR::btCancelarClick()
+void IncomeTaxBracketsWindow::cancelEdit()
 {
-    if (m_prompter.Mensagem(QStringLiteral("Abandonar alterações?"), QStringLiteral("?")) != Prompter::IdYes)
+    if (m_prompter.message(QStringLiteral("Abandonar alterações?"), QStringLiteral("?")) != Prompter::IdYes)
         return;
     attempt(QString(), [this] {
         m_brackets.cancel();
-        travarControles();
+        lockFields();
         browseButtons();
         showBracket();
-        DBEdit2->setFocus(Qt::OtherFocusReason);
+        rateEdit->setFocus(Qt::OtherFocusReason);
     });
 }
 
-void TfrmTableaIR::btApagarClick()
+void IncomeTaxBracketsWindow::deleteRecord()
 {
     if (!m_brackets.isOpen() || m_brackets.isEmpty())
         return;
-    if (m_prompter.Mensagem(QStringLiteral("Apagar esta faixa?"), QStringLiteral("?")) != Prompter::IdYes)
+    if (m_prompter.message(QStringLiteral("Apagar esta faixa?"), QStringLiteral("?")) != Prompter::IdYes)
         return;
     attempt(QStringLiteral("Faixa não excluída: "), [this] {
         m_brackets.remove();
@@ -282,22 +282,22 @@ void TfrmTableaIR::btApagarClick()
     });
 }
 
-void TfrmTableaIR::btFecharClick()
+void IncomeTaxBracketsWindow::closeWindow()
 {
     close();
 }
 
-bool TfrmTableaIR::canClose()
+bool IncomeTaxBracketsWindow::canClose()
 {
-    return btFechar->isEnabled();
+    return closeButton->isEnabled();
 }
 
-void TfrmTableaIR::FormClose()
+void IncomeTaxBracketsWindow::windowClosing()
 {
     m_brackets.close();
 }
 
-bool TfrmTableaIR::eventFilter(QObject *watched, QEvent *event)
+bool IncomeTaxBracketsWindow::eventFilter(QObject *watched, QEvent *event)
 {
     auto *control = qobject_cast<QLineEdit *>(watched);
     if (!control || !m_hints.contains(control))
@@ -315,7 +315,7 @@ bool TfrmTableaIR::eventFilter(QObject *watched, QEvent *event)
     return false;
 }
 
-void TfrmTableaIR::leaveField(QLineEdit *control)
+void IncomeTaxBracketsWindow::leaveField(QLineEdit *control)
 {
     if (m_brackets.state() == Table::State::Browse)
         return;

@@ -1,14 +1,14 @@
 #include "data/ui/dateedit.h"
-#include "reports/ui/tfrmperiodo.h"
+#include "reports/ui/perioddialog.h"
 #include "shell/ui/application.h"
-#include "shell/ui/tfrmprincipal.h"
+#include "shell/ui/mainwindow.h"
 #include "support/testsupport.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
-class TstPeriodo : public QObject
+class TstPeriodDialog : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -19,34 +19,34 @@ private Q_SLOTS:
     void transportReportChecksThePeriod();
 };
 
-void TstPeriodo::startsFromTheLastThirtyDaysEachTime()
+void TstPeriodDialog::startsFromTheLastThirtyDaysEachTime()
 {
-    TfrmPeriodo d;
+    PeriodDialog d;
     QCOMPARE(d.windowTitle(), QStringLiteral("Zelvarin - Período"));
     for (int i = 0; i < 2; ++i) {
         d.show();
-        QCOMPARE(d.DateEdit1->date(), QDate::currentDate().addDays(-30));
-        QCOMPARE(d.DateEdit2->date(), QDate::currentDate());
-        d.DateEdit1->setText("01/01/2000");
-        d.DateEdit2->setText("");
-        d.btOk->click();
+        QCOMPARE(d.fromEdit->date(), QDate::currentDate().addDays(-30));
+        QCOMPARE(d.toEdit->date(), QDate::currentDate());
+        d.fromEdit->setText("01/01/2000");
+        d.toEdit->setText("");
+        d.okButton->click();
         QCOMPARE(d.result(), int(QDialog::Accepted));
-        QCOMPARE(d.DateEdit2->date(), QDate()); // returned as typed, unchecked
+        QCOMPARE(d.toEdit->date(), QDate()); // returned as typed, unchecked
     }
 }
 
-void TstPeriodo::cancelAndCloseBoxGiveCancel()
+void TstPeriodDialog::cancelAndCloseBoxGiveCancel()
 {
-    TfrmPeriodo d;
+    PeriodDialog d;
     d.show();
-    d.btCancelar->click();
+    d.cancelButton->click();
     QCOMPARE(d.result(), int(QDialog::Rejected));
     d.show();
     d.close();
     QCOMPARE(d.result(), int(QDialog::Rejected));
 }
 
-void TstPeriodo::transportReportChecksThePeriod_data()
+void TstPeriodDialog::transportReportChecksThePeriod_data()
 {
     QTest::addColumn<int>("result");
     QTest::addColumn<QString>("from");
@@ -60,7 +60,7 @@ void TstPeriodo::transportReportChecksThePeriod_data()
                                       << "Informe um período válido";
 }
 
-void TstPeriodo::transportReportChecksThePeriod()
+void TstPeriodDialog::transportReportChecksThePeriod()
 {
     QFETCH(int, result);
     QFETCH(QString, from);
@@ -68,14 +68,14 @@ void TstPeriodo::transportReportChecksThePeriod()
     QFETCH(QString, message);
     TempDatabase t;
     ScriptedPrompter p;
-    TfrmPrincipal w(*t.db, p);
+    MainWindow w(*t.db, p);
     w.runDialog = [&](QDialog &d) {
-        auto &period = static_cast<TfrmPeriodo &>(d);
-        period.DateEdit1->setText(from);
-        period.DateEdit2->setText(to);
+        auto &period = static_cast<PeriodDialog &>(d);
+        period.fromEdit->setText(from);
+        period.toEdit->setText(to);
         return result;
     };
-    w.Recibos1Click();
+    w.openTransportIrReport();
     if (message.isEmpty()) {
         QVERIFY(p.boxes.isEmpty());
     } else {
@@ -85,5 +85,5 @@ void TstPeriodo::transportReportChecksThePeriod()
     }
 }
 
-QTEST_MAIN(TstPeriodo)
-#include "tst_periodo.moc"
+QTEST_MAIN(TstPeriodDialog)
+#include "tst_perioddialog.moc"

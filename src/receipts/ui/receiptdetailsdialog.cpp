@@ -1,0 +1,154 @@
+#include "receiptdetailsdialog.h"
+
+#include "data/prompter.h"
+#include "data/strcon.h"
+#include "data/ui/currencyedit.h"
+#include "data/ui/dataentry.h"
+#include "data/ui/dateedit.h"
+#include "receipts/amountinwords.h"
+
+#include <QEvent>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+ReceiptDetailsDialog::ReceiptDetailsDialog(Prompter &prompter, QWidget *parent) : WorkingDialog(parent), m_prompter(prompter)
+{
+    setObjectName(QStringLiteral("receiptDetailsDialog"));
+    setWindowTitle(QStringLiteral("Zelvarin - Informe dos dados abaixo"));
+
+    auto *strip = new QLabel(QStringLiteral("Detalhes do recibo"), this);
+    strip->setObjectName(QStringLiteral("headingStrip"));
+    QFont bold = strip->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() * 1.2);
+    strip->setFont(bold);
+    strip->setAutoFillBackground(true);
+    strip->setStyleSheet(QStringLiteral("QLabel { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #c0c0c0, "
+                                        "stop:1 #ffffff); padding: 6px; }"));
+
+    amountEdit = new CurrencyEdit(this);
+    amountEdit->setObjectName(QStringLiteral("amountEdit"));
+    amountEdit->setStatusTip(QStringLiteral("Informe o valor bruto do recibo"));
+    issueDateEdit = new DateEdit(this);
+    issueDateEdit->setObjectName(QStringLiteral("issueDateEdit"));
+    issueDateEdit->lineEdit()->setStatusTip(QStringLiteral("Informe a data de emissão do recibo"));
+    periodEdit = new QLineEdit(this);
+    periodEdit->setObjectName(QStringLiteral("periodEdit"));
+    periodEdit->setStatusTip(QStringLiteral("Informe o período a que se refere o recibo"));
+    periodEdit->setMaxLength(40); // what tbRecibos.Periodo holds
+    periodEdit->setMinimumWidth(320);
+    makeUpperCase(periodEdit);
+    keepCaretAtEnd(periodEdit); // after "REFERENTE A "
+    okButton = new QPushButton(QStringLiteral("&OK"), this);
+    okButton->setObjectName(QStringLiteral("okButton"));
+    cancelButton = new QPushButton(QStringLiteral("&Cancelar"), this);
+    cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    for (QPushButton *b : {okButton, cancelButton})
+        b->setAutoDefault(true);
+    statusLine = new QStatusBar(this);
+    statusLine->setObjectName(QStringLiteral("statusLine"));
+    statusLine->setSizeGripEnabled(false);
+    hintPanel = new QLabel(this);
+    hintPanel->setMinimumWidth(260);
+    statusLine->addWidget(hintPanel, 1);
+    statusLine->addPermanentWidget(new QLabel(QStringLiteral("ESC para Cancelar"), this));
+
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("Valor:"), amountEdit);
+    form->addRow(QStringLiteral("Emissão:"), issueDateEdit);
+    form->addRow(QStringLiteral("Competência:"), periodEdit);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(okButton);
+    buttons->addWidget(cancelButton);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(strip);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+    layout->addWidget(statusLine);
+    setTabOrder(amountEdit, issueDateEdit->lineEdit());
+    setTabOrder(issueDateEdit->lineEdit(), periodEdit);
+    setTabOrder(periodEdit, okButton);
+    setTabOrder(okButton, cancelButton);
+
+    DataEntryConventions::install(this);
+    for (QWidget *w : {static_cast<QWidget *>(amountEdit), static_cast<QWidget *>(issueDateEdit->lineEdit()),
+                       static_cast<QWidget *>(periodEdit)})
+        w->installEventFilter(this);
+    connect(okButton, &QPushButton::clicked, this, &ReceiptDetailsDialog::confirmDetails);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+bool ReceiptDetailsDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *w = qobject_cast<QWidget *>(watched);
+    if (w && event->type() == QEvent::FocusIn) {
+        hintPanel->setText(w->statusTip());
+    } else if (w && event->type() == QEvent::FocusOut) {
+        hintPanel->clear();
+    }
+    return WorkingDialog::eventFilter(watched, event);
+}
+
+void ReceiptDetailsDialog::showEvent(QShowEvent *event)
+{
+    if (!issueDateEdit->date().isValid())
+        issueDateEdit->setDate(QDate::currentDate());
+    if (periodEdit->text().trimmed().isEmpty())
+        periodEdit->setText(QStringLiteral("REFERENTE A "));
+    WorkingDialog::showEvent(event);
+    amountEdit->setFocus();
+    amountEdit->selectAll();
+}
+
+Money ReceiptDetailsDialog::amount() const
+{
+    Money m;
+    return amountEdit->value(&m) ? m : Money();
+}
+
+QDate ReceiptDetailsDialog::issueDate() const
+{
+    return issueDateEdit->date();
+}
+
+QString ReceiptDetailsDialog::period() const
+{
+    return periodEdit->text();
+}
+
+void ReceiptDetailsDialog::confirmDetails()
+{
+    Money amount;
+    if (!amountEdit->value(&amount) || amount <= Money()) {
+        m_prompter.message(QStringLiteral("o valor do recibo deve ser maior que zero"), QStringLiteral("!"));
+        amountEdit->setFocus();
+        amountEdit->selectAll(); // typing replaces the refused value
+        return;
+    }
+    if (!fitsInWords(amount)) {
+        m_prompter.message(QStringLiteral("Valor muito grande!"), QStringLiteral("!"));
+        amountEdit->setFocus();
+        amountEdit->selectAll();
+        return;
+    }
+    if (const QChar c = StrCon::NonLatin1(periodEdit->text()); !c.isNull()) {
+        m_prompter.message(QStringLiteral("A competência não aceita o caractere '%1': use letras, números e a "
+                                          "pontuação comum.")
+                               .arg(c.isSurrogate() ? periodEdit->text().mid(periodEdit->text().indexOf(c), 2) : QString(c)),
+                           QStringLiteral("!"));
+        periodEdit->setFocus();
+        return;
+    }
+    if (!issueDateEdit->date().isValid()) {
+        m_prompter.message(QStringLiteral("Informe uma data válida!"), QStringLiteral("!"));
+        issueDateEdit->setFocus();
+        return;
+    }
+    accept();
+}
