@@ -30,6 +30,9 @@
 #include <QTest>
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <limits>
 #include <malloc.h>
 #include <sqlite3.h>
 
@@ -136,19 +139,25 @@ QList<QPair<QByteArray, QByteArray>> listBinds()
     return {{":DI", "2024-01-01"}, {":DF", "2024-12-31"}, {":SEC", "000000"}, {":Forn", "000000"}};
 }
 
-// Runs `work` once per iteration beside the floor, and reports both.
+// Runs `work` once per iteration beside the floor, and reports both, each
+// at its fastest run, so that neither side is charged for a cold start.
 template<typename Work>
 void besideFloor(benchmark::State &state, const QList<Statement> &statements, Work work)
 {
-    const Measure floor = floorOf(statements);
-    Measure run;
+    Measure floor = floorOf(statements);
+    for (int i = 1; i < int(state.max_iterations); ++i) {
+        const Measure again = floorOf(statements);
+        floor.seconds = std::min(floor.seconds, again.seconds);
+        floor.mb = std::max(floor.mb, again.mb);
+    }
+    Measure run{std::numeric_limits<double>::max(), 0};
     for (auto _ : state) {
         resetPeak();
         QElapsedTimer clock;
         clock.start();
         work(state);
-        run.seconds = clock.nsecsElapsed() / 1e9;
-        run.mb = peakMB();
+        run.seconds = std::min(run.seconds, clock.nsecsElapsed() / 1e9);
+        run.mb = std::max(run.mb, peakMB());
     }
     state.counters["floor_s"] = floor.seconds;
     state.counters["floor_MB"] = floor.mb;
@@ -181,13 +190,13 @@ void BM_QuarterServicesToPdf(benchmark::State &state)
 {
     servicesToPdf(state, QDate(2024, 3, 31));
 }
-BENCHMARK(BM_QuarterServicesToPdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_QuarterServicesToPdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_YearServicesToPdf(benchmark::State &state)
 {
     servicesToPdf(state, YearEnd);
 }
-BENCHMARK(BM_YearServicesToPdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_YearServicesToPdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_YearTransportIrToPdf(benchmark::State &state)
 {
@@ -201,7 +210,7 @@ void BM_YearTransportIrToPdf(benchmark::State &state)
                 });
     QFile::remove(pdf);
 }
-BENCHMARK(BM_YearTransportIrToPdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_YearTransportIrToPdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_YearServicesCsv(benchmark::State &state)
 {
