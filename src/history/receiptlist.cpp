@@ -2,6 +2,7 @@
 
 #include "data/database.h"
 #include "data/query.h"
+#include "data/rawrows.h"
 
 #include <QSqlQueryModel>
 
@@ -129,19 +130,32 @@ QString statement(Columns columns, const Filter &filter, const QStringList &only
         + QStringLiteral(" order by tbRecibos.data");
 }
 
-void bind(Query &query, const Filter &filter)
+namespace {
+template<typename Statement>
+void bindFilter(Statement &query, const Filter &filter)
 {
     if (!filter.codes.isEmpty()) {
         for (int i = 0; i < filter.codes.size(); ++i)
             query.bind(QStringLiteral("C%1").arg(i), filter.codes[i]);
         return;
     }
-    query.bind("DI", filter.from.isValid() ? filter.from : emptyDate());
-    query.bind("DF", filter.to.isValid() ? filter.to : emptyDate());
-    query.bind("SEC", filter.department);
-    query.bind("Forn", filter.second);
+    query.bind(QStringLiteral("DI"), filter.from.isValid() ? filter.from : emptyDate());
+    query.bind(QStringLiteral("DF"), filter.to.isValid() ? filter.to : emptyDate());
+    query.bind(QStringLiteral("SEC"), filter.department);
+    query.bind(QStringLiteral("Forn"), filter.second);
     if (filtersKind(filter))
-        query.bind("TIPO", filter.kind);
+        query.bind(QStringLiteral("TIPO"), filter.kind);
+}
+} // namespace
+
+void bind(Query &query, const Filter &filter)
+{
+    bindFilter(query, filter);
+}
+
+void bind(RawRows &rows, const Filter &filter)
+{
+    bindFilter(rows, filter);
 }
 
 Totals totals(const Database &db, Columns columns, const Filter &filter)

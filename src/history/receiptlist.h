@@ -10,6 +10,7 @@
 
 class Database;
 class Query;
+class RawRows;
 class QSqlQueryModel;
 
 // The stored receipts chosen by department, supplier (or classification) and
@@ -67,6 +68,7 @@ QString statement(Columns columns, const Filter &filter);
 // The same rows with only the named columns of the list, in that order.
 QString statement(Columns columns, const Filter &filter, const QStringList &only);
 void bind(Query &query, const Filter &filter);
+void bind(RawRows &rows, const Filter &filter);
 // Sums over the same rows, each rounded to cents as it is added.
 Totals totals(const Database &db, Columns columns, const Filter &filter);
 

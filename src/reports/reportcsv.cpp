@@ -2,6 +2,7 @@
 
 #include "data/dates.h"
 #include "data/query.h"
+#include "data/rawrows.h"
 #include "reports/transportir.h"
 
 #include <QIODevice>
@@ -57,7 +58,29 @@ public:
             }
             m_block += (plain ? f : field(f)).toUtf8();
         }
+        endLine();
+    }
+    // A line given cell by cell, as UTF-8 bytes.
+    void cell(QByteArrayView bytes)
+    {
+        if (m_cells++ > 0)
+            m_block += ';';
+        if (bytes.indexOf(';') < 0 && bytes.indexOf('"') < 0 && bytes.indexOf('\n') < 0 && bytes.indexOf('\r') < 0) {
+            m_block.append(bytes);
+            return;
+        }
+        m_block += '"';
+        for (const char c : bytes) {
+            if (c == '"')
+                m_block += '"';
+            m_block += c;
+        }
+        m_block += '"';
+    }
+    void endLine()
+    {
         m_block += '\n';
+        m_cells = 0;
         if (m_block.size() >= BlockSize)
             flush();
     }
@@ -82,6 +105,7 @@ private:
 
     QIODevice &m_out;
     QByteArray m_block;
+    int m_cells = 0;
     bool m_failed = false;
 };
 
@@ -116,20 +140,49 @@ bool receipts(const Database &db, ReceiptList::View view, const ReceiptList::Fil
         addsTo << (n == u"total" ? &t.total : n == u"irrf" ? &t.irrf : n == u"inss" ? &t.inss : n == u"iss" ? &t.iss
                                                                                                        : nullptr);
     }
-    Query q(db, ReceiptList::statement(ReceiptList::columnsOf(view), filter, names));
-    ReceiptList::bind(q, filter);
-    q.exec();
-    QStringList fields(columns.size());
-    while (q.next()) {
+    // Each cell goes from SQLite's bytes to the file's: no value object per cell.
+    enum class Kind { Text, Money, Date };
+    QVector<Kind> kinds;
+    for (const QString &name : std::as_const(names))
+        kinds << (ReceiptList::isMoneyField(name) ? Kind::Money
+                  : name.compare(QStringLiteral("Data"), Qt::CaseInsensitive) == 0 ? Kind::Date
+                                                                                  : Kind::Text);
+    RawRows rows(db, ReceiptList::statement(ReceiptList::columnsOf(view), filter, names));
+    ReceiptList::bind(rows, filter);
+    char date[10];
+    while (rows.next()) {
         for (int i = 0; i < columns.size(); ++i) {
-            const QVariant value = q.value(i);
-            fields[i] = cell(names[i], value);
-            if (addsTo[i] && !value.isNull())
-                *addsTo[i] += Money::fromReais(value.toDouble());
+            if (rows.isNull(i)) {
+                writer.cell({});
+                continue;
+            }
+            switch (kinds[i]) {
+            case Kind::Money: {
+                const Money amount = Money::fromReais(rows.number(i));
+                writer.cell(MoneyFormat::plain(amount).toLatin1());
+                if (addsTo[i])
+                    *addsTo[i] += amount;
+                break;
+            }
+            case Kind::Date: {
+                // Stored as YYYY-MM-DD: the digits moved to dd/MM/yyyy.
+                const QByteArrayView s = rows.text(i);
+                if (s.size() >= 10 && s[4] == '-' && s[7] == '-') {
+                    const char out[10] = {s[8], s[9], '/', s[5], s[6], '/', s[0], s[1], s[2], s[3]};
+                    std::copy(out, out + 10, date);
+                    writer.cell(QByteArrayView(date, 10));
+                } else {
+                    writer.cell(cell(names[i], QString::fromUtf8(s)).toUtf8());
+                }
+                break;
+            }
+            case Kind::Text:
+                writer.cell(rows.text(i));
+                break;
+            }
         }
-        writer.line(fields);
+        writer.endLine();
     }
-    q.finish();
 
     QStringList total(columns.size());
     total[0] = QStringLiteral("TOTAL");

@@ -1,0 +1,92 @@
+#include "rawrows.h"
+
+#include "database.h"
+#include "dberror.h"
+#include "table.h"
+
+#include <QDate>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+
+#include <sqlite3.h>
+
+namespace {
+DbError failure(sqlite3 *db, const QString &sql)
+{
+    return DbError(DbError::GeneralMessage, DbError::Kind::Other,
+                   QString::fromUtf8(sqlite3_errmsg(db)) + QStringLiteral("\n\n") + sql.simplified());
+}
+} // namespace
+
+RawRows::RawRows(const Database &db, const QString &sql) : m_sql(TableNames::translateSql(sql))
+{
+    const QVariant handle = db.connection().driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        throw DbError(DbError::GeneralMessage, DbError::Kind::Other, QStringLiteral("RawRows needs an SQLite connection"));
+    m_db = *static_cast<sqlite3 *const *>(handle.data());
+    const QByteArray text = m_sql.toUtf8();
+    if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &m_statement, nullptr) != SQLITE_OK)
+        throw failure(m_db, m_sql);
+}
+
+RawRows::~RawRows()
+{
+    sqlite3_finalize(m_statement);
+}
+
+RawRows &RawRows::bind(const QString &name, const QVariant &value)
+{
+    const QByteArray key = (name.startsWith(u':') ? name : u':' + name).toUtf8();
+    const int index = sqlite3_bind_parameter_index(m_statement, key.constData());
+    if (index == 0)
+        return *this;
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Bool:
+        sqlite3_bind_int64(m_statement, index, value.toLongLong());
+        break;
+    case QMetaType::Double:
+        sqlite3_bind_double(m_statement, index, value.toDouble());
+        break;
+    case QMetaType::QDate: {
+        const QByteArray iso = value.toDate().toString(Qt::ISODate).toUtf8();
+        sqlite3_bind_text(m_statement, index, iso.constData(), int(iso.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    default:
+        if (value.isNull()) {
+            sqlite3_bind_null(m_statement, index);
+        } else {
+            const QByteArray text = value.toString().toUtf8();
+            sqlite3_bind_text(m_statement, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        }
+    }
+    return *this;
+}
+
+bool RawRows::next()
+{
+    const int rc = sqlite3_step(m_statement);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    throw failure(m_db, m_sql);
+}
+
+bool RawRows::isNull(int column) const
+{
+    return sqlite3_column_type(m_statement, column) == SQLITE_NULL;
+}
+
+QByteArrayView RawRows::text(int column) const
+{
+    const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
+    return QByteArrayView(bytes, bytes ? sqlite3_column_bytes(m_statement, column) : 0);
+}
+
+double RawRows::number(int column) const
+{
+    return sqlite3_column_double(m_statement, column);
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+#include <QVariant>
+
+class Database;
+struct sqlite3;
+struct sqlite3_stmt;
+
+// The rows of one statement read through SQLite's own interface, on the
+// database's connection: texts as UTF-8 bytes and numbers as doubles, with no
+// value object per cell. For output that streams many rows (CSV).
+class RawRows
+{
+public:
+    // Table names written as files ("tbRecibos.DB") are read as tables, as in
+    // Query. Throws DbError.
+    RawRows(const Database &db, const QString &sql);
+    ~RawRows();
+    RawRows(const RawRows &) = delete;
+    RawRows &operator=(const RawRows &) = delete;
+
+    // ":NAME" or "NAME"; dates are bound as their stored text (YYYY-MM-DD).
+    RawRows &bind(const QString &name, const QVariant &value);
+    bool next(); // throws DbError
+
+    bool isNull(int column) const;
+    QByteArrayView text(int column) const; // valid until the next call of next()
+    double number(int column) const;
+
+private:
+    sqlite3 *m_db = nullptr;
+    sqlite3_stmt *m_statement = nullptr;
+    QString m_sql;
+};
