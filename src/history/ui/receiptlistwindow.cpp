@@ -64,18 +64,6 @@ private:
     Format m_format;
 };
 
-QComboBox *lookupBox(QWidget *parent, const char *name, QSqlQueryModel *model)
-{
-    auto *box = new QComboBox(parent);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setModel(model);
-    box->setModelColumn(1);
-    box->setMaxVisibleItems(8);
-    box->setMinimumWidth(280);
-    box->setCurrentIndex(0);
-    return box;
-}
-
 } // namespace
 
 ReceiptListWindow::ReceiptListWindow(const Database &db, Prompter &prompter, ReceiptListConfig config, QWidget *parent)
@@ -254,6 +242,18 @@ void ReceiptListWindow::buildUi()
     order << applyButton;
     for (int i = 0; i + 1 < order.size(); ++i)
         setTabOrder(order[i], order[i + 1]);
+}
+
+QComboBox *lookupBox(QWidget *parent, const char *name, QSqlQueryModel *model)
+{
+    auto *box = new QComboBox(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setModel(model);
+    box->setModelColumn(1);
+    box->setMaxVisibleItems(8);
+    box->setMinimumWidth(280);
+    box->setCurrentIndex(0);
+    return box;
 }
 
 bool ReceiptListWindow::chooseCode(QComboBox *box, const QString &code)

@@ -21,6 +21,10 @@ class QSqlQueryModel;
 class QStatusBar;
 class QTableView;
 
+// A lookup box over lookupModel(): the description shown, the first (empty)
+// entry chosen. Read the choice with ReceiptListWindow::chosenCode().
+QComboBox *lookupBox(QWidget *parent, const char *name, QSqlQueryModel *model);
+
 // What distinguishes the windows that list stored receipts.
 struct ReceiptListConfig
 {

@@ -5,6 +5,7 @@
 #include "data/ui/dataentry.h"
 #include "data/ui/errorguard.h"
 #include "history/receiptlist.h"
+#include "history/ui/receiptlistwindow.h"
 #include "report/layoutengine.h"
 #include "report/ui/layoutrunner.h"
 
@@ -17,28 +18,6 @@
 #include <QSpinBox>
 #include <QSqlQueryModel>
 #include <QVBoxLayout>
-
-namespace {
-
-QComboBox *lookupBox(QWidget *parent, const char *name, QSqlQueryModel *model)
-{
-    auto *box = new QComboBox(parent);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setModel(model);
-    box->setModelColumn(1);
-    box->setMaxVisibleItems(8);
-    box->setMinimumWidth(280);
-    box->setCurrentIndex(0);
-    return box;
-}
-
-QString codeOf(const QComboBox *box)
-{
-    const QString code = box->model()->index(box->currentIndex(), 0).data().toString();
-    return code.isEmpty() ? ReceiptList::Empty : code;
-}
-
-} // namespace
 
 IncomeStatementWindow::IncomeStatementWindow(const Database &db, Prompter &prompter, QWidget *parent)
     : WorkingDialog(parent), m_db(db), m_prompter(prompter)
@@ -96,7 +75,7 @@ IncomeStatementWindow::~IncomeStatementWindow()
 
 IncomeStatement::Filter IncomeStatementWindow::filter() const
 {
-    return {.year = yearEdit->value(), .department = codeOf(departmentBox), .supplier = codeOf(supplierBox)};
+    return {.year = yearEdit->value(), .department = ReceiptListWindow::chosenCode(departmentBox), .supplier = ReceiptListWindow::chosenCode(supplierBox)};
 }
 
 void IncomeStatementWindow::printStatements()
