@@ -67,19 +67,36 @@ Options parse(const QStringList &args, const QStringList &known)
     return o;
 }
 
+// Checks every report makes; each says what is wrong on `err` and returns false.
+bool knownOptionsAndDatabase(const Options &o, QTextStream &err)
+{
+    if (!o.unknown.isEmpty()) {
+        err << "report: opção desconhecida " << o.unknown << '\n';
+        return false;
+    }
+    if (o.values.value("--database").isEmpty()) {
+        err << "report: informe --database ARQUIVO\n";
+        return false;
+    }
+    return true;
+}
+
+bool anOutput(const QString &csvPath, const QString &pdfPath, QTextStream &err)
+{
+    if (csvPath.isEmpty() && pdfPath.isEmpty()) {
+        err << "report: informe --csv ARQUIVO ou --pdf ARQUIVO\n";
+        return false;
+    }
+    return true;
+}
+
 // report comprovante --database F --ano AAAA [--secretaria COD] [--fornecedor COD] (--pdf OUT | --csv OUT)
 int runIncomeStatement(const QStringList &args, QTextStream &out, QTextStream &err)
 {
     const Options o = parse(args, {"--database", "--ano", "--secretaria", "--fornecedor", "--pdf", "--csv"});
-    if (!o.unknown.isEmpty()) {
-        err << "report: opção desconhecida " << o.unknown << '\n';
-        return 2;
-    }
     const QString database = o.values.value("--database");
-    if (database.isEmpty()) {
-        err << "report: informe --database ARQUIVO\n";
+    if (!knownOptionsAndDatabase(o, err))
         return 2;
-    }
     bool ok = false;
     const QString yearText = o.values.value("--ano");
     const int year = yearText.toInt(&ok);
@@ -89,10 +106,8 @@ int runIncomeStatement(const QStringList &args, QTextStream &out, QTextStream &e
     }
     const QString csvPath = o.values.value("--csv");
     const QString pdfPath = o.values.value("--pdf");
-    if (csvPath.isEmpty() && pdfPath.isEmpty()) {
-        err << "report: informe --csv ARQUIVO ou --pdf ARQUIVO\n";
+    if (!anOutput(csvPath, pdfPath, err))
         return 2;
-    }
     IncomeStatement::Filter filter;
     filter.year = year;
     if (o.values.contains("--secretaria"))
@@ -150,15 +165,9 @@ int runReport(const QStringList &args, QTextStream &out, QTextStream &err)
             << "' (use servicos, impostos-fornecedor, impostos-recolhidos, ir-transportes ou comprovante)\n";
         return 2;
     }
-    if (!o.unknown.isEmpty()) {
-        err << "report: opção desconhecida " << o.unknown << '\n';
-        return 2;
-    }
     const QString database = o.values.value("--database");
-    if (database.isEmpty()) {
-        err << "report: informe --database ARQUIVO\n";
+    if (!knownOptionsAndDatabase(o, err))
         return 2;
-    }
     const QDate from = Dates::fromTyped(o.values.value("--de"));
     const QDate to = Dates::fromTyped(o.values.value("--ate"));
     if (!from.isValid() || !to.isValid()) {
@@ -171,10 +180,8 @@ int runReport(const QStringList &args, QTextStream &out, QTextStream &err)
     }
     const QString csvPath = o.values.value("--csv");
     const QString pdfPath = o.values.value("--pdf");
-    if (csvPath.isEmpty() && pdfPath.isEmpty()) {
-        err << "report: informe --csv ARQUIVO ou --pdf ARQUIVO\n";
+    if (!anOutput(csvPath, pdfPath, err))
         return 2;
-    }
     ReceiptList::Filter filter;
     filter.from = from;
     filter.to = to;
