@@ -11,8 +11,6 @@
 #include "reports/reportviews.h"
 
 #include <QApplication>
-
-#include <algorithm>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -30,6 +28,8 @@
 #include <QStatusBar>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 const QString AddHint = QStringLiteral("Pressione ENTER para adicionar este recibo a lista de impressão");
@@ -50,7 +50,7 @@ QTableView *grid(QWidget *parent, const char *name)
 } // namespace
 
 BatchWindow::BatchWindow(const Database &db, Prompter &prompter, ReceiptDetailsDialog &details, const QString &kind,
-                                 QWidget *parent)
+                         QWidget *parent)
     : WorkingDialog(parent), m_db(db), m_prompter(prompter), m_details(details), m_kind(kind)
 {
     setObjectName(QStringLiteral("batchWindow"));
