@@ -21,7 +21,10 @@ QString counterColumn(const Database &db, const QString &counter)
 
 CodeCounter::CodeCounter(const Database &db, const QString &counter)
     : m_column(counterColumn(db, counter)),
-      m_read(db, QStringLiteral("SELECT rowid, \"%1\" FROM tbCod ORDER BY rowid LIMIT 1").arg(m_column)),
+      // Locked as it is read: a second workstation waits for this
+      // transaction to end and then reads the code it stored.
+      m_read(db, QStringLiteral("SELECT rowid, \"%1\" FROM tbCod ORDER BY rowid LIMIT 1").arg(m_column)
+                     + Dialect::forUpdate(db.engine())),
       m_write(db, QStringLiteral("UPDATE tbCod SET \"%1\" = :code WHERE rowid = :row").arg(m_column))
 {
 }

@@ -18,6 +18,7 @@
 #include <QStandardPaths>
 #include <QTextStream>
 #include <QUrl>
+#include <QUrlQuery>
 
 
 namespace {
@@ -68,6 +69,8 @@ Database::Location Database::locateAlias(const QString &alias)
             const int eq = line.indexOf(u'=');
             if (eq > 0 && line.left(eq).trimmed().compare(alias, Qt::CaseInsensitive) == 0) {
                 const QString path = line.mid(eq + 1).trimmed();
+                if (isServerAddress(path))
+                    return {path, true};
                 if (!path.isEmpty())
                     return {QDir::cleanPath(QDir::fromNativeSeparators(path)), true};
             }
@@ -83,6 +86,8 @@ namespace {
 // The file behind a connection's database name (a path or a file: URI).
 QString connectionFile(const QSqlDatabase &db)
 {
+    if (db.driverName() != QStringLiteral("QSQLITE"))
+        return {};
     const QString name = db.databaseName();
     if (name.startsWith(QStringLiteral("file:"))) {
         const QString withoutQuery = name.left(name.indexOf(u'?') < 0 ? name.size() : name.indexOf(u'?'));
@@ -107,6 +112,13 @@ DbError alreadyExists(const QString &path)
 
 } // namespace
 
+bool Database::isServerAddress(const QString &location)
+{
+    const QString l = location.trimmed();
+    return l.startsWith(QStringLiteral("postgresql://"), Qt::CaseInsensitive)
+        || l.startsWith(QStringLiteral("postgres://"), Qt::CaseInsensitive);
+}
+
 bool Database::isDatabaseFile(const QString &path)
 {
     if (path.trimmed().isEmpty())
@@ -124,8 +136,27 @@ bool Database::isDatabaseFile(const QString &path)
     return false;
 }
 
+namespace {
+DbError noTables(const QString &address)
+{
+    return DbError(QStringLiteral("O banco de dados %1 não tem as tabelas do programa; crie-as com "
+                                  "\"zelvarin-cli init --database %1\".").arg(address));
+}
+} // namespace
+
 Database Database::openOrCreate(const QString &path)
 {
+    if (isServerAddress(path)) {
+        Database db(path, Mode::Bare);
+        if (!db.hasTables()) {
+            Transaction tx(db);
+            db.lockKey(QStringLiteral("zelvarin-schema")); // two workstations starting at once
+            if (!db.hasTables())
+                db.createTables();
+            tx.commit();
+        }
+        return db;
+    }
     if (!QFileInfo::exists(path)) {
         try {
             return create(path);
@@ -139,6 +170,12 @@ Database Database::openOrCreate(const QString &path)
 
 Database Database::openReadOnly(const QString &path)
 {
+    if (isServerAddress(path)) {
+        Database db(path, Mode::ReadOnly);
+        if (!db.hasTables())
+            throw noTables(path);
+        return db;
+    }
     if (!QFileInfo::exists(path))
         throw DbError(QStringLiteral("Banco de dados não encontrado: %1").arg(QDir::toNativeSeparators(path)));
     return Database(path, Mode::ReadOnly);
@@ -146,13 +183,37 @@ Database Database::openReadOnly(const QString &path)
 
 Database Database::openExisting(const QString &path)
 {
+    if (isServerAddress(path)) {
+        Database db(path, Mode::Open);
+        if (!db.hasTables())
+            throw noTables(path);
+        return db;
+    }
     if (!QFileInfo::exists(path))
         throw DbError(QStringLiteral("Banco de dados não encontrado: %1").arg(QDir::toNativeSeparators(path)));
     return Database(path, Mode::Open);
 }
 
+Database Database::connect(const QString &address)
+{
+    if (!isServerAddress(address))
+        throw DbError(QStringLiteral("%1 não é um endereço postgresql://").arg(address));
+    return Database(address, Mode::Bare);
+}
+
 Database Database::create(const QString &path)
 {
+    if (isServerAddress(path)) {
+        Database db(path, Mode::Bare);
+        Transaction tx(db);
+        db.lockKey(QStringLiteral("zelvarin-schema"));
+        if (db.hasTables())
+            throw DbError(QStringLiteral("O banco de dados %1 já contém as tabelas do programa; nada foi alterado.")
+                              .arg(path));
+        db.createTables();
+        tx.commit();
+        return db;
+    }
     if (QFileInfo::exists(path))
         throw alreadyExists(path);
     const QString dir = QFileInfo(path).absolutePath();
@@ -176,6 +237,25 @@ Database Database::create(const QString &path)
 Database::Database(QString path, Mode mode)
     : m_connection(nextConnectionName()), m_path(std::move(path))
 {
+    if (isServerAddress(m_path))
+        openServer(mode);
+    else
+        openFile(mode);
+}
+
+namespace {
+[[noreturn]] void failOpen(QString &connection, const QString &where, const QSqlError &error)
+{
+    QSqlDatabase::removeDatabase(connection);
+    connection.clear();
+    const DbError cause = DbError::fromSql(error);
+    throw DbError(QStringLiteral("Não foi possível abrir o banco de dados %1.").arg(where), cause.kind(),
+                  cause.details());
+}
+} // namespace
+
+void Database::openFile(Mode mode)
+{
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
         // mode=rw: a file that vanished is an error, never a new empty database.
@@ -185,11 +265,7 @@ Database::Database(QString path, Mode mode)
         if (!db.open()) {
             const QSqlError error = db.lastError();
             db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(m_connection);
-            m_connection.clear();
-            const DbError cause = DbError::fromSql(error);
-            throw DbError(QStringLiteral("Não foi possível abrir o banco de dados %1.").arg(QDir::toNativeSeparators(m_path)),
-                          cause.kind(), cause.details());
+            failOpen(m_connection, QDir::toNativeSeparators(m_path), error);
         }
         Collation::install(db);
     }
@@ -203,10 +279,67 @@ Database::Database(QString path, Mode mode)
             exec(QStringLiteral("PRAGMA synchronous=FULL"));
         if (mode == Mode::Build) {
             Transaction tx(*this);
-            createSchema();
-            seed();
+            createTables();
             tx.commit();
         }
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void Database::openServer(Mode mode)
+{
+    m_engine = Engine::PostgreSQL;
+    const QUrl url(m_path.trimmed(), QUrl::StrictMode);
+    auto refuse = [this](const QString &why) {
+        QSqlDatabase::removeDatabase(m_connection);
+        m_connection.clear();
+        throw DbError(QStringLiteral("Endereço de banco de dados inválido: %1\n%2").arg(m_path, why));
+    };
+    if (!url.isValid())
+        refuse(url.errorString());
+    // Passwords stay out of the alias file and command lines: libpq reads
+    // them from ~/.pgpass (or PGPASSFILE).
+    if (!url.password().isEmpty())
+        refuse(QStringLiteral("A senha não vai no endereço; guarde-a no arquivo ~/.pgpass (ou em PGPASSFILE)."));
+    const QString name = url.path().mid(1);
+    if (name.isEmpty() || name.contains(u'/'))
+        refuse(QStringLiteral("Falta o nome do banco de dados: postgresql://[usuário@][servidor][:porta]/banco"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connection);
+        if (!db.isValid())
+            refuse(QStringLiteral("O driver PostgreSQL do Qt (libqt6sql6-psql) não está instalado."));
+        db.setDatabaseName(name);
+        db.setUserName(url.userName());
+        db.setHostName(url.host());
+        if (url.port() > 0)
+            db.setPort(url.port());
+        QStringList options;
+        bool timeout = false;
+        for (const auto &[key, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded)) {
+            if (key == QStringLiteral("host"))
+                db.setHostName(value);
+            else if (key == QStringLiteral("password"))
+                refuse(QStringLiteral("A senha não vai no endereço; guarde-a no arquivo ~/.pgpass (ou em PGPASSFILE)."));
+            else
+                options << key + u'=' + value;
+            timeout = timeout || key == QStringLiteral("connect_timeout");
+        }
+        if (!timeout)
+            options << QStringLiteral("connect_timeout=10");
+        db.setConnectOptions(options.join(u';'));
+        if (!db.open()) {
+            const QSqlError error = db.lastError();
+            db = QSqlDatabase();
+            failOpen(m_connection, m_path, error);
+        }
+    }
+    try {
+        exec(QStringLiteral("SET client_min_messages = warning"));
+        setBusyTimeout(DefaultBusyMs);
+        if (mode == Mode::ReadOnly)
+            exec(QStringLiteral("SET default_transaction_read_only = on"));
     } catch (...) {
         close();
         throw;
@@ -226,7 +359,7 @@ void Database::close()
 }
 
 Database::Database(Database &&other) noexcept
-    : m_connection(std::exchange(other.m_connection, {})), m_path(std::move(other.m_path))
+    : m_connection(std::exchange(other.m_connection, {})), m_path(std::move(other.m_path)), m_engine(other.m_engine)
 {
 }
 
@@ -236,6 +369,7 @@ Database &Database::operator=(Database &&other) noexcept
         this->~Database();
         m_connection = std::exchange(other.m_connection, {});
         m_path = std::move(other.m_path);
+        m_engine = other.m_engine;
     }
     return *this;
 }
@@ -259,13 +393,42 @@ void Database::exec(const QString &sql) const
 
 void Database::setBusyTimeout(int milliseconds) const
 {
-    exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(std::max(0, milliseconds)));
+    exec(Dialect::waitStatement(m_engine, std::max(0, milliseconds)));
+}
+
+bool Database::hasTables() const
+{
+    QSqlQuery query(connection());
+    if (!query.exec(Dialect::tableCountStatement(m_engine)) || !query.next())
+        throw DbError::fromQuery(query);
+    return query.value(0).toInt() > 0;
+}
+
+void Database::lockKey(const QString &key) const
+{
+    const QString sql = Dialect::lockKeyStatement(m_engine);
+    if (sql.isEmpty())
+        return;
+    QSqlQuery query(connection());
+    query.prepare(sql);
+    query.bindValue(QStringLiteral(":k"), key);
+    if (!query.exec())
+        throw DbError::fromQuery(query, sql);
+}
+
+void Database::createTables(bool withContents)
+{
+    createSchema();
+    if (withContents)
+        seed();
 }
 
 void Database::createSchema()
 {
-    for (const QString &statement : schemaStatements())
+    for (const QString &statement : Dialect::beforeSchema(m_engine))
         exec(statement);
+    for (const QString &statement : schemaStatements())
+        exec(Dialect::createTable(m_engine, statement));
 }
 
 void Database::seed()
@@ -307,7 +470,7 @@ QHash<QString, int> &transactionDepth()
 Transaction::Transaction(const Database &db) : m_db(db)
 {
     int &depth = transactionDepth()[m_db.connectionName()];
-    m_db.exec(depth == 0 ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("SAVEPOINT tx%1").arg(depth));
+    m_db.exec(depth == 0 ? Dialect::begin(m_db.engine()) : QStringLiteral("SAVEPOINT tx%1").arg(depth));
     m_level = depth++;
 }
 

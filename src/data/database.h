@@ -1,18 +1,25 @@
 #pragma once
 
+#include "dialect.h"
+
 #include <QSqlDatabase>
 #include <QString>
 
-// One SQLite database file. Holds a connection name, never a QSqlDatabase.
-// The program names its database only by the alias "BDRecibos"; resolveAlias()
-// maps that to a file.
+// One database: an SQLite file, or a PostgreSQL database named by an address
+// "postgresql://[user@][host][:port]/dbname[?host=/socket/folder]". Holds a
+// connection name, never a QSqlDatabase. The program names its database only
+// by the alias "BDRecibos"; resolveAlias() maps that to a file or an address.
 class Database
 {
 public:
     static constexpr const char *Alias = "BDRecibos";
 
+    // True when `location` is a PostgreSQL address rather than a file.
+    static bool isServerAddress(const QString &location);
+
     // Opens `path`; creates it with the tables and the initial contents when the
-    // file does not exist yet. Throws DbError.
+    // file does not exist yet (a server database: when it holds no tables).
+    // Throws DbError.
     static Database openOrCreate(const QString &path);
     // Opens an existing file; throws DbError when it is missing.
     static Database openExisting(const QString &path);
@@ -23,8 +30,12 @@ public:
     // built under a temporary name and takes its place only when complete, so
     // a creation killed halfway or racing another leaves no broken file, and
     // it never replaces a file that appeared meanwhile. Only its owner may
-    // read or write it.
+    // read or write it. A server database must exist and hold none of the
+    // program's tables; they are created in one transaction.
     static Database create(const QString &path);
+    // A server database as it is, with no tables made and none required (the
+    // target of a copy). Throws DbError.
+    static Database connect(const QString &address);
 
     // Where an alias points: the line "BDRecibos=<path>" in
     // <AppConfigLocation>/aliases.conf, else <AppDataLocation>/BDRecibos.sqlite.
@@ -49,7 +60,22 @@ public:
 
     QSqlDatabase connection() const;
     QString connectionName() const { return m_connection; }
+    // The file, or the server address.
     QString path() const { return m_path; }
+    Engine engine() const { return m_engine; }
+    bool isServer() const { return m_engine == Engine::PostgreSQL; }
+
+    // True when the database holds the program's tables.
+    bool hasTables() const;
+    // Creates the tables (and, with `seed`, the initial contents) in the
+    // current transaction.
+    void createTables(bool seed = true);
+
+    // Inside a transaction: waits until no other program holds `key` in its
+    // open transaction, and holds it until this one ends. Serializes work on
+    // one supplier's month across workstations; on SQLite the transaction's
+    // write lock already does.
+    void lockKey(const QString &key) const;
 
     // Runs one statement without results; throws DbError with the statement.
     void exec(const QString &sql) const;
@@ -59,21 +85,25 @@ public:
     void setBusyTimeout(int milliseconds) const;
 
 private:
-    enum class Mode { Open, Build, ReadOnly };
+    enum class Mode { Open, Build, ReadOnly, Bare };
     Database(QString path, Mode mode);
+    void openFile(Mode mode);
+    void openServer(Mode mode);
     void createSchema();
     void seed();
     void close();
 
     QString m_connection;
     QString m_path;
+    Engine m_engine = Engine::SQLite;
 };
 
-// Rolls back unless commit() was called. BEGIN IMMEDIATE takes the write lock
-// at once, before any read, so a read-modify-write inside is safe against a
-// second program and waiting for that program's lock works (a connection that
-// read first could not wait). Nested on one connection, the inner one is a
-// savepoint.
+// Rolls back unless commit() was called. On SQLite BEGIN IMMEDIATE takes the
+// write lock at once, before any read, so a read-modify-write inside is safe
+// against a second program and waiting for that program's lock works (a
+// connection that read first could not wait). On a server, rows read to be
+// changed are locked as they are read (Dialect::forUpdate, lockKey). Nested on
+// one connection, the inner one is a savepoint.
 class Transaction
 {
 public:

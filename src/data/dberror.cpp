@@ -17,9 +17,29 @@ DbError::DbError(const QString &message, Kind kind, const QString &details)
 
 namespace {
 
+// A server's SQLSTATE (five characters; SQLite's codes have at most four digits).
+bool isSqlState(const QString &code)
+{
+    return code.size() == 5;
+}
+
+DbError::Kind kindOfState(const QString &state)
+{
+    if (state == QStringLiteral("55P03") || state == QStringLiteral("40P01") || state == QStringLiteral("40001")
+        || state == QStringLiteral("57014"))
+        return DbError::Kind::Busy; // waited for another workstation's lock too long
+    if (state == QStringLiteral("23505"))
+        return DbError::Kind::Duplicate;
+    if (state.startsWith(QStringLiteral("53")) || state == QStringLiteral("25006") || state == QStringLiteral("42501"))
+        return DbError::Kind::Storage;
+    return DbError::Kind::Other;
+}
+
 // SQLite's primary result codes, as the driver reports them.
 DbError::Kind kindOf(const QSqlError &error)
 {
+    if (isSqlState(error.nativeErrorCode()))
+        return kindOfState(error.nativeErrorCode());
     bool ok = false;
     const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
     if (!ok)
@@ -68,7 +88,10 @@ DbError DbError::fromSql(const QSqlError &error, const QString &statement)
     // RAISE) is in its own words; the engine's English texts are not.
     bool ok = false;
     const QString reason = error.databaseText().trimmed();
-    if ((error.nativeErrorCode().toInt(&ok) & 0xff) == 19 && ok && !reason.isEmpty()
+    if (error.nativeErrorCode() == QStringLiteral("P0001") && !reason.isEmpty())
+        return DbError(QStringLiteral("Registro recusado pelo banco de dados: %1").arg(reason), Kind::Other, text);
+    if (!isSqlState(error.nativeErrorCode()) && (error.nativeErrorCode().toInt(&ok) & 0xff) == 19 && ok
+        && !reason.isEmpty()
         && !reason.contains(QStringLiteral("constraint failed"), Qt::CaseInsensitive))
         return DbError(QStringLiteral("Registro recusado pelo banco de dados: %1").arg(reason), Kind::Other, text);
     return DbError(GeneralMessage, Kind::Other, text);

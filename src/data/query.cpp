@@ -7,7 +7,7 @@
 #include <QSqlRecord>
 
 Query::Query(const Database &db, const QString &sql, bool forwardOnly)
-    : m_query(db.connection()), m_sql(TableNames::translateSql(sql))
+    : m_query(db.connection()), m_sql(TableNames::translateSql(db, sql))
 {
     m_query.setForwardOnly(forwardOnly);
     if (!m_query.prepare(m_sql))

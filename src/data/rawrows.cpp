@@ -2,9 +2,11 @@
 
 #include "database.h"
 #include "dberror.h"
+#include "query.h"
 #include "table.h"
 
 #include <QDate>
+#include <QLocale>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 
@@ -18,11 +20,14 @@ DbError failure(sqlite3 *db, const QString &sql)
 }
 } // namespace
 
-RawRows::RawRows(const Database &db, const QString &sql) : m_sql(TableNames::translateSql(sql))
+RawRows::RawRows(const Database &db, const QString &sql) : m_sql(TableNames::translateSql(db, sql))
 {
     const QVariant handle = db.connection().driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        throw DbError(DbError::GeneralMessage, DbError::Kind::Other, QStringLiteral("RawRows needs an SQLite connection"));
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) {
+        // A server's rows come through the driver, one value per cell.
+        m_query = std::make_unique<Query>(db, sql);
+        return;
+    }
     m_db = *static_cast<sqlite3 *const *>(handle.data());
     const QByteArray text = m_sql.toUtf8();
     if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &m_statement, nullptr) != SQLITE_OK)
@@ -36,6 +41,10 @@ RawRows::~RawRows()
 
 RawRows &RawRows::bind(const QString &name, const QVariant &value)
 {
+    if (m_query) {
+        m_query->bind(name, value);
+        return *this;
+    }
     const QByteArray key = (name.startsWith(u':') ? name : u':' + name).toUtf8();
     const int index = sqlite3_bind_parameter_index(m_statement, key.constData());
     if (index == 0)
@@ -67,6 +76,14 @@ RawRows &RawRows::bind(const QString &name, const QVariant &value)
 
 bool RawRows::next()
 {
+    if (m_query) {
+        if (!m_executed) {
+            m_query->exec();
+            m_executed = true;
+        }
+        m_texts.clear();
+        return m_query->next();
+    }
     const int rc = sqlite3_step(m_statement);
     if (rc == SQLITE_ROW)
         return true;
@@ -77,16 +94,30 @@ bool RawRows::next()
 
 bool RawRows::isNull(int column) const
 {
+    if (m_query)
+        return m_query->value(column).isNull();
     return sqlite3_column_type(m_statement, column) == SQLITE_NULL;
 }
 
 QByteArrayView RawRows::text(int column) const
 {
+    if (m_query) {
+        if (m_texts.size() <= column)
+            m_texts.resize(column + 1);
+        const QVariant v = m_query->value(column);
+        // Numbers as SQLite writes them: no trailing zeros of NUMERIC.
+        m_texts[column] = v.typeId() == QMetaType::Double
+            ? QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest).toUtf8()
+                                                           : v.toString().toUtf8();
+        return m_texts[column];
+    }
     const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
     return QByteArrayView(bytes, bytes ? sqlite3_column_bytes(m_statement, column) : 0);
 }
 
 double RawRows::number(int column) const
 {
+    if (m_query)
+        return m_query->value(column).toDouble();
     return sqlite3_column_double(m_statement, column);
 }

@@ -2,7 +2,13 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <QByteArray>
 #include <QVariant>
+#include <QVector>
+
+#include <memory>
+
+class Query;
 
 class Database;
 struct sqlite3;
@@ -10,7 +16,8 @@ struct sqlite3_stmt;
 
 // The rows of one statement read through SQLite's own interface, on the
 // database's connection: texts as UTF-8 bytes and numbers as doubles, with no
-// value object per cell. For output that streams many rows (CSV).
+// value object per cell. For output that streams many rows (CSV). On a
+// server the rows come through the driver.
 class RawRows
 {
 public:
@@ -33,4 +40,7 @@ private:
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_statement = nullptr;
     QString m_sql;
+    std::unique_ptr<Query> m_query;
+    bool m_executed = false;
+    mutable QVector<QByteArray> m_texts;
 };

@@ -43,7 +43,9 @@ void addTaxRuleColumns(const Database &db)
     Transaction tx(db);
     for (const TaxRuleColumn &column : missing) {
         const QString name = QString::fromLatin1(column.name);
-        db.exec(QStringLiteral("ALTER TABLE tbCod ADD %1 %2").arg(name, QString::fromLatin1(column.type)));
+        db.exec(QStringLiteral("ALTER TABLE tbCod ADD %1 %2")
+                    .arg(name, Dialect::columnType(db.engine(), QStringLiteral("tbCod"), name,
+                                                   QString::fromLatin1(column.type))));
         Query(db, QStringLiteral("UPDATE tbCod SET %1 = :value").arg(name)).bind("value", column.value2026).exec();
     }
     tx.commit();
@@ -93,7 +95,7 @@ QString checkSuppliers(const Database &db)
 int classifyUnclassifiedReceipts(const Database &db)
 {
     QSqlQuery query(db.connection());
-    if (!query.exec(QStringLiteral("UPDATE TBRECIBOS SET PROGRAMA = '000001' where PROGRAMA IS NULL")))
+    if (!query.exec(QStringLiteral("UPDATE TBRECIBOS SET PROGRAMA = '000001' WHERE PROGRAMA IS NULL")))
         return -1;
     return query.numRowsAffected();
 }

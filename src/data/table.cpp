@@ -26,10 +26,12 @@ QString fromFileName(const QString &name)
 
 QString translateSql(const QString &sql)
 {
-    static const QRegularExpression quoted(QStringLiteral(R"("([A-Za-z_][A-Za-z0-9_]*)\.[Dd][Bb]")"));
-    QString out = sql;
-    out.replace(quoted, QStringLiteral("\\1"));
-    return out;
+    return Dialect::translate(Engine::SQLite, sql);
+}
+
+QString translateSql(const Database &db, const QString &sql)
+{
+    return Dialect::translate(db.engine(), sql);
 }
 
 namespace {
@@ -53,13 +55,14 @@ QVector<Column> columns(const Database &db, const QString &table)
 {
     static const QRegularExpression width(QStringLiteral(R"(\(\s*(\d+)\s*\))"));
     QSqlQuery query(db.connection());
-    query.prepare(QStringLiteral("SELECT name, type FROM pragma_table_info(:t)"));
+    query.prepare(Dialect::columnsStatement(db.engine()));
     query.bindValue(QStringLiteral(":t"), table);
     if (!query.exec())
         throw DbError::fromQuery(query);
     QVector<Column> out;
     while (query.next()) {
-        Column c{query.value(0).toString(), query.value(1).toString(), 0};
+        Column c{db.isServer() ? Dialect::declaredSpelling(table, query.value(0).toString()) : query.value(0).toString(),
+                 query.value(1).toString(), 0};
         const auto m = width.match(c.type);
         if (m.hasMatch() && c.type.contains(QStringLiteral("CHAR"), Qt::CaseInsensitive))
             c.width = std::max(m.captured(1).toInt(), widened(table, c.name));
@@ -184,6 +187,7 @@ bool Table::fetchOne(const QString &where, const QVariantList &binds, const QStr
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where;
     sql += QStringLiteral(" ORDER BY ") + order + QStringLiteral(" LIMIT 1");
+    sql = TableNames::translateSql(m_db, sql);
     QSqlQuery query(m_db.connection());
     query.setForwardOnly(true);
     if (!query.prepare(sql))
@@ -203,10 +207,15 @@ bool Table::fetchOne(const QString &where, const QVariantList &binds, const QStr
     return true;
 }
 
-namespace {
-QString asc(const QString &key) { return QStringLiteral("\"%1\", rowid").arg(key); }
-QString desc(const QString &key) { return QStringLiteral("\"%1\" DESC, rowid DESC").arg(key); }
-} // namespace
+QString Table::asc(const QString &key) const
+{
+    return Dialect::ascending(m_db.engine(), QStringLiteral("\"%1\"").arg(key)) + QStringLiteral(", rowid");
+}
+
+QString Table::desc(const QString &key) const
+{
+    return Dialect::descending(m_db.engine(), QStringLiteral("\"%1\"").arg(key)) + QStringLiteral(", rowid DESC");
+}
 
 bool Table::first()
 {
@@ -272,7 +281,7 @@ bool Table::isEmpty() const
 {
     requireOpen();
     QSqlQuery query(m_db.connection());
-    const QString sql = QStringLiteral("SELECT 1 FROM \"%1\" LIMIT 1").arg(m_table);
+    const QString sql = TableNames::translateSql(m_db, QStringLiteral("SELECT 1 FROM \"%1\" LIMIT 1").arg(m_table));
     if (!query.exec(sql))
         throw DbError::fromQuery(query, sql);
     return !query.next();
@@ -282,7 +291,7 @@ int Table::recordCount() const
 {
     requireOpen();
     QSqlQuery query(m_db.connection());
-    const QString sql = QStringLiteral("SELECT count(*) FROM \"%1\"").arg(m_table);
+    const QString sql = TableNames::translateSql(m_db, QStringLiteral("SELECT count(*) FROM \"%1\"").arg(m_table));
     if (!query.exec(sql) || !query.next())
         throw DbError::fromQuery(query, sql);
     return query.value(0).toInt();
@@ -296,11 +305,14 @@ int Table::recNo() const
     QSqlQuery query(m_db.connection());
     QString sql;
     if (m_keyValue.isNull()) {
-        sql = QStringLiteral("SELECT count(*) FROM \"%1\" WHERE %2 IS NULL AND rowid <= ?").arg(m_table, k);
+        sql = TableNames::translateSql(
+            m_db, QStringLiteral("SELECT count(*) FROM \"%1\" WHERE %2 IS NULL AND rowid <= ?").arg(m_table, k));
         query.prepare(sql);
         query.addBindValue(m_rowid);
     } else {
-        sql = QStringLiteral("SELECT count(*) FROM \"%1\" WHERE %2 IS NULL OR (%2, rowid) <= (?, ?)").arg(m_table, k);
+        sql = TableNames::translateSql(
+            m_db,
+            QStringLiteral("SELECT count(*) FROM \"%1\" WHERE %2 IS NULL OR (%2, rowid) <= (?, ?)").arg(m_table, k));
         query.prepare(sql);
         query.addBindValue(m_keyValue);
         query.addBindValue(m_rowid);
@@ -439,6 +451,9 @@ void Table::post()
         sql = QStringLiteral("UPDATE \"%1\" SET %2 WHERE rowid = ?").arg(m_table, sets.join(QStringLiteral(", ")));
         binds << m_rowid;
     }
+    if (m_state == State::Insert)
+        sql += Dialect::returningRowid(m_db.engine());
+    sql = TableNames::translateSql(m_db, sql);
     QSqlQuery query(m_db.connection());
     if (!query.prepare(sql))
         throw DbError::fromQuery(query, sql);
@@ -446,7 +461,9 @@ void Table::post()
         query.addBindValue(b);
     if (!query.exec())
         throw DbError::fromQuery(query, sql); // the row stays in edit, as typed
-    const qint64 rowid = m_state == State::Insert ? query.lastInsertId().toLongLong() : m_rowid;
+    qint64 rowid = m_rowid;
+    if (m_state == State::Insert)
+        rowid = m_db.isServer() && query.next() ? query.value(0).toLongLong() : query.lastInsertId().toLongLong();
     m_state = State::Browse;
     loadRowByRowid(rowid);
 }
@@ -472,7 +489,7 @@ void Table::remove()
     requireRow("excluir");
     if (m_state != State::Browse)
         cancel();
-    const QString sql = QStringLiteral("DELETE FROM \"%1\" WHERE rowid = ?").arg(m_table);
+    const QString sql = TableNames::translateSql(m_db, QStringLiteral("DELETE FROM \"%1\" WHERE rowid = ?").arg(m_table));
     QSqlQuery query(m_db.connection());
     query.prepare(sql);
     query.addBindValue(m_rowid);

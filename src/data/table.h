@@ -69,6 +69,8 @@ private:
     void requireOpen() const;
     void requireRow(const char *operation) const;
     void loadRowByRowid(qint64 rowid);
+    QString asc(const QString &key) const;  // key order, empty keys first
+    QString desc(const QString &key) const;
 
     const Database &m_db;
     QString m_table;
@@ -90,10 +92,12 @@ private:
 
 // Table-name helpers shared by tables and SQL texts.
 namespace TableNames {
-// "tbServicos.DB" -> "tbServicos"; "TBRECIBOS" stays as it is (SQLite ignores case).
+// "tbServicos.DB" -> "tbServicos"; "TBRECIBOS" stays as it is (names ignore case).
 QString fromFileName(const QString &name);
 // Replaces quoted file names ("tbForn.DB") in a statement by table names.
 QString translateSql(const QString &sql);
+// The same, and a statement as the database's engine reads it.
+QString translateSql(const Database &db, const QString &sql);
 // Column name, declared type and text width of each column, in order.
 struct Column
 {

@@ -87,6 +87,9 @@ StoredReceipt ReceiptGenerator::storeOne(const BatchEntry &entry, const TaxCalcu
 
     StoredReceipt stored;
     stored.code = s.counter.next();
+    // Another workstation's receipt for this supplier and department is
+    // either stored before the look-back reads or waits for this one.
+    m_db.lockKey(QStringLiteral("recibo/%1/%2").arg(entry.taxes.CodSec, entry.taxes.CodForn));
     stored.supplier = entry.taxes.CodForn;
     stored.amounts = calculator.compute(entry.taxes, s.lookBack.sums(entry.taxes.CodSec, entry.taxes.CodForn,
                                                                     entry.taxes.data));
@@ -165,7 +168,7 @@ QString ReceiptGenerator::printStatement()
         "FROM \"tbRecibos.DB\" Tbrecibos "
         "INNER JOIN \"tbSec.DB\" Tbsec ON (Tbrecibos.Secretaria = Tbsec.COD) "
         "INNER JOIN \"tbForn.DB\" Tbforn ON (Tbrecibos.Forn = Tbforn.CODIGO) "
-        "where imprimir = true "
+        "WHERE Tbrecibos.Imprimir = 1 "
         "ORDER BY Tbrecibos.Cod");
 }
 

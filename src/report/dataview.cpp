@@ -72,7 +72,7 @@ public:
                 m_binds.insert(name, query.boundValue(name));
         }
         // The columns, without running the statement itself.
-        QSqlQuery probe = prepared(QStringLiteral("SELECT * FROM (%1) LIMIT 0").arg(m_sql));
+        QSqlQuery probe = prepared(QStringLiteral("SELECT * FROM (%1) AS q LIMIT 0").arg(m_sql));
         if (probe.exec()) {
             m_columns = fieldNames(probe.record());
         } else {
@@ -101,7 +101,7 @@ public:
             picked << u'"' + QString(m_columns.at(c)).replace(u'"', QStringLiteral("\"\"")) + u'"';
         if (picked.isEmpty())
             picked << QStringLiteral("1"); // the rows only
-        QSqlQuery narrow = prepared(QStringLiteral("SELECT %1 FROM (%2)").arg(picked.join(u", "), m_sql));
+        QSqlQuery narrow = prepared(QStringLiteral("SELECT %1 FROM (%2) AS q").arg(picked.join(u", "), m_sql));
         if (narrow.lastError().isValid())
             return;
         m_query = narrow;

@@ -1,5 +1,5 @@
 zelvarin_add_test(tst_helpers data/tst_helpers.cpp)
-zelvarin_add_test(tst_database data/tst_database.cpp)
-zelvarin_add_test(tst_counters data/tst_counters.cpp)
+zelvarin_add_test(tst_database data/tst_database.cpp BOTH_ENGINES)
+zelvarin_add_test(tst_counters data/tst_counters.cpp BOTH_ENGINES)
 zelvarin_add_test(tst_decimal data/tst_decimal.cpp)
 zelvarin_add_test(tst_backup data/tst_backup.cpp)

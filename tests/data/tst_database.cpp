@@ -128,13 +128,16 @@ void TstDatabase::createRefusesExistingFile()
         Database::create(t.path);
         QFAIL("create() accepted an existing file");
     } catch (const DbError &error) {
-        QVERIFY(error.message().contains(QStringLiteral("já existe")));
+        QVERIFY2(error.message().contains(onServer() ? QStringLiteral("já contém") : QStringLiteral("já existe")),
+                 qPrintable(error.message()));
     }
     QCOMPARE(Query(*t.db, "SELECT Forn FROM tbCod").scalar().toString(), QStringLiteral("000042"));
 }
 
 void TstDatabase::newDatabaseIsPrivateAndLeavesNothingBeside()
 {
+    if (onServer())
+        QSKIP("the server keeps its own files");
     TempDatabase t;
     t.db->exec("UPDATE tbCod SET Forn = '000001'"); // the journal files exist now
     const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
@@ -159,6 +162,11 @@ void TstDatabase::openNeverCreatesAMissingFile()
 void TstDatabase::postsAreDurable()
 {
     TempDatabase t;
+    if (onServer()) {
+        QCOMPARE(Query(*t.db, "SELECT current_setting('synchronous_commit')").scalar().toString(), QStringLiteral("on"));
+        QCOMPARE(Query(*t.db, "SELECT current_setting('fsync')").scalar().toString(), QStringLiteral("on"));
+        return;
+    }
     QCOMPARE(Query(*t.db, "PRAGMA synchronous").scalar().toInt(), 2); // FULL
     QCOMPARE(Query(*t.db, "PRAGMA journal_mode").scalar().toString(), QStringLiteral("wal"));
 }
@@ -178,6 +186,11 @@ void TstDatabase::aliasResolution()
     alias.write("# outro banco\nBDRecibos = /srv/financas/recibos.sqlite\n");
     alias.close();
     QCOMPARE(Database::resolveAlias(), QStringLiteral("/srv/financas/recibos.sqlite"));
+    // A server address is taken as it is written.
+    QVERIFY(alias.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    alias.write("BDRecibos=postgresql://recibos@servidor:5433/recibos?host=/run/postgresql\n");
+    alias.close();
+    QCOMPARE(Database::resolveAlias(), QStringLiteral("postgresql://recibos@servidor:5433/recibos?host=/run/postgresql"));
     qputenv("XDG_DATA_HOME", oldData);
     qputenv("XDG_CONFIG_HOME", oldConfig);
 }
@@ -241,6 +254,8 @@ void TstDatabase::outputsOntoTheDatabaseAreRecognised()
 {
     QFETCH(QString, name);
     QFETCH(bool, database);
+    if (onServer())
+        QSKIP("a server database has no file to overwrite");
     TempDatabase t;
     QDir(t.dir.path()).mkdir("sub");
     QCOMPARE(Database::isDatabaseFile(t.dir.filePath(name)), database);
@@ -388,7 +403,7 @@ void TstDatabase::queryReadsQuotedFileNames()
     Query(*t.db, "INSERT INTO tbRecibos (Cod, Total, Data) VALUES ('000001', 10, '2026-01-10'), "
                  "('000002', 20, '2026-02-10')").exec();
     Query(*t.db, "UPDATE tbRecibos SET Imprimir = 0 WHERE Cod = '000002'").exec();
-    Query q(*t.db, "SELECT R.Cod FROM \"tbRecibos.DB\" R where imprimir = true AND R.Data BETWEEN :di AND :df");
+    Query q(*t.db, "SELECT R.Cod FROM \"tbRecibos.DB\" R WHERE imprimir = 1 AND R.Data BETWEEN :di AND :df");
     q.bind("di", QDate(2026, 1, 1)).bind(":df", QDate(2026, 12, 31)).exec();
     QVERIFY(q.next());
     QCOMPARE(q.value("Cod").toString(), QStringLiteral("000001"));
@@ -399,11 +414,14 @@ void TstDatabase::queryReadsQuotedFileNames()
 void TstDatabase::structureCheckCurrentDatabaseChangesNothing()
 {
     TempDatabase t;
-    const int before = Query(*t.db, "PRAGMA data_version").scalar().toInt();
+    // Another connection sees a change of the file as a new data version.
+    const QString version = onServer() ? "SELECT count(*) FROM information_schema.columns" : "PRAGMA data_version";
+    Database other = t.reopen();
+    const int before = Query(other, version).scalar().toInt();
     QCOMPARE(upgradeStructure(*t.db), QString());
     QCOMPARE(classifyUnclassifiedReceipts(*t.db), 0);
     QCOMPARE(columnNames(*t.db, "tbForn").size(), 18);
-    QCOMPARE(Query(*t.db, "PRAGMA data_version").scalar().toInt(), before);
+    QCOMPARE(Query(other, version).scalar().toInt(), before);
 }
 
 void TstDatabase::structureCheckAddsMissingPis()
@@ -441,12 +459,19 @@ void TstDatabase::structureCheckAddsTaxRuleColumnsWithTheirValues()
     QCOMPARE(upgradeStructure(*t.db), QString());
     QCOMPARE(columnNames(*t.db, "tbCod"), (QStringList{"Forn", "Sec", "Rec", "Serv", "Inss", "Dep", "tbir", "MinIRRF",
                                                       "InssMes", "DescSimp", "RedIsento", "RedLimite", "RedA", "RedB"}));
-    const QString values = "SELECT InssMes || '|' || DescSimp || '|' || RedIsento || '|' || RedLimite || '|' || RedA "
-                           "|| '|' || RedB || '|' || MinIRRF || '|' || Inss FROM tbCod";
-    QCOMPARE(Query(*t.db, values).scalar().toString(), QStringLiteral("1|607.2|5000.0|7350.0|978.62|0.133145|0.0|500.0"));
+    const auto values = [](const Database &db) {
+        Query q(db, "SELECT InssMes, DescSimp, RedIsento, RedLimite, RedA, RedB, MinIRRF, Inss FROM tbCod");
+        q.exec();
+        QStringList out;
+        for (int i = 0; i < 8 && (i > 0 || q.next()); ++i)
+            out << QString::number(q.value(i).toDouble(), 'g', 10);
+        return out.join(u'|');
+    };
+    const QString upgraded = values(*t.db);
+    QCOMPARE(upgraded, QStringLiteral("1|607.2|5000|7350|978.62|0.133145|0|500"));
     // The same values as a new database.
     TempDatabase fresh;
-    QCOMPARE(Query(*fresh.db, values).scalar().toString(), QStringLiteral("1|607.2|5000.0|7350.0|978.62|0.133145|10.0|932.31"));
+    QCOMPARE(values(*fresh.db), QStringLiteral("1|607.2|5000|7350|978.62|0.133145|10|932.31"));
     QCOMPARE(upgradeStructure(*t.db), QString()); // current afterwards
 }
 
@@ -472,12 +497,12 @@ void TstDatabase::errorsSpeakToTheClerk_data()
     QTest::addColumn<QString>("technical"); // part of the details
     QTest::newRow("duplicate code") << QStringList{}
                                     << "INSERT INTO tbControles (COD, DESCRICAO) VALUES ('000001', 'B')"
-                                    << DbError::DuplicateMessage << "UNIQUE";
+                                    << DbError::DuplicateMessage << "unique";
     QTest::newRow("cannot write") << QStringList{"PRAGMA query_only = 1"}
                                   << "INSERT INTO tbControles (COD, DESCRICAO) VALUES ('000002', 'B')"
                                   << DbError::StorageMessage << "INSERT";
     QTest::newRow("anything else") << QStringList{} << "SELECT nada FROM tbControles" << DbError::GeneralMessage
-                                   << "no such column";
+                                   << "nada";
 }
 
 void TstDatabase::errorsSpeakToTheClerk()
@@ -488,13 +513,13 @@ void TstDatabase::errorsSpeakToTheClerk()
     QFETCH(QString, technical);
     TempDatabase t;
     for (const QString &sql : before)
-        t.db->exec(sql);
+        t.db->exec(onServer() && sql.startsWith("PRAGMA query_only") ? "SET default_transaction_read_only = on" : sql);
     try {
         Query(*t.db, statement).exec();
         QFAIL("the statement should fail");
     } catch (const DbError &error) {
         QCOMPARE(error.message(), message);
-        QVERIFY2(error.details().contains(technical), qPrintable(error.details()));
+        QVERIFY2(error.details().contains(technical, Qt::CaseInsensitive), qPrintable(error.details()));
     }
 }
 

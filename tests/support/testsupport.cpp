@@ -1,10 +1,69 @@
 #include "testsupport.h"
 
+#include <QAtomicInt>
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QTest>
+#include <QUrl>
 
-TempDatabase::TempDatabase() : path(dir.filePath(QStringLiteral("BDRecibos.sqlite")))
+bool onServer()
+{
+    return qEnvironmentVariable("ZELVARIN_TEST_ENGINE") == QStringLiteral("postgresql");
+}
+
+namespace {
+QString serverAddress()
+{
+    const QString address = qEnvironmentVariable("ZELVARIN_TEST_POSTGRES");
+    if (address.isEmpty())
+        qFatal("ZELVARIN_TEST_POSTGRES is not set: run the PostgreSQL suites through ./test.sh, or start a server "
+               "with scripts/with-postgres.sh ctest");
+    return address;
+}
+
+// The address of database `name` on the test server.
+QString addressOf(const QString &name)
+{
+    QUrl url(serverAddress());
+    url.setPath(u'/' + name);
+    return url.toString();
+}
+} // namespace
+
+QString newServerDatabase()
+{
+    static QAtomicInt counter;
+    const QString name = QStringLiteral("zt_%1_%2_%3")
+                             .arg(QCoreApplication::applicationPid())
+                             .arg(QDateTime::currentMSecsSinceEpoch() % 100000000)
+                             .arg(counter.fetchAndAddRelaxed(1));
+    Database admin = Database::connect(serverAddress());
+    admin.exec(QStringLiteral("CREATE DATABASE %1").arg(name));
+    return addressOf(name);
+}
+
+void dropServerDatabase(const QString &address)
+{
+    const QString name = QUrl(address).path().mid(1);
+    Database admin = Database::connect(serverAddress());
+    admin.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
+}
+
+TempDatabase::TempDatabase()
+    : path(onServer() ? newServerDatabase() : dir.filePath(QStringLiteral("BDRecibos.sqlite")))
 {
     db = std::make_unique<Database>(Database::create(path));
+}
+
+TempDatabase::~TempDatabase()
+{
+    db.reset();
+    if (onServer()) {
+        try {
+            dropServerDatabase(path);
+        } catch (...) {
+        }
+    }
 }
 
 void switchOffTaxRules(const Database &db)

@@ -17,14 +17,25 @@ inline const char *const NoSourceDir = "ZELVARIN_SOURCE_DIR is not set, so the l
                                        "tree cannot be found: run the test through ctest, or set ZELVARIN_SOURCE_DIR "
                                        "to the source tree and ZELVARIN_BINARY_DIR to the build tree";
 
-// A new database (initial contents included) in a temporary folder.
+// Suites registered for both engines run a second time with
+// ZELVARIN_TEST_ENGINE=postgresql, on the throwaway server named by
+// ZELVARIN_TEST_POSTGRES (scripts/with-postgres.sh starts it).
+bool onServer();
+// A new empty database on that server (its address); dropped by
+// dropServerDatabase or when the server goes away.
+QString newServerDatabase();
+void dropServerDatabase(const QString &address);
+
+// A new database (initial contents included): a file in a temporary folder,
+// or a new database on the test server.
 struct TempDatabase
 {
     TempDatabase();
+    ~TempDatabase();
     QTemporaryDir dir;
-    QString path;
+    QString path; // the file or the server address
     std::unique_ptr<Database> db;
-    // A second connection to the same file.
+    // A second connection to the same database.
     Database reopen() const { return Database::openExisting(path); }
 };
 

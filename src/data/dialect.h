@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The two engines behind a database: an SQLite file on one computer, or a
+// PostgreSQL server shared by several. Every difference of their SQL lives
+// here; the rest of the program writes one text for both.
+enum class Engine { SQLite, PostgreSQL };
+
+namespace Dialect {
+
+// A statement as the engine reads it. Tables written as files ("tbForn.DB")
+// become table names on both. On PostgreSQL, whose names are case-sensitive
+// only when quoted, quoted names are written in lower case (the server keeps
+// unquoted names that way), and LIKE ignores case as SQLite's does.
+QString translate(Engine engine, const QString &sql);
+
+// A CREATE TABLE of the schema as the engine declares it. On PostgreSQL money
+// (REAL) becomes NUMERIC(15,2) — exact centavos —, rates and factors
+// NUMERIC(15,6), an autoincrement key an identity column, and every table
+// gets the `rowid` SQLite gives each row.
+QString createTable(Engine engine, const QString &statement);
+// The type a column added to an existing table is declared with.
+QString columnType(Engine engine, const QString &table, const QString &column, const QString &declared);
+// Statements that must run before the schema (the PTBR collation).
+QStringList beforeSchema(Engine engine);
+
+// The statement that starts a transaction taking the write lock at once.
+QString begin(Engine engine);
+
+// "… ORDER BY key" that sorts empty values first on both engines.
+QString ascending(Engine engine, const QString &expression);
+QString descending(Engine engine, const QString &expression);
+
+// Appended to a SELECT that reads a row it will change: locks the row until
+// the transaction ends (SQLite's write lock is already the database's).
+QString forUpdate(Engine engine);
+
+// Appended to an INSERT to read the new row's rowid back (empty on SQLite,
+// where the driver reports it).
+QString returningRowid(Engine engine);
+
+// The engine's declared type of a column, as the program reads widths and
+// kinds: "VARCHAR(6)", "NUMERIC(15,2)", "TEXT", "INTEGER".
+QString columnsStatement(Engine engine);
+
+} // namespace Dialect
+
+namespace Dialect {
+// Counts the program's tables present (no parameters).
+QString tableCountStatement(Engine engine);
+// Takes a transaction-long lock on the text bound to :k (empty on SQLite).
+QString lockKeyStatement(Engine engine);
+// Sets how long a statement waits for another program's lock.
+QString waitStatement(Engine engine, int milliseconds);
+} // namespace Dialect
+
+namespace Dialect {
+// A column's name as the schema spells it ("tbforn", "nome" -> "NOME"), or
+// the table's with no column; a server returns the names it keeps, in lower
+// case.
+QString declaredSpelling(const QString &table, const QString &column = {});
+} // namespace Dialect
