@@ -13,7 +13,7 @@ namespace {
 
 QString absolute(const QString &path)
 {
-    return QDir::current().absoluteFilePath(path);
+    return Database::absoluteLocation(path);
 }
 
 } // namespace
@@ -42,6 +42,10 @@ int runRestore(const QStringList &args, QTextStream &out, QTextStream &err)
     const QString copy = cliOption(args, QStringLiteral("--from"));
     if (path.isEmpty() || copy.isEmpty()) {
         err << "restore: informe --database ARQUIVO e --from COPIA\n";
+        return 2;
+    }
+    if (Database::isServerAddress(path)) {
+        err << "restore: " << Backup::serverMessage() << '\n';
         return 2;
     }
     const Backup::Restored restored = Backup::restore(absolute(path), absolute(copy), QDateTime::currentDateTime());

@@ -66,8 +66,10 @@ int init(const QStringList &args)
         err() << "init: informe --database ARQUIVO\n";
         return 2;
     }
-    Database::create(QDir::current().absoluteFilePath(path));
-    out() << "Banco de dados criado: " << QDir::toNativeSeparators(QDir::current().absoluteFilePath(path)) << '\n';
+    const QString location = Database::absoluteLocation(path);
+    Database::create(location);
+    out() << "Banco de dados criado: "
+          << (Database::isServerAddress(location) ? location : QDir::toNativeSeparators(location)) << '\n';
     return 0;
 }
 

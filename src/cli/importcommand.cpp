@@ -15,7 +15,7 @@ int runImport(const QStringList &args, QTextStream &out, QTextStream &err)
         return 2;
     }
     try {
-        const Database db = LegacyImport::openTarget(QDir::current().absoluteFilePath(target));
+        const Database db = LegacyImport::openTarget(Database::absoluteLocation(target));
         const LegacyImport::Summary summary = LegacyImport::run(db, QDir::current().absoluteFilePath(folder));
         out << LegacyImport::report(summary);
         return 0;

@@ -170,11 +170,16 @@ QString databaseName(const QString &databasePath)
 
 QString Backup::unsupportedReason(const Database &db)
 {
-    if (db.connection().driverName() == QStringLiteral("QSQLITE"))
+    if (!db.isServer())
         return {};
-    return QStringLiteral("Este banco de dados fica num servidor: as cópias de segurança são feitas no próprio "
-                          "servidor, com pg_dump. Veja a seção \"Cópias de segurança\" do README "
-                          "(/usr/share/doc/zelvarin/README.md).");
+    return serverMessage();
+}
+
+QString Backup::serverMessage()
+{
+    return QStringLiteral("Este banco de dados fica num servidor: as cópias de segurança são feitas e restauradas "
+                          "no próprio servidor, com pg_dump e pg_restore. Veja a seção \"Vários computadores\" do "
+                          "README (/usr/share/doc/zelvarin/README.md).");
 }
 
 QString Backup::defaultFolder(const QString &databasePath)

@@ -24,6 +24,8 @@ public:
     // Empty when this program makes the copies of `db`; otherwise what to
     // tell the user (a server database is copied by the server's own tools).
     static QString unsupportedReason(const Database &db);
+    // Why a server database is not copied by the program.
+    static QString serverMessage();
 
     // "Backups" beside the database file.
     static QString defaultFolder(const QString &databasePath);

@@ -119,6 +119,11 @@ bool Database::isServerAddress(const QString &location)
         || l.startsWith(QStringLiteral("postgres://"), Qt::CaseInsensitive);
 }
 
+QString Database::absoluteLocation(const QString &location)
+{
+    return isServerAddress(location) ? location.trimmed() : QDir::current().absoluteFilePath(location);
+}
+
 bool Database::isDatabaseFile(const QString &path)
 {
     if (path.trimmed().isEmpty())

@@ -16,6 +16,8 @@ public:
 
     // True when `location` is a PostgreSQL address rather than a file.
     static bool isServerAddress(const QString &location);
+    // A file's absolute path (from the current folder); an address as it is.
+    static QString absoluteLocation(const QString &location);
 
     // Opens `path`; creates it with the tables and the initial contents when the
     // file does not exist yet (a server database: when it holds no tables).

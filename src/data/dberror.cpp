@@ -72,6 +72,7 @@ DbError DbError::fromSql(const QSqlError &error, const QString &statement)
         text = QStringLiteral("Erro no banco de dados");
     if (!statement.isEmpty())
         text += QStringLiteral("\n\n") + statement.simplified();
+    if (qEnvironmentVariableIsSet("ZDEBUGSQL")) qWarning("%s", qPrintable(text)); // TEMP
     // A sentence a clerk understands; the driver's text and the statement
     // stay behind it for support.
     switch (kindOf(error)) {
@@ -88,8 +89,13 @@ DbError DbError::fromSql(const QSqlError &error, const QString &statement)
     // RAISE) is in its own words; the engine's English texts are not.
     bool ok = false;
     const QString reason = error.databaseText().trimmed();
-    if (error.nativeErrorCode() == QStringLiteral("P0001") && !reason.isEmpty())
-        return DbError(QStringLiteral("Registro recusado pelo banco de dados: %1").arg(reason), Kind::Other, text);
+    if (error.nativeErrorCode() == QStringLiteral("P0001") && !reason.isEmpty()) {
+        // The server's text: "ERROR:  <message>" and the lines of its context.
+        QString said = reason.section(u'\n', 0, 0).trimmed();
+        if (said.startsWith(QStringLiteral("ERROR:")))
+            said = said.mid(6).trimmed();
+        return DbError(QStringLiteral("Registro recusado pelo banco de dados: %1").arg(said), Kind::Other, text);
+    }
     if (!isSqlState(error.nativeErrorCode()) && (error.nativeErrorCode().toInt(&ok) & 0xff) == 19 && ok
         && !reason.isEmpty()
         && !reason.contains(QStringLiteral("constraint failed"), Qt::CaseInsensitive))

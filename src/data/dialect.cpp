@@ -27,13 +27,41 @@ bool isRate(const QString &table, const QString &column)
 
 } // namespace
 
+namespace {
+
+// The items of an ORDER BY being copied, on the server: each gets the place
+// of empty values SQLite gives them (first ascending, last descending).
+struct OrderItems
+{
+    int depth = 0;         // parentheses around the ORDER BY
+    bool descending = false;
+    bool hasNulls = false; // the item says where its empty values go
+    bool empty = true;
+};
+
+void closeItem(QString &out, OrderItems &o)
+{
+    if (o.empty || o.hasNulls)
+        return;
+    qsizetype end = out.size();
+    while (end > 0 && out[end - 1].isSpace())
+        --end;
+    out.insert(end, o.descending ? QStringLiteral(" NULLS LAST") : QStringLiteral(" NULLS FIRST"));
+}
+
+} // namespace
+
 QString translate(Engine engine, const QString &sql)
 {
     const bool server = engine == Engine::PostgreSQL;
     QString out;
-    out.reserve(sql.size() + 8);
+    out.reserve(sql.size() + 16);
     const qsizetype n = sql.size();
     qsizetype i = 0;
+    int depth = 0;
+    QList<OrderItems> orders; // open ORDER BYs, innermost last
+    QStringView previousWord;
+    auto item = [&]() -> OrderItems * { return orders.isEmpty() || orders.last().depth != depth ? nullptr : &orders.last(); };
     while (i < n) {
         const QChar c = sql[i];
         if (c == u'\'') { // a text: copied as it is, '' included
@@ -42,6 +70,8 @@ QString translate(Engine engine, const QString &sql)
                 j += sql[j] == u'\'' ? 2 : 1;
             out += QStringView(sql).mid(i, std::min(j + 1, n) - i);
             i = j + 1;
+            if (OrderItems *o = item())
+                o->empty = false;
         } else if (c == u'"') { // a quoted name
             qsizetype j = sql.indexOf(u'"', i + 1);
             if (j < 0)
@@ -54,6 +84,8 @@ QString translate(Engine engine, const QString &sql)
                 out += u'"' + (server ? name.toLower() : name) + u'"';
             }
             i = j + 1;
+            if (OrderItems *o = item())
+                o->empty = false;
         } else if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
             const qsizetype j = sql.indexOf(u'\n', i);
             const qsizetype end = j < 0 ? n : j;
@@ -65,16 +97,62 @@ QString translate(Engine engine, const QString &sql)
                 ++j;
             const QStringView word = QStringView(sql).mid(i, j - i);
             const bool afterDot = i > 0 && sql[i - 1] == u'.';
-            if (server && !afterDot && word.compare(u"LIKE", Qt::CaseInsensitive) == 0)
+            auto is = [&](const char16_t *keyword) { return !afterDot && word.compare(keyword, Qt::CaseInsensitive) == 0; };
+            if (server) {
+                if (OrderItems *o = item(); o && (is(u"LIMIT") || is(u"OFFSET") || is(u"FOR"))) {
+                    closeItem(out, *o);
+                    orders.removeLast();
+                } else if (o) {
+                    if (is(u"DESC"))
+                        o->descending = true;
+                    else if (is(u"NULLS"))
+                        o->hasNulls = true;
+                    else if (!is(u"ASC"))
+                        o->empty = false;
+                }
+                if (is(u"BY") && previousWord.compare(u"ORDER", Qt::CaseInsensitive) == 0)
+                    orders.append(OrderItems{depth});
+            }
+            if (server && is(u"LIKE"))
                 out += QStringLiteral("ILIKE");
             else
                 out += word;
+            previousWord = word;
             i = j;
+            continue;
         } else {
+            if (server) {
+                if (c == u'(') {
+                    ++depth;
+                } else if (c == u')') {
+                    if (OrderItems *o = item()) {
+                        closeItem(out, *o);
+                        orders.removeLast();
+                    }
+                    --depth;
+                } else if (c == u',') {
+                    if (OrderItems *o = item()) {
+                        closeItem(out, *o);
+                        *o = OrderItems{depth};
+                    }
+                } else if (c == u';') {
+                    if (OrderItems *o = item()) {
+                        closeItem(out, *o);
+                        orders.removeLast();
+                    }
+                } else if (!c.isSpace()) {
+                    if (OrderItems *o = item())
+                        o->empty = false;
+                }
+            }
             out += c;
             ++i;
         }
+        if (!c.isSpace())
+            previousWord = {};
     }
+    if (OrderItems *o = item())
+        closeItem(out, *o);
     return out;
 }
 
@@ -94,8 +172,19 @@ QString createTable(Engine engine, const QString &statement)
     static const QRegularExpression head(QStringLiteral(R"(^\s*CREATE\s+TABLE\s+(\w+)\s*\()"),
                                          QRegularExpression::CaseInsensitiveOption);
     const auto m = head.match(statement);
-    if (!m.hasMatch())
-        return statement; // an index or another statement
+    if (!m.hasMatch()) {
+        // An index: in the order the statements read it, empty values first.
+        static const QRegularExpression index(QStringLiteral(R"(^(\s*CREATE\s+INDEX\s+\w+\s+ON\s+\w+\s*)\(([^)]*)\)(.*)$)"),
+                                              QRegularExpression::CaseInsensitiveOption
+                                                  | QRegularExpression::DotMatchesEverythingOption);
+        const auto x = index.match(statement);
+        if (!x.hasMatch())
+            return statement;
+        QStringList columns = x.captured(2).split(u',');
+        for (QString &column : columns)
+            column = column.trimmed() + QStringLiteral(" NULLS FIRST");
+        return x.captured(1) + u'(' + columns.join(QStringLiteral(", ")) + u')' + x.captured(3);
+    }
     const QString table = m.captured(1);
     QString out = statement;
     static const QRegularExpression autoKey(QStringLiteral(R"(INTEGER\s+PRIMARY\s+KEY\s+AUTOINCREMENT)"),
@@ -111,6 +200,11 @@ QString createTable(Engine engine, const QString &statement)
         last = r.capturedEnd();
     }
     typed += QStringView(out).mid(last);
+    // Widths are the program's to keep, as on SQLite (texts are cut to them
+    // when typed); the server holds what an older file already holds.
+    static const QRegularExpression width(QStringLiteral(R"(\bVARCHAR\s*\(\s*\d+\s*\))"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    typed.replace(width, QStringLiteral("VARCHAR"));
     const qsizetype close = typed.lastIndexOf(u')');
     typed.insert(close, QStringLiteral(", rowid BIGINT GENERATED BY DEFAULT AS IDENTITY UNIQUE"));
     return typed;
@@ -118,7 +212,11 @@ QString createTable(Engine engine, const QString &statement)
 
 QString columnType(Engine engine, const QString &table, const QString &column, const QString &declared)
 {
-    if (engine != Engine::PostgreSQL || declared.compare(u"REAL", Qt::CaseInsensitive) != 0)
+    if (engine != Engine::PostgreSQL)
+        return declared;
+    if (declared.startsWith(u"VARCHAR", Qt::CaseInsensitive))
+        return QStringLiteral("VARCHAR");
+    if (declared.compare(u"REAL", Qt::CaseInsensitive) != 0)
         return declared;
     return isRate(table, column) ? QStringLiteral("NUMERIC(15,6)") : QStringLiteral("NUMERIC(15,2)");
 }
@@ -192,28 +290,70 @@ QString waitStatement(Engine engine, int milliseconds)
 
 namespace Dialect {
 
-QString declaredSpelling(const QString &table, const QString &column)
+namespace {
+struct Declared
 {
-    // "table.column" and "table" in lower case -> as declared
-    static const QHash<QString, QString> spellings = [] {
-        QHash<QString, QString> out;
+    QString name;
+    QString type;
+};
+
+// "table.column" and "table" in lower case -> as the schema declares them
+const QHash<QString, Declared> &declarations()
+{
+    static const QHash<QString, Declared> all = [] {
+        QHash<QString, Declared> out;
         QFile file(QStringLiteral(":/zelvarin/schema.sql"));
         if (!file.open(QIODevice::ReadOnly))
             return out;
         static const QRegularExpression create(QStringLiteral(R"(CREATE\s+TABLE\s+(\w+)\s*\(([^;]*)\))"));
-        static const QRegularExpression declared(QStringLiteral(R"(\b(\w+)\s+(?:VARCHAR|TEXT|REAL|INTEGER)\b)"));
-        for (auto t = create.globalMatch(QString::fromUtf8(file.readAll())); t.hasNext();) {
+        static const QRegularExpression declared(
+            QStringLiteral(R"(\b(\w+)\s+(VARCHAR\s*\(\s*\d+\s*\)|(?:TEXT|REAL|INTEGER)\b))"));
+        static const QRegularExpression comment(QStringLiteral("--[^\n]*"));
+        const QString text = QString::fromUtf8(file.readAll()).remove(comment);
+        for (auto t = create.globalMatch(text); t.hasNext();) {
             const auto m = t.next();
-            out.insert(m.captured(1).toLower(), m.captured(1));
+            out.insert(m.captured(1).toLower(), {m.captured(1), {}});
             for (auto c = declared.globalMatch(m.captured(2)); c.hasNext();) {
-                const QString name = c.next().captured(1);
-                out.insert(m.captured(1).toLower() + u'.' + name.toLower(), name);
+                const auto d = c.next();
+                out.insert(m.captured(1).toLower() + u'.' + d.captured(1).toLower(), {d.captured(1), d.captured(2)});
             }
         }
         return out;
     }();
+    return all;
+}
+} // namespace
+
+QString declaredSpelling(const QString &table, const QString &column)
+{
     const QString key = column.isEmpty() ? table.toLower() : table.toLower() + u'.' + column.toLower();
-    return spellings.value(key, column.isEmpty() ? table : column);
+    const auto it = declarations().constFind(key);
+    return it == declarations().cend() ? (column.isEmpty() ? table : column) : it->name;
+}
+
+QString declaredType(const QString &table, const QString &column, const QString &fallback)
+{
+    const auto it = declarations().constFind(table.toLower() + u'.' + column.toLower());
+    return it == declarations().cend() || it->type.isEmpty() ? fallback : it->type;
+}
+
+} // namespace Dialect
+
+namespace Dialect {
+
+QString unindexed(Engine engine, const QString &order)
+{
+    if (engine == Engine::PostgreSQL || order.contains(QStringLiteral(" COLLATE "), Qt::CaseInsensitive))
+        return order; // a collated order has no index to avoid
+    return QStringLiteral("+") + order;
+}
+
+QString orderedKeysStatement(Engine engine, const QString &key, const QString &from, const QString &order)
+{
+    if (engine == Engine::PostgreSQL)
+        return QStringLiteral("SELECT string_agg(CAST(%1 AS TEXT), ',' ORDER BY %3, %1) FROM %2").arg(key, from, order);
+    return QStringLiteral("SELECT group_concat(k) FROM (SELECT %1 AS k FROM %2 ORDER BY %3, %1)")
+        .arg(key, from, unindexed(engine, order));
 }
 
 } // namespace Dialect

@@ -61,4 +61,17 @@ namespace Dialect {
 // the table's with no column; a server returns the names it keeps, in lower
 // case.
 QString declaredSpelling(const QString &table, const QString &column = {});
+// A column's declared type in the schema ("VARCHAR(30)"), else `fallback`: a
+// server keeps text columns unbounded and the program keeps their widths.
+QString declaredType(const QString &table, const QString &column, const QString &fallback);
+} // namespace Dialect
+
+namespace Dialect {
+// An ORDER BY that keeps SQLite from walking the order's index ("+NOME"):
+// one pass over the rows and a sort beat reading each row the index points
+// to. The server's planner chooses for itself.
+QString unindexed(Engine engine, const QString &order);
+// One row, one text: the values of `key` in `order` (then `key`), joined by
+// commas.
+QString orderedKeysStatement(Engine engine, const QString &key, const QString &from, const QString &order);
 } // namespace Dialect

@@ -83,7 +83,9 @@ QString checkSuppliers(const Database &db)
             return error.message(); // something else than PIS is wrong
         }
         try {
-            db.exec(QStringLiteral("ALTER TABLE tbForn ADD PIS VARCHAR(20)"));
+            db.exec(QStringLiteral("ALTER TABLE tbForn ADD PIS %1")
+                        .arg(Dialect::columnType(db.engine(), QStringLiteral("tbForn"), QStringLiteral("PIS"),
+                                                 QStringLiteral("VARCHAR(20)"))));
         } catch (const DbError &alter) {
             return alter.message();
         }

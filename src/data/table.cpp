@@ -61,8 +61,11 @@ QVector<Column> columns(const Database &db, const QString &table)
         throw DbError::fromQuery(query);
     QVector<Column> out;
     while (query.next()) {
-        Column c{db.isServer() ? Dialect::declaredSpelling(table, query.value(0).toString()) : query.value(0).toString(),
-                 query.value(1).toString(), 0};
+        Column c{query.value(0).toString(), query.value(1).toString(), 0};
+        if (db.isServer()) {
+            c.type = Dialect::declaredType(table, c.name, c.type);
+            c.name = Dialect::declaredSpelling(table, c.name);
+        }
         const auto m = width.match(c.type);
         if (m.hasMatch() && c.type.contains(QStringLiteral("CHAR"), Qt::CaseInsensitive))
             c.width = std::max(m.captured(1).toInt(), widened(table, c.name));

@@ -206,8 +206,8 @@ QSqlQueryModel *lookupModel(const Database &db, Lookup lookup)
 {
     const LookupSql l = lookupSql(lookup);
     Query q(db,
-            QStringLiteral("SELECT '000000' AS Codigo, '%4' AS Texto, 0 AS Ordem UNION ALL "
-                           "SELECT %2, %3, 1 FROM %1 ORDER BY Ordem, Texto COLLATE PTBR")
+            QStringLiteral("SELECT Codigo, Texto, Ordem FROM (SELECT '000000' AS Codigo, '%4' AS Texto, 0 AS Ordem "
+                           "UNION ALL SELECT %2, %3, 1 FROM %1) AS u ORDER BY Ordem, Texto COLLATE PTBR")
                 .arg(QString::fromLatin1(l.table), QString::fromLatin1(l.code), QString::fromLatin1(l.text),
                      QString::fromLatin1(l.empty)),
             false);

@@ -412,9 +412,9 @@ QString findTable(const QString &folder, const QString &fileName)
 
 Database openTarget(const QString &target)
 {
-    if (!QFileInfo::exists(target))
+    if (!Database::isServerAddress(target) && !QFileInfo::exists(target))
         return Database::create(target);
-    Database db = Database::openExisting(target);
+    Database db = Database::isServerAddress(target) ? Database::openOrCreate(target) : Database::openExisting(target);
     const QString problem = upgradeStructure(db);
     if (!problem.isEmpty())
         throw DbError(problem);

@@ -14,9 +14,9 @@ constexpr int MaxCachedPages = 64;
 // The order's expression kept away from its index ("+"): one pass over the
 // rows beats walking the index and reading each row it points to. A collated
 // order has no index to avoid.
-QString unindexed(const QString &order)
+QString unindexed(const Database &db, const QString &order)
 {
-    return order.contains(QStringLiteral(" COLLATE "), Qt::CaseInsensitive) ? order : QStringLiteral("+") + order;
+    return Dialect::unindexed(db.engine(), order);
 }
 
 QString likePattern(QString text)
@@ -54,8 +54,8 @@ bool SearchListModel::open()
             // "+": a pass over the rows and one sort, not the join walked in
             // the order's index. The keys come back as one text: a hundred
             // thousand rows stepped one by one cost more than the query.
-            Query order(m_db, QStringLiteral("SELECT group_concat(k) FROM (SELECT %1 AS k FROM %2 ORDER BY %3, %1)")
-                                  .arg(m_setup.tiebreak, m_setup.from, unindexed(m_setup.orderBy)));
+            Query order(m_db, Dialect::orderedKeysStatement(m_db.engine(), m_setup.tiebreak, m_setup.from,
+                                                            m_setup.orderBy));
             const QByteArray keys = order.scalar().toByteArray();
             m_order.reserve(keys.count(',') + 1);
             qsizetype from = 0;
@@ -234,7 +234,7 @@ int SearchListModel::find(const QString &text) const
         // walking the index and reading each row it points to.
         Query first(m_db, QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 LIKE :a ESCAPE '\\' OR %4 LIKE :b ESCAPE '\\' "
                                          "ORDER BY %5, %2 LIMIT 1")
-                              .arg(order, tie, m_setup.from, field, unindexed(order)));
+                              .arg(order, tie, m_setup.from, field, unindexed(m_db, order)));
         first.bind(QStringLiteral("a"), likePattern(text)).bind(QStringLiteral("b"), likePattern(StrCon::Upper(text))).exec();
         if (first.next())
             return position(first.value(0), first.value(1));

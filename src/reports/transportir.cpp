@@ -9,9 +9,9 @@ namespace TransportIr {
 
 QString supplierStatement()
 {
-    return QStringLiteral("SELECT DISTINCT D.Forn, D1.NOME, D1.DEP FROM \"tbRecibos.DB\" D, \"tbForn.DB\" D1 "
+    return QStringLiteral("SELECT D.Forn, D1.NOME, D1.DEP FROM \"tbRecibos.DB\" D, \"tbForn.DB\" D1 "
                           "WHERE (D1.CODIGO = D.Forn) and (d.data between :di and :df) AND (D.Tipo = 'TRANSPORTES') "
-                          "ORDER BY D1.NOME COLLATE PTBR");
+                          "GROUP BY D.Forn, D1.NOME, D1.DEP ORDER BY D1.NOME COLLATE PTBR");
 }
 
 QString receiptStatement()

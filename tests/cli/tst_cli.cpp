@@ -174,6 +174,8 @@ void TstCli::reportRefusesBadArguments()
 
 void TstCli::reportsOnlyReadTheDatabase()
 {
+    if (onServer())
+        QSKIP("a file in a read-only folder");
     TempDatabase t;
     seedReceipts(*t.db);
     t.db.reset();
@@ -356,6 +358,8 @@ void TstCli::outputOntoTheDatabaseIsRefused()
 {
     QFETCH(QStringList, args);
     QFETCH(QString, suffix);
+    if (onServer())
+        QSKIP("a server database has no file to overwrite");
     TempDatabase t;
     seedGeneration(*t.db);
     const QString batch = writeBatch(t.dir, "1;10,00;05/03/2026;X\n");
@@ -397,9 +401,11 @@ void TstCli::issuersRunningAtOnceGetDistinctCodes()
         QVERIFY(p->waitForFinished(60000));
         QVERIFY2(p->exitCode() == 0, p->readAllStandardError().constData());
     }
-    QCOMPARE(Query(*t.db, "SELECT count(DISTINCT Cod) || ';' || count(*) || ';' || sum(Total) FROM tbRecibos")
-                 .scalar().toString(),
-             QStringLiteral("4;4;1000.0"));
+    Query totals(*t.db, "SELECT count(DISTINCT Cod), count(*), sum(Total) FROM tbRecibos");
+    QVERIFY(totals.exec().next());
+    QCOMPARE(totals.value(0).toInt(), 4);
+    QCOMPARE(totals.value(1).toInt(), 4);
+    QCOMPARE(totals.value(2).toDouble(), 1000.0);
     QCOMPARE(Query(*t.db, "SELECT Rec FROM tbCod").scalar().toString(), QStringLiteral("000004"));
 }
 
@@ -462,6 +468,14 @@ void TstCli::backupAndRestore()
     Query(*t.db, "INSERT INTO tbRecibos (Cod) VALUES ('000001')").exec();
     const QString folder = t.dir.filePath("copias");
     const Result backup = cli({"backup", "--database", t.path, "--to", folder});
+    if (onServer()) { // copied on the server itself
+        QVERIFY(backup.status != 0);
+        QVERIFY2(backup.err.contains("pg_dump"), qPrintable(backup.err));
+        const Result restore = cli({"restore", "--database", t.path, "--from", folder + "/x.sqlite"});
+        QCOMPARE(restore.status, 2);
+        QVERIFY2(restore.err.contains("pg_restore"), qPrintable(restore.err));
+        return;
+    }
     QVERIFY2(backup.status == 0, qPrintable(backup.err));
     const QString copy = backup.out.trimmed();
     QCOMPARE(QFileInfo(copy).absolutePath(), folder);

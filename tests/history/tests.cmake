@@ -1,2 +1,2 @@
-zelvarin_add_test(tst_receiptlist history/tst_receiptlist.cpp)
-zelvarin_add_test(tst_historywindows history/tst_historywindows.cpp GUI)
+zelvarin_add_test(tst_receiptlist history/tst_receiptlist.cpp BOTH_ENGINES)
+zelvarin_add_test(tst_historywindows history/tst_historywindows.cpp GUI BOTH_ENGINES)

@@ -108,9 +108,9 @@ void TstReceiptList::columnsOfEachList()
     const QStringList report = head + QStringList{"RG", "BAIRRO", "CIDADE", "Serv", "Hist", "Objeto", "Imprimir", "Setor"};
     const QStringList collected = head + QStringList{"RG", "BAIRRO", "CIDADE", "Serv", "Hist", "Objeto",
                                                      "Programa", "Imprimir", "Setor"};
-    QCOMPARE(names(Columns::Reprint), reprint);
-    QCOMPARE(names(Columns::Report), report);
-    QCOMPARE(names(Columns::TaxesCollected), collected);
+    QCOMPARE(names(Columns::Reprint), resultNames(reprint));
+    QCOMPARE(names(Columns::Report), resultNames(report));
+    QCOMPARE(names(Columns::TaxesCollected), resultNames(collected));
 }
 
 void TstReceiptList::totalsEqualColumnSums()
@@ -156,6 +156,8 @@ void TstReceiptList::deleteByCode()
 
 void TstReceiptList::statementsAreServedByIndexes()
 {
+    if (onServer())
+        QSKIP("SQLite's query plan");
     TempDatabase t;
     for (const auto &[dep, second] : {std::pair{Empty, Empty}, {"000002", Empty}, {Empty, "000001"}}) {
         const Filter f{dep, second, QDate(2026, 3, 1), QDate(2026, 3, 31), {}};

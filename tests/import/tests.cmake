@@ -1,5 +1,5 @@
 include(${CMAKE_CURRENT_LIST_DIR}/paradoxfixture.cmake)
-zelvarin_add_test(tst_legacyimport import/tst_legacyimport.cpp)
+zelvarin_add_test(tst_legacyimport import/tst_legacyimport.cpp BOTH_ENGINES)
 target_link_libraries(tst_legacyimport PRIVATE zelvarin_legacyfixture)
 add_dependencies(tst_legacyimport zelvarin-cli)
 zelvarin_add_test(tst_legacyimportwindow import/tst_legacyimportwindow.cpp GUI)

@@ -276,7 +276,8 @@ void TstLegacyImport::damagedFileStoresNothing()
     QCOMPARE(count(*t.db, "tbForn") + count(*t.db, "tbSec") + count(*t.db, "tbServicos") + count(*t.db, "tbRecibos"), 0);
     QCOMPARE(field(*t.db, "SELECT Forn || Sec || Rec FROM tbCod").toString(), QStringLiteral("000000000001000000"));
     QCOMPARE(count(*t.db, "tbIR"), 5);
-    QCOMPARE(field(*t.db, "SELECT group_concat(Nome) FROM tbuser").toString(), QStringLiteral("ADMIN"));
+    QCOMPARE(count(*t.db, "tbuser"), 1);
+    QCOMPARE(field(*t.db, "SELECT Nome FROM tbuser").toString(), QStringLiteral("ADMIN"));
     QVERIFY(!Transaction::active(*t.db));
 }
 

@@ -1,5 +1,5 @@
 zelvarin_add_test(tst_amountinwords receipts/tst_amountinwords.cpp)
-zelvarin_add_test(tst_taxcalculator receipts/tst_taxcalculator.cpp)
+zelvarin_add_test(tst_taxcalculator receipts/tst_taxcalculator.cpp BOTH_ENGINES)
 zelvarin_add_test(tst_generation receipts/tst_generation.cpp BOTH_ENGINES)
-zelvarin_add_test(tst_batchwindow receipts/tst_batchwindow.cpp GUI)
-zelvarin_add_test(tst_taxrules receipts/tst_taxrules.cpp)
+zelvarin_add_test(tst_batchwindow receipts/tst_batchwindow.cpp GUI BOTH_ENGINES)
+zelvarin_add_test(tst_taxrules receipts/tst_taxrules.cpp BOTH_ENGINES)

@@ -252,6 +252,8 @@ void TstTaxCalculator::amountTooLargeForWordsRefused()
 
 void TstTaxCalculator::lookBackUsesItsIndex()
 {
+    if (onServer())
+        QSKIP("SQLite's query plan");
     TempDatabase t;
     Query plan(*t.db, QStringLiteral("EXPLAIN QUERY PLAN ") + lookBackStatement());
     plan.bind("Se", "000001").bind("FO", "000001").bind("DI", "2007-03-01").bind("DF", "2007-03-31").exec();

@@ -455,7 +455,7 @@ void TstRegistries::classificationCodeIsEditableAndPadded()
     press(w, Qt::Key_F10);
     QCOMPARE(p.boxes.size(), 2);
     QCOMPARE(p.boxes[1].text, QStringLiteral("Já existe um registro com este código."));
-    QVERIFY(p.boxes[1].details.contains("UNIQUE")); // behind "Detalhes", with the statement
+    QVERIFY(p.boxes[1].details.contains("UNIQUE", Qt::CaseInsensitive)); // behind "Detalhes", with the statement
     QVERIFY(p.boxes[1].details.contains("INSERT"));
     QCOMPARE(w.mode(), RegistryWindow::Mode::Inserting);
 }

@@ -252,8 +252,7 @@ void TstRegistryWindow::refusedStoreKeepsEditingAndSaysWhy()
     QFETCH(Kind, kind);
     TempDatabase t;
     seedValidRows(*t.db);
-    t.db->exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON %1 BEGIN SELECT RAISE(ABORT, 'registro bloqueado'); END")
-                   .arg(kind.table));
+    refuseInDatabase(*t.db, kind.table, "UPDATE", "registro bloqueado");
     ScriptedPrompter p;
     auto w = kind.make(*t.db, p);
     QVERIFY(showActive(*w));
@@ -350,7 +349,7 @@ void TstRegistryWindow::deleteAsksAndRefusedDeleteSaysWhy()
     press(*w, Qt::Key_F6);
     QCOMPARE(w->qrPadrao().text(kind.codeField), QStringLiteral("000005"));
 
-    t.db->exec(QStringLiteral("CREATE TRIGGER keep BEFORE DELETE ON %1 BEGIN SELECT RAISE(ABORT, 'em uso'); END").arg(kind.table));
+    refuseInDatabase(*t.db, kind.table, "DELETE", "em uso");
     p.boxes.clear();
     press(*w, Qt::Key_F6);
     QCOMPARE(p.boxes.size(), 2);

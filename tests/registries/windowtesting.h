@@ -3,6 +3,9 @@
 #include "data/query.h"
 
 #include <QApplication>
+#include <QSqlRecord>
+
+#include <cmath>
 #include <QCoreApplication>
 #include <QTest>
 #include <QWidget>
@@ -35,6 +38,26 @@ inline void focusOn(QWidget *control)
 {
     control->setFocus(Qt::MouseFocusReason);
     settle();
+}
+
+// The first row's fields joined by '|', numbers written as SQLite writes a
+// REAL ("5000.0", "27.5") on either engine.
+inline QString fields(const Database &db, const QString &sql)
+{
+    Query q(db, sql);
+    q.exec();
+    QStringList out;
+    if (q.next()) {
+        for (int i = 0; i < q.sqlQuery().record().count(); ++i) {
+            const QVariant v = q.value(i);
+            if (v.typeId() == QMetaType::Double)
+                out << (v.toDouble() == std::floor(v.toDouble()) ? QString::number(v.toDouble(), 'f', 1)
+                                                                 : QString::number(v.toDouble(), 'g', 15));
+            else
+                out << v.toString();
+        }
+    }
+    return out.join(u'|');
 }
 
 inline QString scalar(const Database &db, const QString &sql)

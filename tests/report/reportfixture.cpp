@@ -91,7 +91,7 @@ QString printQuerySql()
         "FROM \"tbRecibos.DB\" Tbrecibos "
         "   INNER JOIN \"tbSec.DB\" Tbsec ON  (Tbrecibos.Secretaria = Tbsec.COD)  "
         "   INNER JOIN \"tbForn.DB\" Tbforn ON  (Tbrecibos.Forn = Tbforn.CODIGO) "
-        "where imprimir = true");
+        "where imprimir = 1");
 }
 
 QString listSql(bool reportColumns)

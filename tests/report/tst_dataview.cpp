@@ -57,7 +57,7 @@ void TstDataView::joinedColumnsTakeSuffix()
         "Liquido",  "Tipo",      "Data",        "Periodo", "Secretaria", "Ordenador", "Titulo", "DESCRICAO",
         "Ordenador_1", "CpfOrdenador", "Estado", "NOME",  "ENDERECO",   "CPF_1",    "CEP",    "PIS",
         "RG",       "BAIRRO",    "CIDADE",      "Serv",   "Hist",       "Objeto",   "Imprimir", "Setor"};
-    QCOMPARE(view.columns(), expected);
+    QCOMPARE(view.columns(), resultNames(expected));
     QCOMPARE(view.rowCount(), 4);
     // The receipt's authoriser as issued, and the department's current one.
     QCOMPARE(view.value(0, QStringLiteral("Ordenador")).toString(), QStringLiteral("MARIA DAS GRAÇAS PEREIRA"));

@@ -183,6 +183,8 @@ void TstLayoutRunner::fileChoiceIsGuarded()
     QFETCH(QList<int>, answers);
     QFETCH(bool, accepted);
     QFETCH(QString, question);
+    if (onServer() && file.startsWith('@'))
+        QSKIP("a server database has no file to overwrite");
     QFile old(m_out.filePath("velho.pdf"));
     QVERIFY(old.open(QIODevice::WriteOnly));
     old.write("antigo");

@@ -1,5 +1,5 @@
 zelvarin_add_test(tst_perioddialog reports/tst_perioddialog.cpp GUI)
-zelvarin_add_test(tst_transportir reports/tst_transportir.cpp)
-zelvarin_add_test(tst_incomestatement reports/tst_incomestatement.cpp)
+zelvarin_add_test(tst_transportir reports/tst_transportir.cpp BOTH_ENGINES)
+zelvarin_add_test(tst_incomestatement reports/tst_incomestatement.cpp BOTH_ENGINES)
 target_link_libraries(tst_incomestatement PRIVATE zelvarin_reportfixture)
-zelvarin_add_test(tst_incomestatementwindow reports/tst_incomestatementwindow.cpp GUI)
+zelvarin_add_test(tst_incomestatementwindow reports/tst_incomestatementwindow.cpp GUI BOTH_ENGINES)

@@ -56,8 +56,12 @@ BatchEntry entry(const QString &doc, const QString &forn, const QString &sec, co
 
 QString sums(const Database &db, const QString &where)
 {
-    Query q(db, "SELECT printf('%.2f %.2f %.2f', SUM(Total), SUM(Inss), SUM(Irrf)) FROM tbRecibos WHERE " + where);
-    return q.scalar().toString();
+    Query q(db, "SELECT SUM(Total), SUM(Inss), SUM(Irrf) FROM tbRecibos WHERE " + where);
+    q.exec();
+    QStringList out;
+    for (int i = 0; i < 3 && (i > 0 || q.next()); ++i)
+        out << QString::number(q.value(i).toDouble(), 'f', 2);
+    return out.join(u' ');
 }
 
 QString sums(const IncomeStatement::Amounts &a)

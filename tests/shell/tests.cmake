@@ -1,1 +1,1 @@
-zelvarin_add_test(tst_shell shell/tst_shell.cpp GUI)
+zelvarin_add_test(tst_shell shell/tst_shell.cpp GUI BOTH_ENGINES)

@@ -560,6 +560,8 @@ void TstShell::aboutBoxShowsTheVersion()
 
 void TstShell::backupAndRestoreFromTheMenu()
 {
+    if (onServer())
+        QSKIP("copies of a database file; a server is copied with pg_dump");
     TempDatabase t;
     Query(*t.db, "INSERT INTO tbRecibos (Cod) VALUES ('000001')").exec();
     ScriptedPrompter prompter;
@@ -619,6 +621,8 @@ void TstShell::backupAndRestoreFromTheMenu()
 
 void TstShell::dailyCopyOnTheDaysFirstClose()
 {
+    if (onServer())
+        QSKIP("copies of a database file; a server is copied with pg_dump");
     TempDatabase t;
     const QString folder = t.dir.filePath("Backups");
     auto closeOn = [&](const QDate &day) {
@@ -651,6 +655,8 @@ void TstShell::failedDailyCopyNeverBlocksClosing_data()
 void TstShell::failedDailyCopyNeverBlocksClosing()
 {
     QFETCH(bool, sair);
+    if (onServer())
+        QSKIP("copies of a database file; a server is copied with pg_dump");
     TempDatabase t;
     const QString pendrive = t.dir.filePath("media/PENDRIVE"); // chosen once, not there today
     Backup::setFolder(pendrive);

@@ -1,5 +1,7 @@
 #include "testsupport.h"
 
+#include "data/table.h"
+
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -63,6 +65,29 @@ TempDatabase::~TempDatabase()
             dropServerDatabase(path);
         } catch (...) {
         }
+    }
+}
+
+QStringList resultNames(QStringList names)
+{
+    if (onServer())
+        for (QString &name : names)
+            name = name.toLower();
+    return names;
+}
+
+void refuseInDatabase(const Database &db, const QString &table, const QString &event, const QString &message)
+{
+    const QString name = QStringLiteral("refuse_%1_%2").arg(TableNames::fromFileName(table), event).toLower();
+    if (db.isServer()) {
+        db.exec(QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION '%2'; "
+                               "END $$")
+                    .arg(name, message));
+        db.exec(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 FOR EACH ROW EXECUTE FUNCTION %1()")
+                    .arg(name, event, TableNames::fromFileName(table)));
+    } else {
+        db.exec(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 BEGIN SELECT RAISE(ABORT, '%4'); END")
+                    .arg(name, event, TableNames::fromFileName(table), message));
     }
 }
 

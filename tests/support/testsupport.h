@@ -44,6 +44,14 @@ struct TempDatabase
 // minimum): the computation of a database without them.
 void switchOffTaxRules(const Database &db);
 
+// Result column names as the engine gives them: the server writes them in
+// lower case (fields are found by name in any case).
+QStringList resultNames(QStringList names);
+
+// A trigger that refuses every `event` (UPDATE, DELETE) on `table` with
+// `message`, as an office's own rule written into the database would.
+void refuseInDatabase(const Database &db, const QString &table, const QString &event, const QString &message);
+
 // Records each box and answers from a queue (default: Yes / OK).
 class ScriptedPrompter : public Prompter
 {

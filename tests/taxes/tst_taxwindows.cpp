@@ -129,7 +129,7 @@ void TstTaxWindows::rulesInForceShownAndStored()
     press(w, Qt::Key_Tab);
     press(w, Qt::Key_F10);
     QCOMPARE(p.texts(), QStringList{"Confirma as informações?"});
-    QCOMPARE(scalar(*t.db, "SELECT InssMes || '|' || RedLimite || '|' || RedB || '|' || DescSimp FROM tbCod"),
+    QCOMPARE(fields(*t.db, "SELECT InssMes, RedLimite, RedB, DescSimp FROM tbCod"),
              QStringLiteral("0|0.0|0.15|607.2"));
 }
 
@@ -159,7 +159,7 @@ void TstTaxWindows::rulesInForceRefuseWhatTheyCannotMean()
     QCOMPARE(p.boxes.size(), 1);
     QVERIFY(p.boxes.first().text != QStringLiteral("Confirma as informações?"));
     QCOMPARE(w.mode(), RegistryWindow::Mode::Editing);
-    QCOMPARE(scalar(*t.db, "SELECT InssMes || '|' || DescSimp || '|' || RedB FROM tbCod"),
+    QCOMPARE(fields(*t.db, "SELECT InssMes, DescSimp, RedB FROM tbCod"),
              QStringLiteral("1|607.2|0.133145"));
 }
 
@@ -197,7 +197,7 @@ void TstTaxWindows::newBracketStoredLocksRateAndBounds()
     QCOMPARE(w.tbRegras().state(), Table::State::Browse);
     QVERIFY(browseButtons(w));
     QVERIFY(locked(w));
-    QCOMPARE(scalar(*t.db, "SELECT Alicota || '|' || Piso || '|' || Teto || '|' || Pdeducao FROM tbIR WHERE Cod = '000006'"),
+    QCOMPARE(fields(*t.db, "SELECT Alicota, Piso, Teto, Pdeducao FROM tbIR WHERE Cod = '000006'"),
              QStringLiteral("27.5|5000.0|0.0|1000.25"));
     QCOMPARE(w.rateEdit->text(), QStringLiteral("27,50%"));
     QCOMPARE(w.floorEdit->text(), QStringLiteral("R$ 5000,00"));
@@ -312,7 +312,7 @@ void TstTaxWindows::shownTextsReadBackAndNonNumbersAreRefused()
     retype(w.ceilingEdit, "R$ 2500,00");
     w.saveButton->click();
     QCOMPARE(w.tbRegras().state(), Table::State::Browse);
-    QCOMPARE(scalar(*t.db, "SELECT Teto || '|' || Piso FROM tbIR WHERE Cod = '000001'"), QStringLiteral("2500.0|0.0"));
+    QCOMPARE(fields(*t.db, "SELECT Teto, Piso FROM tbIR WHERE Cod = '000001'"), QStringLiteral("2500.0|0.0"));
     QCOMPARE(w.hintPanel()->text(), QString());
     focusOn(w.ceilingEdit);
     QCOMPARE(w.hintPanel()->text(), QStringLiteral("R$ 0,00 (zero) para teto no infinito"));
@@ -415,7 +415,7 @@ void TstTaxWindows::newSettingsReachTheNextReceipt()
     const QString code = ReceiptGenerator(*t.db).store(e).code;
     // With the new ceiling 100.00 and deduction 800.00: X = 10000 - 100 = 9900,
     // IRRF = 9900 x 27.5 % - 800 (the old values gave 932.31 and 1584.88).
-    QCOMPARE(scalar(*t.db, "SELECT Inss || '|' || Irrf FROM tbRecibos WHERE Cod = '" + code + "'"),
+    QCOMPARE(fields(*t.db, "SELECT Inss, Irrf FROM tbRecibos WHERE Cod = '" + code + "'"),
              QStringLiteral("100.0|1922.5"));
 }
 
