@@ -5,6 +5,8 @@
 
 #include <QIODevice>
 
+#include <zlib.h>
+
 #include <algorithm>
 
 namespace {
@@ -141,6 +143,37 @@ QByteArray pdfString(const QString &text)
 
 } // namespace
 
+// One compressor for every stream of the document, reset between them: its
+// tables are set up once, not for each page.
+struct PdfDocument::Deflater
+{
+    Deflater()
+    {
+        // Fast compression: the pages' text is repetitive and shrinks well anyway.
+        if (deflateInit(&stream, 1) != Z_OK)
+            qFatal("zlib: %s", stream.msg ? stream.msg : "deflateInit");
+    }
+    ~Deflater() { deflateEnd(&stream); }
+
+    QByteArrayView pack(QByteArrayView data)
+    {
+        deflateReset(&stream);
+        const qsizetype room = qsizetype(deflateBound(&stream, uLong(data.size())));
+        if (out.size() < room)
+            out.resize(room);
+        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data()));
+        stream.avail_in = uInt(data.size());
+        stream.next_out = reinterpret_cast<Bytef *>(out.data());
+        stream.avail_out = uInt(out.size());
+        if (deflate(&stream, Z_FINISH) != Z_STREAM_END)
+            qFatal("zlib: %s", stream.msg ? stream.msg : "deflate");
+        return QByteArrayView(out.constData(), qsizetype(stream.total_out));
+    }
+
+    z_stream stream{};
+    QByteArray out;
+};
+
 bool PdfDocument::canWrite(const Layout &layout)
 {
     if (familyOf(layout.font.family) == Family::Unknown)
@@ -154,7 +187,8 @@ bool PdfDocument::canWrite(const Layout &layout)
     return true;
 }
 
-PdfDocument::PdfDocument(QIODevice *device, const PageModel &setup) : m_device(device), m_setup(setup)
+PdfDocument::PdfDocument(QIODevice *device, const PageModel &setup)
+    : m_device(device), m_setup(setup), m_deflater(std::make_unique<Deflater>())
 {
     write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
     m_catalog = reserve();
@@ -205,10 +239,7 @@ int PdfDocument::fontNumber(const QByteArray &name)
 
 void PdfDocument::writeStream(const QByteArray &content, const QByteArray &extra)
 {
-    // Fast compression: the pages' text is repetitive and shrinks well anyway.
-    // qCompress puts the length in 4 bytes before the zlib stream.
-    const QByteArray packed = qCompress(content, 1);
-    const QByteArrayView zlib = QByteArrayView(packed).sliced(4);
+    const QByteArrayView zlib = m_deflater->pack(content);
     write("<< /Length " + QByteArray::number(zlib.size()) + " /Filter /FlateDecode" + extra + " >>\nstream\n");
     write(zlib);
     write("\nendstream\nendobj\n");

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QVector>
 
+#include <memory>
+
 class QIODevice;
 
 // Writes placed pages straight into a PDF file, page by page: texts in the
@@ -73,4 +75,6 @@ private:
         int object;
     };
     QVector<Deferred> m_deferred; // texts that wait for the page count
+    struct Deflater;
+    std::unique_ptr<Deflater> m_deflater;
 };
