@@ -189,8 +189,8 @@ void TextMeasure::layout(PlacedItem &item, const void *shape) const
 {
     // Reports repeat their values (a department, a supplier, a date): each
     // distinct text in a given box is broken once.
-    QHash<QString, Broken> *remembered = &m_layouts;
-    QString key;
+    QHash<Key, Broken> *remembered = &m_layouts;
+    Key key;
     int *hits = nullptr;
     if (shape) {
         ShapeMemory &memory = m_byShape[shape];
@@ -203,17 +203,18 @@ void TextMeasure::layout(PlacedItem &item, const void *shape) const
             memory.texts.clear();
         }
         remembered = &memory.texts;
-        key = item.text;
+        key.text = item.text;
         hits = &memory.hits;
     } else {
-        key.reserve(item.text.size() + 64);
-        key += item.font.family;
+        key.text.reserve(item.text.size() + 64);
+        key.text += item.font.family;
         const qint32 box[] = {qint32(qRound(item.font.size * 100)), qint32(qRound(item.rect.width() * 1000)),
                               qint32(qRound(item.rect.height() * 1000)),
                               qint32(item.font.bold | item.font.italic << 1 | item.wrap << 2 | int(item.fit) << 3)};
-        key.append(reinterpret_cast<const QChar *>(box), sizeof(box) / sizeof(QChar));
-        key += item.text;
+        key.text.append(reinterpret_cast<const QChar *>(box), sizeof(box) / sizeof(QChar));
+        key.text += item.text;
     }
+    key.hash = qHash(key.text);
     auto it = remembered->constFind(key);
     if (it != remembered->cend()) {
         if (hits)
