@@ -90,10 +90,14 @@ void appendText(QByteArray &out, const QString &text)
     out += ')';
 }
 
-void appendNumber(QByteArray &out, qreal v)
+// Two decimals are a hundredth of a point: far below what shows.
+qint64 hundredths(qreal v)
 {
-    // Two decimals are a hundredth of a point: far below what shows.
-    const qint64 hundredths = qRound64(v * 100);
+    return qRound64(v * 100);
+}
+
+void appendHundredths(QByteArray &out, qint64 hundredths)
+{
     char buffer[32];
     char *end = buffer + sizeof(buffer);
     char *p = end;
@@ -114,6 +118,11 @@ void appendNumber(QByteArray &out, qreal v)
     if (hundredths < 0)
         *--p = '-';
     out.append(p, end - p);
+}
+
+void appendNumber(QByteArray &out, qreal v)
+{
+    appendHundredths(out, hundredths(v));
 }
 
 QColor shade(const QColor &c, bool color)
@@ -149,8 +158,10 @@ struct PdfDocument::Deflater
 {
     Deflater()
     {
-        // Fast compression: the pages' text is repetitive and shrinks well anyway.
-        if (deflateInit(&stream, 1) != Z_OK)
+        // Fast compression: the pages' text is repetitive and shrinks well
+        // anyway. A page repeats itself within a few rows: an 8 KB window
+        // finds as much as the usual 32 KB, in less time.
+        if (deflateInit2(&stream, 1, Z_DEFLATED, 13, 7, Z_DEFAULT_STRATEGY) != Z_OK)
             qFatal("zlib: %s", stream.msg ? stream.msg : "deflateInit");
     }
     ~Deflater() { deflateEnd(&stream); }
@@ -262,10 +273,12 @@ void PdfDocument::appendTextItem(QByteArray &c, const PlacedItem &item)
         top += item.rect.height() - total;
     // Texts in a row share one text object; font and colour are set when
     // they change.
+    // The font and colour stay set from one text object to the next; the
+    // position is the line matrix's, which each text object starts afresh.
     if (!m_text.open) {
         c += "BT\n";
-        m_text = TextState{};
         m_text.open = true;
+        m_text.x = m_text.y = 0;
     }
     if (font != m_text.font || item.font.size != m_text.size) {
         c += "/F";
@@ -308,10 +321,15 @@ void PdfDocument::appendTextItem(QByteArray &c, const PlacedItem &item)
             appendNumber(c, spacing * PointsPerMm);
             c += "Tw ";
         }
-        c += "1 0 0 1 ";
-        appendNumber(c, x(left));
-        appendNumber(c, y(baseline));
-        c += "Tm ";
+        // Each line is placed from the one before (Td): shorter than the whole
+        // matrix, and the same place, in hundredths of a point.
+        const qint64 px = hundredths(x(left));
+        const qint64 py = hundredths(y(baseline));
+        appendHundredths(c, px - m_text.x);
+        appendHundredths(c, py - m_text.y);
+        c += "Td ";
+        m_text.x = px;
+        m_text.y = py;
         appendText(c, line);
         c += " Tj";
         c += spacing != 0 ? " 0 Tw\n" : "\n";

@@ -64,8 +64,10 @@ private:
         qreal size = 0;
         bool colored = false;
         QRgb color = 0;
+        qint64 x = 0; // where the last line began, in hundredths of a point
+        qint64 y = 0;
     };
-    TextState m_text; // of the text object being written
+    TextState m_text; // of the page's (or form's) text objects
     FontStyle m_lastStyle;
     int m_lastFont = 0;
     QVector<QPair<QByteArray, int>> m_images; // resource name -> object (images, forms)
