@@ -273,12 +273,10 @@ void PdfDocument::appendTextItem(QByteArray &c, const PlacedItem &item)
         top += item.rect.height() - total;
     // Texts in a row share one text object; font and colour are set when
     // they change.
-    // The font and colour stay set from one text object to the next; the
-    // position is the line matrix's, which each text object starts afresh.
+    // The font and colour stay set from one text object to the next.
     if (!m_text.open) {
         c += "BT\n";
         m_text.open = true;
-        m_text.x = m_text.y = 0;
     }
     if (font != m_text.font || item.font.size != m_text.size) {
         c += "/F";
@@ -321,15 +319,12 @@ void PdfDocument::appendTextItem(QByteArray &c, const PlacedItem &item)
             appendNumber(c, spacing * PointsPerMm);
             c += "Tw ";
         }
-        // Each line is placed from the one before (Td): shorter than the whole
-        // matrix, and the same place, in hundredths of a point.
-        const qint64 px = hundredths(x(left));
-        const qint64 py = hundredths(y(baseline));
-        appendHundredths(c, px - m_text.x);
-        appendHundredths(c, py - m_text.y);
-        c += "Td ";
-        m_text.x = px;
-        m_text.y = py;
+        // Placed by the whole matrix, not from the line before (Td): a sum of
+        // rounded steps would move a glyph's edge by a fraction of a pixel.
+        c += "1 0 0 1 ";
+        appendNumber(c, x(left));
+        appendNumber(c, y(baseline));
+        c += "Tm ";
         appendText(c, line);
         c += " Tj";
         c += spacing != 0 ? " 0 Tw\n" : "\n";
@@ -353,6 +348,7 @@ void PdfDocument::addPage(const Page &page)
     QByteArray c;
     c.reserve(32 * 1024);
     m_text = TextState{};
+    m_stroke = StrokeState{};
     for (const PlacedItem &item : page.items) {
         if (item.kind != PlacedItem::Kind::Text || item.text.contains(Paginator::PageCountMark))
             closeText(c);
@@ -360,41 +356,56 @@ void PdfDocument::addPage(const Page &page)
         case PlacedItem::Kind::Line: {
             if (item.penWidth <= 0)
                 break;
+            // Lines set the pen only when it changes: a page's rules share
+            // one. (Boxes and images keep theirs within q and Q.)
             const qreal w = item.penWidth * PointsPerMm;
-            c += "q 0 J ";
-            appendNumber(c, w);
-            c += "w ";
-            switch (item.penStyle) {
-            case Qt::DashLine:
-                c += '[';
-                appendNumber(c, 4 * w);
-                appendNumber(c, 2 * w);
-                c += "] 0 d ";
-                break;
-            case Qt::DotLine:
-                c += '[';
-                appendNumber(c, w);
-                appendNumber(c, 2 * w);
-                c += "] 0 d ";
-                break;
-            case Qt::DashDotLine:
-                c += '[';
-                appendNumber(c, 4 * w);
-                appendNumber(c, 2 * w);
-                appendNumber(c, w);
-                appendNumber(c, 2 * w);
-                c += "] 0 d ";
-                break;
-            default:
-                break;
+            const qint64 width = hundredths(w);
+            const Qt::PenStyle style =
+                item.penStyle == Qt::DashLine || item.penStyle == Qt::DotLine || item.penStyle == Qt::DashDotLine
+                ? item.penStyle
+                : Qt::SolidLine;
+            const QColor ink = shade(item.color, color);
+            if (!m_stroke.set || width != m_stroke.width) {
+                appendHundredths(c, width);
+                c += "w ";
             }
-            appendColor(c, shade(item.color, color), "RG");
+            if (!m_stroke.set || style != m_stroke.style || (width != m_stroke.width && style != Qt::SolidLine)) {
+                switch (style) {
+                case Qt::DashLine:
+                    c += '[';
+                    appendNumber(c, 4 * w);
+                    appendNumber(c, 2 * w);
+                    c += "] 0 d ";
+                    break;
+                case Qt::DotLine:
+                    c += '[';
+                    appendNumber(c, w);
+                    appendNumber(c, 2 * w);
+                    c += "] 0 d ";
+                    break;
+                case Qt::DashDotLine:
+                    c += '[';
+                    appendNumber(c, 4 * w);
+                    appendNumber(c, 2 * w);
+                    appendNumber(c, w);
+                    appendNumber(c, 2 * w);
+                    c += "] 0 d ";
+                    break;
+                default:
+                    if (m_stroke.set)
+                        c += "[] 0 d ";
+                    break;
+                }
+            }
+            if (!m_stroke.set || ink.rgba() != m_stroke.color)
+                appendColor(c, ink, "RG");
+            m_stroke = {true, width, style, ink.rgba()};
             appendNumber(c, x(item.line.x1()));
             appendNumber(c, y(item.line.y1()));
             c += "m ";
             appendNumber(c, x(item.line.x2()));
             appendNumber(c, y(item.line.y2()));
-            c += "l S Q\n";
+            c += "l S\n";
             break;
         }
         case PlacedItem::Kind::Rect: {
@@ -406,6 +417,8 @@ void PdfDocument::addPage(const Page &page)
             if (fill)
                 appendColor(c, shade(item.fill, color), "rg");
             if (stroke) {
+                if (m_stroke.set && m_stroke.style != Qt::SolidLine)
+                    c += "[] 0 d "; // a box's frame is solid, whatever line came before
                 appendColor(c, shade(item.color, color), "RG");
                 appendNumber(c, item.penWidth * PointsPerMm);
                 c += "w ";

@@ -64,10 +64,16 @@ private:
         qreal size = 0;
         bool colored = false;
         QRgb color = 0;
-        qint64 x = 0; // where the last line began, in hundredths of a point
-        qint64 y = 0;
     };
     TextState m_text; // of the page's (or form's) text objects
+    struct StrokeState
+    {
+        bool set = false; // false: as a page begins
+        qint64 width = 0; // hundredths of a point
+        Qt::PenStyle style = Qt::SolidLine;
+        QRgb color = 0;
+    };
+    StrokeState m_stroke; // the lines' pen on the page
     FontStyle m_lastStyle;
     int m_lastFont = 0;
     QVector<QPair<QByteArray, int>> m_images; // resource name -> object (images, forms)
