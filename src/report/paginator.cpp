@@ -434,8 +434,6 @@ qreal Paginator::render(const Band &band, const Context &base, QPointF at)
             items.append(std::move(item));
             m_grown.append({&e, grewBy});
         };
-        if (!m_counting)
-            items.reserve(items.size() + band.elements.size() + 4);
         for (const LayoutElement &e : band.elements) {
             if (e.onlyCopy && e.onlyCopy != copy)
                 continue;
