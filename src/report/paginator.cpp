@@ -332,6 +332,21 @@ QVariant Paginator::sum(const ColumnRef &ref, const Context &ctx)
     return total.toReais();
 }
 
+// A text of the detail view that is the one of the row above (a date
+// running on: the stream hands the same text over again) is formatted once.
+QString Paginator::formatted(const TextPiece &piece, ColumnRef &ref, const QVariant &value)
+{
+    if (value.typeId() != QMetaType::QString)
+        return piece.format.apply(value);
+    const QString &text = *static_cast<const QString *>(value.constData());
+    if (ref.lastIn.isNull() || text.isNull() || text.constData() != ref.lastIn.constData()
+        || text.size() != ref.lastIn.size()) {
+        ref.lastIn = text; // held: its characters stay where they are
+        ref.lastOut = piece.format.apply(value);
+    }
+    return ref.lastOut;
+}
+
 QString Paginator::evaluate(const LayoutElement &element, const Context &ctx)
 {
     QString out;
@@ -341,10 +356,10 @@ QString Paginator::evaluate(const LayoutElement &element, const Context &ctx)
             out += p.text;
             break;
         case TextPiece::Kind::Column: {
-            const ColumnRef ref = m_refs.value(&p);
+            ColumnRef &ref = m_refs[&p];
             if (ref.view == m_main) {
                 if (ctx.row >= 0)
-                    out += p.format.apply(mainValue(ctx.row, ref.column));
+                    out += formatted(p, ref, mainValue(ctx.row, ref.column));
             } else {
                 const int row = ref.view == m_sub ? ctx.subRow : 0;
                 if (row >= 0 && row < ref.view->rowCount())

@@ -83,6 +83,8 @@ private:
     {
         const DataView *view = nullptr;
         int column = -1;
+        QString lastIn; // the last text formatted for it, and what it gave
+        QString lastOut;
     };
     struct Group
     {
@@ -113,6 +115,7 @@ private:
 
     Context contextFor(int row, const Totals *totals) const;
     QString evaluate(const LayoutElement &element, const Context &ctx);
+    QString formatted(const TextPiece &piece, ColumnRef &ref, const QVariant &value);
     QVariant sum(const ColumnRef &ref, const Context &ctx);
     // Places the band's items on the page with its top left corner at `at`
     // (nothing when counting); gives its height.

@@ -61,7 +61,11 @@ qreal spaceWidth(const FontStyle &style)
 // The text in the fonts' WinAnsi encoding, escaped for a PDF string.
 void appendText(QByteArray &out, const QString &text)
 {
-    out += '(';
+    // At most two bytes a character, and the parentheses: written in one go.
+    const qsizetype at = out.size();
+    out.resize(at + 2 * text.size() + 2);
+    char *p = out.data() + at;
+    *p++ = '(';
     for (const QChar ch : text) {
         const char16_t u = ch.unicode();
         char c = '?';
@@ -82,12 +86,13 @@ void appendText(QByteArray &out, const QString &text)
             }
         }
         if (c == '(' || c == ')' || c == '\\')
-            out += '\\';
+            *p++ = '\\';
         if (c == '\n' || c == '\r')
             c = ' ';
-        out += c;
+        *p++ = c;
     }
-    out += ')';
+    *p++ = ')';
+    out.truncate(p - out.constData());
 }
 
 // Two decimals are a hundredth of a point: far below what shows.
