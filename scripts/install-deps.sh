@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev libqt6sql6-sqlite qt6-translations-l10n qt6-qpa-plugins
   fonts-liberation2 fontconfig
   libbenchmark-dev
-  poppler-utils sqlite3 libsqlite3-dev
+  poppler-utils sqlite3 libsqlite3-dev zlib1g-dev
   pxlib-dev
 )
 

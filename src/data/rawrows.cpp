@@ -99,6 +99,16 @@ bool RawRows::isNull(int column) const
     return sqlite3_column_type(m_statement, column) == SQLITE_NULL;
 }
 
+bool RawRows::isNumber(int column) const
+{
+    if (m_query) {
+        const int type = m_query->value(column).typeId();
+        return type == QMetaType::Double || type == QMetaType::Int || type == QMetaType::LongLong;
+    }
+    const int type = sqlite3_column_type(m_statement, column);
+    return type == SQLITE_INTEGER || type == SQLITE_FLOAT;
+}
+
 QByteArrayView RawRows::text(int column) const
 {
     if (m_query) {

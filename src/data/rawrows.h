@@ -33,6 +33,8 @@ public:
     bool next(); // throws DbError
 
     bool isNull(int column) const;
+    // Stored as a number (integer or real), not as text.
+    bool isNumber(int column) const;
     QByteArrayView text(int column) const; // valid until the next call of next()
     double number(int column) const;
 

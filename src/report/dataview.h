@@ -9,6 +9,7 @@
 #include <memory>
 
 class QAbstractItemModel;
+class Database;
 class QSqlQuery;
 
 // The rows of a statement read in order, once for each pass of a run.
@@ -46,6 +47,9 @@ public:
     // instead of being copied: the detail view of a long report. The
     // statement is run here (for its columns) and again for a second pass.
     static DataView fromStatement(const QString &name, const QSqlQuery &query);
+    // The same, read through the database's own interface (RawRows): no
+    // value object per cell from the driver. `db` must outlive the view.
+    static DataView fromStatement(const QString &name, const Database &db, const QSqlQuery &query);
     // Every row the model shows, in its order (a filter proxy's rows only).
     // Column names come from the SQL record of a query model under it, or else
     // from the model's horizontal header.

@@ -15,6 +15,61 @@ const QLocale &brazil()
     return locale;
 }
 
+// An amount as the locale writes it ("R$ 1.234,56"), without going through
+// its number formatter on every cell: the locale's text for one centavo gives
+// what stands before and after the digits, and its separators.
+QString brazilianCurrency(Money amount)
+{
+    struct Pattern
+    {
+        QString before;
+        QString after;
+        QString group;
+        QString decimal;
+    };
+    static const Pattern pattern = [] {
+        Pattern p;
+        p.group = brazil().groupSeparator();
+        p.decimal = brazil().decimalPoint();
+        const QString cent = MoneyFormat::currency(Money::fromCents(1), brazil());
+        const QString digits = u'0' + p.decimal + QStringLiteral("01");
+        const qsizetype at = cent.indexOf(digits);
+        if (at >= 0) {
+            p.before = cent.left(at);
+            p.after = cent.mid(at + digits.size());
+        } else {
+            p.decimal.clear(); // unexpected: the locale writes every amount
+        }
+        return p;
+    }();
+    const qint64 cents = amount.cents();
+    if (cents < 0 || pattern.decimal.isEmpty())
+        return MoneyFormat::currency(amount, brazil());
+    char16_t digits[32];
+    char16_t *end = digits + 32;
+    char16_t *p = end;
+    qint64 whole = cents / 100;
+    int n = 0;
+    do {
+        if (n > 0 && n % 3 == 0) {
+            for (qsizetype i = pattern.group.size() - 1; i >= 0; --i)
+                *--p = pattern.group.at(i).unicode();
+        }
+        *--p = char16_t(u'0' + whole % 10);
+        whole /= 10;
+        ++n;
+    } while (whole > 0);
+    QString out;
+    out.reserve(pattern.before.size() + (end - p) + pattern.decimal.size() + 2 + pattern.after.size());
+    out += pattern.before;
+    out.append(reinterpret_cast<const QChar *>(p), end - p);
+    out += pattern.decimal;
+    out += QChar(u'0' + int(cents % 100 / 10));
+    out += QChar(u'0' + int(cents % 10));
+    out += pattern.after;
+    return out;
+}
+
 QDate toDate(const QVariant &value)
 {
     switch (value.typeId()) {
@@ -175,7 +230,7 @@ QString FieldFormat::apply(const QVariant &value) const
     case Kind::Money:
         if (!toNumber(value, &number))
             return value.toString();
-        return MoneyFormat::currency(Money::fromReais(number), brazil());
+        return brazilianCurrency(Money::fromReais(number));
     case Kind::Number:
         if (!toNumber(value, &number))
             return value.toString();

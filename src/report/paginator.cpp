@@ -332,6 +332,21 @@ QVariant Paginator::sum(const ColumnRef &ref, const Context &ctx)
     return total.toReais();
 }
 
+// A text of the detail view that is the one of the row above (a date
+// running on: the stream hands the same text over again) is formatted once.
+QString Paginator::formatted(const TextPiece &piece, ColumnRef &ref, const QVariant &value)
+{
+    if (value.typeId() != QMetaType::QString)
+        return piece.format.apply(value);
+    const QString &text = *static_cast<const QString *>(value.constData());
+    if (ref.lastIn.isNull() || text.isNull() || text.constData() != ref.lastIn.constData()
+        || text.size() != ref.lastIn.size()) {
+        ref.lastIn = text; // held: its characters stay where they are
+        ref.lastOut = piece.format.apply(value);
+    }
+    return ref.lastOut;
+}
+
 QString Paginator::evaluate(const LayoutElement &element, const Context &ctx)
 {
     QString out;
@@ -341,10 +356,10 @@ QString Paginator::evaluate(const LayoutElement &element, const Context &ctx)
             out += p.text;
             break;
         case TextPiece::Kind::Column: {
-            const ColumnRef ref = m_refs.value(&p);
+            ColumnRef &ref = m_refs[&p];
             if (ref.view == m_main) {
                 if (ctx.row >= 0)
-                    out += p.format.apply(mainValue(ctx.row, ref.column));
+                    out += formatted(p, ref, mainValue(ctx.row, ref.column));
             } else {
                 const int row = ref.view == m_sub ? ctx.subRow : 0;
                 if (row >= 0 && row < ref.view->rowCount())
@@ -411,22 +426,29 @@ PlacedItem Paginator::textItem(const LayoutElement &e, const Context &ctx)
     return item;
 }
 
-Paginator::Rendered Paginator::render(const Band &band, const Context &base)
+qreal Paginator::render(const Band &band, const Context &base, QPointF at)
 {
-    Rendered out;
+    // The items go straight onto the page; each copy's are moved for what
+    // grew among them once all are made.
+    QVector<PlacedItem> &items = m_page.items;
+    qreal total = 0;
     Context ctx = base;
     for (int copy = 1; copy <= band.copies; ++copy) {
         ctx.copy = copy;
-        struct Entry
-        {
-            PlacedItem item;
-            const LayoutElement *element;
-            qreal grewBy;
+        const qsizetype first = items.size();
+        m_grown.clear(); // by item from `first` on
+        qreal delta = 0;
+        qreal growTop = std::numeric_limits<qreal>::max();
+        auto add = [&](PlacedItem &&item, const LayoutElement &e, qreal grewBy) {
+            if (grewBy > Epsilon) {
+                delta = std::max(delta, grewBy);
+                growTop = std::min(growTop, e.box.bottom());
+            }
+            if (m_counting)
+                return;
+            items.append(std::move(item));
+            m_grown.append({&e, grewBy});
         };
-        QVector<Entry> entries;
-        entries.reserve(band.elements.size() + 4);
-        if (!m_counting)
-            out.items.reserve(out.items.size() + band.elements.size() + 4);
         for (const LayoutElement &e : band.elements) {
             if (e.onlyCopy && e.onlyCopy != copy)
                 continue;
@@ -449,9 +471,9 @@ Paginator::Rendered Paginator::render(const Band &band, const Context &base)
                     frame.penWidth = e.border;
                     frame.color = e.color;
                     frame.fill = e.fill;
-                    entries.append({frame, &e, grewBy});
+                    add(std::move(frame), e, grewBy);
                 }
-                entries.append({std::move(text), &e, grewBy});
+                add(std::move(text), e, grewBy);
                 break;
             }
             case LayoutElement::Kind::Line: {
@@ -460,7 +482,7 @@ Paginator::Rendered Paginator::render(const Band &band, const Context &base)
                 line.penWidth = e.penWidth;
                 line.penStyle = e.penStyle;
                 line.color = e.color;
-                entries.append({std::move(line), &e, 0});
+                add(std::move(line), e, 0);
                 break;
             }
             case LayoutElement::Kind::Rect: {
@@ -470,38 +492,30 @@ Paginator::Rendered Paginator::render(const Band &band, const Context &base)
                 rect.penStyle = e.penStyle;
                 rect.color = e.color;
                 rect.fill = e.fill;
-                entries.append({rect, &e, 0});
+                add(std::move(rect), e, 0);
                 break;
             }
             case LayoutElement::Kind::Image: {
                 PlacedItem image = placedFrom(PlacedItem::Kind::Image, e);
                 image.rect = e.box;
                 image.image = e.image;
-                entries.append({image, &e, 0});
+                add(std::move(image), e, 0);
                 break;
             }
             }
         }
         // Growing texts make the band taller: what stands below them moves
         // down, what reaches the band's bottom edge stretches.
-        qreal delta = 0;
-        qreal growTop = std::numeric_limits<qreal>::max();
-        for (const Entry &en : entries) {
-            if (en.grewBy > Epsilon) {
-                delta = std::max(delta, en.grewBy);
-                growTop = std::min(growTop, en.element->box.bottom());
-            }
-        }
         const qreal height = band.height + std::max<qreal>(0, delta);
         if (m_counting) {
-            out.height += height;
+            total += height;
             continue;
         }
-        if (delta > Epsilon) {
-            for (Entry &en : entries) {
-                if (en.grewBy > Epsilon)
-                    continue;
-                PlacedItem &it = en.item;
+        const QPointF offset(at.x(), at.y() + total);
+        for (qsizetype i = first; i < items.size(); ++i) {
+            PlacedItem &it = items[i];
+            const Grown &g = m_grown.at(i - first);
+            if (delta > Epsilon && g.grewBy <= Epsilon) {
                 if (it.kind == PlacedItem::Kind::Line) {
                     QLineF l = it.line;
                     if (l.y1() >= growTop - Epsilon)
@@ -509,36 +523,27 @@ Paginator::Rendered Paginator::render(const Band &band, const Context &base)
                     if (l.y2() >= growTop - Epsilon)
                         l.setP2(l.p2() + QPointF(0, delta));
                     it.line = l;
-                } else if (en.element->box.top() >= growTop - Epsilon) {
+                } else if (g.element->box.top() >= growTop - Epsilon) {
                     it.rect.translate(0, delta);
-                } else if (en.element->box.bottom() >= band.height - Epsilon) {
+                } else if (g.element->box.bottom() >= band.height - Epsilon) {
                     it.rect.setHeight(it.rect.height() + delta);
                 }
             }
-        }
-        for (Entry &en : entries) {
-            if (en.item.kind == PlacedItem::Kind::Line)
-                en.item.line.translate(0, out.height);
+            if (it.kind == PlacedItem::Kind::Line)
+                it.line.translate(offset);
             else
-                en.item.rect.translate(0, out.height);
-            out.items.append(std::move(en.item));
+                it.rect.translate(offset);
         }
-        out.height += height;
+        total += height;
     }
-    return out;
+    return total;
 }
 
-void Paginator::put(Rendered &&rendered)
+qreal Paginator::put(const Band &band, const Context &ctx)
 {
-    const QPointF offset(m_layout.margins.left(), m_y);
-    for (PlacedItem &item : rendered.items) {
-        if (item.kind == PlacedItem::Kind::Line)
-            item.line.translate(offset);
-        else
-            item.rect.translate(offset);
-        m_page.items.append(std::move(item));
-    }
-    m_y += rendered.height;
+    const qreal height = render(band, ctx, QPointF(m_layout.margins.left(), m_y));
+    m_y += height;
+    return height;
 }
 
 void Paginator::newPage()
@@ -555,16 +560,16 @@ void Paginator::newPage()
 
     const Context ctx = contextFor(m_row >= 0 ? m_row : (haveRow(0) ? 0 : -1), &wholeRun());
     if (const Band *header = m_layout.band(BandType::PageHeader))
-        put(render(*header, ctx));
+        put(*header, ctx);
     if (number == 1) {
         if (const Band *title = m_layout.band(BandType::Title))
-            put(render(*title, ctx));
+            put(*title, ctx);
     }
     if (const Band *columns = m_layout.band(BandType::ColumnHeader))
-        put(render(*columns, ctx));
+        put(*columns, ctx);
     for (const Group &g : m_groups) {
         if (g.open && g.header && g.header->repeat)
-            put(render(*g.header, contextFor(ctx.row, &g.totals)));
+            put(*g.header, contextFor(ctx.row, &g.totals));
     }
     m_bodyTop = m_y;
 }
@@ -573,7 +578,7 @@ void Paginator::finishPage()
 {
     if (const Band *footer = m_layout.band(BandType::PageFooter)) {
         m_y = m_layout.pageSize().height() - m_layout.margins.bottom() - footer->height;
-        put(render(*footer, contextFor(m_row, &m_onPage)));
+        put(*footer, contextFor(m_row, &m_onPage));
     }
     m_itemsPerPage = std::max<int>(m_itemsPerPage, int(m_page.items.size()));
     if (!m_counting && m_sink && !m_sink->page(std::move(m_page), m_pageNumber))
@@ -584,16 +589,19 @@ void Paginator::finishPage()
 void Paginator::place(const Band &band, const Context &ctx, qreal keepWithNext)
 {
     const bool hasBody = m_y > m_bodyTop + Epsilon;
-    Rendered rendered = render(band, ctx);
+    const qsizetype before = m_page.items.size();
+    const qreal height = render(band, ctx, QPointF(m_layout.margins.left(), m_y));
     const bool breakNow = hasBody
-        && (m_breakPending || band.newPageBefore || m_y + rendered.height + keepWithNext > m_bodyBottom + Epsilon);
+        && (m_breakPending || band.newPageBefore || m_y + height + keepWithNext > m_bodyBottom + Epsilon);
     m_breakPending = false;
     if (breakNow) {
+        m_page.items.resize(before); // the band goes onto the next page
         finishPage();
         newPage();
-        rendered = render(band, ctx); // its page number may show
+        put(band, ctx); // its page number may show
+    } else {
+        m_y += height;
     }
-    put(std::move(rendered));
     m_breakPending = band.newPageAfter;
 }
 

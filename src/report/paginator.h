@@ -73,15 +73,18 @@ private:
         const Totals *totals = nullptr;           // the detail rows the band counts and sums...
         const QVector<int> *subRows = nullptr;    // ...or these sub-detail rows
     };
-    struct Rendered
+    // An item placed by the band being rendered, with its element.
+    struct Grown
     {
-        QVector<PlacedItem> items;
-        qreal height = 0;
+        const LayoutElement *element = nullptr;
+        qreal grewBy = 0;
     };
     struct ColumnRef
     {
         const DataView *view = nullptr;
         int column = -1;
+        QString lastIn; // the last text formatted for it, and what it gave
+        QString lastOut;
     };
     struct Group
     {
@@ -112,14 +115,17 @@ private:
 
     Context contextFor(int row, const Totals *totals) const;
     QString evaluate(const LayoutElement &element, const Context &ctx);
+    QString formatted(const TextPiece &piece, ColumnRef &ref, const QVariant &value);
     QVariant sum(const ColumnRef &ref, const Context &ctx);
-    Rendered render(const Band &band, const Context &ctx);
+    // Places the band's items on the page with its top left corner at `at`
+    // (nothing when counting); gives its height.
+    qreal render(const Band &band, const Context &ctx, QPointF at);
     PlacedItem textItem(const LayoutElement &element, const Context &ctx);
 
     void pass(PageSink *sink);
     void newPage();
     void finishPage();
-    void put(Rendered &&rendered);
+    qreal put(const Band &band, const Context &ctx); // at the run's place, which moves down
     void place(const Band &band, const Context &ctx, qreal keepWithNext = 0);
     void openGroup(int level, int row);
     void closeGroups(int fromLevel, int lastRow);
@@ -153,6 +159,7 @@ private:
     int m_nextMemoryRow = 0;
     bool m_rowsDone = false;
     Page m_page;
+    QVector<Grown> m_grown; // of the band being rendered
     int m_itemsPerPage = 64; // most a page has held: room made for the next
     int m_pageNumber = 0;
     int m_pageCount = 0; // known on the second pass

@@ -5,6 +5,8 @@
 
 #include <QIODevice>
 
+#include <zlib.h>
+
 #include <algorithm>
 
 namespace {
@@ -59,7 +61,11 @@ qreal spaceWidth(const FontStyle &style)
 // The text in the fonts' WinAnsi encoding, escaped for a PDF string.
 void appendText(QByteArray &out, const QString &text)
 {
-    out += '(';
+    // At most two bytes a character, and the parentheses: written in one go.
+    const qsizetype at = out.size();
+    out.resize(at + 2 * text.size() + 2);
+    char *p = out.data() + at;
+    *p++ = '(';
     for (const QChar ch : text) {
         const char16_t u = ch.unicode();
         char c = '?';
@@ -80,18 +86,23 @@ void appendText(QByteArray &out, const QString &text)
             }
         }
         if (c == '(' || c == ')' || c == '\\')
-            out += '\\';
+            *p++ = '\\';
         if (c == '\n' || c == '\r')
             c = ' ';
-        out += c;
+        *p++ = c;
     }
-    out += ')';
+    *p++ = ')';
+    out.truncate(p - out.constData());
 }
 
-void appendNumber(QByteArray &out, qreal v)
+// Two decimals are a hundredth of a point: far below what shows.
+qint64 hundredths(qreal v)
 {
-    // Two decimals are a hundredth of a point: far below what shows.
-    const qint64 hundredths = qRound64(v * 100);
+    return qRound64(v * 100);
+}
+
+void appendHundredths(QByteArray &out, qint64 hundredths)
+{
     char buffer[32];
     char *end = buffer + sizeof(buffer);
     char *p = end;
@@ -112,6 +123,11 @@ void appendNumber(QByteArray &out, qreal v)
     if (hundredths < 0)
         *--p = '-';
     out.append(p, end - p);
+}
+
+void appendNumber(QByteArray &out, qreal v)
+{
+    appendHundredths(out, hundredths(v));
 }
 
 QColor shade(const QColor &c, bool color)
@@ -141,6 +157,39 @@ QByteArray pdfString(const QString &text)
 
 } // namespace
 
+// One compressor for every stream of the document, reset between them: its
+// tables are set up once, not for each page.
+struct PdfDocument::Deflater
+{
+    Deflater()
+    {
+        // Fast compression: the pages' text is repetitive and shrinks well
+        // anyway. A page repeats itself within a few rows: an 8 KB window
+        // finds as much as the usual 32 KB, in less time.
+        if (deflateInit2(&stream, 1, Z_DEFLATED, 13, 7, Z_DEFAULT_STRATEGY) != Z_OK)
+            qFatal("zlib: %s", stream.msg ? stream.msg : "deflateInit");
+    }
+    ~Deflater() { deflateEnd(&stream); }
+
+    QByteArrayView pack(QByteArrayView data)
+    {
+        deflateReset(&stream);
+        const qsizetype room = qsizetype(deflateBound(&stream, uLong(data.size())));
+        if (out.size() < room)
+            out.resize(room);
+        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data()));
+        stream.avail_in = uInt(data.size());
+        stream.next_out = reinterpret_cast<Bytef *>(out.data());
+        stream.avail_out = uInt(out.size());
+        if (deflate(&stream, Z_FINISH) != Z_STREAM_END)
+            qFatal("zlib: %s", stream.msg ? stream.msg : "deflate");
+        return QByteArrayView(out.constData(), qsizetype(stream.total_out));
+    }
+
+    z_stream stream{};
+    QByteArray out;
+};
+
 bool PdfDocument::canWrite(const Layout &layout)
 {
     if (familyOf(layout.font.family) == Family::Unknown)
@@ -154,7 +203,8 @@ bool PdfDocument::canWrite(const Layout &layout)
     return true;
 }
 
-PdfDocument::PdfDocument(QIODevice *device, const PageModel &setup) : m_device(device), m_setup(setup)
+PdfDocument::PdfDocument(QIODevice *device, const PageModel &setup)
+    : m_device(device), m_setup(setup), m_deflater(std::make_unique<Deflater>())
 {
     write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
     m_catalog = reserve();
@@ -205,10 +255,7 @@ int PdfDocument::fontNumber(const QByteArray &name)
 
 void PdfDocument::writeStream(const QByteArray &content, const QByteArray &extra)
 {
-    // Fast compression: the pages' text is repetitive and shrinks well anyway.
-    // qCompress puts the length in 4 bytes before the zlib stream.
-    const QByteArray packed = qCompress(content, 1);
-    const QByteArrayView zlib = QByteArrayView(packed).sliced(4);
+    const QByteArrayView zlib = m_deflater->pack(content);
     write("<< /Length " + QByteArray::number(zlib.size()) + " /Filter /FlateDecode" + extra + " >>\nstream\n");
     write(zlib);
     write("\nendstream\nendobj\n");
@@ -231,9 +278,9 @@ void PdfDocument::appendTextItem(QByteArray &c, const PlacedItem &item)
         top += item.rect.height() - total;
     // Texts in a row share one text object; font and colour are set when
     // they change.
+    // The font and colour stay set from one text object to the next.
     if (!m_text.open) {
         c += "BT\n";
-        m_text = TextState{};
         m_text.open = true;
     }
     if (font != m_text.font || item.font.size != m_text.size) {
@@ -277,6 +324,8 @@ void PdfDocument::appendTextItem(QByteArray &c, const PlacedItem &item)
             appendNumber(c, spacing * PointsPerMm);
             c += "Tw ";
         }
+        // Placed by the whole matrix, not from the line before (Td): a sum of
+        // rounded steps would move a glyph's edge by a fraction of a pixel.
         c += "1 0 0 1 ";
         appendNumber(c, x(left));
         appendNumber(c, y(baseline));
@@ -304,6 +353,7 @@ void PdfDocument::addPage(const Page &page)
     QByteArray c;
     c.reserve(32 * 1024);
     m_text = TextState{};
+    m_stroke = StrokeState{};
     for (const PlacedItem &item : page.items) {
         if (item.kind != PlacedItem::Kind::Text || item.text.contains(Paginator::PageCountMark))
             closeText(c);
@@ -311,41 +361,56 @@ void PdfDocument::addPage(const Page &page)
         case PlacedItem::Kind::Line: {
             if (item.penWidth <= 0)
                 break;
+            // Lines set the pen only when it changes: a page's rules share
+            // one. (Boxes and images keep theirs within q and Q.)
             const qreal w = item.penWidth * PointsPerMm;
-            c += "q 0 J ";
-            appendNumber(c, w);
-            c += "w ";
-            switch (item.penStyle) {
-            case Qt::DashLine:
-                c += '[';
-                appendNumber(c, 4 * w);
-                appendNumber(c, 2 * w);
-                c += "] 0 d ";
-                break;
-            case Qt::DotLine:
-                c += '[';
-                appendNumber(c, w);
-                appendNumber(c, 2 * w);
-                c += "] 0 d ";
-                break;
-            case Qt::DashDotLine:
-                c += '[';
-                appendNumber(c, 4 * w);
-                appendNumber(c, 2 * w);
-                appendNumber(c, w);
-                appendNumber(c, 2 * w);
-                c += "] 0 d ";
-                break;
-            default:
-                break;
+            const qint64 width = hundredths(w);
+            const Qt::PenStyle style =
+                item.penStyle == Qt::DashLine || item.penStyle == Qt::DotLine || item.penStyle == Qt::DashDotLine
+                ? item.penStyle
+                : Qt::SolidLine;
+            const QColor ink = shade(item.color, color);
+            if (!m_stroke.set || width != m_stroke.width) {
+                appendHundredths(c, width);
+                c += "w ";
             }
-            appendColor(c, shade(item.color, color), "RG");
+            if (!m_stroke.set || style != m_stroke.style || (width != m_stroke.width && style != Qt::SolidLine)) {
+                switch (style) {
+                case Qt::DashLine:
+                    c += '[';
+                    appendNumber(c, 4 * w);
+                    appendNumber(c, 2 * w);
+                    c += "] 0 d ";
+                    break;
+                case Qt::DotLine:
+                    c += '[';
+                    appendNumber(c, w);
+                    appendNumber(c, 2 * w);
+                    c += "] 0 d ";
+                    break;
+                case Qt::DashDotLine:
+                    c += '[';
+                    appendNumber(c, 4 * w);
+                    appendNumber(c, 2 * w);
+                    appendNumber(c, w);
+                    appendNumber(c, 2 * w);
+                    c += "] 0 d ";
+                    break;
+                default:
+                    if (m_stroke.set)
+                        c += "[] 0 d ";
+                    break;
+                }
+            }
+            if (!m_stroke.set || ink.rgba() != m_stroke.color)
+                appendColor(c, ink, "RG");
+            m_stroke = {true, width, style, ink.rgba()};
             appendNumber(c, x(item.line.x1()));
             appendNumber(c, y(item.line.y1()));
             c += "m ";
             appendNumber(c, x(item.line.x2()));
             appendNumber(c, y(item.line.y2()));
-            c += "l S Q\n";
+            c += "l S\n";
             break;
         }
         case PlacedItem::Kind::Rect: {
@@ -357,6 +422,8 @@ void PdfDocument::addPage(const Page &page)
             if (fill)
                 appendColor(c, shade(item.fill, color), "rg");
             if (stroke) {
+                if (m_stroke.set && m_stroke.style != Qt::SolidLine)
+                    c += "[] 0 d "; // a box's frame is solid, whatever line came before
                 appendColor(c, shade(item.color, color), "RG");
                 appendNumber(c, item.penWidth * PointsPerMm);
                 c += "w ";

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QVector>
 
+#include <memory>
+
 class QIODevice;
 
 // Writes placed pages straight into a PDF file, page by page: texts in the
@@ -63,7 +65,15 @@ private:
         bool colored = false;
         QRgb color = 0;
     };
-    TextState m_text; // of the text object being written
+    TextState m_text; // of the page's (or form's) text objects
+    struct StrokeState
+    {
+        bool set = false; // false: as a page begins
+        qint64 width = 0; // hundredths of a point
+        Qt::PenStyle style = Qt::SolidLine;
+        QRgb color = 0;
+    };
+    StrokeState m_stroke; // the lines' pen on the page
     FontStyle m_lastStyle;
     int m_lastFont = 0;
     QVector<QPair<QByteArray, int>> m_images; // resource name -> object (images, forms)
@@ -73,4 +83,6 @@ private:
         int object;
     };
     QVector<Deferred> m_deferred; // texts that wait for the page count
+    struct Deflater;
+    std::unique_ptr<Deflater> m_deflater;
 };

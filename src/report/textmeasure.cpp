@@ -1,6 +1,7 @@
 #include "textmeasure.h"
 
 #include "report/pagemodel.h"
+#include "report/paginator.h"
 
 #include <QTextLayout>
 
@@ -38,9 +39,14 @@ QString trimRight(const QString &s)
 
 struct TextMeasure::Metrics
 {
-    Metrics(const QFont &f, const QPaintDevice *device) : font(f), fm(f, device) {}
+    Metrics(const QFont &f, const QPaintDevice *device)
+        : font(f), fm(f, device), lineSpacing(fm.lineSpacing()), ascent(fm.ascent())
+    {
+    }
     QFont font;
     QFontMetricsF fm;
+    qreal lineSpacing;
+    qreal ascent;
 };
 
 TextMeasure::TextMeasure() : m_device(1, 1, QImage::Format_ARGB32), m_mmPerUnit(25.4 / Dpi)
@@ -86,12 +92,12 @@ qreal TextMeasure::width(const FontStyle &font, const QString &text) const
 
 qreal TextMeasure::lineHeight(const FontStyle &font) const
 {
-    return metrics(font).fm.lineSpacing() * m_mmPerUnit;
+    return metrics(font).lineSpacing * m_mmPerUnit;
 }
 
 qreal TextMeasure::ascent(const FontStyle &font) const
 {
-    return metrics(font).fm.ascent() * m_mmPerUnit;
+    return metrics(font).ascent * m_mmPerUnit;
 }
 
 QString TextMeasure::elide(const FontStyle &font, const QString &text, qreal width) const
@@ -110,9 +116,13 @@ qreal TextMeasure::advance(const Metrics &m, const QString &text) const
     const qsizetype n = text.size();
     if (n == 0 || n > 200)
         return m.fm.horizontalAdvance(text);
+    // The page count's stand-in (a footer's "Página 3 de #") is one more
+    // character, kept in the last place of the table.
+    constexpr char16_t Mark = Paginator::PageCountMark.unicode();
+    constexpr qsizetype MarkAt = 0x24F;
     for (const QChar ch : text) {
         const char16_t u = ch.unicode();
-        if (u == u'f' || u >= 0x250 || u < 0x20)
+        if (u == u'f' || (u >= MarkAt && u != Mark) || u < 0x20)
             return m.fm.horizontalAdvance(text);
     }
     Advances &a = m_advances[&m];
@@ -121,15 +131,17 @@ qreal TextMeasure::advance(const Metrics &m, const QString &text) const
     char16_t previous = 0;
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t u = text.at(i).unicode();
-        if (single[u] < 0)
-            single[u] = m.fm.horizontalAdvance(QString(QChar(u)));
-        total += single[u];
+        const qsizetype at = u == Mark ? MarkAt : u;
+        if (single[at] < 0)
+            single[at] = m.fm.horizontalAdvance(QString(QChar(u)));
+        total += single[at];
         if (i > 0) {
             const quint32 key = quint32(previous) << 16 | u;
             auto pair = a.pairs.constFind(key);
             if (pair == a.pairs.cend()) {
                 const QChar two[] = {QChar(previous), QChar(u)};
-                pair = a.pairs.insert(key, m.fm.horizontalAdvance(QString(two, 2)) - single[previous] - single[u]);
+                pair = a.pairs.insert(key, m.fm.horizontalAdvance(QString(two, 2)) - single[previous == Mark ? MarkAt : previous]
+                                               - single[at]);
             }
             total += *pair;
         }
@@ -143,7 +155,7 @@ void TextMeasure::breakLines(const FontStyle &font, const QString &text, qreal w
 {
     const Metrics &m = metrics(font);
     const qreal limit = width * WidthSlack / m_mmPerUnit;
-    const QStringList paragraphs = text.split(u'\n');
+    const QStringList paragraphs = text.contains(u'\n') ? text.split(u'\n') : QStringList{text};
     for (const QString &paragraph : paragraphs) {
         const qreal advance = this->advance(m, paragraph);
         *widest = std::max(*widest, advance * m_mmPerUnit);
@@ -189,8 +201,8 @@ void TextMeasure::layout(PlacedItem &item, const void *shape) const
 {
     // Reports repeat their values (a department, a supplier, a date): each
     // distinct text in a given box is broken once.
-    QHash<QString, Broken> *remembered = &m_layouts;
-    QString key;
+    QHash<Key, Broken> *remembered = &m_layouts;
+    Key key;
     int *hits = nullptr;
     if (shape) {
         ShapeMemory &memory = m_byShape[shape];
@@ -203,17 +215,18 @@ void TextMeasure::layout(PlacedItem &item, const void *shape) const
             memory.texts.clear();
         }
         remembered = &memory.texts;
-        key = item.text;
+        key.text = item.text;
         hits = &memory.hits;
     } else {
-        key.reserve(item.text.size() + 64);
-        key += item.font.family;
+        key.text.reserve(item.text.size() + 64);
+        key.text += item.font.family;
         const qint32 box[] = {qint32(qRound(item.font.size * 100)), qint32(qRound(item.rect.width() * 1000)),
                               qint32(qRound(item.rect.height() * 1000)),
                               qint32(item.font.bold | item.font.italic << 1 | item.wrap << 2 | int(item.fit) << 3)};
-        key.append(reinterpret_cast<const QChar *>(box), sizeof(box) / sizeof(QChar));
-        key += item.text;
+        key.text.append(reinterpret_cast<const QChar *>(box), sizeof(box) / sizeof(QChar));
+        key.text += item.text;
     }
+    key.hash = qHash(key.text);
     auto it = remembered->constFind(key);
     if (it != remembered->cend()) {
         if (hits)

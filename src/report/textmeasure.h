@@ -57,6 +57,16 @@ private:
         qreal height = 0;
     };
     static constexpr int MaxRemembered = 20000;
+    // A text with its hash, worked out once: the table's probes then compare
+    // hashes, and texts only when those match (many texts of a column share
+    // a length and a beginning: dates, "FORNECEDOR 0123").
+    struct Key
+    {
+        QString text;
+        size_t hash = 0;
+        friend bool operator==(const Key &a, const Key &b) { return a.hash == b.hash && a.text == b.text; }
+        friend size_t qHash(const Key &key, size_t seed = 0) { return key.hash ^ seed; }
+    };
     void breakInto(PlacedItem &item) const;
 
     struct Metrics;
@@ -69,12 +79,12 @@ private:
     QImage m_device;
     qreal m_mmPerUnit;
     mutable QHash<QString, std::shared_ptr<Metrics>> m_cache;
-    mutable QHash<QString, Broken> m_layouts;
+    mutable QHash<Key, Broken> m_layouts;
     // Texts of one shape, remembered while that pays: a shape whose texts
     // hardly repeat (an amount on every row) stops being remembered.
     struct ShapeMemory
     {
-        QHash<QString, Broken> texts;
+        QHash<Key, Broken> texts;
         int lookups = 0;
         int hits = 0;
         bool off = false;

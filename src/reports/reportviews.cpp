@@ -34,7 +34,7 @@ DataView listed(const Database &db, ReceiptList::Columns columns, const ReceiptL
 {
     Query q(db, ReceiptList::statement(columns, filter));
     ReceiptList::bind(q, filter);
-    return DataView::fromStatement(name, q.sqlQuery());
+    return DataView::fromStatement(name, db, q.sqlQuery());
 }
 } // namespace
 
@@ -115,8 +115,8 @@ DataViews transportIr(const Database &db, const QDate &from, const QDate &to)
     Query detail(db, TransportIr::receiptStatement());
     detail.bind("di", from).bind("df", to);
     DataViews views;
-    views.add(DataView::fromStatement(QString::fromLatin1(IrTransportLayout::SupplierView), master.sqlQuery()));
-    views.add(DataView::fromStatement(QString::fromLatin1(IrTransportLayout::ReceiptView), detail.sqlQuery()));
+    views.add(DataView::fromStatement(QString::fromLatin1(IrTransportLayout::SupplierView), db, master.sqlQuery()));
+    views.add(DataView::fromStatement(QString::fromLatin1(IrTransportLayout::ReceiptView), db, detail.sqlQuery()));
     return views;
 }
 

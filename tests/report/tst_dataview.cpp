@@ -25,6 +25,7 @@ private Q_SLOTS:
     void runLeavesQueryWhereItWas();
     void closedQueryIsRunAndClosed();
     void filteredModelGivesItsRowsOnly();
+    void statementViewIsReadAgainForEachPass_data();
     void statementViewIsReadAgainForEachPass();
 
 private:
@@ -138,24 +139,46 @@ void TstDataView::filteredModelGivesItsRowsOnly()
 
 // A view over a statement holds no rows: each pass runs the statement and
 // reads its rows in order, only the columns asked for once narrowed; what it
-// reads equals the copied view of the same statement.
+// reads equals the copied view of the same statement, read through the
+// driver or through the database's own interface alike: a number column
+// holding a text (an empty amount of an imported receipt) stays a text,
+// empty cells stay empty.
+void TstDataView::statementViewIsReadAgainForEachPass_data()
+{
+    QTest::addColumn<bool>("throughDatabase");
+    QTest::newRow("through the driver") << false;
+    QTest::newRow("through the database's own interface") << true;
+}
+
 void TstDataView::statementViewIsReadAgainForEachPass()
 {
+    QFETCH(bool, throughDatabase);
+    // An empty text in an amount column is a file's; a server's amounts are numbers.
+    Query(*m_db->db, QStringLiteral("UPDATE \"tbRecibos.DB\" SET Inss = %1, Extenso = NULL WHERE Cod = '000003'")
+                         .arg(onServer() ? "NULL" : "''"))
+        .exec();
     const ReceiptList::Filter filter{ReceiptList::Empty, ReceiptList::Empty, QDate(2024, 3, 2), QDate(2024, 3, 31), {}};
     Query copied(*m_db->db, ReceiptList::statement(ReceiptList::Columns::Report, filter));
     ReceiptList::bind(copied, filter);
     const DataView whole = DataView::fromQuery(QStringLiteral("v"), copied.sqlQuery());
     Query q(*m_db->db, ReceiptList::statement(ReceiptList::Columns::Report, filter));
     ReceiptList::bind(q, filter);
-    const DataView view = DataView::fromStatement(QStringLiteral("v"), q.sqlQuery());
+    const DataView view = throughDatabase ? DataView::fromStatement(QStringLiteral("v"), *m_db->db, q.sqlQuery())
+                                          : DataView::fromStatement(QStringLiteral("v"), q.sqlQuery());
 
     QVERIFY(view.isStreamed());
     QCOMPARE(view.rowCount(), 0);
     QCOMPARE(view.columns(), whole.columns());
     QCOMPARE(whole.rowCount(), 3);
+    const int inss = view.columnIndex(QStringLiteral("Inss"));
+    if (!onServer())
+        QCOMPARE(whole.value(1, inss).typeId(), QMetaType::QString);
     const DataView read = view.collected();
-    for (int r = 0; r < whole.rowCount(); ++r)
+    for (int r = 0; r < whole.rowCount(); ++r) {
         QCOMPARE(read.row(r), whole.row(r));
+        for (int c = 0; c < whole.columns().size(); ++c)
+            QCOMPARE(read.value(r, c).toString(), whole.value(r, c).toString());
+    }
 
     const int cod = view.columnIndex(QStringLiteral("Cod"));
     const int nome = view.columnIndex(QStringLiteral("NOME"));

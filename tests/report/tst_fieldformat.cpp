@@ -22,6 +22,12 @@ void TstFieldFormat::apply_data()
     QTest::newRow("money in pt-BR currency") << "money" << QVariant(1234.56) << "R$ 1.234,56";
     QTest::newRow("money rounds half a cent away from zero") << "money" << QVariant(1.005) << "R$ 1,01";
     QTest::newRow("money of a large sum keeps its thousands") << "money" << QVariant(1234567.8) << "R$ 1.234.567,80";
+    QTest::newRow("money of a thousand even") << "money" << QVariant(1000.0) << "R$ 1.000,00";
+    QTest::newRow("money under a thousand has no point") << "money" << QVariant(999.99) << "R$ 999,99";
+    QTest::newRow("money of centavos only") << "money" << QVariant(0.07) << "R$ 0,07";
+    QTest::newRow("money of nothing") << "money" << QVariant(0.0) << "R$ 0,00";
+    QTest::newRow("negative money") << "money" << QVariant(-1234.5) << "R$ -1.234,50";
+    QTest::newRow("money of a stored integer") << "money" << QVariant(qint64(12000000)) << "R$ 12.000.000,00";
     QTest::newRow("null prints nothing") << "money" << QVariant() << "";
     QTest::newRow("ISO text date as dd/MM/yyyy") << "date" << QVariant(QStringLiteral("2024-03-05")) << "05/03/2024";
     QTest::newRow("QDate as dd/MM/yyyy") << "date" << QVariant(QDate(2024, 12, 31)) << "31/12/2024";

@@ -125,6 +125,8 @@ void TstPaginator::lineWidthIsTheShapedWidth_data()
     QTest::newRow("mixed case with accents") << "Times New Roman" << false << "Ávila, Tôrres & Yolanda — Água Viva";
     QTest::newRow("a ligature") << "Arial" << false << "Ofício da fiscalização";
     QTest::newRow("fixed pitch") << "Lucida Console" << true << "PREFEITURA MUNICIPAL DE TORVALINDA";
+    QTest::newRow("the page count's stand-in") << "Arial" << false
+                                               << QStringLiteral("Página 12 de %1").arg(Paginator::PageCountMark);
 }
 
 // The width a line is drawn with is what the shaper gives for the whole
