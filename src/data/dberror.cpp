@@ -72,7 +72,6 @@ DbError DbError::fromSql(const QSqlError &error, const QString &statement)
         text = QStringLiteral("Erro no banco de dados");
     if (!statement.isEmpty())
         text += QStringLiteral("\n\n") + statement.simplified();
-    if (qEnvironmentVariableIsSet("ZDEBUGSQL")) qWarning("%s", qPrintable(text)); // TEMP
     // A sentence a clerk understands; the driver's text and the statement
     // stay behind it for support.
     switch (kindOf(error)) {
