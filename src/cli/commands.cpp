@@ -1,6 +1,7 @@
 #include "cli/commands.h"
 
 #include "cli/backupcommand.h"
+#include "cli/copycommand.h"
 #include "cli/importcommand.h"
 #include "cli/issuecommand.h"
 #include "cli/options.h"
@@ -40,6 +41,7 @@ QTextStream &err()
 
 const char *Usage =
     "uso: zelvarin-cli COMANDO [opções]\n"
+    "  ARQUIVO de --database é um arquivo .sqlite ou um endereço postgresql://[usuario@][servidor][:porta]/banco\n"
     "  init --database ARQUIVO     cria um banco de dados novo com o conteúdo inicial\n"
     "  extenso VALOR               escreve o valor (1250.50 ou 1250,50) por extenso\n"
     "  issue --database ARQUIVO --kind TIPO --department COD --csv LOTE [--pdf SAIDA]\n"
@@ -55,6 +57,8 @@ const char *Usage =
     "                              grava uma cópia de segurança na pasta e escreve o caminho dela\n"
     "  restore --database ARQUIVO --from COPIA\n"
     "                              confere a cópia, guarda o banco atual ao lado e põe a cópia no lugar\n"
+    "  copy --from ARQUIVO.sqlite --to postgresql://[usuario@][servidor][:porta]/banco\n"
+    "                              copia tudo para um banco PostgreSQL vazio e confere contagens e somas\n"
     "  --version                   escreve a versão\n"
     "  import --from PASTA --database ARQUIVO\n"
     "                              importa as tabelas do sistema anterior (.DB) para um banco novo\n";
@@ -155,6 +159,8 @@ int runCli(const QStringList &args)
             return runBackup(rest, out(), err());
         if (command == QStringLiteral("restore"))
             return runRestore(rest, out(), err());
+        if (command == QStringLiteral("copy"))
+            return runCopy(rest, out(), err());
     } catch (const LayoutError &error) {
         err() << error.message() << '\n';
         return 2;

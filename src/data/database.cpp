@@ -421,14 +421,14 @@ void Database::lockKey(const QString &key) const
         throw DbError::fromQuery(query, sql);
 }
 
-void Database::createTables(bool withContents)
+void Database::createTables(bool withContents) const
 {
     createSchema();
     if (withContents)
         seed();
 }
 
-void Database::createSchema()
+void Database::createSchema() const
 {
     for (const QString &statement : Dialect::beforeSchema(m_engine))
         exec(statement);
@@ -436,7 +436,7 @@ void Database::createSchema()
         exec(Dialect::createTable(m_engine, statement));
 }
 
-void Database::seed()
+void Database::seed() const
 {
     // Departments and classifications share the "Sec" counter, so it starts
     // past the classification 000001 below; "tbir" past the five brackets.

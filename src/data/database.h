@@ -71,7 +71,7 @@ public:
     bool hasTables() const;
     // Creates the tables (and, with `seed`, the initial contents) in the
     // current transaction.
-    void createTables(bool seed = true);
+    void createTables(bool seed = true) const;
 
     // Inside a transaction: waits until no other program holds `key` in its
     // open transaction, and holds it until this one ends. Serializes work on
@@ -91,8 +91,8 @@ private:
     Database(QString path, Mode mode);
     void openFile(Mode mode);
     void openServer(Mode mode);
-    void createSchema();
-    void seed();
+    void createSchema() const;
+    void seed() const;
     void close();
 
     QString m_connection;

@@ -4,6 +4,7 @@ target_sources(zelvarin_core PRIVATE
   data/collation.cpp data/collation.h
   data/database.cpp data/database.h
   data/dialect.cpp data/dialect.h
+  data/databasecopy.cpp data/databasecopy.h
   data/rawrows.cpp data/rawrows.h
   data/dates.h
   data/dberror.cpp data/dberror.h

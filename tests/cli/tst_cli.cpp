@@ -1,6 +1,8 @@
 #include "../history/fixture.h"
 #include "../receipts/generationfixture.h"
 #include "data/backup.h"
+#include "data/counters.h"
+#include "data/structurecheck.h"
 #include "data/table.h"
 #include "history/receiptlist.h"
 #include "support/testsupport.h"
@@ -43,6 +45,10 @@ private Q_SLOTS:
     void reportsToPdf_data();
     void reportsToPdf();
     void backupAndRestore();
+    void initOnAServer();
+    void copyMovesEverythingToAServer();
+    void copyRefusesWhatItCannotCarry_data();
+    void copyRefusesWhatItCannotCarry();
     void incomeStatement_data();
     void incomeStatement();
     void transportReportTotalsEqualTheReceipts();
@@ -661,6 +667,150 @@ void TstCli::checkLayoutUsesTheProgramsStatements()
     QVERIFY2((status == 0 ? r.out : r.err).contains(message), qPrintable(r.out + r.err));
     if (status != 0)
         QVERIFY2(r.err.contains(QRegularExpression("linha \\d+: ")), qPrintable(r.err));
+}
+
+void TstCli::initOnAServer()
+{
+    if (!onServer())
+        QSKIP("needs the test server");
+    const QString address = newServerDatabase();
+    const Result first = cli({"init", "--database", address});
+    QVERIFY2(first.status == 0, qPrintable(first.err));
+    {
+        const Database db = Database::openExisting(address);
+        QCOMPARE(upgradeStructure(db), QString()); // the structure check holds on the server
+        QCOMPARE(Query(db, "SELECT count(*) FROM tbIR").scalar().toInt(), 5);
+        QCOMPARE(Query(db, "SELECT Inss FROM tbCod").scalar().toDouble(), 932.31);
+        db.exec("UPDATE tbCod SET Forn = '000123'");
+    }
+    const Result again = cli({"init", "--database", address});
+    QCOMPARE(again.status, 2);
+    QVERIFY2(again.err.contains("já contém"), qPrintable(again.err));
+    const Result withPassword = cli({"init", "--database", QString(address).replace("postgres@", "postgres:segredo@")});
+    QCOMPARE(withPassword.status, 2);
+    QVERIFY2(withPassword.err.contains(".pgpass"), qPrintable(withPassword.err));
+    {
+        const Database db = Database::openExisting(address);
+        QCOMPARE(Query(db, "SELECT Forn FROM tbCod").scalar().toString(), QStringLiteral("000123"));
+    }
+    dropServerDatabase(address);
+}
+
+namespace {
+// Every row of a table in rowid order, each field as text; amounts in cents.
+QStringList rowsOf(const Database &db, const QString &table)
+{
+    const auto columns = TableNames::columns(db, table);
+    QStringList names;
+    for (const auto &c : columns)
+        names << c.name;
+    Query q(db, QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(names.join(u','), table));
+    q.exec();
+    QStringList out;
+    while (q.next()) {
+        QStringList row;
+        for (int i = 0; i < columns.size(); ++i) {
+            const QVariant v = q.value(i);
+            row << (v.isNull() ? QStringLiteral("<null>")
+                    : columns[i].type == "REAL" ? QString::number(v.toDouble(), 'f', 6)
+                                                : v.toString());
+        }
+        out << row.join(u'|');
+    }
+    return out;
+}
+
+QString tempSqlite(const QTemporaryDir &dir)
+{
+    const QString path = dir.filePath("escritorio.sqlite");
+    Database::create(path);
+    return path;
+}
+} // namespace
+
+void TstCli::copyMovesEverythingToAServer()
+{
+    if (!onServer())
+        QSKIP("needs the test server");
+    QTemporaryDir dir;
+    const QString file = tempSqlite(dir);
+    {
+        const Database db = Database::openExisting(file);
+        seedReceipts(db);
+        db.exec("UPDATE tbRecibos SET Imprimir = 0 WHERE Cod IN ('000002', '000005')");
+        db.exec("UPDATE tbRecibos SET Liquido = 0.1 + 0.2 WHERE Cod = '000003'"); // binary arithmetic's 0.30000000000000004
+        db.exec("UPDATE tbCod SET Rec = '000007', Forn = '000003', Sec = '000003'");
+        db.exec("INSERT INTO tbuser (Nome, Senha) VALUES ('MARIA', 'pbkdf2-sha256$1$c2FsdA$aGFzaA')");
+        db.exec("INSERT INTO tbIR (Cod, Alicota, Piso, Teto, Pdeducao) VALUES ('000006', 27.5, 9999.99, 0, 1000.25)");
+    }
+    const QString address = newServerDatabase();
+    const Result copied = cli({"copy", "--from", file, "--to", address});
+    QVERIFY2(copied.status == 0, qPrintable(copied.err));
+    QVERIFY2(copied.out.contains("tbRecibos") && copied.out.contains("Conferido"), qPrintable(copied.out));
+    QVERIFY2(copied.out.contains("3912.39"), qPrintable(copied.out)); // the receipts' total
+
+    {
+        const Database source = Database::openExisting(file);
+        const Database server = Database::openExisting(address);
+        for (const char *table : {"tbForn", "tbSec", "tbServicos", "tbControles", "tbRecibos", "tbCod", "tbIR", "tbuser"}) {
+            // Amounts compared to the micro-real: 0.1 + 0.2 arrives as 0.30.
+            QCOMPARE(rowsOf(server, table), rowsOf(source, table));
+        }
+        // The office goes on where it stopped: the next codes, and a new user.
+        QCOMPARE(nextCode(server, "Rec"), QStringLiteral("000008"));
+        server.exec("INSERT INTO tbuser (Nome, Senha) VALUES ('JOSE', 'x')");
+        QCOMPARE(Query(server, "SELECT Cod FROM tbuser WHERE Nome = 'JOSE'").scalar().toInt(), 3);
+        QCOMPARE(Query(server, "SELECT count(*) FROM tbRecibos WHERE Imprimir = 0").scalar().toInt(), 2);
+    }
+    // A second copy onto the same database is refused and changes nothing.
+    const Result again = cli({"copy", "--from", file, "--to", address});
+    QCOMPARE(again.status, 2);
+    QVERIFY2(again.err.contains("já contém"), qPrintable(again.err));
+    {
+        const Database server = Database::openExisting(address);
+        QCOMPARE(Query(server, "SELECT count(*) FROM tbRecibos").scalar().toInt(), 7);
+    }
+    dropServerDatabase(address);
+}
+
+void TstCli::copyRefusesWhatItCannotCarry_data()
+{
+    QTest::addColumn<QString>("damage"); // run on the file before copying
+    QTest::addColumn<QString>("to");     // "@" for a new server database
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("a word in an amount") << "UPDATE tbRecibos SET Total = 'mil' WHERE Cod = '000002'" << "@" << 1
+                                         << "tbRecibos (linha 2) tem em Total o valor \"mil\"";
+    QTest::newRow("a file as the target") << "" << "outro.sqlite" << 2 << "postgresql://";
+}
+
+void TstCli::copyRefusesWhatItCannotCarry()
+{
+    QFETCH(QString, damage);
+    QFETCH(QString, to);
+    QFETCH(int, status);
+    QFETCH(QString, said);
+    if (!onServer())
+        QSKIP("needs the test server");
+    QTemporaryDir dir;
+    const QString file = tempSqlite(dir);
+    {
+        const Database db = Database::openExisting(file);
+        seedReceipts(db);
+        if (!damage.isEmpty())
+            db.exec(damage);
+    }
+    const QString address = to == "@" ? newServerDatabase() : dir.filePath(to);
+    const Result r = cli({"copy", "--from", file, "--to", address});
+    QCOMPARE(r.status, status);
+    QVERIFY2(r.err.contains(said), qPrintable(r.err));
+    if (to == "@") {
+        const Database server = Database::connect(address);
+        QVERIFY(!server.hasTables()); // nothing stayed
+        dropServerDatabase(address);
+    } else {
+        QVERIFY(!QFile::exists(address));
+    }
 }
 
 QTEST_GUILESS_MAIN(TstCli)

@@ -1,0 +1,216 @@
+#include "databasecopy.h"
+
+#include "database.h"
+#include "dialect.h"
+#include "money.h"
+#include "table.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace DatabaseCopy {
+
+namespace {
+
+const char *const Tables[] = {"tbCod", "tbIR", "tbuser", "tbControles", "tbSec", "tbForn", "tbServicos", "tbRecibos"};
+constexpr int RowsPerInsert = 100;
+
+enum class Kind { Text, Integer, Money, Rate };
+
+struct Column
+{
+    QString name;
+    Kind kind = Kind::Text;
+    qint64 sourceCents = 0; // money columns: the file's sum
+};
+
+Kind kindOf(const QString &table, const QString &column, const QString &declared)
+{
+    if (declared.compare(u"INTEGER", Qt::CaseInsensitive) == 0)
+        return Kind::Integer;
+    if (declared.compare(u"REAL", Qt::CaseInsensitive) == 0)
+        return Dialect::columnType(Engine::PostgreSQL, table, column, declared) == QStringLiteral("NUMERIC(15,2)")
+            ? Kind::Money
+            : Kind::Rate;
+    return Kind::Text;
+}
+
+[[noreturn]] void refuse(const QString &table, qint64 rowid, const QString &column, const QVariant &value)
+{
+    throw DbError(QStringLiteral("A tabela %1 (linha %2) tem em %3 o valor \"%4\", que não é um número; corrija-o no "
+                                 "programa e copie de novo. Nada foi copiado.")
+                      .arg(table)
+                      .arg(rowid)
+                      .arg(column, value.toString()));
+}
+
+// A value of the file as the server column takes it.
+QVariant converted(Column &c, const QVariant &value, const QString &table, qint64 rowid)
+{
+    if (value.isNull())
+        return value;
+    if (c.kind == Kind::Text)
+        return value.toString();
+    if (value.typeId() == QMetaType::QString && value.toString().trimmed().isEmpty())
+        return QVariant(); // an emptied number field
+    bool ok = false;
+    const double number = value.toString().trimmed().toDouble(&ok);
+    if (!ok)
+        refuse(table, rowid, c.name, value);
+    switch (c.kind) {
+    case Kind::Integer:
+        if (number != qint64(number))
+            refuse(table, rowid, c.name, value);
+        return qint64(number);
+    case Kind::Money: {
+        const Money amount = Money::fromReais(number);
+        c.sourceCents += amount.cents();
+        return MoneyFormat::plain(amount);
+    }
+    case Kind::Rate:
+    case Kind::Text:
+        break;
+    }
+    return QString::number(number, 'g', 15);
+}
+
+QSqlQuery prepare(const Database &to, const QString &table, const QList<Column> &columns, int rows)
+{
+    QStringList names;
+    for (const Column &c : columns)
+        names << c.name;
+    names << QStringLiteral("rowid");
+    const QString one = u'(' + QStringList(names.size(), QStringLiteral("?")).join(u',') + u')';
+    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                            .arg(table, names.join(QStringLiteral(", ")), QStringList(rows, one).join(u','));
+    QSqlQuery insert(to.connection());
+    if (!insert.prepare(TableNames::translateSql(to, sql)))
+        throw DbError::fromQuery(insert, sql);
+    return insert;
+}
+
+Table copyTable(const Database &from, const Database &to, const QString &table, QList<Column> &columns)
+{
+    QStringList sourceColumns;
+    for (const Column &c : columns)
+        sourceColumns << c.name;
+    QSqlQuery read(from.connection());
+    read.setForwardOnly(true);
+    const QString select = QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY rowid").arg(sourceColumns.join(u','), table);
+    if (!read.exec(select))
+        throw DbError::fromQuery(read, select);
+
+    Table copied{table, 0};
+    QSqlQuery full = prepare(to, table, columns, RowsPerInsert);
+    QVariantList pending;
+    int pendingRows = 0;
+    auto flush = [&](QSqlQuery &insert) {
+        for (const QVariant &v : std::as_const(pending))
+            insert.addBindValue(v);
+        if (!insert.exec())
+            throw DbError::fromQuery(insert);
+        pending.clear();
+        pendingRows = 0;
+    };
+    while (read.next()) {
+        const qint64 rowid = read.value(0).toLongLong();
+        for (int i = 0; i < columns.size(); ++i)
+            pending << converted(columns[i], read.value(i + 1), table, rowid);
+        pending << rowid;
+        ++copied.rows;
+        if (++pendingRows == RowsPerInsert)
+            flush(full);
+    }
+    if (pendingRows > 0) {
+        QSqlQuery rest = prepare(to, table, columns, pendingRows);
+        flush(rest);
+    }
+    return copied;
+}
+
+QVariant scalar(const Database &db, const QString &sql)
+{
+    QSqlQuery q(db.connection());
+    if (!q.exec(TableNames::translateSql(db, sql)) || !q.next())
+        throw DbError::fromQuery(q, sql);
+    return q.value(0);
+}
+
+void check(const Database &to, const Table &copied, const QList<Column> &columns)
+{
+    const qint64 rows = scalar(to, QStringLiteral("SELECT count(*) FROM %1").arg(copied.name)).toLongLong();
+    if (rows != copied.rows)
+        throw DbError(QStringLiteral("A conferência falhou: %1 tem %2 linhas no arquivo e %3 no servidor. Nada foi "
+                                     "copiado.")
+                          .arg(copied.name)
+                          .arg(copied.rows)
+                          .arg(rows));
+    for (const Column &c : columns) {
+        if (c.kind != Kind::Money)
+            continue;
+        const QString sum =
+            scalar(to, QStringLiteral("SELECT CAST(COALESCE(sum(%1), 0) AS TEXT) FROM %2").arg(c.name, copied.name))
+                .toString();
+        Money onServer;
+        if (!Money::parse(sum, &onServer) || onServer.cents() != c.sourceCents)
+            throw DbError(QStringLiteral("A conferência falhou: a soma de %1.%2 é %3 no arquivo e %4 no servidor. Nada "
+                                         "foi copiado.")
+                              .arg(copied.name, c.name, MoneyFormat::plain(Money::fromCents(c.sourceCents)), sum));
+    }
+}
+
+} // namespace
+
+Summary run(const Database &from, const Database &to)
+{
+    if (!to.isServer())
+        throw DbError(QStringLiteral("O destino da cópia deve ser um banco de dados PostgreSQL (postgresql://…)."));
+    Summary summary;
+    Transaction tx(to);
+    to.lockKey(QStringLiteral("zelvarin-schema"));
+    if (to.hasTables())
+        throw TargetNotEmpty(QStringLiteral("O banco de dados %1 já contém as tabelas do programa; a cópia vai só para "
+                                            "um banco vazio. Nada foi copiado.")
+                                 .arg(to.path()));
+    to.createTables(false);
+    for (const char *name : Tables) {
+        const QString table = QString::fromLatin1(name);
+        QHash<QString, QString> declared; // the file's columns, lower case -> declared type
+        for (const auto &c : TableNames::columns(from, table))
+            declared.insert(c.name.toLower(), c.type);
+        if (declared.isEmpty())
+            throw DbError(QStringLiteral("Tabela não encontrada no arquivo: %1").arg(table));
+        QList<Column> columns;
+        for (const auto &c : TableNames::columns(to, table)) {
+            const auto it = declared.constFind(c.name.toLower());
+            if (it != declared.cend()) // a column the file lacks keeps the server's empty value
+                columns << Column{c.name, kindOf(table, c.name, c.type.isEmpty() ? *it : c.type)};
+        }
+        const Table copied = copyTable(from, to, table, columns);
+        check(to, copied, columns);
+        summary.tables << copied;
+        if (table == QStringLiteral("tbRecibos")) {
+            for (const Column &c : std::as_const(columns))
+                if (c.name.compare(u"Total", Qt::CaseInsensitive) == 0)
+                    summary.receiptsTotalCents = c.sourceCents;
+        }
+        // New rows continue after the copied ones.
+        scalar(to, QStringLiteral("SELECT COALESCE(setval(pg_get_serial_sequence('%1', 'rowid'), max(rowid)), 0) FROM %2")
+                       .arg(table.toLower(), table));
+    }
+    scalar(to, QStringLiteral("SELECT COALESCE(setval(pg_get_serial_sequence('tbuser', 'cod'), max(Cod)), 0) FROM tbuser"));
+    tx.commit();
+    return summary;
+}
+
+QString report(const Summary &summary)
+{
+    QString out;
+    for (const Table &t : summary.tables)
+        out += QStringLiteral("  %1: %2 registros\n").arg(t.name, -12).arg(t.rows);
+    out += QStringLiteral("Total dos recibos: %1\n").arg(MoneyFormat::plain(Money::fromCents(summary.receiptsTotalCents)));
+    out += QStringLiteral("Conferido: as contagens e as somas em reais são iguais às do arquivo.\n");
+    return out;
+}
+
+} // namespace DatabaseCopy
