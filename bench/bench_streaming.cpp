@@ -9,6 +9,7 @@
 // (Qt, fonts, the open database); the floor holds the same.
 
 #include "historydata.h"
+#include "peakmemory.h"
 
 #include "data/collation.h"
 #include "data/database.h"
@@ -33,7 +34,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <malloc.h>
 #include <sqlite3.h>
 
 namespace {
@@ -45,28 +45,6 @@ const Database &db()
 {
     static Database instance = Database::openExisting(bigDatabase());
     return instance;
-}
-
-// Freed memory goes back to the system first, so that what a run before
-// kept does not count as this run's peak.
-void resetPeak()
-{
-    malloc_trim(0);
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
-
-double peakMB()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return 0;
 }
 
 struct Statement
