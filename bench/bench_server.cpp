@@ -9,10 +9,13 @@
 //                        each, into one database at once, beside the same
 //                        three batches run one after another; the receipts are
 //                        checked afterwards (distinct codes, counts, the
-//                        counter, the INSS ceiling of each supplier's month)
+//                        counter, the INSS ceiling of each supplier's month).
+//                        A batch is one transaction, so the issuers take turns
+//                        on the counter; what runs at once is the rest.
 //   BM_YearServices*/*   the year's "Geral de Serviços" to PDF and to CSV on
-//                        the history benchmark's 1,000,000 receipts (made by
-//                        bench_history), copied into a server database
+//                        the history benchmark's 1,000,000 receipts (built on
+//                        first use, as bench_history builds it), copied into
+//                        a server database by the program's copy (copy_s)
 //
 // Counters: x_floor is ours / the floor on the same engine; x_sqlite is
 // PostgreSQL / SQLite for the same work. Peak memory is this process's; the

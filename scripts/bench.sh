@@ -11,6 +11,11 @@ for b in build-bench/bench/*; do
   [ -x "$b" ] || continue
   if [ $# -eq 0 ] || [[ " $* " == *" $(basename "$b") "* ]]; then
     echo "== $(basename "$b")"
-    QT_QPA_PLATFORM=offscreen "$b"
+    # The server benchmark runs beside a throwaway PostgreSQL when there is one.
+    if [ "$(basename "$b")" = bench_server ] && ls /usr/lib/postgresql/*/bin/initdb >/dev/null 2>&1; then
+      QT_QPA_PLATFORM=offscreen ./scripts/with-postgres.sh "$b"
+    else
+      QT_QPA_PLATFORM=offscreen "$b"
+    fi
   fi
 done
