@@ -5,4 +5,6 @@ cd "$(dirname "$0")"
 ./scripts/install-deps.sh
 ./scripts/build.sh
 cd build
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)"
+# As suítes marcadas para os dois bancos rodam de novo num servidor PostgreSQL
+# descartável, iniciado aqui e parado ao fim dos testes.
+QT_QPA_PLATFORM=offscreen ../scripts/with-postgres.sh ctest --output-on-failure -j "$(nproc)"

@@ -207,7 +207,7 @@ QString report(const Summary &summary)
 {
     QString out;
     for (const Table &t : summary.tables)
-        out += QStringLiteral("  %1: %2 registros\n").arg(t.name, -12).arg(t.rows);
+        out += QStringLiteral("  %1 %2 registros\n").arg(t.name + u':', -13).arg(t.rows);
     out += QStringLiteral("Total dos recibos: %1\n").arg(MoneyFormat::plain(Money::fromCents(summary.receiptsTotalCents)));
     out += QStringLiteral("Conferido: as contagens e as somas em reais são iguais às do arquivo.\n");
     return out;

@@ -8,6 +8,21 @@
 std::unique_ptr<Database> openProgramDatabase(Prompter &prompter)
 {
     const Database::Location where = Database::locateAlias();
+    if (Database::isServerAddress(where.path)) {
+        // Several workstations share it; an empty one is set up only when
+        // the user says so, as a missing file is.
+        auto db = std::make_unique<Database>(Database::connect(where.path));
+        if (db->hasTables())
+            return db;
+        const QString question = QStringLiteral(
+            "O banco de dados \"%1\" está configurado no servidor\n%2\nmas ainda não tem as tabelas do programa.\n\n"
+            "Criar as tabelas e o conteúdo inicial nesse banco?")
+                                     .arg(QString::fromLatin1(Database::Alias), where.path);
+        if (prompter.askDefaultNo(question) != Prompter::IdYes)
+            return nullptr;
+        db.reset();
+        return std::make_unique<Database>(Database::create(where.path));
+    }
     if (where.configured && !QFileInfo::exists(where.path)) {
         const QString question = QStringLiteral(
             "O banco de dados \"%1\" está configurado em\n%2\nmas esse arquivo não foi encontrado "

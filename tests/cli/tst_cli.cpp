@@ -720,10 +720,11 @@ QStringList rowsOf(const Database &db, const QString &table)
     return out;
 }
 
-QString tempSqlite(const QTemporaryDir &dir)
+// An office's file with the receipts of seedReceipts.
+QString officeFile(const QTemporaryDir &dir)
 {
     const QString path = dir.filePath("escritorio.sqlite");
-    Database::create(path);
+    seedReceipts(Database::create(path));
     return path;
 }
 } // namespace
@@ -733,10 +734,9 @@ void TstCli::copyMovesEverythingToAServer()
     if (!onServer())
         QSKIP("needs the test server");
     QTemporaryDir dir;
-    const QString file = tempSqlite(dir);
+    const QString file = officeFile(dir);
     {
         const Database db = Database::openExisting(file);
-        seedReceipts(db);
         db.exec("UPDATE tbRecibos SET Imprimir = 0 WHERE Cod IN ('000002', '000005')");
         db.exec("UPDATE tbRecibos SET Liquido = 0.1 + 0.2 WHERE Cod = '000003'"); // binary arithmetic's 0.30000000000000004
         db.exec("UPDATE tbCod SET Rec = '000007', Forn = '000003', Sec = '000003'");
@@ -793,13 +793,9 @@ void TstCli::copyRefusesWhatItCannotCarry()
     if (!onServer())
         QSKIP("needs the test server");
     QTemporaryDir dir;
-    const QString file = tempSqlite(dir);
-    {
-        const Database db = Database::openExisting(file);
-        seedReceipts(db);
-        if (!damage.isEmpty())
-            db.exec(damage);
-    }
+    const QString file = officeFile(dir);
+    if (!damage.isEmpty())
+        Database::openExisting(file).exec(damage);
     const QString address = to == "@" ? newServerDatabase() : dir.filePath(to);
     const Result r = cli({"copy", "--from", file, "--to", address});
     QCOMPARE(r.status, status);

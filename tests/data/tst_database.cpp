@@ -25,6 +25,7 @@ private Q_SLOTS:
     void aliasResolution();
     void programDatabase_data();
     void programDatabase();
+    void programDatabaseOnAServer();
     void outputsOntoTheDatabaseAreRecognised_data();
     void outputsOntoTheDatabaseAreRecognised();
     void openFailsNamingMissingField();
@@ -237,6 +238,37 @@ void TstDatabase::programDatabase()
     QCOMPARE(QFile::exists(expected), opened);
     qputenv("XDG_DATA_HOME", oldData);
     qputenv("XDG_CONFIG_HOME", oldConfig);
+}
+
+void TstDatabase::programDatabaseOnAServer()
+{
+    if (!onServer())
+        QSKIP("needs the test server");
+    QTemporaryDir home;
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
+    const QString address = newServerDatabase();
+    QDir().mkpath(home.filePath("config/Zelvarin"));
+    QFile alias(Database::aliasFilePath());
+    QVERIFY(alias.open(QIODevice::WriteOnly));
+    alias.write("BDRecibos=" + address.toUtf8() + "\n");
+    alias.close();
+    for (const int answer : {int(Prompter::IdNo), int(Prompter::IdYes)}) {
+        ScriptedPrompter prompter;
+        prompter.answers = {answer};
+        const std::unique_ptr<Database> db = openProgramDatabase(prompter);
+        QCOMPARE(prompter.boxes.size(), 1); // an empty server database: asked first
+        QCOMPARE(prompter.boxes[0].buttons, Prompter::Buttons::YesNoDefaultNo);
+        QCOMPARE(bool(db), answer == Prompter::IdYes);
+        QCOMPARE(Database::connect(address).hasTables(), answer == Prompter::IdYes);
+    }
+    ScriptedPrompter prompter;
+    const std::unique_ptr<Database> db = openProgramDatabase(prompter);
+    QVERIFY(db && db->isServer());
+    QVERIFY(prompter.boxes.isEmpty());
+    db->exec("SELECT 1"); // a working connection
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+    dropServerDatabase(address);
 }
 
 void TstDatabase::outputsOntoTheDatabaseAreRecognised_data()
