@@ -200,6 +200,7 @@ Summary run(const Database &from, const Database &to)
     }
     scalar(to, QStringLiteral("SELECT COALESCE(setval(pg_get_serial_sequence('tbuser', 'cod'), max(Cod)), 0) FROM tbuser"));
     tx.commit();
+    to.exec(QStringLiteral("ANALYZE")); // the planner's statistics, before the first report
     return summary;
 }
 

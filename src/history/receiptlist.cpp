@@ -110,7 +110,7 @@ QDate emptyDate()
 QString statement(Columns columns, const Filter &filter)
 {
     return QStringLiteral("SELECT ") + columnList(columns) + fromAndWhere(columns, filter)
-        + QStringLiteral(" order by tbRecibos.data");
+        + QStringLiteral(" order by tbRecibos.data, tbRecibos.rowid"); // a day's receipts in the order issued
 }
 
 QString statement(Columns columns, const Filter &filter, const QStringList &only)
@@ -127,7 +127,7 @@ QString statement(Columns columns, const Filter &filter, const QStringList &only
         }
     }
     return QStringLiteral("SELECT ") + chosen.join(QStringLiteral(", ")) + fromAndWhere(columns, filter)
-        + QStringLiteral(" order by tbRecibos.data");
+        + QStringLiteral(" order by tbRecibos.data, tbRecibos.rowid"); // a day's receipts in the order issued
 }
 
 namespace {

@@ -37,6 +37,8 @@ struct ReceiptGenerator::Statements
     {
         for (const auto &column : TableNames::columns(db, QStringLiteral("tbRecibos")))
             widths.insert(column.name.toLower(), column.width);
+        if (const QString sql = Dialect::lockKeyStatement(db.engine()); !sql.isEmpty())
+            monthLock = std::make_unique<Query>(db, sql);
     }
 
     // Texts longer than their column are cut to it.
@@ -52,6 +54,7 @@ struct ReceiptGenerator::Statements
     MonthLookBack lookBack;
     Query insert;
     QHash<QString, int> widths;
+    std::unique_ptr<Query> monthLock; // a server's lock on a supplier's month (see Database::lockKey)
 };
 
 ReceiptGenerator::ReceiptGenerator(const Database &db) : m_db(db)
@@ -89,7 +92,10 @@ StoredReceipt ReceiptGenerator::storeOne(const BatchEntry &entry, const TaxCalcu
     stored.code = s.counter.next();
     // Another workstation's receipt for this supplier and department is
     // either stored before the look-back reads or waits for this one.
-    m_db.lockKey(QStringLiteral("recibo/%1/%2").arg(entry.taxes.CodSec, entry.taxes.CodForn));
+    if (s.monthLock)
+        s.monthLock->bind(QStringLiteral("k"), QStringLiteral("recibo/%1/%2").arg(entry.taxes.CodSec, entry.taxes.CodForn))
+            .exec()
+            .finish();
     stored.supplier = entry.taxes.CodForn;
     stored.amounts = calculator.compute(entry.taxes, s.lookBack.sums(entry.taxes.CodSec, entry.taxes.CodForn,
                                                                     entry.taxes.data));
