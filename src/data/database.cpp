@@ -9,6 +9,7 @@
 #include "structurecheck.h"
 
 #include <QAtomicInt>
+#include <algorithm>
 #include <QHash>
 #include <QDir>
 #include <QFile>
@@ -298,7 +299,6 @@ void Database::openServer(Mode mode)
     m_engine = Engine::PostgreSQL;
     const QUrl url(m_path.trimmed(), QUrl::StrictMode);
     auto refuse = [this](const QString &why) {
-        QSqlDatabase::removeDatabase(m_connection);
         m_connection.clear();
         throw DbError(QStringLiteral("Endereço de banco de dados inválido: %1\n%2").arg(m_path, why));
     };
@@ -306,15 +306,17 @@ void Database::openServer(Mode mode)
         refuse(url.errorString());
     // Passwords stay out of the alias file and command lines: libpq reads
     // them from ~/.pgpass (or PGPASSFILE).
-    if (!url.password().isEmpty())
+    const QList<std::pair<QString, QString>> items = QUrlQuery(url).queryItems(QUrl::FullyDecoded);
+    const auto passwordItem = [](const auto &item) { return item.first == QStringLiteral("password"); };
+    if (!url.password().isEmpty() || std::any_of(items.cbegin(), items.cend(), passwordItem))
         refuse(QStringLiteral("A senha não vai no endereço; guarde-a no arquivo ~/.pgpass (ou em PGPASSFILE)."));
     const QString name = url.path().mid(1);
     if (name.isEmpty() || name.contains(u'/'))
         refuse(QStringLiteral("Falta o nome do banco de dados: postgresql://[usuário@][servidor][:porta]/banco"));
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
+        refuse(QStringLiteral("O driver PostgreSQL do Qt (libqt6sql6-psql) não está instalado."));
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connection);
-        if (!db.isValid())
-            refuse(QStringLiteral("O driver PostgreSQL do Qt (libqt6sql6-psql) não está instalado."));
         db.setDatabaseName(name);
         db.setUserName(url.userName());
         db.setHostName(url.host());
@@ -322,11 +324,9 @@ void Database::openServer(Mode mode)
             db.setPort(url.port());
         QStringList options;
         bool timeout = false;
-        for (const auto &[key, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded)) {
+        for (const auto &[key, value] : items) {
             if (key == QStringLiteral("host"))
                 db.setHostName(value);
-            else if (key == QStringLiteral("password"))
-                refuse(QStringLiteral("A senha não vai no endereço; guarde-a no arquivo ~/.pgpass (ou em PGPASSFILE)."));
             else
                 options << key + u'=' + value;
             timeout = timeout || key == QStringLiteral("connect_timeout");
