@@ -27,6 +27,7 @@
 
 #include "historydata.h"
 #include "peakmemory.h"
+#include "readfloor.h"
 
 #include "data/collation.h"
 #include "data/database.h"
@@ -603,61 +604,6 @@ const Database &historyOn(Engine engine)
     return *h.server;
 }
 
-struct Statement
-{
-    QString sql; // as the program writes it
-    QList<QPair<QByteArray, QByteArray>> binds; // ":NAME", text value
-};
-
-struct Measure
-{
-    double seconds = 0;
-    double mb = 0;
-};
-
-// The statements run bare on the file: prepared, bound, every column of
-// every row read.
-Measure sqliteReadFloor(const QList<Statement> &statements)
-{
-    sqlite3 *handle = nullptr;
-    sqlite3_open_v2(qPrintable(bigDatabase()), &handle, SQLITE_OPEN_READONLY, nullptr);
-    Collation::install(handle); // the statements order names with it
-    resetPeak();
-    QElapsedTimer clock;
-    clock.start();
-    qint64 cells = 0;
-    for (const Statement &s : statements) {
-        sqlite3_stmt *stmt = nullptr;
-        const QByteArray sql = TableNames::translateSql(s.sql).toUtf8();
-        if (sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK)
-            throw DbError(QString::fromUtf8(sqlite3_errmsg(handle)));
-        for (const auto &b : s.binds)
-            sqlite3_bind_text(stmt, sqlite3_bind_parameter_index(stmt, b.first.constData()), b.second.constData(),
-                              int(b.second.size()), SQLITE_TRANSIENT);
-        const int columns = sqlite3_column_count(stmt);
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            for (int c = 0; c < columns; ++c) {
-                switch (sqlite3_column_type(stmt, c)) {
-                case SQLITE_INTEGER:
-                    cells += sqlite3_column_int64(stmt, c) != 0;
-                    break;
-                case SQLITE_FLOAT:
-                    cells += sqlite3_column_double(stmt, c) != 0;
-                    break;
-                case SQLITE_NULL:
-                    break;
-                default:
-                    cells += sqlite3_column_bytes(stmt, c) > 0 && sqlite3_column_text(stmt, c);
-                }
-            }
-        }
-        sqlite3_finalize(stmt);
-    }
-    Measure m{clock.nsecsElapsed() / 1e9, peakMB()};
-    benchmark::DoNotOptimize(cells);
-    sqlite3_close(handle);
-    return m;
-}
 
 // ":NAME" parameters as libpq's $1, $2… (a name used twice keeps its number),
 // with the values in that order; unbound names are NULL.
@@ -765,7 +711,7 @@ void besideFloor(benchmark::State &state, Engine engine, const QString &report, 
                  Work work)
 {
     auto floorOnce = [&] {
-        return engine == Engine::SQLite ? sqliteReadFloor(statements) : postgresReadFloor(statements);
+        return engine == Engine::SQLite ? floorOf(statements) : postgresReadFloor(statements);
     };
     Measure floor = floorOnce();
     for (int i = 1; i < int(state.max_iterations); ++i) {
