@@ -226,16 +226,6 @@ QString begin(Engine engine)
     return engine == Engine::PostgreSQL ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE");
 }
 
-QString ascending(Engine engine, const QString &expression)
-{
-    return engine == Engine::PostgreSQL ? expression + QStringLiteral(" NULLS FIRST") : expression;
-}
-
-QString descending(Engine engine, const QString &expression)
-{
-    return expression + (engine == Engine::PostgreSQL ? QStringLiteral(" DESC NULLS LAST") : QStringLiteral(" DESC"));
-}
-
 QString forUpdate(Engine engine)
 {
     return engine == Engine::PostgreSQL ? QStringLiteral(" FOR UPDATE") : QString();

@@ -29,10 +29,6 @@ QStringList beforeSchema(Engine engine);
 // The statement that starts a transaction taking the write lock at once.
 QString begin(Engine engine);
 
-// "… ORDER BY key" that sorts empty values first on both engines.
-QString ascending(Engine engine, const QString &expression);
-QString descending(Engine engine, const QString &expression);
-
 // Appended to a SELECT that reads a row it will change: locks the row until
 // the transaction ends (SQLite's write lock is already the database's).
 QString forUpdate(Engine engine);

@@ -210,15 +210,11 @@ bool Table::fetchOne(const QString &where, const QVariantList &binds, const QStr
     return true;
 }
 
-QString Table::asc(const QString &key) const
-{
-    return Dialect::ascending(m_db.engine(), QStringLiteral("\"%1\"").arg(key)) + QStringLiteral(", rowid");
-}
-
-QString Table::desc(const QString &key) const
-{
-    return Dialect::descending(m_db.engine(), QStringLiteral("\"%1\"").arg(key)) + QStringLiteral(", rowid DESC");
-}
+namespace {
+// Empty keys first, as SQLite sorts them (the server is told so by Dialect::translate).
+QString asc(const QString &key) { return QStringLiteral("\"%1\", rowid").arg(key); }
+QString desc(const QString &key) { return QStringLiteral("\"%1\" DESC, rowid DESC").arg(key); }
+} // namespace
 
 bool Table::first()
 {

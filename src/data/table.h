@@ -69,8 +69,6 @@ private:
     void requireOpen() const;
     void requireRow(const char *operation) const;
     void loadRowByRowid(qint64 rowid);
-    QString asc(const QString &key) const;  // key order, empty keys first
-    QString desc(const QString &key) const;
 
     const Database &m_db;
     QString m_table;
