@@ -1,3 +1,4 @@
+#include "data/dialect.h"
 #include "data/money.h"
 #include "data/passwordhash.h"
 #include "data/query.h"
@@ -26,6 +27,8 @@ private Q_SLOTS:
     void passwordHash();
     void loginUpgradesAnOlderHash_data();
     void loginUpgradesAnOlderHash();
+    void statementsAsEachEngineReadsThem_data();
+    void statementsAsEachEngineReadsThem();
 };
 
 void TstHelpers::padStr_data()
@@ -184,6 +187,43 @@ void TstHelpers::loginUpgradesAnOlderHash()
     QCOMPARE(PasswordHash::needsRehash(stored), !upgraded);
     QVERIFY(PasswordHash::matches(stored, QStringLiteral("abc123")));
     QCOMPARE(int(checkLogin(*t.db, QStringLiteral("NINGUEM"), typed)), int(LoginResult::UnknownUser));
+}
+
+void TstHelpers::statementsAsEachEngineReadsThem_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("sqlite");
+    QTest::addColumn<QString>("server");
+    QTest::newRow("file names, quoted names") << R"(SELECT "NOME" FROM "tbForn.DB" F)" << R"(SELECT "NOME" FROM tbForn F)"
+                                              << R"(SELECT "nome" FROM tbForn F)";
+    QTest::newRow("empty values first, last descending")
+        << "SELECT a FROM t ORDER BY a, b DESC LIMIT 1" << "SELECT a FROM t ORDER BY a, b DESC LIMIT 1"
+        << "SELECT a FROM t ORDER BY a NULLS FIRST, b DESC NULLS LAST LIMIT 1";
+    QTest::newRow("a place already given stays")
+        << "SELECT a FROM t ORDER BY a NULLS LAST, rowid" << "SELECT a FROM t ORDER BY a NULLS LAST, rowid"
+        << "SELECT a FROM t ORDER BY a NULLS LAST, rowid NULLS FIRST";
+    QTest::newRow("nested orders, collation, locking")
+        << "SELECT * FROM (SELECT a FROM t ORDER BY a) AS q ORDER BY b COLLATE PTBR FOR UPDATE"
+        << "SELECT * FROM (SELECT a FROM t ORDER BY a) AS q ORDER BY b COLLATE PTBR FOR UPDATE"
+        << "SELECT * FROM (SELECT a FROM t ORDER BY a NULLS FIRST) AS q ORDER BY b COLLATE PTBR NULLS FIRST "
+           "FOR UPDATE";
+    QTest::newRow("inside an aggregate")
+        << "SELECT string_agg(k, ',' ORDER BY n, k) FROM t" << "SELECT string_agg(k, ',' ORDER BY n, k) FROM t"
+        << "SELECT string_agg(k, ',' ORDER BY n NULLS FIRST, k NULLS FIRST) FROM t";
+    QTest::newRow("texts are never touched")
+        << "SELECT 1 FROM t WHERE n LIKE 'x ORDER BY \"A.DB\" LIKE' ORDER BY n"
+        << "SELECT 1 FROM t WHERE n LIKE 'x ORDER BY \"A.DB\" LIKE' ORDER BY n"
+        << "SELECT 1 FROM t WHERE n ILIKE 'x ORDER BY \"A.DB\" LIKE' ORDER BY n NULLS FIRST";
+}
+
+void TstHelpers::statementsAsEachEngineReadsThem()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, sqlite);
+    QFETCH(QString, server);
+    QCOMPARE(Dialect::translate(Engine::SQLite, sql), sqlite);
+    QCOMPARE(Dialect::translate(Engine::PostgreSQL, sql), server);
+    QCOMPARE(Dialect::translate(Engine::PostgreSQL, server), server); // read twice, the same
 }
 
 QTEST_GUILESS_MAIN(TstHelpers)
