@@ -25,10 +25,6 @@ bool isRate(const QString &table, const QString &column)
     return rates.contains(table.toLower() + u'.' + column.toLower());
 }
 
-} // namespace
-
-namespace {
-
 // The items of an ORDER BY being copied, on the server: each gets the place
 // of empty values SQLite gives them (first ascending, last descending).
 struct OrderItems
@@ -249,9 +245,6 @@ QString columnsStatement(Engine engine)
     return QStringLiteral("SELECT name, type FROM pragma_table_info(:t)");
 }
 
-} // namespace Dialect
-
-namespace Dialect {
 
 QString tableCountStatement(Engine engine)
 {
@@ -276,9 +269,6 @@ QString waitStatement(Engine engine, int milliseconds)
                                         : QStringLiteral("PRAGMA busy_timeout = %1").arg(milliseconds);
 }
 
-} // namespace Dialect
-
-namespace Dialect {
 
 namespace {
 struct Declared
@@ -327,9 +317,6 @@ QString declaredType(const QString &table, const QString &column, const QString 
     return it == declarations().cend() || it->type.isEmpty() ? fallback : it->type;
 }
 
-} // namespace Dialect
-
-namespace Dialect {
 
 QString unindexed(Engine engine, const QString &order)
 {

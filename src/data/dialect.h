@@ -13,13 +13,16 @@ namespace Dialect {
 // A statement as the engine reads it. Tables written as files ("tbForn.DB")
 // become table names on both. On PostgreSQL, whose names are case-sensitive
 // only when quoted, quoted names are written in lower case (the server keeps
-// unquoted names that way), and LIKE ignores case as SQLite's does.
+// unquoted names that way), LIKE ignores case as SQLite's does, and every
+// ORDER BY item puts empty values where SQLite puts them (first ascending,
+// last descending) unless it says otherwise.
 QString translate(Engine engine, const QString &sql);
 
 // A CREATE TABLE of the schema as the engine declares it. On PostgreSQL money
 // (REAL) becomes NUMERIC(15,2) — exact centavos —, rates and factors
-// NUMERIC(15,6), an autoincrement key an identity column, and every table
-// gets the `rowid` SQLite gives each row.
+// NUMERIC(15,6), texts VARCHAR without a width (the program keeps widths, as
+// on SQLite), an autoincrement key an identity column, every index sorts
+// empty values first, and every table gets the `rowid` SQLite gives each row.
 QString createTable(Engine engine, const QString &statement);
 // The type a column added to an existing table is declared with.
 QString columnType(Engine engine, const QString &table, const QString &column, const QString &declared);
@@ -37,22 +40,16 @@ QString forUpdate(Engine engine);
 // where the driver reports it).
 QString returningRowid(Engine engine);
 
-// The engine's declared type of a column, as the program reads widths and
-// kinds: "VARCHAR(6)", "NUMERIC(15,2)", "TEXT", "INTEGER".
+// A table's columns (its name bound to :t), in order: name and type, without
+// the server's `rowid`.
 QString columnsStatement(Engine engine);
 
-} // namespace Dialect
-
-namespace Dialect {
 // Counts the program's tables present (no parameters).
 QString tableCountStatement(Engine engine);
 // Takes a transaction-long lock on the text bound to :k (empty on SQLite).
 QString lockKeyStatement(Engine engine);
 // Sets how long a statement waits for another program's lock.
 QString waitStatement(Engine engine, int milliseconds);
-} // namespace Dialect
-
-namespace Dialect {
 // A column's name as the schema spells it ("tbforn", "nome" -> "NOME"), or
 // the table's with no column; a server returns the names it keeps, in lower
 // case.
@@ -60,9 +57,6 @@ QString declaredSpelling(const QString &table, const QString &column = {});
 // A column's declared type in the schema ("VARCHAR(30)"), else `fallback`: a
 // server keeps text columns unbounded and the program keeps their widths.
 QString declaredType(const QString &table, const QString &column, const QString &fallback);
-} // namespace Dialect
-
-namespace Dialect {
 // An ORDER BY that keeps SQLite from walking the order's index ("+NOME"):
 // one pass over the rows and a sort beat reading each row the index points
 // to. The server's planner chooses for itself.
