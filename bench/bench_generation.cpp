@@ -5,6 +5,8 @@
 //
 //   window: 500 receipts, one transaction (one durable commit) each
 //   cli:    the command-line companion issuing a 500-line batch (one transaction)
+#include "issuingdata.h"
+
 #include "data/database.h"
 #include "data/query.h"
 #include "data/structurecheck.h"
@@ -27,8 +29,6 @@
 
 namespace {
 
-constexpr int BatchSize = 500;
-const QDate IssueDate(2024, 3, 15);
 
 double cpuSeconds()
 {
@@ -43,11 +43,6 @@ double userSeconds()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec) + double(usage.ru_utime.tv_usec) / 1e6;
-}
-
-QString code(int i)
-{
-    return QString::asprintf("%06d", i);
 }
 
 // 500 services of 500 suppliers in one department.
@@ -99,31 +94,6 @@ bool haveBigSet(benchmark::State &state)
         return true;
     state.SkipWithError("run bench_history first: it builds the 1,000,000-receipt data set");
     return false;
-}
-
-QList<BatchEntry> batch()
-{
-    QList<BatchEntry> out;
-    for (int i = 1; i <= BatchSize; ++i) {
-        BatchEntry e;
-        e.Doc = code(i);
-        e.Descricao = QStringLiteral("FORNECEDOR %1").arg(i);
-        e.competencia = QStringLiteral("REFERENTE A MARCO");
-        e.setor = QStringLiteral("NO SETOR DE OBRAS");
-        e.programa = QStringLiteral("000001");
-        e.taxes.CodForn = e.Doc;
-        e.taxes.CodSec = QStringLiteral("000101");
-        e.taxes.Valor = Money::fromCents(350000 + i);
-        e.taxes.data = IssueDate;
-        e.taxes.Dep = 1;
-        e.taxes.BaseInss = 100;
-        e.taxes.Inss = 11;
-        e.taxes.ISS = 5;
-        e.taxes.BaseIR = 100;
-        e.taxes.Tipo = ReceiptKind::Servicos;
-        out << e;
-    }
-    return out;
 }
 
 // Wall seconds per receipt of the bare loop, by data set.
@@ -235,7 +205,7 @@ void BM_WindowReceipts(benchmark::State &state, bool big)
         return;
     QTemporaryDir dir(QDir::temp().filePath(QStringLiteral("zelvarin-bench-XXXXXX")));
     const Database db = Database::openExisting(prepare(dir, big));
-    const QList<BatchEntry> entries = batch();
+    const QList<BatchEntry> entries = issuingBatch();
     double wall = 0, cpu = 0, user = 0;
     for (auto _ : state) {
         const double c0 = cpuSeconds(), u0 = userSeconds();

@@ -26,6 +26,7 @@
 // Without ZELVARIN_TEST_POSTGRES they are skipped and SQLite runs alone.
 
 #include "historydata.h"
+#include "issuingdata.h"
 #include "peakmemory.h"
 #include "readfloor.h"
 
@@ -69,12 +70,8 @@
 
 namespace {
 
-constexpr int BatchSize = 500;
 constexpr int IssuerBatch = 200;
 constexpr int Issuers = 3;
-const QDate IssueDate(2024, 3, 15);
-const QDate YearStart(2024, 1, 1);
-const QDate YearEnd(2024, 12, 31);
 
 QString adminAddress()
 {
@@ -140,11 +137,6 @@ private:
     QString m_location;
 };
 
-QString code(int i)
-{
-    return QString::asprintf("%06d", i);
-}
-
 // One department; `suppliers` suppliers with one service each (INSS 11 % on
 // the whole amount); `earlier` receipts spread over the year; the receipt
 // counter at zero.
@@ -174,31 +166,6 @@ void seedIssuing(const Database &db, int suppliers, int earlier)
 
 // ---------------------------------------------------------------------------
 // 500 receipts, one transaction each
-
-QList<BatchEntry> windowBatch()
-{
-    QList<BatchEntry> out;
-    for (int i = 1; i <= BatchSize; ++i) {
-        BatchEntry e;
-        e.Doc = code(i);
-        e.Descricao = QStringLiteral("FORNECEDOR %1").arg(i);
-        e.competencia = QStringLiteral("REFERENTE A MARCO");
-        e.setor = QStringLiteral("NO SETOR DE OBRAS");
-        e.programa = QStringLiteral("000001");
-        e.taxes.CodForn = e.Doc;
-        e.taxes.CodSec = QStringLiteral("000101");
-        e.taxes.Valor = Money::fromCents(350000 + i);
-        e.taxes.data = IssueDate;
-        e.taxes.Dep = 1;
-        e.taxes.BaseInss = 100;
-        e.taxes.Inss = 11;
-        e.taxes.ISS = 5;
-        e.taxes.BaseIR = 100;
-        e.taxes.Tipo = ReceiptKind::Servicos;
-        out << e;
-    }
-    return out;
-}
 
 // Wall seconds per receipt, by engine.
 std::map<Engine, double> floorPerReceipt;
@@ -411,7 +378,7 @@ void BM_Receipts500(benchmark::State &state, Engine engine)
         Scratch scratch(engine);
         const Database db = Database::create(scratch.location());
         seedIssuing(db, BatchSize, 1000);
-        const QList<BatchEntry> entries = windowBatch();
+        const QList<BatchEntry> entries = issuingBatch();
         double wall = 0;
         for (auto _ : state) {
             QElapsedTimer clock;
@@ -685,19 +652,6 @@ Measure postgresReadFloor(const QList<Statement> &statements)
     Measure m{clock.nsecsElapsed() / 1e9, peakMB()};
     benchmark::DoNotOptimize(cells);
     return m;
-}
-
-ReceiptList::Filter yearFilter()
-{
-    ReceiptList::Filter filter;
-    filter.from = YearStart;
-    filter.to = YearEnd;
-    return filter;
-}
-
-QList<QPair<QByteArray, QByteArray>> yearBinds()
-{
-    return {{":DI", "2024-01-01"}, {":DF", "2024-12-31"}, {":SEC", "000000"}, {":Forn", "000000"}};
 }
 
 // The fastest run of each engine's report, by report, for the ratio.

@@ -39,26 +39,11 @@
 
 namespace {
 
-const QDate YearStart(2024, 1, 1);
-const QDate YearEnd(2024, 12, 31);
 
 const Database &db()
 {
     static Database instance = Database::openExisting(bigDatabase());
     return instance;
-}
-
-ReceiptList::Filter yearFilter()
-{
-    ReceiptList::Filter filter;
-    filter.from = YearStart;
-    filter.to = YearEnd;
-    return filter;
-}
-
-QList<QPair<QByteArray, QByteArray>> listBinds()
-{
-    return {{":DI", "2024-01-01"}, {":DF", "2024-12-31"}, {":SEC", "000000"}, {":Forn", "000000"}};
 }
 
 // Runs `work` once per iteration beside the floor, and reports both, each
@@ -92,7 +77,7 @@ void servicesToPdf(benchmark::State &state, const QDate &to)
 {
     ReceiptList::Filter filter = yearFilter();
     filter.to = to;
-    Statement list{ReceiptList::statement(ReceiptList::Columns::Report, filter), listBinds()};
+    Statement list{ReceiptList::statement(ReceiptList::Columns::Report, filter), yearBinds()};
     list.binds[1].second = to.toString(Qt::ISODate).toUtf8();
     const QString pdf = QDir::temp().filePath(QStringLiteral("zelvarin-bench-servicos.pdf"));
     const Layout layout = LayoutEngine::load(QStringLiteral(ZELVARIN_SOURCE_DIR "/Relatrios/RelServicos.rav"));
@@ -141,7 +126,7 @@ void BM_YearServicesCsv(benchmark::State &state)
     for (const auto &c : grid)
         names << c.first;
     const ReceiptList::Filter filter = yearFilter();
-    const Statement printed{ReceiptList::statement(ReceiptList::Columns::Report, filter, names), listBinds()};
+    const Statement printed{ReceiptList::statement(ReceiptList::Columns::Report, filter, names), yearBinds()};
     const QString csv = QDir::temp().filePath(QStringLiteral("zelvarin-bench-servicos.csv"));
     besideFloor(state, {printed}, [&](benchmark::State &) {
         QSaveFile file(csv);

@@ -5,6 +5,7 @@
 // suppliers, 20 departments, built once into the temporary folder and kept.
 
 #include "data/database.h"
+#include "history/receiptlist.h"
 
 #include <QDate>
 #include <QDir>
@@ -83,3 +84,21 @@ inline QString bigDatabase()
     return path;
 }
 
+
+// The year the report benchmarks read: its filter, and the same bindings as
+// the bare statement takes them.
+inline const QDate YearStart(2024, 1, 1);
+inline const QDate YearEnd(2024, 12, 31);
+
+inline ReceiptList::Filter yearFilter()
+{
+    ReceiptList::Filter filter;
+    filter.from = YearStart;
+    filter.to = YearEnd;
+    return filter;
+}
+
+inline QList<QPair<QByteArray, QByteArray>> yearBinds()
+{
+    return {{":DI", "2024-01-01"}, {":DF", "2024-12-31"}, {":SEC", "000000"}, {":Forn", "000000"}};
+}
