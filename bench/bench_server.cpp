@@ -667,21 +667,8 @@ void besideFloor(benchmark::State &state, Engine engine, const QString &report, 
     auto floorOnce = [&] {
         return engine == Engine::SQLite ? floorOf(statements) : postgresReadFloor(statements);
     };
-    Measure floor = floorOnce();
-    for (int i = 1; i < int(state.max_iterations); ++i) {
-        const Measure again = floorOnce();
-        floor.seconds = std::min(floor.seconds, again.seconds);
-        floor.mb = std::max(floor.mb, again.mb);
-    }
-    Measure run{std::numeric_limits<double>::max(), 0};
-    for (auto _ : state) {
-        resetPeak();
-        QElapsedTimer clock;
-        clock.start();
-        work(state);
-        run.seconds = std::min(run.seconds, clock.nsecsElapsed() / 1e9);
-        run.mb = std::max(run.mb, peakMB());
-    }
+    const Measure floor = fastestFloor(int(state.max_iterations), floorOnce);
+    const Measure run = fastestRun(state, work);
     state.counters["best_s"] = run.seconds;
     state.counters["floor_s"] = floor.seconds;
     state.counters["x_floor"] = run.seconds / floor.seconds;

@@ -51,21 +51,8 @@ const Database &db()
 template<typename Work>
 void besideFloor(benchmark::State &state, const QList<Statement> &statements, Work work)
 {
-    Measure floor = floorOf(statements);
-    for (int i = 1; i < int(state.max_iterations); ++i) {
-        const Measure again = floorOf(statements);
-        floor.seconds = std::min(floor.seconds, again.seconds);
-        floor.mb = std::max(floor.mb, again.mb);
-    }
-    Measure run{std::numeric_limits<double>::max(), 0};
-    for (auto _ : state) {
-        resetPeak();
-        QElapsedTimer clock;
-        clock.start();
-        work(state);
-        run.seconds = std::min(run.seconds, clock.nsecsElapsed() / 1e9);
-        run.mb = std::max(run.mb, peakMB());
-    }
+    const Measure floor = fastestFloor(int(state.max_iterations), [&] { return floorOf(statements); });
+    const Measure run = fastestRun(state, work);
     state.counters["floor_s"] = floor.seconds;
     state.counters["floor_MB"] = floor.mb;
     state.counters["peak_MB"] = run.mb;

@@ -16,6 +16,8 @@
 #include <QString>
 
 #include <benchmark/benchmark.h>
+#include <algorithm>
+#include <limits>
 #include <sqlite3.h>
 
 struct Statement
@@ -72,4 +74,34 @@ inline Measure floorOf(const QList<Statement> &statements)
     benchmark::DoNotOptimize(cells);
     sqlite3_close(handle);
     return m;
+}
+
+// The floor at its fastest of `runs` (memory at its highest), so that it is
+// not charged for a cold start.
+template<typename Floor>
+Measure fastestFloor(int runs, Floor floor)
+{
+    Measure best = floor();
+    for (int i = 1; i < runs; ++i) {
+        const Measure again = floor();
+        best.seconds = std::min(best.seconds, again.seconds);
+        best.mb = std::max(best.mb, again.mb);
+    }
+    return best;
+}
+
+// Each iteration of `work` timed; the fastest, and the highest peak memory.
+template<typename Work>
+Measure fastestRun(benchmark::State &state, Work work)
+{
+    Measure best{std::numeric_limits<double>::max(), 0};
+    for (auto _ : state) {
+        resetPeak();
+        QElapsedTimer clock;
+        clock.start();
+        work(state);
+        best.seconds = std::min(best.seconds, clock.nsecsElapsed() / 1e9);
+        best.mb = std::max(best.mb, peakMB());
+    }
+    return best;
 }
