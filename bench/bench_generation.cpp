@@ -55,8 +55,13 @@ void seedServices(const Database &db)
     Query serv(db, "INSERT INTO tbServicos (Doc, Fornecedor, Secretaria, Historico, Tipo, Inss, Iss, BaseIR, "
                    "BaseInss, Setor, Programa) VALUES (:d, :f, '000101', 'SERVICO', 'SERVIÇOS', 11, 5, 100, 100, "
                    "'NO SETOR DE OBRAS', '000001')");
+    // The history data set has the department and the suppliers already,
+    // registered without CNPJ or CPF: give them theirs, as the floor reads.
+    db.exec("UPDATE tbSec SET CNPJ = '11.222.333/0001-81' WHERE COD = '000101'");
+    Query cpf(db, "UPDATE tbForn SET CPF = :cpf WHERE CODIGO = :c");
     for (int i = 1; i <= BatchSize; ++i) {
         forn.bind("c", code(i)).bind("n", QStringLiteral("FORNECEDOR %1").arg(i)).bind("cpf", cpfOf(i)).exec();
+        cpf.bind("c", code(i)).bind("cpf", cpfOf(i)).exec();
         serv.bind("d", code(i)).bind("f", code(i)).exec();
     }
     db.exec("UPDATE tbCod SET Rec = '000000'");

@@ -46,17 +46,23 @@ QString MonthKey::lockName() const
                                               cpf.isEmpty() ? QStringLiteral("forn:") + fornecedor : cpf);
 }
 
-QString MonthLookBack::statement()
+QString MonthLookBack::statement(Seek seek)
 {
-    // Served by ixRecibos_FonteCpfData (CnpjFonte, CpfForn, Data).
-    return QStringLiteral(
+    const QString columns = QStringLiteral(
         "SELECT r.Cod, r.Total, COALESCE(r.BaseIR, (SELECT s.BaseIR FROM tbServicos s WHERE s.Doc = r.Serv), 100), "
-        "r.Irrf, r.Inss, r.Encargos FROM tbRecibos r "
-        "WHERE r.CnpjFonte = :CN AND r.CpfForn = :CP AND r.Data >= :DI AND r.Data <= :DF "
-        "AND (:CN2 <> '' OR r.Secretaria = :SE) AND (:CP2 <> '' OR r.Forn = :FO)");
+        "r.Irrf, r.Inss, r.Encargos FROM tbRecibos r ");
+    // Served by ixRecibos_FonteCpfData (CnpjFonte, CpfForn, Data)...
+    if (seek == Seek::ByCpf)
+        return columns + QStringLiteral("WHERE r.CnpjFonte = :CN AND r.CpfForn = :CP AND r.Data >= :DI AND r.Data <= :DF "
+                                        "AND (:CN2 <> '' OR r.Secretaria = :SE)");
+    // ... and by ixRecibos_FornData (Forn, Data); the "|| ''" keeps the
+    // engine off the other index, where every CPF-less receipt of the month
+    // would be read.
+    return columns + QStringLiteral("WHERE r.Forn = :FO AND r.Data >= :DI AND r.Data <= :DF AND r.CpfForn || '' = '' "
+                                    "AND r.CnpjFonte || '' = :CN AND (:CN2 <> '' OR r.Secretaria = :SE)");
 }
 
-MonthLookBack::MonthLookBack(const Database &db) : m_query(db, statement())
+MonthLookBack::MonthLookBack(const Database &db) : m_db(db), m_byCpf(db, statement(Seek::ByCpf))
 {
 }
 
@@ -64,34 +70,38 @@ MonthSums MonthLookBack::sums(const MonthKey &key, QDate data)
 {
     MonthSums sums;
     const QDate first(data.year(), data.month(), 1);
-    m_query.bind(QStringLiteral("CN"), key.cnpj)
+    if (key.cpf.isEmpty() && !m_bySupplier)
+        m_bySupplier = std::make_unique<Query>(m_db, statement(Seek::BySupplier));
+    Query &query = key.cpf.isEmpty() ? *m_bySupplier : m_byCpf;
+    query.bind(QStringLiteral("CN"), key.cnpj)
         .bind(QStringLiteral("CN2"), key.cnpj)
-        .bind(QStringLiteral("CP"), key.cpf)
-        .bind(QStringLiteral("CP2"), key.cpf)
         .bind(QStringLiteral("SE"), key.secretaria)
-        .bind(QStringLiteral("FO"), key.fornecedor)
         .bind(QStringLiteral("DI"), first)
         .bind(QStringLiteral("DF"), first.addDays(first.daysInMonth() - 1));
+    if (key.cpf.isEmpty())
+        query.bind(QStringLiteral("FO"), key.fornecedor);
+    else
+        query.bind(QStringLiteral("CP"), key.cpf);
     try {
-        m_query.exec();
-        while (m_query.next()) {
-            const QString code = m_query.value(0).toString();
-            Decimal base = addable(m_query.value(1), code, "Total") * addable(m_query.value(2), code, "BaseIR").percent();
+        query.exec();
+        while (query.next()) {
+            const QString code = query.value(0).toString();
+            Decimal base = addable(query.value(1), code, "Total") * addable(query.value(2), code, "BaseIR").percent();
             // A landlord's charges come out of the rent's base.
-            if (!m_query.value(5).isNull())
-                base -= addable(m_query.value(5), code, "Encargos");
+            if (!query.value(5).isNull())
+                base -= addable(query.value(5), code, "Encargos");
             sums.AcumBaseIR += std::max(base, Decimal());
-            sums.AcumIRRF += addable(m_query.value(3), code, "Irrf");
-            sums.AcumINSS += addable(m_query.value(4), code, "Inss");
+            sums.AcumIRRF += addable(query.value(3), code, "Irrf");
+            sums.AcumINSS += addable(query.value(4), code, "Inss");
         }
     } catch (const DbError &error) {
-        m_query.finish();
+        query.finish();
         if (error.kind() != DbError::Kind::Other)
             throw;
         throw DbError(QStringLiteral("Não foi possível somar os recibos do mês deste fornecedor: %1").arg(error.message()),
                       error.kind(), error.details());
     }
-    m_query.finish();
+    query.finish();
     return sums;
 }
 

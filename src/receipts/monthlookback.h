@@ -6,6 +6,8 @@
 #include <QDate>
 #include <QString>
 
+#include <memory>
+
 class Database;
 
 // Whose month a receipt belongs to: the payments of one paying source (a
@@ -49,12 +51,17 @@ public:
     // it could not see.
     MonthSums sums(const MonthKey &key, QDate data);
 
-    // The statement, parameters :CN, :CP, :DI, :DF (and :CN2, :CP2, :SE, :FO
-    // for the department or supplier alone).
-    static QString statement();
+    // The statement, parameters :CN, :CP, :DI, :DF (and :CN2, :SE for the
+    // department alone, :FO for the supplier alone). A beneficiary with a CPF
+    // is sought by paying source and CPF; one without by the supplier's code,
+    // so that the month's other CPF-less receipts are never read.
+    enum class Seek { ByCpf, BySupplier };
+    static QString statement(Seek seek = Seek::ByCpf);
 
 private:
-    Query m_query;
+    const Database &m_db;
+    Query m_byCpf;
+    std::unique_ptr<Query> m_bySupplier; // prepared when first needed
 };
 
 // The key of a supplier paid by a department, as they are registered now.

@@ -111,6 +111,7 @@ private Q_SLOTS:
     void unreadableLookBackStops();
     void missingParameterRowPropagates();
     void amountTooLargeForWordsRefused();
+    void lookBackUsesItsIndex_data();
     void lookBackUsesItsIndex();
 };
 
@@ -272,19 +273,41 @@ void TstTaxCalculator::amountTooLargeForWordsRefused()
     }
 }
 
+void TstTaxCalculator::lookBackUsesItsIndex_data()
+{
+    QTest::addColumn<int>("seek");
+    QTest::addColumn<QString>("cnpj");
+    QTest::addColumn<QString>("cpf");
+    QTest::addColumn<QString>("plan");
+    const QString byCpf = QStringLiteral("USING INDEX ixRecibos_FonteCpfData (CnpjFonte=? AND CpfForn=? AND Data>? AND Data<?)");
+    const QString bySupplier = QStringLiteral("USING INDEX ixRecibos_FornData (Forn=? AND Data>? AND Data<?)");
+    QTest::newRow("source and person") << int(MonthLookBack::Seek::ByCpf) << "11222333000181" << "52998224744" << byCpf;
+    QTest::newRow("department alone") << int(MonthLookBack::Seek::ByCpf) << "" << "52998224744" << byCpf;
+    QTest::newRow("supplier alone") << int(MonthLookBack::Seek::BySupplier) << "11222333000181" << "" << bySupplier;
+    QTest::newRow("neither") << int(MonthLookBack::Seek::BySupplier) << "" << "" << bySupplier;
+}
+
 void TstTaxCalculator::lookBackUsesItsIndex()
 {
     if (onServer())
         QSKIP("SQLite's query plan");
+    QFETCH(int, seek);
+    QFETCH(QString, cnpj);
+    QFETCH(QString, cpf);
+    QFETCH(QString, plan);
     TempDatabase t;
-    Query plan(*t.db, QStringLiteral("EXPLAIN QUERY PLAN ") + MonthLookBack::statement());
-    plan.bind("CN", "11222333000181").bind("CN2", "11222333000181").bind("CP", "52998224744").bind("CP2", "52998224744")
-        .bind("SE", "000001").bind("FO", "000001").bind("DI", "2007-03-01").bind("DF", "2007-03-31").exec();
+    const auto kind = MonthLookBack::Seek(seek);
+    Query explain(*t.db, QStringLiteral("EXPLAIN QUERY PLAN ") + MonthLookBack::statement(kind));
+    explain.bind("CN", cnpj).bind("CN2", cnpj).bind("SE", "000001").bind("DI", "2007-03-01").bind("DF", "2007-03-31");
+    if (kind == MonthLookBack::Seek::ByCpf)
+        explain.bind("CP", cpf);
+    else
+        explain.bind("FO", "000001");
+    explain.exec();
     QString detail;
-    while (plan.next())
-        detail += plan.value(QStringLiteral("detail")).toString() + u'\n';
-    QVERIFY2(detail.contains(QStringLiteral("USING INDEX ixRecibos_FonteCpfData (CnpjFonte=? AND CpfForn=? AND Data>? AND Data<?)")),
-             qPrintable(detail));
+    while (explain.next())
+        detail += explain.value(QStringLiteral("detail")).toString() + u'\n';
+    QVERIFY2(detail.contains(plan), qPrintable(detail));
 }
 
 QTEST_GUILESS_MAIN(TstTaxCalculator)
