@@ -189,10 +189,15 @@ void TstCli::reportRefusesBadArguments()
     QVERIFY(!QFile::exists(out));
 }
 
+// A report opens the database for reading only: the file and its folder are
+// as they were (no journal, no WAL files left beside it, the journal mode an
+// older version left kept), and it runs where the folder cannot be written
+// (a read-only share; the permission holds only for a user other than root,
+// the folder's listing for every user).
 void TstCli::reportsOnlyReadTheDatabase()
 {
     if (onServer())
-        QSKIP("a file in a read-only folder");
+        QSKIP("an SQLite file and its folder");
     TempDatabase t;
     seedReceipts(*t.db);
     t.db.reset();
@@ -202,12 +207,20 @@ void TstCli::reportsOnlyReadTheDatabase()
         QVERIFY(shell.waitForFinished());
     }
     const auto fileBytes = [&] { QFile f(t.path); f.open(QIODevice::ReadOnly); return f.readAll(); };
+    const auto listing = [&] { return QDir(t.dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System); };
     const QByteArray before = fileBytes();
+    const QStringList filesBefore = listing();
+    QTemporaryDir out;
+    QFile folder(t.dir.path());
+    const QFile::Permissions writable = folder.permissions();
+    QVERIFY(folder.setPermissions(QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup));
     const Result r = cli({"report", "servicos", "--database", t.path, "--de", "01/03/2026", "--ate", "31/03/2026",
-                          "--csv", t.dir.filePath("r.csv")});
+                          "--csv", out.filePath("r.csv")});
+    folder.setPermissions(writable);
     QVERIFY2(r.status == 0, qPrintable(r.err));
+    QVERIFY(QFile(out.filePath("r.csv")).size() > 0);
     QCOMPARE(fileBytes(), before);
-    QVERIFY(!QFile::exists(t.path + "-wal"));
+    QCOMPARE(listing(), filesBefore);
     QProcess shell;
     shell.start("sqlite3", {t.path, "PRAGMA journal_mode"});
     QVERIFY(shell.waitForFinished());

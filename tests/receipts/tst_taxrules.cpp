@@ -7,8 +7,10 @@
 #include <QTest>
 
 // The IRRF rules on top of the table: month INSS, simplified discount, the
-// 2026 reduction, the minimum and the net that never goes negative. Every
-// case runs on a new database, that is with the values in force in 2026
+// 2026 reduction, the minimum and the net that never goes negative. Single
+// receipts are computed on values (the law's rule sets and the month's sums);
+// the rows marked `stored`, and every month of receipts, also run end to end
+// on a new database, that is with the values in force in 2026
 // (INSS ceiling 932.31, 189.59 per dependant, the table from May 2025,
 // InssMes 1, DescSimp 607.20, RedIsento 5000.00, RedLimite 7350.00,
 // RedA 978.62, RedB 0.133145, MinIRRF 10.00), changed only where a row says
@@ -41,6 +43,7 @@ struct Single
     QString inss;
     QString irrf;
     QString liquido;
+    bool stored = false; // also computed from a database holding the earlier receipts
 };
 
 struct Month
@@ -50,6 +53,32 @@ struct Month
     QStringList receipts;
     QStringList expected; // "Inss Irrf" of each
 };
+
+// The law's rule sets with the row's assignments made in every set, as
+// setTaxParameters makes them in a database.
+TaxRuleSets lawWith(const QString &assignments)
+{
+    QVector<TaxRuleSet> sets = TaxRuleSets::law().sets();
+    for (const QString &a : assignments.split(u' ', Qt::SkipEmptyParts)) {
+        const QString name = a.section(u'=', 0, 0);
+        const Decimal value = Decimal::fromDouble(a.section(u'=', 1).toDouble());
+        for (TaxRuleSet &set : sets) {
+            TaxParameters &p = set.parameters;
+            const QHash<QString, Decimal *> fields{
+                {"Inss", &p.inssCeiling},       {"Dep", &p.dependantDeduction}, {"DescSimp", &p.simplifiedDiscount},
+                {"RedIsento", &p.reductionExempt}, {"RedLimite", &p.reductionLimit}, {"RedA", &p.reductionA},
+                {"RedB", &p.reductionB},        {"RedMax", &p.reductionMax},    {"MinIRRF", &p.minimumIrrf},
+                {"Sest", &p.sest},              {"Senat", &p.senat}};
+            if (name == QLatin1String("InssMes"))
+                p.monthInss = !value.isZero();
+            else if (Decimal *field = fields.value(name))
+                *field = value;
+            else
+                qFatal("unknown tax parameter %s", qPrintable(name));
+        }
+    }
+    return TaxRuleSets(sets);
+}
 
 } // namespace
 
@@ -77,11 +106,11 @@ void TstTaxRules::oneReceipt_data()
     QTest::newRow("published 5,000.00: exempt")
         << Single{.valor = "5000.00", .inss = "550.00", .irrf = "0.00", .liquido = "4450.00"};
     QTest::newRow("published 6,000.00: reduced")
-        << Single{.valor = "6000.00", .inss = "660.00", .irrf = "380.02", .liquido = "4959.98"};
+        << Single{.valor = "6000.00", .inss = "660.00", .irrf = "380.02", .liquido = "4959.98", .stored = true};
     QTest::newRow("published 8,000.00: above the limit, table only")
         << Single{.valor = "8000.00", .inss = "880.00", .irrf = "1049.27", .liquido = "6070.73"};
     QTest::newRow("Receita example 4: 562.63 less 179.75")
-        << Single{.parameters = "Inss=649.60", .valor = "6000.00", .inss = "649.60", .irrf = "382.88", .liquido = "4967.52"};
+        << Single{.parameters = "Inss=649.60", .valor = "6000.00", .inss = "649.60", .irrf = "382.88", .liquido = "4967.52", .stored = true};
     QTest::newRow("example 4 with RedLimite 0: the table's 562.63")
         << Single{.parameters = "Inss=649.60 RedLimite=0", .valor = "6000.00", .inss = "649.60", .irrf = "562.63",
                   .liquido = "4787.77"};
@@ -138,7 +167,7 @@ void TstTaxRules::oneReceipt_data()
                   .liquido = "5605.46"};
     QTest::newRow("rent less the landlord's charges")
         << Single{.valor = "6500.00", .tipo = ReceiptKind::AluguelDeImoveis, .encargos = "500.00", .inss = "0.00",
-                  .irrf = "394.54", .liquido = "6105.46"};
+                  .irrf = "394.54", .liquido = "6105.46", .stored = true};
     QTest::newRow("charges above the rent leave no base")
         << Single{.valor = "3000.00", .tipo = ReceiptKind::AluguelDeImoveis, .encargos = "3500.00", .inss = "0.00",
                   .irrf = "0.00", .liquido = "3000.00"};
@@ -147,7 +176,7 @@ void TstTaxRules::oneReceipt_data()
     QTest::newRow("a centavo after an old rent that withheld nothing: capped, then waived")
         << Single{.earlier = {rent}, .valor = "0.01", .inss = "0.00", .irrf = "0.00", .liquido = "0.01"};
     QTest::newRow("10.00 after an old rent: 8.90 capped, then waived")
-        << Single{.earlier = {rent}, .valor = "10.00", .inss = "1.10", .irrf = "0.00", .liquido = "8.90"};
+        << Single{.earlier = {rent}, .valor = "10.00", .inss = "1.10", .irrf = "0.00", .liquido = "8.90", .stored = true};
     QTest::newRow("a centavo after rent with every rule at zero")
         << Single{.parameters = Off, .earlier = {rent}, .valor = "0.01", .inss = "0.00", .irrf = "0.01", .liquido = "0.00"};
     QTest::newRow("the net limit leaves INSS and ISS whole")
@@ -160,6 +189,33 @@ void TstTaxRules::oneReceipt_data()
 void TstTaxRules::oneReceipt()
 {
     QFETCH(Single, s);
+    PrintListEntry e;
+    e.CodForn = e.CodSec = QStringLiteral("000001");
+    e.Valor = money(s.valor);
+    e.data = QDate(2026, 3, 20);
+    e.Dep = s.dep;
+    e.BaseInss = s.baseInss;
+    e.Inss = 11;
+    e.ISS = s.iss;
+    e.BaseIR = 100;
+    e.Tipo = s.tipo;
+    if (!s.encargos.isEmpty())
+        e.Encargos = money(s.encargos);
+    MonthSums sums;
+    for (const QString &line : s.earlier) {
+        const QStringList f = line.split(u' ');
+        sums.AcumBaseIR += Decimal::fromDouble(f[1].toDouble());
+        sums.AcumINSS += Decimal::fromDouble(f[2].toDouble());
+        sums.AcumIRRF += Decimal::fromDouble(f[3].toDouble());
+    }
+
+    const ReceiptTaxes taxes = TaxCalculator(lawWith(s.parameters)).compute(e, sums);
+    QCOMPARE(MoneyFormat::plain(taxes.Inss), s.inss);
+    QCOMPARE(MoneyFormat::plain(taxes.Irrf), s.irrf);
+    QCOMPARE(MoneyFormat::plain(taxes.Liquido), s.liquido);
+    if (!s.stored)
+        return;
+
     TempDatabase t;
     const Database &db = *t.db;
     setTaxParameters(db, s.parameters);
@@ -174,23 +230,10 @@ void TstTaxRules::oneReceipt()
             .bind("total", f[1].toDouble()).bind("inss", f[2].toDouble()).bind("irrf", f[3].toDouble())
             .exec();
     }
-    PrintListEntry e;
-    e.CodForn = e.CodSec = QStringLiteral("000001");
-    e.Valor = money(s.valor);
-    e.data = QDate(2026, 3, 20);
-    e.Dep = s.dep;
-    e.BaseInss = s.baseInss;
-    e.Inss = 11;
-    e.ISS = s.iss;
-    e.BaseIR = 100;
-    e.Tipo = s.tipo;
-    if (!s.encargos.isEmpty())
-        e.Encargos = money(s.encargos);
-
-    const ReceiptTaxes taxes = TaxCalculator::computeFor(db, e);
-    QCOMPARE(MoneyFormat::plain(taxes.Inss), s.inss);
-    QCOMPARE(MoneyFormat::plain(taxes.Irrf), s.irrf);
-    QCOMPARE(MoneyFormat::plain(taxes.Liquido), s.liquido);
+    const ReceiptTaxes stored = TaxCalculator::computeFor(db, e);
+    QCOMPARE(MoneyFormat::plain(stored.Inss), s.inss);
+    QCOMPARE(MoneyFormat::plain(stored.Irrf), s.irrf);
+    QCOMPARE(MoneyFormat::plain(stored.Liquido), s.liquido);
 }
 
 void TstTaxRules::monthOfReceipts_data()
