@@ -22,7 +22,7 @@ PayingSourcesDialog::PayingSourcesDialog(const Database &db, Prompter &prompter,
     : WorkingDialog(parent), m_db(db), m_prompter(prompter)
 {
     setObjectName(QStringLiteral("payingSourcesDialog"));
-    setWindowTitle(QStringLiteral("Fontes Pagadoras"));
+    setWindowTitle(QStringLiteral("Zelvarin - Fontes Pagadoras"));
 
     sourcesGrid = new QTableWidget(0, 3, this);
     sourcesGrid->setObjectName(QStringLiteral("sourcesGrid"));
