@@ -35,6 +35,8 @@ private Q_SLOTS:
     void servicesTypedCodeIsPadded();
     void servicesUnknownCodeOpensItsList_data();
     void servicesUnknownCodeOpensItsList();
+    void servicesNameTypedAsCodeOpensTheListOnIt_data();
+    void servicesNameTypedAsCodeOpensTheListOnIt();
     void servicesSearches_data();
     void servicesSearches();
     void servicesNewRecordAndFieldKeys();
@@ -351,6 +353,41 @@ void TstRegistries::servicesUnknownCodeOpensItsList_data()
     QTest::newRow("department chosen from the list") << "departmentEdit" << "departmentEdit" << "Secretaria" << "Listagem de Secretarias" << true << "000090" << "sectorEdit";
     QTest::newRow("classification, leaving a rate") << "classificationEdit" << "inssRateEdit" << "Programa" << "Listagem de Programas" << false << "000009" << "classificationEdit";
     QTest::newRow("classification chosen") << "classificationEdit" << "classificationEdit" << "Programa" << "Listagem de Programas" << true << "000001" << "supplierEdit";
+}
+
+void TstRegistries::servicesNameTypedAsCodeOpensTheListOnIt_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("code");
+    QTest::newRow("supplier without accent") << "supplierEdit" << "joao" << "000009";
+    QTest::newRow("supplier, first letters") << "supplierEdit" << "bru" << "000008";
+    QTest::newRow("department without accent") << "departmentEdit" << "agua" << "000091";
+}
+
+void TstRegistries::servicesNameTypedAsCodeOpensTheListOnIt()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, typed);
+    QFETCH(QString, code);
+    TempDatabase t;
+    seed(*t.db);
+    Query(*t.db, "INSERT INTO tbForn (CODIGO, NOME) VALUES ('000009', 'JOÃO')").exec();
+    Query(*t.db, "INSERT INTO tbSec (COD, DESCRICAO) VALUES ('000091', 'ÁGUA')").exec();
+    ScriptedPrompter p;
+    ServiceWindow w(*t.db, p);
+    QString offered;
+    w.runList = [&](SearchList &l) {
+        offered = l.qrPadrao().value(l.currentRow(), l.qrPadrao().setup().codeField).toString();
+        l.confirmChoice();
+        return l.result();
+    };
+    QVERIFY(showActive(w));
+    press(w, Qt::Key_F2);
+    typeInto(w.findChild<QLineEdit *>(control), typed);
+    press(w, Qt::Key_Tab);
+    QCOMPARE(offered, code);
+    QCOMPARE(w.findChild<QLineEdit *>(control)->text(), code);
 }
 
 void TstRegistries::servicesUnknownCodeOpensItsList()

@@ -71,7 +71,7 @@ void TstIncomeStatementWindow::sourcesAreNamedPerCnpj()
     ScriptedPrompter p;
     IncomeStatementWindow w(db, p);
     QStringList titles, rows;
-    QList<int> answers; // to "Gravar as alterações?" on closing
+    QList<int> answers; // to "Salvar as alterações?" on closing
     w.runDialog = [&](QDialog &d) {
         titles << d.windowTitle();
         auto *sources = dynamic_cast<PayingSourcesDialog *>(&d);
@@ -106,7 +106,8 @@ void TstIncomeStatementWindow::sourcesAreNamedPerCnpj()
     answers << Prompter::IdNo;
     w.sourcesButton->click();
     QCOMPARE(rows, QStringList{"12.345.678/0001-90|OBRAS, SAUDE|MUNICÍPIO DE TORVALINDA"});
-    QCOMPARE(p.texts(), QStringList{"Gravar as alterações?"});
+    QCOMPARE(p.texts(), QStringList{"Salvar as alterações?"});
+    QCOMPARE(p.boxes[0].buttons, Prompter::Buttons::YesNoCancel);
     QCOMPARE(PayingSourceStore::name(db, QStringLiteral("12345678000190")), QStringLiteral("MUNICÍPIO DE TORVALINDA"));
 
     // Yes stores it.

@@ -42,7 +42,7 @@ private Q_SLOTS:
     void refusedStoreIsToldInTheStatusBar();
     void shownTextsReadBackAndNonNumbersAreRefused();
     void typingWhileBrowsingStartsEditing();
-    void noFunctionKeysAndNoClosingWhileEditing();
+    void noFunctionKeysAndClosingWhileEditingAsks();
     void failedCodeLeavesTheCodeEmptySilently();
     void changedSetReachesOnlyReceiptsDatedInIt();
 };
@@ -614,7 +614,7 @@ void TstTaxWindows::typingWhileBrowsingStartsEditing()
     QCOMPARE(empty.codeEdit->text(), QString());
 }
 
-void TstTaxWindows::noFunctionKeysAndNoClosingWhileEditing()
+void TstTaxWindows::noFunctionKeysAndClosingWhileEditingAsks()
 {
     TempDatabase t;
     ScriptedPrompter p;
@@ -627,11 +627,15 @@ void TstTaxWindows::noFunctionKeysAndNoClosingWhileEditing()
     QVERIFY(w.isVisible());
     press(w, Qt::Key_N, Qt::AltModifier);
     QCOMPARE(w.tbRegras().state(), Table::State::Insert);
+    p.answers = {Prompter::IdCancel};
     QVERIFY(!w.close());
     QVERIFY(w.isVisible());
-    QVERIFY(p.boxes.isEmpty());
-    w.cancelButton->click();
+    QCOMPARE(p.texts(), QStringList{"Salvar as alterações?"});
+    QCOMPARE(p.boxes[0].buttons, Prompter::Buttons::YesNoCancel);
+    QCOMPARE(w.tbRegras().state(), Table::State::Insert);
+    p.answers = {Prompter::IdNo}; // Não: the new bracket is dropped and the window closes
     QVERIFY(w.close());
+    QVERIFY(!w.isVisible());
 }
 
 void TstTaxWindows::failedCodeLeavesTheCodeEmptySilently()

@@ -8,10 +8,13 @@
 #include "data/ui/dataentry.h"
 #include "dbcombobox.h"
 #include "fieldformats.h"
+#include "registries/searchlistmodel.h"
 #include "registries/searchlistsetup.h"
 #include "searchlists.h"
 
 #include <QGridLayout>
+
+#include <algorithm>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -170,11 +173,19 @@ void ServiceWindow::lookUp(QLineEdit *codeControl, const QString &field, const C
     const QVariant typed = m_table.value(field);
     if (typed.isNull() || typed.toString().isEmpty())
         return;
-    const QString code = StrCon::PadStr(typed.toString(), -6, u'0');
-    m_table.setValue(field, code);
-    reload(codeControl);
-    if (!lookup.exists(m_db, code)) {
+    // A name typed where the code goes opens the list on it ("joao": JOÃO).
+    const bool name = std::any_of(typed.toString().cbegin(), typed.toString().cend(), [](QChar c) { return c.isLetter(); });
+    const QString code = name ? typed.toString() : StrCon::PadStr(typed.toString(), -6, u'0');
+    if (!name) {
+        m_table.setValue(field, code);
+        reload(codeControl);
+    }
+    if (name || !lookup.exists(m_db, code)) {
         const std::unique_ptr<SearchList> list = makeList();
+        if (name) {
+            if (const int row = list->qrPadrao().find(code); row >= 0)
+                list->setCurrentRow(row);
+        }
         if (runList(*list) == QDialog::Accepted) {
             m_table.setValue(field, list->code());
             reload(codeControl);

@@ -312,7 +312,7 @@ void IncomeTaxBracketsWindow::saveRecord()
         codeEdit->setFocus(Qt::OtherFocusReason);
         return;
     }
-    if (m_prompter.message(QStringLiteral("Gravar as informações?"), QStringLiteral("?")) != Prompter::IdYes)
+    if (!m_saveAsked && m_prompter.message(QStringLiteral("Gravar as informações?"), QStringLiteral("?")) != Prompter::IdYes)
         return;
     // Receipts may have been issued in the set since the bracket was opened.
     if (!mayChange())
@@ -364,9 +364,12 @@ bool IncomeTaxBracketsWindow::canClose()
         return true;
     // The X or ESC while a bracket is being edited.
     switch (m_prompter.askSaveChanges()) {
-    case Prompter::IdYes:
+    case Prompter::IdYes: {
+        m_saveAsked = true; // "Sim" was the confirmation
+        const auto asked = qScopeGuard([this] { m_saveAsked = false; });
         saveRecord();
         return closeButton->isEnabled();
+    }
     case Prompter::IdNo:
         m_brackets.cancel();
         lockFields();
