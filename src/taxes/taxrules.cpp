@@ -112,21 +112,10 @@ TaxParameterProblem parametersProblem(const TaxParameters &p)
         return {QStringLiteral("Sest"), QStringLiteral("SEST e SENAT são percentuais da base de INSS: de 0 a 100")};
     if (p.senat > hundred)
         return {QStringLiteral("Senat"), QStringLiteral("SEST e SENAT são percentuais da base de INSS: de 0 a 100")};
-    if (p.reductionLimit.isZero())
-        return {}; // no reduction
-    if (p.reductionLimit < p.reductionExempt)
+    if (!p.reductionLimit.isZero() && p.reductionLimit < p.reductionExempt)
         return {QStringLiteral("RedLimite"),
                 QStringLiteral("\"Redução - limite\" (%1) não pode ser menor que \"Redução - isento até\" (%2)")
                     .arg(money(p.reductionLimit), money(p.reductionExempt))};
-    // Past the limit there is no reduction: at the limit it must have come
-    // down to nothing, or the tax would jump there.
-    const Decimal atLimit = p.reductionA - p.reductionB * p.reductionLimit;
-    if (atLimit > Decimal::fromCents(1))
-        return {QStringLiteral("RedA"),
-                QStringLiteral("Com \"Redução - parcela fixa\" %1 e \"Redução - fator da renda\" %2 a redução ainda é "
-                               "de %3 no \"Redução - limite\" (%4): ela deve chegar a zero no limite")
-                    .arg(money(p.reductionA), brazil.toString(p.reductionB.toDouble(), 'g', 10),
-                         money(atLimit), money(p.reductionLimit))};
     return {};
 }
 

@@ -68,9 +68,9 @@ inline QDate earliestRuleDate()
 
 // What is wrong with a rule set's parameters, named as the settings window
 // labels them: a negative value, SEST or SENAT above 100 %, a reduction limit
-// below the income exempt from it, a reduction that does not reach zero at its
-// limit. `column` is the parameter's column ("RedLimite"); both empty when the
-// parameters hold together.
+// below the income exempt from it (0 switches the reduction off). `column` is
+// the parameter's column ("RedLimite"); both empty when the parameters hold
+// together.
 struct TaxParameterProblem
 {
     QString column;

@@ -901,7 +901,10 @@ void TstCli::aFailedImportLeavesNoNewTarget()
     const QString target = onServer() ? newServerDatabase() : dir.filePath("novo.sqlite");
     const Result r = cli({"import", "--from", dir.filePath("antigos"), "--database", target});
     QCOMPARE(r.status, 1);
-    QVERIFY2(r.err.contains("não foi encontrado"), qPrintable(r.err));
+    // Every missing table named at once.
+    QVERIFY2(r.err.contains("tbForn.DB, tbSec.DB, tbServicos.DB, tbRecibos.DB, tbCod.DB, tbIR.db e tbuser.db não foram "
+                            "encontrados"),
+             qPrintable(r.err));
     if (onServer()) {
         // Nothing left, so the office can still copy its file there.
         QVERIFY(!Database::connect(target).hasTables());

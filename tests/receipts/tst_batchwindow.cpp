@@ -263,7 +263,8 @@ void TstBatchWindow::typedNameChoosesTheDepartment()
     QVERIFY(QTest::qWaitForWindowActive(&batch));
     QCOMPARE(batch.departmentBox->currentIndex(), -1); // the empty chooser
     batch.departmentBox->setFocus();
-    QTest::keyClicks(batch.departmentBox, typed);
+    for (const QChar c : typed) // as typed, accented letters included
+        QTest::sendKeyEvent(QTest::Click, batch.departmentBox, Qt::Key_unknown, QString(c), Qt::NoModifier);
     QCOMPARE(batch.departmentBox->currentIndex() < 0 ? QString() : batch.departmentBox->currentText(), chosen);
 }
 

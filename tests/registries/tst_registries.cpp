@@ -175,11 +175,6 @@ void TstRegistries::validationOrderAndMessages_data()
         << "inss" << QStringList{"redLimiteEdit=4000"}
         << "\"Redução - limite\" (R$\u00A04.000,00) não pode ser menor que \"Redução - isento até\" (R$\u00A05.000,00)"
         << "redLimiteEdit";
-    QTest::newRow("tax settings: a reduction still left at its limit")
-        << "inss" << QStringList{"redAEdit=1500"}
-        << "Com \"Redução - parcela fixa\" R$\u00A01.500,00 e \"Redução - fator da renda\" 0,133145 a redução ainda é de "
-           "R$\u00A0521,38 no \"Redução - limite\" (R$\u00A07.350,00): ela deve chegar a zero no limite"
-        << "redAEdit";
 }
 
 void TstRegistries::validationOrderAndMessages()
@@ -256,7 +251,7 @@ void TstRegistries::maskedFieldsRoundTrip_data()
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("shown");
     QTest::newRow("supplier CPF: digits") << "forn" << "cpfEdit" << "CPF" << "52998224725" << "52998224725" << "529.982.247-25";
-    QTest::newRow("supplier CPF partly typed") << "forn" << "cpfEdit" << "CPF" << "529" << "529" << "529.___.___-__";
+    QTest::newRow("supplier CEP partly typed") << "forn" << "cepEdit" << "CEP" << "013" << "013" << "01.3__-___";
     QTest::newRow("supplier registration date") << "forn" << "registeredEdit" << "Data" << "01022024" << "2024-02-01" << "01/02/2024";
     QTest::newRow("supplier date of birth") << "forn" << "birthEdit" << "Nascimento" << "17051980" << "1980-05-17" << "17/05/1980";
     QTest::newRow("supplier CEP: digits") << "forn" << "cepEdit" << "CEP" << "01310100" << "01310100" << "01.310-100";
@@ -265,7 +260,7 @@ void TstRegistries::maskedFieldsRoundTrip_data()
     QTest::newRow("supplier phone: eleven digits, punctuated") << "forn" << "phoneEdit" << "FONE" << "(11) 93210-5000" << "11932105000" << "(11) 93210-5000";
     QTest::newRow("supplier mobile: eleven digits") << "forn" << "mobileEdit" << "CEL" << "11987654321" << "11987654321" << "(11) 98765-4321";
     QTest::newRow("supplier city: forty characters") << "forn" << "cityEdit" << "CIDADE" << "SAO JOSE DOS CAMPOS DO ALTO DO RIO PARDO" << "SAO JOSE DOS CAMPOS DO ALTO DO RIO PARDO" << "SAO JOSE DOS CAMPOS DO ALTO DO RIO PARDO";
-    QTest::newRow("department CNPJ: punctuation typed") << "sec" << "cnpjEdit" << "CNPJ" << "18123456000190" << "18123456000190" << "18.123.456/0001-90";
+    QTest::newRow("department CNPJ: punctuation typed") << "sec" << "cnpjEdit" << "CNPJ" << "11222333000181" << "11222333000181" << "11.222.333/0001-81";
     QTest::newRow("department city: forty characters") << "sec" << "cityEdit" << "CIDADE" << "SAO JOSE DOS CAMPOS DO ALTO DO RIO PARDO" << "SAO JOSE DOS CAMPOS DO ALTO DO RIO PARDO" << "SAO JOSE DOS CAMPOS DO ALTO DO RIO PARDO";
     QTest::newRow("department CEP: digits") << "sec" << "cepEdit" << "CEP" << "01310100" << "01310100" << "01.310-100";
     QTest::newRow("department phone: digits") << "sec" << "phoneEdit" << "FONE" << "1132105000" << "1132105000" << "(11) 3210-5000";

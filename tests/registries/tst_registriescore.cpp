@@ -8,6 +8,7 @@
 #include "registries/searchlistmodel.h"
 #include "support/testsupport.h"
 #include "taxes/bracketformat.h"
+#include "taxes/taxrulestore.h"
 
 #include <QLocale>
 #include <QTest>
@@ -22,6 +23,7 @@ private Q_SLOTS:
     void numbersCheckedForTheFieldTheyAreIn_data();
     void numbersCheckedForTheFieldTheyAreIn();
     void classificationCodeNeverADepartments();
+    void taxSettingsRefuseInconsistentLimits();
     void maskMapsToQtWithOptionalDigits_data();
     void maskMapsToQtWithOptionalDigits();
     void maskRoundTrips_data();
@@ -127,6 +129,25 @@ void TstRegistriesCore::classificationCodeNeverADepartments()
     QCOMPARE(RecordChecks::classificationCodeProblem(*t.db, "000002"),
              QStringLiteral("O código 000002 já é da secretaria OBRAS: secretarias e classificações não repetem códigos"));
     QCOMPARE(RecordChecks::classificationCodeProblem(*t.db, "000003"), QString());
+}
+
+void TstRegistriesCore::taxSettingsRefuseInconsistentLimits()
+{
+    for (const TaxRuleSet &set : TaxRuleSets::law().sets())
+        QCOMPARE(parametersProblem(set.parameters).message, QString()); // the law's own sets hold together
+    TempDatabase t;
+    TaxRuleSet set = TaxRuleStore::load(*t.db).sets().last();
+    set.parameters.reductionLimit = Decimal::fromCents(400000); // below the 5.000,00 exempt
+    const TaxParameterProblem problem = parametersProblem(set.parameters);
+    QCOMPARE(problem.column, QStringLiteral("RedLimite"));
+    QCOMPARE(problem.message, QStringLiteral("\"Redução - limite\" (R$\u00A04.000,00) não pode ser menor que "
+                                             "\"Redução - isento até\" (R$\u00A05.000,00)"));
+    // The store refuses it too, whoever calls it.
+    QVERIFY_THROWS_EXCEPTION(DbError, TaxRuleStore::update(*t.db, set));
+    set.parameters.reductionLimit = Decimal();
+    QCOMPARE(parametersProblem(set.parameters).message, QString()); // 0: no reduction
+    set.parameters.sest = Decimal::fromCents(10001);
+    QCOMPARE(parametersProblem(set.parameters).column, QStringLiteral("Sest"));
 }
 
 void TstRegistriesCore::maskMapsToQtWithOptionalDigits_data()
