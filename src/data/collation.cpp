@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace Collation {
 
@@ -67,7 +68,50 @@ int collate(void *, int lengthA, const void *a, int lengthB, const void *b)
     return compareUtf8(lengthA, a, lengthB, b);
 }
 
+void appendUtf8(std::string &out, char32_t c)
+{
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+// ptbr_fold(text): the text as the collation compares it.
+void foldFunction(sqlite3_context *context, int, sqlite3_value **values)
+{
+    if (sqlite3_value_type(values[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    auto *p = sqlite3_value_text(values[0]);
+    const auto *end = p + sqlite3_value_bytes(values[0]);
+    std::string out;
+    out.reserve(size_t(end - p));
+    while (p < end)
+        appendUtf8(out, fold(next(p, end)));
+    sqlite3_result_text(context, out.data(), int(out.size()), SQLITE_TRANSIENT);
+}
+
 } // namespace
+
+QString folded(const QString &text)
+{
+    QString out = text;
+    for (QChar &c : out)
+        c = QChar(char16_t(fold(c.unicode())));
+    return out;
+}
 
 void install(const QSqlDatabase &db)
 {
@@ -79,8 +123,11 @@ void install(const QSqlDatabase &db)
 
 void install(sqlite3 *connection)
 {
-    if (connection)
-        sqlite3_create_collation_v2(connection, Name, SQLITE_UTF8, nullptr, &collate, nullptr);
+    if (!connection)
+        return;
+    sqlite3_create_collation_v2(connection, Name, SQLITE_UTF8, nullptr, &collate, nullptr);
+    sqlite3_create_function_v2(connection, FoldFunction, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                               &foldFunction, nullptr, nullptr, nullptr);
 }
 
 } // namespace Collation

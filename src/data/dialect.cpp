@@ -1,5 +1,7 @@
 #include "dialect.h"
 
+#include "collation.h"
+
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
@@ -151,6 +153,26 @@ QString translate(Engine engine, const QString &sql)
     if (OrderItems *o = item())
         closeItem(out, *o);
     return out;
+}
+
+QString folded(Engine engine, const QString &expression)
+{
+    if (engine != Engine::PostgreSQL)
+        return QStringLiteral("%1(%2)").arg(QLatin1String(Collation::FoldFunction), expression);
+    // The same letters as the collation's fold, in a form that needs no
+    // function on the server; upper() then takes the plain letters.
+    static const auto letters = [] {
+        QString from, to;
+        for (char16_t c = 0xC0; c <= 0xFF; ++c) {
+            const QString f = Collation::folded(QString(QChar(c)));
+            if (f != QString(QChar(c)) && f.at(0) != u'\'') {
+                from += QChar(c);
+                to += f;
+            }
+        }
+        return std::pair{from, to};
+    }();
+    return QStringLiteral("upper(translate(%1, '%2', '%3'))").arg(expression, letters.first, letters.second);
 }
 
 QStringList beforeSchema(Engine engine)

@@ -26,6 +26,10 @@ QString translate(Engine engine, const QString &sql);
 QString createTable(Engine engine, const QString &statement);
 // The type a column added to an existing table is declared with.
 QString columnType(Engine engine, const QString &table, const QString &column, const QString &declared);
+// A text expression folded as Collation::folded() folds a text: base letters
+// in upper case, for a search that ignores accents and case.
+QString folded(Engine engine, const QString &expression);
+
 // Statements that must run before the schema (the PTBR collation).
 QStringList beforeSchema(Engine engine);
 

@@ -25,3 +25,9 @@ int Prompter::askDefaultNo(const QString &text)
 {
     return showBox(QStringLiteral("Atenção"), text, Icon::Question, Buttons::YesNoDefaultNo);
 }
+
+int Prompter::askSaveChanges()
+{
+    return showBox(QStringLiteral("Atenção"), QStringLiteral("Salvar as alterações?"), Icon::Question,
+                   Buttons::YesNoCancel);
+}

@@ -8,14 +8,15 @@ class Prompter
 {
 public:
     enum class Icon { None, Information, Question, Stop };
-    enum class Buttons { Ok, YesNo, YesNoDefaultNo };
+    enum class Buttons { Ok, YesNo, YesNoDefaultNo, YesNoCancel };
     static constexpr int IdOk = 1;
+    static constexpr int IdCancel = 2;
     static constexpr int IdYes = 6;
     static constexpr int IdNo = 7;
 
     virtual ~Prompter() = default;
 
-    // Shows a modal box; returns IdOk, IdYes or IdNo.
+    // Shows a modal box; returns IdOk, IdYes, IdNo or (YesNoCancel) IdCancel.
     virtual int showBox(const QString &caption, const QString &text, Icon icon, Buttons buttons) = 0;
     // A modal text prompt; false when abandoned. `value` holds the default on entry.
     virtual bool inputQuery(const QString &caption, const QString &prompt, QString &value) = 0;
@@ -30,4 +31,7 @@ public:
     // A yes/no question whose default answer is No, for what cannot be undone
     // or loses work; returns 6 or 7.
     int askDefaultNo(const QString &text);
+    // "Salvar as alterações?" when a window with a record being edited is
+    // closed: IdYes saves, IdNo discards, IdCancel keeps the window open.
+    int askSaveChanges();
 };

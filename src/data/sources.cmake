@@ -31,6 +31,7 @@ target_sources(zelvarin_widgets PRIVATE
   data/ui/databinder.cpp data/ui/databinder.h
   data/ui/dbnavigator.cpp data/ui/dbnavigator.h
   data/ui/errorguard.cpp data/ui/errorguard.h
+  data/ui/foldedkeysearch.cpp data/ui/foldedkeysearch.h
   data/ui/messageboxprompter.cpp data/ui/messageboxprompter.h
   data/ui/rowshading.cpp data/ui/rowshading.h
   data/ui/windowframe.cpp data/ui/windowframe.h

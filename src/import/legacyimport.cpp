@@ -175,6 +175,7 @@ Summary Importer::run()
 
     // Every file is opened, and its header checked, before anything is stored.
     std::vector<Opened> opened;
+    QStringList missing; // every one named at once, so one copy fixes them all
     for (const Source &source : Sources) {
         const QString path = findTable(folder, QString::fromLatin1(source.file));
         if (path.isEmpty()) {
@@ -183,12 +184,19 @@ Summary Importer::run()
                                        .arg(QLatin1String(source.file));
                 continue;
             }
-            throw DbError(QStringLiteral("%1 não foi encontrado em %2. Nada foi importado.")
-                              .arg(QLatin1String(source.file), QDir::toNativeSeparators(folder)));
+            missing << QLatin1String(source.file);
+            continue;
         }
         opened.push_back({&source, std::make_unique<ParadoxTable>(path)});
         m_total += opened.back().table->recordCount();
     }
+    if (missing.size() == 1)
+        throw DbError(QStringLiteral("%1 não foi encontrado em %2. Nada foi importado.")
+                          .arg(missing.first(), QDir::toNativeSeparators(folder)));
+    if (!missing.isEmpty())
+        throw DbError(QStringLiteral("%1 e %2 não foram encontrados em %3. Nada foi importado.")
+                          .arg(missing.mid(0, missing.size() - 1).join(QStringLiteral(", ")), missing.last(),
+                               QDir::toNativeSeparators(folder)));
 
     Transaction tx(m_db);
     refuseOccupiedTarget();
@@ -245,7 +253,10 @@ void Importer::refuseOccupiedTarget()
     }
     if (!held.isEmpty())
         throw TargetNotEmpty(QStringLiteral("O banco de dados de destino já tem %1. A importação só grava num banco novo. "
-                                            "Nada foi importado.")
+                                            "Nada foi importado.\n\nPara criar um banco novo e importar nele, use na linha "
+                                            "de comando: zelvarin-cli import --from PASTA --database ARQUIVO-NOVO.sqlite "
+                                            "(o arquivo é criado). Ou aponte BDRecibos, em aliases.conf, para um arquivo que "
+                                            "ainda não existe e abra o programa: ele oferece criar ali um banco vazio.")
                                  .arg(held.join(QStringLiteral(", "))));
 }
 

@@ -5,6 +5,7 @@
 #include "data/query.h"
 #include "data/strcon.h"
 #include "data/textcheck.h"
+#include "receipts/receiptchecks.h"
 #include "receipts/amountinwords.h"
 #include "receipts/receiptkind.h"
 #include "registries/servicerules.h"
@@ -215,6 +216,10 @@ Result read(const Database &db, const QString &kind, const QString &department, 
         const QString competencia = f[3].trimmed().toUpper();
         if (competencia.size() > 40) {
             refuse(QStringLiteral("a competência tem mais de 40 caracteres"));
+            ok = false;
+        }
+        if (!ReceiptChecks::competenceProblem(competencia).isEmpty()) {
+            refuse(QStringLiteral("a competência não diz o mês: informe-o depois de \"%1\"").arg(ReceiptChecks::CompetencePrefix));
             ok = false;
         }
         if (const QChar c = StrCon::NonLatin1(competencia); !c.isNull()) {

@@ -4,6 +4,7 @@ target_sources(zelvarin_core PRIVATE
   receipts/amountinwords.cpp receipts/amountinwords.h
   receipts/monthlookback.cpp receipts/monthlookback.h
   receipts/receiptaudit.cpp receipts/receiptaudit.h
+  receipts/receiptchecks.cpp receipts/receiptchecks.h
   receipts/printlistentry.h
   receipts/receiptkind.h
   receipts/receiptgenerator.cpp receipts/receiptgenerator.h

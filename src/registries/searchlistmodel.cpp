@@ -3,9 +3,12 @@
 #include "data/database.h"
 #include "data/dberror.h"
 #include "data/query.h"
-#include "data/strcon.h"
+#include "data/collation.h"
+#include "data/dialect.h"
+#include "data/structurecheck.h"
 #include "entrymask.h"
 
+#include <QRegularExpression>
 #include <QSqlRecord>
 
 namespace {
@@ -17,6 +20,13 @@ constexpr int MaxCachedPages = 64;
 QString unindexed(const Database &db, const QString &order)
 {
     return Dialect::unindexed(db.engine(), order);
+}
+
+// Digits with or without the marks of a CPF, CNPJ or CEP ("529.982.247-25").
+bool isNumberText(const QString &text)
+{
+    static const QRegularExpression number(QStringLiteral("^[0-9][0-9./ -]*$"));
+    return number.match(text.trimmed()).hasMatch();
 }
 
 QString likePattern(QString text)
@@ -229,13 +239,19 @@ int SearchListModel::find(const QString &text) const
         return -1;
     const QString order = m_setup.orderBy;
     const QString tie = m_setup.tiebreak;
+    // "529.982" and "52998" find the same CPF: a text of digits and the
+    // number's marks is compared by its digits.
+    const bool number = isNumberText(text);
+    const QString typed = number ? QString(text).remove(QRegularExpression(QStringLiteral("[^0-9]")))
+                                 : Collation::folded(text);
     for (const QString &field : m_setup.searchFields) {
+        const QString compared = number ? digitsOf(field) : Dialect::folded(m_db.engine(), field);
         // "+" keeps the order's index out: one pass over the rows beats
         // walking the index and reading each row it points to.
-        Query first(m_db, QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 LIKE :a ESCAPE '\\' OR %4 LIKE :b ESCAPE '\\' "
+        Query first(m_db, QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 LIKE :a ESCAPE '\\' "
                                          "ORDER BY %5, %2 LIMIT 1")
-                              .arg(order, tie, m_setup.from, field, unindexed(m_db, order)));
-        first.bind(QStringLiteral("a"), likePattern(text)).bind(QStringLiteral("b"), likePattern(StrCon::Upper(text))).exec();
+                              .arg(order, tie, m_setup.from, compared, unindexed(m_db, order)));
+        first.bind(QStringLiteral("a"), likePattern(typed)).exec();
         if (first.next())
             return position(first.value(0), first.value(1));
     }

@@ -31,8 +31,10 @@ public:
     // Any field of the select list on a row, by name in any case.
     QVariant value(int row, const QString &field) const;
     // The first row, in the list's order, whose first search field begins
-    // with `text` in any case; else the same by the second field, then the
-    // third; -1 when none does. Throws DbError.
+    // with `text` without regard to accents and case ("joao" finds JOÃO);
+    // else the same by the second field, then the third; -1 when none does.
+    // Digits typed with or without a CPF's or CNPJ's marks are compared with
+    // the field's digits. Throws DbError.
     int find(const QString &text) const;
 
     // The row marked in the row indicator.

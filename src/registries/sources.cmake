@@ -3,6 +3,7 @@ target_sources(zelvarin_core PRIVATE
   registries/supplierstore.cpp registries/supplierstore.h
   registries/codelookup.cpp registries/codelookup.h
   registries/cpf.cpp registries/cpf.h
+  registries/recordchecks.cpp registries/recordchecks.h
   registries/entrymask.cpp registries/entrymask.h
   registries/fieldtext.cpp registries/fieldtext.h
   registries/searchlistmodel.cpp registries/searchlistmodel.h

@@ -3,6 +3,8 @@
 #include "data/dberror.h"
 #include "registries/fieldtext.h"
 
+#include <QLocale>
+
 namespace BracketFormat {
 
 QString rate(const QVariant &value)
@@ -12,7 +14,8 @@ QString rate(const QVariant &value)
 
 QString amount(const QVariant &value)
 {
-    return value.isNull() ? QString() : QStringLiteral("R$ ") + FieldText::amount(value.toDouble());
+    // With the thousands point, as every amount on screen ("R$ 2.428,80").
+    return value.isNull() ? QString() : QStringLiteral("R$ ") + QLocale().toString(value.toDouble(), 'f', 2);
 }
 
 QVariant read(const QString &input)

@@ -1,5 +1,9 @@
 #include "taxrules.h"
 
+#include "data/money.h"
+
+#include <QLocale>
+
 #include <algorithm>
 
 namespace {
@@ -77,3 +81,41 @@ const TaxRuleSets &TaxRuleSets::law()
     }();
     return sets;
 }
+
+TaxParameterProblem parametersProblem(const TaxParameters &p)
+{
+    const QLocale brazil(QLocale::Portuguese, QLocale::Brazil);
+    auto money = [&brazil](const Decimal &d) { return MoneyFormat::currency(Money::fromDecimal(d), brazil); };
+    const struct
+    {
+        const char *column;
+        const char *label;
+        const Decimal &value;
+    } values[] = {{"Inss", "Limite de INSS", p.inssCeiling},
+                  {"Dep", "Valor Dependente", p.dependantDeduction},
+                  {"DescSimp", "Desconto simplificado", p.simplifiedDiscount},
+                  {"RedIsento", "Redução - isento até", p.reductionExempt},
+                  {"RedLimite", "Redução - limite", p.reductionLimit},
+                  {"RedA", "Redução - parcela fixa", p.reductionA},
+                  {"RedB", "Redução - fator da renda", p.reductionB},
+                  {"RedMax", "Redução - máximo até o limite de isenção", p.reductionMax},
+                  {"MinIRRF", "IR mínimo retido", p.minimumIrrf},
+                  {"Sest", "SEST (transporte)", p.sest},
+                  {"Senat", "SENAT (transporte)", p.senat}};
+    for (const auto &v : values) {
+        if (v.value.isNegative())
+            return {QLatin1String(v.column), QStringLiteral("\"%1\" não aceita valor negativo (0 desliga a regra)")
+                                                 .arg(QString::fromUtf8(v.label))};
+    }
+    const Decimal hundred = Decimal::fromInteger(100);
+    if (p.sest > hundred)
+        return {QStringLiteral("Sest"), QStringLiteral("SEST e SENAT são percentuais da base de INSS: de 0 a 100")};
+    if (p.senat > hundred)
+        return {QStringLiteral("Senat"), QStringLiteral("SEST e SENAT são percentuais da base de INSS: de 0 a 100")};
+    if (!p.reductionLimit.isZero() && p.reductionLimit < p.reductionExempt)
+        return {QStringLiteral("RedLimite"),
+                QStringLiteral("\"Redução - limite\" (%1) não pode ser menor que \"Redução - isento até\" (%2)")
+                    .arg(money(p.reductionLimit), money(p.reductionExempt))};
+    return {};
+}
+

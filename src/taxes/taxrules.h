@@ -65,3 +65,16 @@ inline QDate earliestRuleDate()
 {
     return QDate(1900, 1, 1);
 }
+
+// What is wrong with a rule set's parameters, named as the settings window
+// labels them: a negative value, SEST or SENAT above 100 %, a reduction limit
+// below the income exempt from it (0 switches the reduction off). `column` is
+// the parameter's column ("RedLimite"); both empty when the parameters hold
+// together.
+struct TaxParameterProblem
+{
+    QString column;
+    QString message;
+};
+TaxParameterProblem parametersProblem(const TaxParameters &parameters);
+

@@ -184,6 +184,8 @@ bool isUsed(const Database &db, QDate since)
 void update(const Database &db, const TaxRuleSet &set)
 {
     Access::require(db, Access::Action::ChangeTaxRules);
+    if (const TaxParameterProblem problem = parametersProblem(set.parameters); !problem.message.isEmpty())
+        throw DbError(problem.message);
     Transaction tx(db);
     const QVariantList before = storedParameters(db, set.since);
     if (isUsed(db, set.since))

@@ -266,6 +266,9 @@ void TstCli::issueRefusesABadBatch_data()
     QTest::newRow("amount zero") << "1;0,00;05/03/2026;X\n" << "linha 2: o valor do recibo deve ser maior que zero";
     QTest::newRow("amount too large") << "1;1.000.000.000,00;05/03/2026;X\n" << "linha 2: Valor muito grande!";
     QTest::newRow("invalid date") << "1;10,00;31/02/2026;X\n" << "linha 2: data de emissão inválida";
+    QTest::newRow("competence only the offered prefix") << "1;10,00;05/03/2026;REFERENTE A \n"
+                                                        << "linha 2: a competência não diz o mês";
+    QTest::newRow("competence empty") << "1;10,00;05/03/2026;\n" << "linha 2: a competência não diz o mês";
     QTest::newRow("dependants not a number") << "5;10,00;05/03/2026;X\n" << "linha 2: o número de dependentes";
     QTest::newRow("control character") << "1;10,00;05/03/2026;REF\x01X\n" << "linha 2: caractere de controle U+0001";
     QTest::newRow("NUL") << QStringLiteral("1;10,00;05/03/2026;REF") + QChar(0) + QStringLiteral("X\n")
@@ -911,7 +914,10 @@ void TstCli::aFailedImportLeavesNoNewTarget()
     const QString target = onServer() ? newServerDatabase() : dir.filePath("novo.sqlite");
     const Result r = cli({"import", "--from", dir.filePath("antigos"), "--database", target});
     QCOMPARE(r.status, 1);
-    QVERIFY2(r.err.contains("não foi encontrado"), qPrintable(r.err));
+    // Every missing table named at once.
+    QVERIFY2(r.err.contains("tbForn.DB, tbSec.DB, tbServicos.DB, tbRecibos.DB, tbCod.DB, tbIR.db e tbuser.db não foram "
+                            "encontrados"),
+             qPrintable(r.err));
     if (onServer()) {
         // Nothing left, so the office can still copy its file there.
         QVERIFY(!Database::connect(target).hasTables());

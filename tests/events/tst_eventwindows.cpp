@@ -167,7 +167,7 @@ void TstEventWindows::summaryDialogPrintsAndSavesTheMonth()
         return int(QDialog::Rejected);
     };
     w.showButton->click();
-    QCOMPARE(dialogs, QStringList{QStringLiteral("Visualização dos recibos")});
+    QCOMPARE(dialogs, QStringList{QStringLiteral("Zelvarin - Resumo do mês")});
 
     QTemporaryDir dir;
     const QString csv = dir.filePath(QStringLiteral("resumo.csv"));

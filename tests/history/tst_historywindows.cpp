@@ -112,7 +112,7 @@ void TstHistoryWindows::emptyEndDate()
     setPeriod(*w, "01/03/2026", "");
     w->applyButton->click();
     if (report) {
-        QCOMPARE(p.texts(), QStringList{"Datas inválidas!\nInfome uma data válida."});
+        QCOMPARE(p.texts(), QStringList{"Datas inválidas!\nInforme uma data válida."});
         QVERIFY(!w->listed());
     } else {
         QVERIFY(p.boxes.isEmpty());
@@ -127,12 +127,17 @@ void TstHistoryWindows::supplierCheckComesBeforeDateCheck()
     seedReceipts(*t.db);
     ScriptedPrompter p;
     SupplierTaxReportWindow w(*t.db, p);
+    // A report of one supplier: TODOS is not offered, and none is chosen.
+    QCOMPARE(w.rxForn->currentIndex(), -1);
+    QVERIFY(!ReceiptListWindow::chooseCode(w.rxForn, "000000"));
+    QCOMPARE(w.rxForn->findText("TODOS"), -1);
+    QVERIFY(w.rxForn->count() > 0);
     setPeriod(w, "", "99/99/9999");
     w.applyButton->click();
     QCOMPARE(p.texts(), QStringList{"Por favor, selecione um fornecedor"});
     QVERIFY(ReceiptListWindow::chooseCode(w.rxForn, "000001"));
     w.applyButton->click();
-    QCOMPARE(p.lastText(), QStringLiteral("Datas inválidas!\nInfome uma data válida."));
+    QCOMPARE(p.lastText(), QStringLiteral("Datas inválidas!\nInforme uma data válida."));
 }
 
 void TstHistoryWindows::supplierTaxesTotalsAndHeading()
@@ -186,12 +191,13 @@ void TstHistoryWindows::maintenanceNoYesAndEmptyList()
     seedReceipts(*t.db);
     ScriptedPrompter p;
     ReceiptDeletionWindow w(*t.db, p);
-    QCOMPARE(w.windowTitle(), QStringLiteral("Exclusão de Recibos"));
+    QCOMPARE(w.windowTitle(), QStringLiteral("Zelvarin - Exclusão de Recibos"));
     w.show();
     p.answers = {Prompter::IdYes};
     w.actionButton->click(); // before any list
-    QCOMPARE(p.texts(), (QStringList{"tem certeza que deseja excluir este recibo?",
+    QCOMPARE(p.texts(), (QStringList{"Tem certeza que deseja excluir este recibo?",
                                      "Erro ao excluir recibo,\n\rSe pessistir contate o fabricante"}));
+    QCOMPARE(p.boxes[0].buttons, Prompter::Buttons::YesNoDefaultNo); // what cannot be undone defaults to Não
 
     setPeriod(w, "01/03/2026", "31/03/2026");
     w.applyButton->click();
@@ -209,8 +215,8 @@ void TstHistoryWindows::maintenanceNoYesAndEmptyList()
     QCOMPARE(w.totals().count, 2);
     QCOMPARE(w.receiptsGrid->currentIndex().row(), 0);
     QCOMPARE(p.texts(),
-             (QStringList{"tem certeza que deseja excluir este recibo?\n\nRecibo nº 000002 — BRUNO REIS — R$\u00A02.500,10",
-                          "tem certeza que deseja excluir este recibo?\n\nRecibo nº 000002 — BRUNO REIS — R$\u00A02.500,10"}));
+             (QStringList{"Tem certeza que deseja excluir este recibo?\n\nRecibo nº 000002 — BRUNO REIS — R$\u00A02.500,10",
+                          "Tem certeza que deseja excluir este recibo?\n\nRecibo nº 000002 — BRUNO REIS — R$\u00A02.500,10"}));
 }
 
 void TstHistoryWindows::reprintFindsAndPrintsTheChosenReceipts()

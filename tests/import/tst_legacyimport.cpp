@@ -237,6 +237,7 @@ void TstLegacyImport::damagedFileStoresNothing_data()
     QTest::newRow("memo file cut short") << "memocut" << QStringLiteral("TBRECIBOS.MB");
     QTest::newRow("memo pointer to a free block") << "memotype" << QStringLiteral("tbServicos.MB");
     QTest::newRow("table missing") << "missing" << LegacyFixture::Files::Brackets;
+    QTest::newRow("first of two missing tables named too") << "missing two" << LegacyFixture::Files::Brackets;
 }
 
 void TstLegacyImport::damagedFileStoresNothing()
@@ -267,6 +268,9 @@ void TstLegacyImport::damagedFileStoresNothing()
         f.write("\x04");
     } else if (damage == "missing") {
         QVERIFY(QFile::remove(old->file(named)));
+    } else if (damage == "missing two") {
+        QVERIFY(QFile::remove(old->file(LegacyFixture::Files::Services)));
+        QVERIFY(QFile::remove(old->file(named)));
     }
 
     TempDatabase t;
@@ -278,6 +282,8 @@ void TstLegacyImport::damagedFileStoresNothing()
     } catch (const DbError &error) {
         QVERIFY2(error.message().contains(named), qPrintable(error.message()));
         QVERIFY(error.message().contains("Nada foi importado"));
+        if (damage == "missing two")
+            QVERIFY2(error.message().contains(LegacyFixture::Files::Services), qPrintable(error.message()));
     }
     // The initial contents, as they were.
     QCOMPARE(count(*t.db, "tbForn") + count(*t.db, "tbSec") + count(*t.db, "tbServicos") + count(*t.db, "tbRecibos"), 0);
@@ -370,6 +376,7 @@ void TstLegacyImport::commandLineImportsAndRefuses()
     std::tie(status, out, err) = cli({"import", "--from", old->path(), "--database", target});
     QCOMPARE(status, 2);
     QVERIFY2(err.contains("já tem recibos, fornecedores, secretarias, serviços"), qPrintable(err));
+    QVERIFY2(err.contains("Para criar um banco novo"), qPrintable(err)); // says how to get one
     // A damaged file names itself.
     QVERIFY(QFile::remove(old->file("TBRECIBOS.MB")));
     const QString other = dir.filePath("outro.sqlite");

@@ -60,7 +60,7 @@ void TstLegacyImportWindow::aFolderWithoutTablesIsReportedAndStoresNothing()
     QTRY_VERIFY_WITH_TIMEOUT(!window.running(), 60000);
     QCOMPARE(prompter.boxes.size(), 1);
     QCOMPARE(prompter.boxes[0].icon, Prompter::Icon::Stop);
-    QVERIFY2(prompter.lastText().startsWith("tbForn.DB não foi encontrado"), qPrintable(prompter.lastText()));
+    QVERIFY2(prompter.lastText().startsWith("tbForn.DB, tbSec.DB, tbServicos.DB, tbRecibos.DB, tbCod.DB, tbIR.db e tbuser.db não foram encontrados"), qPrintable(prompter.lastText()));
     QCOMPARE(window.summaryView->toPlainText(), prompter.lastText());
     QCOMPARE(Query(*t.db, "SELECT COUNT(*) FROM tbuser").scalar().toInt(), 1);
 }
@@ -80,7 +80,7 @@ void TstLegacyImportWindow::toolsMenuOpensTheWindow()
     QCOMPARE(item->text(), QStringLiteral("Importar dados do sistema anterior…"));
     QVERIFY(main.findChild<QMenu *>("toolsMenu")->actions().contains(item));
     item->trigger();
-    QCOMPARE(opened, QStringLiteral("legacyImportWindow|Importar dados do sistema anterior"));
+    QCOMPARE(opened, QStringLiteral("legacyImportWindow|Zelvarin - Importar dados do sistema anterior"));
 }
 
 QTEST_MAIN(TstLegacyImportWindow)

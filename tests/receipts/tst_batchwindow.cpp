@@ -36,6 +36,8 @@ private Q_SLOTS:
     void detailsDialogRefusesAndRemembers_data();
     void detailsDialogRefusesAndRemembers();
     void f3MovesToTheSupplier();
+    void typedNameChoosesTheDepartment_data();
+    void typedNameChoosesTheDepartment();
     void wholeRunStoresPrintsAndClears();
     void failedPrintLeavesReceiptsWaitingForTheNextRun_data();
     void failedPrintLeavesReceiptsWaitingForTheNextRun();
@@ -114,6 +116,7 @@ void TstBatchWindow::answerDetails(const QString &amount, const QString &date)
         dlg.show();
         dlg.amountEdit->setText(amount);
         dlg.issueDateEdit->setText(date);
+        dlg.periodEdit->setText(QStringLiteral("REFERENTE A MARCO/2026"));
         dlg.confirmDetails();
         const int result = dlg.result();
         dlg.hide();
@@ -167,12 +170,22 @@ void TstBatchWindow::detailsDialogRefusesAndRemembers_data()
 {
     QTest::addColumn<QString>("amount");
     QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("competence"); // typed after the offered "REFERENTE A "
     QTest::addColumn<QString>("message");
-    QTest::newRow("zero") << "0,00" << "05/03/2026" << "o valor do recibo deve ser maior que zero";
-    QTest::newRow("negative") << "-5,00" << "05/03/2026" << "o valor do recibo deve ser maior que zero";
-    QTest::newRow("cannot be written in words") << "1.000.000.000,00" << "05/03/2026" << "Valor muito grande!";
-    QTest::newRow("31 February") << "10,00" << "31/02/2007" << "Informe uma data válida!";
-    QTest::newRow("accepted") << "10,00" << "05/03/2026" << "";
+    QTest::newRow("zero") << "0,00" << "05/03/2026" << "marco" << "o valor do recibo deve ser maior que zero";
+    QTest::newRow("negative") << "-5,00" << "05/03/2026" << "marco" << "o valor do recibo deve ser maior que zero";
+    QTest::newRow("letters are no amount") << "abc" << "05/03/2026" << "marco"
+                                           << "\"abc\" não é um valor: digite o valor em reais, como 1.234,56";
+    QTest::newRow("three decimals") << "10,555" << "05/03/2026" << "marco"
+                                    << "O valor \"10,555\" tem mais de dois algarismos de centavos";
+    QTest::newRow("nothing typed") << "" << "05/03/2026" << "marco" << "Informe o valor do recibo";
+    QTest::newRow("cannot be written in words") << "1.000.000.000,00" << "05/03/2026" << "marco" << "Valor muito grande!";
+    QTest::newRow("only the offered prefix") << "10,00" << "05/03/2026" << ""
+                                             << "Informe a competência depois de \"REFERENTE A\": o mês ou o período do serviço";
+    QTest::newRow("prefix and spaces") << "10,00" << "05/03/2026" << "   "
+                                       << "Informe a competência depois de \"REFERENTE A\": o mês ou o período do serviço";
+    QTest::newRow("31 February") << "10,00" << "31/02/2007" << "marco" << "Informe uma data válida!";
+    QTest::newRow("accepted") << "10,00" << "05/03/2026" << "marco" << "";
 }
 
 // Rent asks for the landlord's charges too; other kinds never carry them.
@@ -185,6 +198,7 @@ void TstBatchWindow::detailsDialogTakesChargesOnlyForRent()
     d.amountEdit->setText("6.500,00");
     d.issueDateEdit->setText("05/03/2026");
     d.chargesEdit->setText("-1,00");
+    d.periodEdit->setText("REFERENTE A MARCO/2026");
     d.confirmDetails();
     QCOMPARE(p->texts(), QStringList{"Os encargos do aluguel devem ser um valor maior ou igual a zero"});
     QVERIFY(d.isVisible()); // not accepted
@@ -203,6 +217,7 @@ void TstBatchWindow::detailsDialogRefusesAndRemembers()
 {
     QFETCH(QString, amount);
     QFETCH(QString, date);
+    QFETCH(QString, competence);
     QFETCH(QString, message);
     ReceiptDetailsDialog &d = *details;
     d.show();
@@ -211,7 +226,7 @@ void TstBatchWindow::detailsDialogRefusesAndRemembers()
     QCOMPARE(d.periodEdit->maxLength(), 40);
     d.amountEdit->setText(amount);
     d.issueDateEdit->setText(date);
-    QTest::keyClicks(d.periodEdit, "marco");
+    QTest::keyClicks(d.periodEdit, competence);
     d.confirmDetails();
     if (message.isEmpty()) {
         QVERIFY(p->boxes.isEmpty());
@@ -225,6 +240,32 @@ void TstBatchWindow::detailsDialogRefusesAndRemembers()
         QCOMPARE(p->texts(), QStringList{message});
         QVERIFY(d.isVisible());
     }
+}
+
+void TstBatchWindow::typedNameChoosesTheDepartment_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("chosen"); // empty: none
+    QTest::newRow("name without accent") << "educacao" << "EDUCAÇÃO";
+    QTest::newRow("first letters, lower case") << "sa" << "SAUDE";
+    QTest::newRow("accented first letter") << "águ" << "ÁGUA E ESGOTO";
+    QTest::newRow("a code is not a name") << "0000" << "";
+}
+
+void TstBatchWindow::typedNameChoosesTheDepartment()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, chosen);
+    t->db->exec("INSERT INTO tbSec (COD, DESCRICAO) VALUES ('000020', 'ÁGUA E ESGOTO'), ('000021', 'EDUCAÇÃO')");
+    BatchWindow batch(*t->db, *p, *details, QStringLiteral("SERVIÇOS"));
+    batch.show();
+    QApplication::setActiveWindow(&batch);
+    QVERIFY(QTest::qWaitForWindowActive(&batch));
+    QCOMPARE(batch.departmentBox->currentIndex(), -1); // the empty chooser
+    batch.departmentBox->setFocus();
+    for (const QChar c : typed) // as typed, accented letters included
+        QTest::sendKeyEvent(QTest::Click, batch.departmentBox, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    QCOMPARE(batch.departmentBox->currentIndex() < 0 ? QString() : batch.departmentBox->currentText(), chosen);
 }
 
 void TstBatchWindow::f3MovesToTheSupplier()

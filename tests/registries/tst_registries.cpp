@@ -35,6 +35,8 @@ private Q_SLOTS:
     void servicesTypedCodeIsPadded();
     void servicesUnknownCodeOpensItsList_data();
     void servicesUnknownCodeOpensItsList();
+    void servicesNameTypedAsCodeOpensTheListOnIt_data();
+    void servicesNameTypedAsCodeOpensTheListOnIt();
     void servicesSearches_data();
     void servicesSearches();
     void servicesNewRecordAndFieldKeys();
@@ -110,37 +112,69 @@ void TstRegistries::validationOrderAndMessages_data()
     QTest::newRow("supplier: a letter as dependants") << "forn" << person + QStringList{"dependantsEdit=X"} << "Informe o número de dependentes do fornecedor" << "dependantsEdit";
     QTest::newRow("supplier: a character the receipt cannot print")
         << "forn" << QStringList{"nameEdit=ANA \U0001F600", "cpfEdit=123", "rgEdit=MG", "dependantsEdit=2"}
-        << "O campo NOME não aceita o caractere '\U0001F600': use letras, números e a pontuação comum." << "nameEdit";
+        << "O campo Nome não aceita o caractere '\U0001F600': use letras, números e a pontuação comum." << "nameEdit";
     QTest::newRow("supplier: zero dependants pass") << "forn" << person + QStringList{"dependantsEdit=0"} << ok << "";
     QTest::newRow("supplier: a CPF another supplier has warns, naming it, and stores")
         << "forn" << QStringList{"nameEdit=BRUNO L", "cpfEdit=52998224725", "rgEdit=MG", "dependantsEdit=0"}
         << "Este CPF já está cadastrado no fornecedor 000008 (BRUNO). Os pagamentos a ambos são somados no mês "
            "(INSS e IRRF) e no comprovante de rendimentos.|" + ok << "";
-    QTest::newRow("supplier: a three-digit CPF passes validation") << "forn" << QStringList{"nameEdit=ANA", "cpfEdit=123", "rgEdit=MG", "dependantsEdit=2"} << ok << "";
+    // F10 with the CPF field never left: its check digits are tested all the same.
+    QTest::newRow("supplier: a three-digit CPF is refused at F10")
+        << "forn" << QStringList{"nameEdit=ANA", "cpfEdit=123", "rgEdit=MG", "dependantsEdit=2"}
+        << "O CPF do fornecedor tem 11 dígitos; foram informados 3." << "cpfEdit";
+    QTest::newRow("supplier: wrong check digits refused at F10")
+        << "forn" << QStringList{"nameEdit=ANA", "cpfEdit=52998224700", "rgEdit=MG", "dependantsEdit=2"}
+        << "O CPF do fornecedor informado não é válido: os dígitos verificadores de \"529.982.247-00\" não conferem"
+        << "cpfEdit";
     QTest::newRow("department: blank name before blank title") << "sec" << QStringList{} << "Informe o nome da Secretaria" << "nameEdit";
     QTest::newRow("department: blank title") << "sec" << QStringList{"nameEdit=SAUDE", "authoriserEdit=MARIA"} << "Informe o nome do Secretário" << "authoriserTitleEdit";
     QTest::newRow("department: no authoriser name needed") << "sec" << QStringList{"nameEdit=SAUDE", "authoriserTitleEdit=SECRETARIO"} << ok << "";
-    const QStringList service{"classificationEdit=000001", "departmentEdit=000090", "typeBox=SERVIÇOS", "inssRateEdit=11", "inssBaseEdit=20", "issRateEdit=5"};
+    const QStringList department{"nameEdit=SAUDE", "authoriserTitleEdit=SECRETARIO"};
+    QTest::newRow("department: CNPJ with wrong check digits")
+        << "sec" << department + QStringList{"cnpjEdit=11222333000199"}
+        << "O CNPJ da secretaria informado não é válido: os dígitos verificadores de \"11.222.333/0001-99\" não conferem"
+        << "cnpjEdit";
+    QTest::newRow("department: authoriser's CPF with wrong check digits")
+        << "sec" << department + QStringList{"cnpjEdit=11222333000181", "authoriserCpfEdit=11111111112"}
+        << "O CPF do ordenador informado não é válido: os dígitos verificadores de \"111.111.111-12\" não conferem"
+        << "authoriserCpfEdit";
+    QTest::newRow("department: valid CNPJ and CPF")
+        << "sec" << department + QStringList{"cnpjEdit=11222333000181", "authoriserCpfEdit=52998224725"} << ok << "";
+    const QStringList service{"classificationEdit=000001", "supplierEdit=000007", "departmentEdit=000090", "typeBox=SERVIÇOS", "inssRateEdit=11", "inssBaseEdit=20", "issRateEdit=5"};
     QTest::newRow("service: blank classification") << "serv" << QStringList{"supplierEdit=000007"} << "Informe o programa" << "classificationEdit";
-    QTest::newRow("service: blank department") << "serv" << service.mid(0, 1) << "Informe a Secretaria" << "departmentEdit";
-    QTest::newRow("service: blank type") << "serv" << service.mid(0, 2) << "Informe o tipo" << "typeBox";
-    QTest::newRow("service: blank INSS rate") << "serv" << service.mid(0, 3) << "Informe o prencentual de Inss" << "inssRateEdit";
-    QTest::newRow("service: blank INSS base") << "serv" << service.mid(0, 4) << "Informe a base do Inss" << "inssBaseEdit";
-    QTest::newRow("service: blank ISS rate") << "serv" << service.mid(0, 5) << "Informe o percentual de ISS" << "issRateEdit";
-    QTest::newRow("service: blank IR base") << "serv" << service << "Informe a a base do IRFF" << "irBaseEdit";
-    QTest::newRow("service: ISS above 100") << "serv" << QStringList{service.mid(0, 5) + QStringList{"issRateEdit=150", "irBaseEdit=100"}}
+    QTest::newRow("service: no supplier") << "serv" << service.mid(0, 1) << "Informe o fornecedor" << "supplierEdit";
+    QTest::newRow("service: blank department") << "serv" << service.mid(0, 2) << "Informe a Secretaria" << "departmentEdit";
+    QTest::newRow("service: blank type") << "serv" << service.mid(0, 3) << "Informe o tipo" << "typeBox";
+    QTest::newRow("service: blank INSS rate") << "serv" << service.mid(0, 4) << "Informe o percentual de INSS" << "inssRateEdit";
+    QTest::newRow("service: blank INSS base") << "serv" << service.mid(0, 5) << "Informe a base do INSS" << "inssBaseEdit";
+    QTest::newRow("service: blank ISS rate") << "serv" << service.mid(0, 6) << "Informe o percentual de ISS" << "issRateEdit";
+    QTest::newRow("service: blank IR base") << "serv" << service << "Informe a base do IR" << "irBaseEdit";
+    QTest::newRow("service: ISS above 100") << "serv" << QStringList{service.mid(0, 6) + QStringList{"issRateEdit=150", "irBaseEdit=100"}}
                                             << "O percentual de ISS deve estar entre 0 e 100" << "issRateEdit";
     QTest::newRow("service: a negative INSS rate") << "serv" << QStringList{service + QStringList{"inssRateEdit=-5", "irBaseEdit=100"}}
                                                    << "O percentual de INSS deve estar entre 0 e 100" << "inssRateEdit";
+    QTest::newRow("service: letters as a rate, named by the label shown")
+        << "serv" << QStringList{service + QStringList{"inssRateEdit=abc", "irBaseEdit=100"}}
+        << "Inss: 'abc' não é um valor numérico válido" << "inssRateEdit";
     QTest::newRow("service: 100 on every percentage passes")
-        << "serv" << QStringList{"classificationEdit=000001", "departmentEdit=000090", "typeBox=SERVIÇOS", "inssRateEdit=100",
+        << "serv" << QStringList{"classificationEdit=000001", "supplierEdit=000007", "departmentEdit=000090", "typeBox=SERVIÇOS", "inssRateEdit=100",
                                  "inssBaseEdit=100", "issRateEdit=100", "irBaseEdit=100"} << ok << "";
-    QTest::newRow("service: zero rates and no supplier pass") << "serv" << QStringList{"classificationEdit=000001", "departmentEdit=000090", "typeBox=VIAGENS", "inssRateEdit=0", "inssBaseEdit=0", "issRateEdit=0", "irBaseEdit=0"} << ok << "";
+    QTest::newRow("service: zero rates pass") << "serv" << QStringList{"classificationEdit=000001", "supplierEdit=000007", "departmentEdit=000090", "typeBox=VIAGENS", "inssRateEdit=0", "inssBaseEdit=0", "issRateEdit=0", "irBaseEdit=0"} << ok << "";
     QTest::newRow("classification: blank description") << "prog" << QStringList{} << "Informe a descrição" << "descriptionEdit";
     QTest::newRow("classification: code cleared by the user") << "prog" << QStringList{"descriptionEdit=OBRAS", "codeEdit= "} << "Informe o código" << "codeEdit";
     QTest::newRow("classification: described") << "prog" << QStringList{"descriptionEdit=OBRAS"} << ok << "";
+    QTest::newRow("classification: a department's code is refused")
+        << "prog" << QStringList{"descriptionEdit=OBRAS", "codeEdit=90"}
+        << "O código 000090 já é da secretaria SAUDE: secretarias e classificações não repetem códigos" << "codeEdit";
     QTest::newRow("tax settings: blank INSS ceiling") << "inss" << QStringList{"inssCeilingEdit=", "dependantDeductionEdit=100"} << "Informe o limite de INSS" << "inssCeilingEdit";
     QTest::newRow("tax settings: blank deduction is fine") << "inss" << QStringList{"inssCeilingEdit=1000", "dependantDeductionEdit="} << ok << "";
+    QTest::newRow("tax settings: a negative deduction, named by its label")
+        << "inss" << QStringList{"dependantDeductionEdit=-5"}
+        << "\"Valor Dependente\" não aceita valor negativo (0 desliga a regra)" << "dependantDeductionEdit";
+    QTest::newRow("tax settings: reduction limit below the exempt income")
+        << "inss" << QStringList{"redLimiteEdit=4000"}
+        << "\"Redução - limite\" (R$\u00A04.000,00) não pode ser menor que \"Redução - isento até\" (R$\u00A05.000,00)"
+        << "redLimiteEdit";
 }
 
 void TstRegistries::validationOrderAndMessages()
@@ -171,20 +205,22 @@ void TstRegistries::cpfTestOnLeavingTheField_data()
 {
     QTest::addColumn<bool>("editing");
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<bool>("refused");
-    QTest::newRow("valid CPF") << true << "12345678909" << false;
-    QTest::newRow("wrong check digits") << true << "12345678900" << true;
-    QTest::newRow("three digits") << true << "123" << true;
-    QTest::newRow("eleven equal digits") << true << "11111111111" << false;
-    QTest::newRow("empty: left to validation") << true << "" << false;
-    QTest::newRow("browsing runs no test") << false << "" << false;
+    QTest::addColumn<QString>("refusal"); // empty: none
+    QTest::newRow("valid CPF") << true << "12345678909" << "";
+    QTest::newRow("wrong check digits") << true << "12345678900"
+                                        << "O CPF do fornecedor informado não é válido: os dígitos verificadores de "
+                                           "\"123.456.789-00\" não conferem";
+    QTest::newRow("three digits") << true << "123" << "O CPF do fornecedor tem 11 dígitos; foram informados 3.";
+    QTest::newRow("eleven equal digits") << true << "11111111111" << "";
+    QTest::newRow("empty: left to validation") << true << "" << "";
+    QTest::newRow("browsing runs no test") << false << "" << "";
 }
 
 void TstRegistries::cpfTestOnLeavingTheField()
 {
     QFETCH(bool, editing);
     QFETCH(QString, typed);
-    QFETCH(bool, refused);
+    QFETCH(QString, refusal);
     TempDatabase t;
     Query(*t.db, "INSERT INTO tbForn (CODIGO, NOME, CPF) VALUES ('000001', 'ANA', '12345678900')").exec();
     ScriptedPrompter p;
@@ -197,8 +233,8 @@ void TstRegistries::cpfTestOnLeavingTheField()
         focusOn(w.cpfEdit); // the stored CPF is not valid
     }
     press(w, Qt::Key_Tab);
-    if (refused) {
-        QCOMPARE(p.texts(), QStringList{"O CPF Informado não é válido!"});
+    if (!refusal.isEmpty()) {
+        QCOMPARE(p.texts(), QStringList{refusal});
         QCOMPARE(QApplication::focusWidget(), w.cpfEdit);
     } else {
         QVERIFY(p.boxes.isEmpty());
@@ -215,7 +251,7 @@ void TstRegistries::maskedFieldsRoundTrip_data()
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("shown");
     QTest::newRow("supplier CPF: digits") << "forn" << "cpfEdit" << "CPF" << "52998224725" << "52998224725" << "529.982.247-25";
-    QTest::newRow("supplier CPF partly typed") << "forn" << "cpfEdit" << "CPF" << "529" << "529" << "529.___.___-__";
+    QTest::newRow("supplier CEP partly typed") << "forn" << "cepEdit" << "CEP" << "013" << "013" << "01.3__-___";
     QTest::newRow("supplier registration date") << "forn" << "registeredEdit" << "Data" << "01022024" << "2024-02-01" << "01/02/2024";
     QTest::newRow("supplier date of birth") << "forn" << "birthEdit" << "Nascimento" << "17051980" << "1980-05-17" << "17/05/1980";
     QTest::newRow("supplier CEP: digits") << "forn" << "cepEdit" << "CEP" << "01310100" << "01310100" << "01.310-100";
@@ -224,7 +260,7 @@ void TstRegistries::maskedFieldsRoundTrip_data()
     QTest::newRow("supplier phone: eleven digits, punctuated") << "forn" << "phoneEdit" << "FONE" << "(11) 93210-5000" << "11932105000" << "(11) 93210-5000";
     QTest::newRow("supplier mobile: eleven digits") << "forn" << "mobileEdit" << "CEL" << "11987654321" << "11987654321" << "(11) 98765-4321";
     QTest::newRow("supplier city: forty characters") << "forn" << "cityEdit" << "CIDADE" << "SAO JOSE DOS CAMPOS DO ALTO DO RIO PARDO" << "SAO JOSE DOS CAMPOS DO ALTO DO RIO PARDO" << "SAO JOSE DOS CAMPOS DO ALTO DO RIO PARDO";
-    QTest::newRow("department CNPJ: punctuation typed") << "sec" << "cnpjEdit" << "CNPJ" << "18123456000190" << "18123456000190" << "18.123.456/0001-90";
+    QTest::newRow("department CNPJ: punctuation typed") << "sec" << "cnpjEdit" << "CNPJ" << "11222333000181" << "11222333000181" << "11.222.333/0001-81";
     QTest::newRow("department city: forty characters") << "sec" << "cityEdit" << "CIDADE" << "SAO JOSE DOS CAMPOS DO ALTO DO RIO PARDO" << "SAO JOSE DOS CAMPOS DO ALTO DO RIO PARDO" << "SAO JOSE DOS CAMPOS DO ALTO DO RIO PARDO";
     QTest::newRow("department CEP: digits") << "sec" << "cepEdit" << "CEP" << "01310100" << "01310100" << "01.310-100";
     QTest::newRow("department phone: digits") << "sec" << "phoneEdit" << "FONE" << "1132105000" << "1132105000" << "(11) 3210-5000";
@@ -312,6 +348,41 @@ void TstRegistries::servicesUnknownCodeOpensItsList_data()
     QTest::newRow("department chosen from the list") << "departmentEdit" << "departmentEdit" << "Secretaria" << "Listagem de Secretarias" << true << "000090" << "sectorEdit";
     QTest::newRow("classification, leaving a rate") << "classificationEdit" << "inssRateEdit" << "Programa" << "Listagem de Programas" << false << "000009" << "classificationEdit";
     QTest::newRow("classification chosen") << "classificationEdit" << "classificationEdit" << "Programa" << "Listagem de Programas" << true << "000001" << "supplierEdit";
+}
+
+void TstRegistries::servicesNameTypedAsCodeOpensTheListOnIt_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("code");
+    QTest::newRow("supplier without accent") << "supplierEdit" << "joao" << "000009";
+    QTest::newRow("supplier, first letters") << "supplierEdit" << "bru" << "000008";
+    QTest::newRow("department without accent") << "departmentEdit" << "agua" << "000091";
+}
+
+void TstRegistries::servicesNameTypedAsCodeOpensTheListOnIt()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, typed);
+    QFETCH(QString, code);
+    TempDatabase t;
+    seed(*t.db);
+    Query(*t.db, "INSERT INTO tbForn (CODIGO, NOME) VALUES ('000009', 'JOÃO')").exec();
+    Query(*t.db, "INSERT INTO tbSec (COD, DESCRICAO) VALUES ('000091', 'ÁGUA')").exec();
+    ScriptedPrompter p;
+    ServiceWindow w(*t.db, p);
+    QString offered;
+    w.runList = [&](SearchList &l) {
+        offered = l.qrPadrao().value(l.currentRow(), l.qrPadrao().setup().codeField).toString();
+        l.confirmChoice();
+        return l.result();
+    };
+    QVERIFY(showActive(w));
+    press(w, Qt::Key_F2);
+    typeInto(w.findChild<QLineEdit *>(control), typed);
+    press(w, Qt::Key_Tab);
+    QCOMPARE(offered, code);
+    QCOMPARE(w.findChild<QLineEdit *>(control)->text(), code);
 }
 
 void TstRegistries::servicesUnknownCodeOpensItsList()

@@ -2,11 +2,13 @@
 #include "data/query.h"
 #include "registries/codelookup.h"
 #include "registries/cpf.h"
+#include "registries/recordchecks.h"
 #include "registries/entrymask.h"
 #include "registries/fieldtext.h"
 #include "registries/searchlistmodel.h"
 #include "support/testsupport.h"
 #include "taxes/bracketformat.h"
+#include "taxes/taxrulestore.h"
 
 #include <QLocale>
 #include <QTest>
@@ -18,6 +20,10 @@ private Q_SLOTS:
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil)); }
     void cpfCheckDigits_data();
     void cpfCheckDigits();
+    void numbersCheckedForTheFieldTheyAreIn_data();
+    void numbersCheckedForTheFieldTheyAreIn();
+    void classificationCodeNeverADepartments();
+    void taxSettingsRefuseInconsistentLimits();
     void maskMapsToQtWithOptionalDigits_data();
     void maskMapsToQtWithOptionalDigits();
     void maskRoundTrips_data();
@@ -31,6 +37,8 @@ private Q_SLOTS:
     void typedSearchTriesFieldsInOrder_data();
     void typedSearchTriesFieldsInOrder();
     void typedSearchFindsFirstOfEqualNames();
+    void searchForgivesAccentsCaseAndMarks_data();
+    void searchForgivesAccentsCaseAndMarks();
     void servicesListDropsRowsWithoutSupplierOrDepartment();
     void servicesListPagesInSupplierOrder();
     void listShowsMaskedColumns();
@@ -70,6 +78,76 @@ void TstRegistriesCore::cpfCheckDigits()
     QFETCH(QString, text);
     QFETCH(bool, valid);
     QCOMPARE(Cpf::isValid(text), valid);
+}
+
+void TstRegistriesCore::numbersCheckedForTheFieldTheyAreIn_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("required");
+    QTest::addColumn<QString>("message"); // empty: passes
+    const QString wrong = QStringLiteral("O %1 informado não é válido: os dígitos verificadores de \"%2\" não conferem");
+    QTest::newRow("supplier CPF, bare digits") << "cpf" << "CPF do fornecedor" << "52998224725" << true << "";
+    QTest::newRow("supplier CPF, masked") << "cpf" << "CPF do fornecedor" << "529.982.247-25" << true << "";
+    QTest::newRow("supplier CPF, last digit off") << "cpf" << "CPF do fornecedor" << "52998224700" << true
+                                                  << wrong.arg("CPF do fornecedor", "52998224700");
+    QTest::newRow("supplier CPF, empty mask, required") << "cpf" << "CPF do fornecedor" << "___.___.___-__" << true
+                                                        << "Informe o CPF do fornecedor";
+    QTest::newRow("authoriser CPF, wrong") << "cpf" << "CPF do ordenador" << "111.111.111-12" << false
+                                           << wrong.arg("CPF do ordenador", "111.111.111-12");
+    QTest::newRow("authoriser CPF, empty, optional") << "cpf" << "CPF do ordenador" << "___.___.___-__" << false << "";
+    QTest::newRow("authoriser CPF, half typed") << "cpf" << "CPF do ordenador" << "111.111.1__-__" << false
+                                                << "O CPF do ordenador tem 11 dígitos; foram informados 7.";
+    QTest::newRow("department CNPJ, valid") << "cnpj" << "CNPJ da secretaria" << "11.222.333/0001-81" << false << "";
+    QTest::newRow("department CNPJ, bare, valid") << "cnpj" << "CNPJ da secretaria" << "11222333000181" << false << "";
+    QTest::newRow("department CNPJ, second digit off") << "cnpj" << "CNPJ da secretaria" << "11.222.333/0001-99" << false
+                                                       << wrong.arg("CNPJ da secretaria", "11.222.333/0001-99");
+    QTest::newRow("department CNPJ, first digit off") << "cnpj" << "CNPJ da secretaria" << "11222333000191" << false
+                                                      << wrong.arg("CNPJ da secretaria", "11222333000191");
+    QTest::newRow("CNPJ digit from a remainder under 2") << "cnpj" << "CNPJ da secretaria" << "11.222.333/0000-09" << false << "";
+    QTest::newRow("department CNPJ, letters") << "cnpj" << "CNPJ da secretaria" << "11.222.ABC/0001-81" << false
+                                              << "O CNPJ da secretaria só aceita números: \"11.222.ABC/0001-81\"";
+}
+
+void TstRegistriesCore::numbersCheckedForTheFieldTheyAreIn()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, label);
+    QFETCH(QString, typed);
+    QFETCH(bool, required);
+    QFETCH(QString, message);
+    QCOMPARE(kind == "cpf" ? RecordChecks::cpfProblem(label, typed, required)
+                           : RecordChecks::cnpjProblem(label, typed, required),
+             message);
+}
+
+void TstRegistriesCore::classificationCodeNeverADepartments()
+{
+    TempDatabase t;
+    Query(*t.db, "INSERT INTO tbSec (COD, DESCRICAO) VALUES ('000002', 'OBRAS ')").exec();
+    QCOMPARE(RecordChecks::classificationCodeProblem(*t.db, "000002"),
+             QStringLiteral("O código 000002 já é da secretaria OBRAS: secretarias e classificações não repetem códigos"));
+    QCOMPARE(RecordChecks::classificationCodeProblem(*t.db, "000003"), QString());
+}
+
+void TstRegistriesCore::taxSettingsRefuseInconsistentLimits()
+{
+    for (const TaxRuleSet &set : TaxRuleSets::law().sets())
+        QCOMPARE(parametersProblem(set.parameters).message, QString()); // the law's own sets hold together
+    TempDatabase t;
+    TaxRuleSet set = TaxRuleStore::load(*t.db).sets().last();
+    set.parameters.reductionLimit = Decimal::fromCents(400000); // below the 5.000,00 exempt
+    const TaxParameterProblem problem = parametersProblem(set.parameters);
+    QCOMPARE(problem.column, QStringLiteral("RedLimite"));
+    QCOMPARE(problem.message, QStringLiteral("\"Redução - limite\" (R$\u00A04.000,00) não pode ser menor que "
+                                             "\"Redução - isento até\" (R$\u00A05.000,00)"));
+    // The store refuses it too, whoever calls it.
+    QVERIFY_THROWS_EXCEPTION(DbError, TaxRuleStore::update(*t.db, set));
+    set.parameters.reductionLimit = Decimal();
+    QCOMPARE(parametersProblem(set.parameters).message, QString()); // 0: no reduction
+    set.parameters.sest = Decimal::fromCents(10001);
+    QCOMPARE(parametersProblem(set.parameters).column, QStringLiteral("Sest"));
 }
 
 void TstRegistriesCore::maskMapsToQtWithOptionalDigits_data()
@@ -168,7 +246,8 @@ void TstRegistriesCore::bracketTextsReadBackWithTheirDecorations()
 {
     // The edit text offered is the shown text; leaving it as it is must work.
     QCOMPARE(BracketFormat::rate(27.5), QStringLiteral("27,50%"));
-    QCOMPARE(BracketFormat::amount(1499.15), QStringLiteral("R$ 1499,15"));
+    QCOMPARE(BracketFormat::amount(1499.15), QStringLiteral("R$ 1.499,15"));
+    QCOMPARE(BracketFormat::amount(1234567.8), QStringLiteral("R$ 1.234.567,80"));
     QCOMPARE(BracketFormat::read(BracketFormat::rate(27.5)).toDouble(), 27.5);
     QCOMPARE(BracketFormat::read(BracketFormat::amount(1499.15)).toDouble(), 1499.15);
     QCOMPARE(BracketFormat::read(QStringLiteral("0")).toDouble(), 0.0);
@@ -220,6 +299,55 @@ void TstRegistriesCore::typedSearchTriesFieldsInOrder()
     QVERIFY(model.open());
     const int row = model.find(text);
     QCOMPARE(row < 0 ? QString() : model.value(row, "codigo").toString(), code);
+}
+
+void TstRegistriesCore::searchForgivesAccentsCaseAndMarks_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("code");
+    QTest::newRow("joao finds JOÃO") << "forn" << "joao" << "000007";
+    QTest::newRow("JOAO finds JOÃO") << "forn" << "JOAO" << "000007";
+    QTest::newRow("alvaro finds ÁLVARO") << "forn" << "alvaro" << "000020";
+    QTest::newRow("ursula finds ÚRSULA") << "forn" << "ursula" << "000021";
+    QTest::newRow("érica typed with its accent") << "forn" << "érica" << "000005";
+    QTest::newRow("CPF begun with its points") << "forn" << "529.982" << "000002";
+    QTest::newRow("CPF as bare digits") << "forn" << "52998224725" << "000002";
+    QTest::newRow("CPF whole with marks") << "forn" << "529.982.247-25" << "000002";
+    QTest::newRow("CPF stored with marks, typed bare") << "forn" << "11144477735" << "000022";
+    QTest::newRow("CNPJ with its marks") << "sec" << "11.222.333/0001" << "000030";
+    QTest::newRow("department without accent") << "sec" << "educacao" << "000031";
+    QTest::newRow("service by supplier without accent") << "serv" << "urs" << "000003";
+    QTest::newRow("classification without accent") << "prog" << "acao" << "000014";
+    QTest::newRow("nothing") << "forn" << "xyz" << "";
+}
+
+void TstRegistriesCore::searchForgivesAccentsCaseAndMarks()
+{
+    QFETCH(QString, list);
+    QFETCH(QString, typed);
+    QFETCH(QString, code);
+    TempDatabase t;
+    const Database &db = *t.db;
+    addSupplier(db, "000002", "SILVANA", "52998224725");
+    addSupplier(db, "000005", "ÉRICA");
+    addSupplier(db, "000007", "JOÃO");
+    addSupplier(db, "000020", "ÁLVARO");
+    addSupplier(db, "000021", "ÚRSULA");
+    addSupplier(db, "000022", "PEDRO", "111.444.777-35");
+    Query(db, "INSERT INTO tbSec (COD, DESCRICAO, CNPJ) VALUES ('000030', 'FAZENDA', '11222333000181'), "
+              "('000031', 'EDUCAÇÃO', NULL)")
+        .exec();
+    Query(db, "INSERT INTO tbServicos (Doc, Fornecedor, Secretaria) VALUES ('000003', '000021', '000030')").exec();
+    Query(db, "INSERT INTO tbControles (COD, DESCRICAO) VALUES ('000014', 'AÇÃO SOCIAL')").exec();
+    const SearchListSetup setup = list == "forn"  ? SearchListSetup::suppliers()
+                                  : list == "sec" ? SearchListSetup::departments()
+                                  : list == "serv" ? SearchListSetup::services()
+                                                   : SearchListSetup::classifications();
+    SearchListModel model(db, setup);
+    QVERIFY(model.open());
+    const int row = model.find(typed);
+    QCOMPARE(row < 0 ? QString() : model.value(row, model.setup().codeField).toString(), code);
 }
 
 void TstRegistriesCore::typedSearchFindsFirstOfEqualNames()

@@ -23,8 +23,8 @@ private Q_SLOTS:
     void initTestCase() { setupApplication(*qApp); }
     void configurationsAndKeys_data() { windows(); }
     void configurationsAndKeys();
-    void closeIsRefusedWhileEditing_data() { windows(); }
-    void closeIsRefusedWhileEditing();
+    void closingWhileEditingAsksToSave_data() { windows(); }
+    void closingWhileEditingAsksToSave();
     void storeAnsweredNoKeepsEditing_data() { windows(); }
     void storeAnsweredNoKeepsEditing();
     void storeAnsweredYesStores_data() { windows(); }
@@ -150,8 +150,9 @@ void TstRegistryWindow::configurationsAndKeys()
     verifyConfiguration(*w, true, kind);
     QCOMPARE(QApplication::focusWidget(), child(*w, kind.firstField));
 
-    // The keys of disabled buttons do nothing, Alt letters included.
-    for (Qt::Key key : {Qt::Key_F2, Qt::Key_F3, Qt::Key_F5, Qt::Key_F6, Qt::Key_Escape})
+    // The keys of disabled buttons do nothing, Alt letters included (ESC asks
+    // to save: closingWhileEditingAsksToSave).
+    for (Qt::Key key : {Qt::Key_F2, Qt::Key_F3, Qt::Key_F5, Qt::Key_F6})
         press(*w, key);
     for (Qt::Key key : {Qt::Key_N, Qt::Key_A, Qt::Key_E, Qt::Key_F, Qt::Key_P})
         press(*w, key, Qt::AltModifier);
@@ -169,6 +170,7 @@ void TstRegistryWindow::configurationsAndKeys()
         press(*w, Qt::Key_F7, Qt::ControlModifier);
     }
     QCOMPARE(p.texts(), QStringList{"Abandonar alterações?"});
+    QCOMPARE(p.boxes[0].buttons, Prompter::Buttons::YesNoDefaultNo); // it loses what was typed
     QCOMPARE(w->mode(), RegistryWindow::Mode::Editing);
     w->cancelButton->click();
     QCOMPARE(w->mode(), RegistryWindow::Mode::Browse);
@@ -183,22 +185,51 @@ void TstRegistryWindow::configurationsAndKeys()
     QVERIFY(!w->isVisible());
 }
 
-void TstRegistryWindow::closeIsRefusedWhileEditing()
+void TstRegistryWindow::closingWhileEditingAsksToSave()
 {
     QFETCH(Kind, kind);
     TempDatabase t;
     seedValidRows(*t.db);
-    ScriptedPrompter p;
-    auto w = kind.make(*t.db, p);
-    QVERIFY(showActive(*w));
-    w->editButton->click();
-    focusOn(child(*w, kind.valueControl));
-    QVERIFY(!w->close());
-    settle();
-    QVERIFY(w->isVisible());
-    QCOMPARE(w->mode(), RegistryWindow::Mode::Editing);
-    QCOMPARE(QApplication::focusWidget(), child(*w, kind.firstField));
-    QVERIFY(p.boxes.isEmpty());
+    struct Case
+    {
+        bool byEsc; // else the window's X
+        int answer;
+        bool closed;
+        bool saved;
+    };
+    // Não drops the change and closes, Cancelar keeps the window in Editing,
+    // Sim stores and closes; ESC asks as the X does.
+    for (const Case c : {Case{true, Prompter::IdNo, true, false}, Case{true, Prompter::IdCancel, false, false},
+                         Case{false, Prompter::IdCancel, false, false}, Case{false, Prompter::IdYes, true, true}}) {
+        ScriptedPrompter p;
+        auto w = kind.make(*t.db, p);
+        QVERIFY(showActive(*w));
+        const QString code = kind.codeField.isEmpty() ? QString() : w->qrPadrao().text(kind.codeField);
+        w->editButton->click();
+        auto *edit = qobject_cast<QLineEdit *>(child(*w, kind.valueControl));
+        focusOn(edit);
+        edit->selectAll();
+        QTest::keyClicks(edit, "12");
+        p.answers = {c.answer};
+        if (c.byEsc)
+            press(*w, Qt::Key_Escape);
+        else
+            w->close();
+        settle();
+        QCOMPARE(p.texts(), QStringList{"Salvar as alterações?"});
+        QCOMPARE(p.boxes[0].buttons, Prompter::Buttons::YesNoCancel);
+        QCOMPARE(w->isVisible(), !c.closed);
+        const QString where = code.isEmpty() ? QString() : QStringLiteral(" WHERE %1 = '%2'").arg(kind.codeField, code);
+        const QString stored = scalar(*t.db, QStringLiteral("SELECT %1 FROM %2%3").arg(kind.valueField, kind.table, where));
+        QVERIFY2((stored == "12" || stored.toDouble() == 12) == c.saved, qPrintable(stored));
+        if (!c.closed) {
+            QCOMPARE(w->mode(), RegistryWindow::Mode::Editing);
+            QCOMPARE(QApplication::focusWidget(), child(*w, kind.firstField));
+            p.answers = {Prompter::IdYes};
+            w->cancelButton->click(); // "Abandonar alterações?" Sim
+            QCOMPARE(w->mode(), RegistryWindow::Mode::Browse);
+        }
+    }
 }
 
 void TstRegistryWindow::storeAnsweredNoKeepsEditing()
@@ -345,6 +376,7 @@ void TstRegistryWindow::deleteAsksAndRefusedDeleteSaysWhy()
     QVERIFY(showActive(*w));
     press(*w, Qt::Key_F6); // the first row, answered Yes
     QCOMPARE(p.texts(), QStringList{"Excluir registro?"});
+    QCOMPARE(p.boxes[0].buttons, Prompter::Buttons::YesNoDefaultNo);
     QCOMPARE(w->qrPadrao().text(kind.codeField), QStringLiteral("000005"));
 
     p.boxes.clear();

@@ -32,6 +32,7 @@ private Q_SLOTS:
     void listsShowTheirCaptions();
     void namesSortAsABrazilianReads_data();
     void namesSortAsABrazilianReads();
+    void nothingFoundIsSaid();
 
 private:
     std::unique_ptr<TempDatabase> m_db;
@@ -128,6 +129,18 @@ void TstSearchList::namesSortAsABrazilianReads()
     for (int r = 0; r < l->qrPadrao().rowCount(); ++r)
         shown << l->qrPadrao().value(r, field).toString();
     QCOMPARE(shown, order);
+}
+
+void TstSearchList::nothingFoundIsSaid()
+{
+    PromptRecorder p;
+    p.inputs = {"xyz"};
+    SupplierSearchList l(*m_db->db, p);
+    QVERIFY(showActive(l));
+    QTest::keyClick(l.listGrid, Qt::Key_X);
+    QCOMPARE(p.texts(), QStringList{"Não encontrado"});
+    QCOMPARE(l.currentRow(), 0);
+    QVERIFY(l.isVisible());
 }
 
 void TstSearchList::typedSearch()

@@ -7,12 +7,14 @@
 #include "report/ui/outputoptionsdialog.h"
 #include "report/ui/reportpreviewdialog.h"
 
+#include <QDir>
 #include <QFile>
 #include <QAbstractScrollArea>
 #include <QScrollBar>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QStatusBar>
 #include <QTest>
 
 using namespace ReportFixture;
@@ -96,7 +98,7 @@ void TstLayoutRunner::optionsOfferPreviewFirst()
         if (!options)
             return int(QDialog::Rejected);
         [&] {
-            QCOMPARE(dialog.windowTitle(), QStringLiteral("Visualização dos recibos"));
+            QCOMPARE(dialog.windowTitle(), QStringLiteral("Zelvarin - Recibos de pagamento")); // the layout's title
             const OutputOptions o = options->options();
             QCOMPARE(o.destination, OutputOptions::Destination::Preview);
             QCOMPARE(o.copies, 1);
@@ -126,7 +128,9 @@ void TstLayoutRunner::writesTheChosenPagesToFile()
     QFETCH(int, to);
     QFETCH(int, pages);
     ScriptedPrompter prompter;
-    LayoutRunner runner(prompter);
+    QWidget window; // the window that asked, with its status bar
+    auto *bar = new QStatusBar(&window);
+    LayoutRunner runner(prompter, &window);
     runner.setLayoutFolder(layoutFolder());
     const QString pdf = m_out.filePath(QStringLiteral("recibos%1.pdf").arg(from));
     runner.runDialog = [&](QDialog &dialog) {
@@ -144,6 +148,7 @@ void TstLayoutRunner::writesTheChosenPagesToFile()
     QCOMPARE(runner.run(QStringLiteral("Recibos.rav"), receipts(QStringLiteral("RvQueryConnection1"))), LayoutRunner::Outcome::Output);
     QVERIFY(prompter.boxes.isEmpty());
     QCOMPARE(pdfPages(pdf), pages);
+    QCOMPARE(bar->currentMessage(), QStringLiteral("PDF gravado em %1").arg(QDir::toNativeSeparators(pdf)));
     const QString text = pdfText(pdf);
     QCOMPARE(text.contains(QStringLiteral("000201")), from == 0);
     QVERIFY(text.contains(QStringLiteral("000203")));
@@ -160,7 +165,7 @@ void TstLayoutRunner::cancelledOptionsPrintNothing()
         return int(QDialog::Rejected);
     };
     QCOMPARE(runner.run(QStringLiteral("RelServicos.rav"), servicesReport()), LayoutRunner::Outcome::Cancelled);
-    QCOMPARE(dialogs, QStringList{QStringLiteral("Visualização dos recibos")}); // no preview after it
+    QCOMPARE(dialogs, QStringList{QStringLiteral("Zelvarin - Relatório Geral de Serviços e Aluguéis")}); // no preview after it
     QVERIFY(prompter.boxes.isEmpty());
 }
 
@@ -292,7 +297,8 @@ void TstLayoutRunner::previewIsMaximisedAtFullSize()
         [&] {
             QVERIFY(preview);
             previewed = true;
-            QCOMPARE(preview->windowTitle(), QStringLiteral("Visualização dos recibos"));
+            QCOMPARE(preview->windowTitle(), layout == "Erecibos.rav" ? QStringLiteral("Zelvarin - Recibos de pagamento")
+                                                                      : QStringLiteral("Zelvarin - Relatório Geral de Serviços e Aluguéis"));
             QVERIFY(preview->windowState() & Qt::WindowMaximized);
             QCOMPARE(preview->printer()->docName(), QStringLiteral("Impressão de Relatório"));
             QCOMPARE(preview->printer()->colorMode(), color ? QPrinter::Color : QPrinter::GrayScale);

@@ -40,7 +40,7 @@ void TstIncomeStatementWindow::choicesReachTheStatements()
         dialogs << d.windowTitle();
         return int(QDialog::Rejected);
     };
-    QCOMPARE(w.windowTitle(), QStringLiteral("Comprovante de Rendimentos"));
+    QCOMPARE(w.windowTitle(), QStringLiteral("Zelvarin - Comprovante de Rendimentos"));
     QCOMPARE(w.yearEdit->value(), QDate::currentDate().year() - 1);
     QCOMPARE(w.departmentBox->currentText(), QStringLiteral("TODAS"));
     QCOMPARE(w.supplierBox->currentText(), QStringLiteral("TODOS"));
@@ -59,7 +59,7 @@ void TstIncomeStatementWindow::choicesReachTheStatements()
     QCOMPARE(f.department + u'|' + f.supplier, QStringLiteral("000002|000001"));
     w.printButton->click();
     QVERIFY2(p.boxes.size() == 1, qPrintable(p.texts().join(u"/")));
-    QCOMPARE(dialogs, QStringList{"Visualização dos recibos"});
+    QCOMPARE(dialogs, QStringList{"Zelvarin - Comprovante de Rendimentos"});
 }
 
 void TstIncomeStatementWindow::sourcesAreNamedPerCnpj()
@@ -71,7 +71,7 @@ void TstIncomeStatementWindow::sourcesAreNamedPerCnpj()
     ScriptedPrompter p;
     IncomeStatementWindow w(db, p);
     QStringList titles, rows;
-    QList<int> answers; // to "Gravar as alterações?" on closing
+    QList<int> answers; // to "Salvar as alterações?" on closing
     w.runDialog = [&](QDialog &d) {
         titles << d.windowTitle();
         auto *sources = dynamic_cast<PayingSourcesDialog *>(&d);
@@ -96,7 +96,7 @@ void TstIncomeStatementWindow::sourcesAreNamedPerCnpj()
     };
     // Saved with "Gravar": one CNPJ, its two departments.
     w.sourcesButton->click();
-    QCOMPARE(titles, QStringList{"Fontes Pagadoras"});
+    QCOMPARE(titles, QStringList{"Zelvarin - Fontes Pagadoras"});
     QCOMPARE(rows, QStringList{"12.345.678/0001-90|OBRAS, SAUDE|"});
     QCOMPARE(PayingSourceStore::name(db, QStringLiteral("12345678000190")), QStringLiteral("MUNICÍPIO DE TORVALINDA"));
     QVERIFY(p.boxes.isEmpty());
@@ -106,7 +106,8 @@ void TstIncomeStatementWindow::sourcesAreNamedPerCnpj()
     answers << Prompter::IdNo;
     w.sourcesButton->click();
     QCOMPARE(rows, QStringList{"12.345.678/0001-90|OBRAS, SAUDE|MUNICÍPIO DE TORVALINDA"});
-    QCOMPARE(p.texts(), QStringList{"Gravar as alterações?"});
+    QCOMPARE(p.texts(), QStringList{"Salvar as alterações?"});
+    QCOMPARE(p.boxes[0].buttons, Prompter::Buttons::YesNoCancel);
     QCOMPARE(PayingSourceStore::name(db, QStringLiteral("12345678000190")), QStringLiteral("MUNICÍPIO DE TORVALINDA"));
 
     // Yes stores it.

@@ -45,6 +45,8 @@ private Q_SLOTS:
     void menuAndToolbar();
     void closingAsksSairDoSistema_data();
     void closingAsksSairDoSistema();
+    void closingWithWindowsOpenAsksFirst_data();
+    void closingWithWindowsOpenAsksFirst();
     void sairEndsWithoutAsking();
     void f5OpensTheLogin();
     void startUpChecksBackfillsAndLogsIn();
@@ -143,17 +145,17 @@ void TstShell::menuAndToolbar()
     QCOMPARE(w.windowTitle(), QStringLiteral("Zelvarin - Controle e Emissão de Recibos"));
 
     const QList<QPair<QString, QStringList>> expected{
-        {"Principal", {"Cad. Fornecedores", "-", "Cad. Secretarias", "-", "Cad. Serviços e Alugueis", "-",
+        {"&Principal", {"Cad. Fornecedores", "-", "Cad. Secretarias", "-", "Cad. Serviços e Aluguéis", "-",
                        "Cad. Classificações dos Pagamentos", "-", "Sair"}},
-        {"Recibos", {"Recibo de serviços", "-", "Recibo de Transpotes", "-", "Recibo de Aluguel de Imóveis", "-",
+        {"&Recibos", {"Recibo de serviços", "-", "Recibo de Transportes", "-", "Recibo de Aluguel de Imóveis", "-",
                      "Recibo de Viagens", "-", "Reimpressão de Recibos", "-", "Manutenção de Recibos"}},
-        {"Relatórios", {"Geral de Serviços", "-", "Impostos por Fornecedor", "-", "Geral de impostos recolhidos", "-",
+        {"R&elatórios", {"Geral de Serviços", "-", "Impostos por Fornecedor", "-", "Geral de impostos recolhidos", "-",
                         "Total de Recolhimento de IR", "-", "Comprovante de Rendimentos", "-", "Eventos do mês",
                         "Resumo do mês"}},
-        {"Ferramentas", {"Tabela IRRF", "Confg. INSS e IRRF", "eSocial e EFD-Reinf", "-", "Cad. user", "-", "Mudar User", "-",
+        {"&Ferramentas", {"Tabela IRRF", "Confg. INSS e IRRF", "eSocial e EFD-Reinf", "-", "Cad. user", "-", "Mudar User", "-",
                          "Cópia de segurança", "Restaurar cópia…", "-",
                          "Importar dados do sistema anterior…", "-", "Auditoria"}},
-        {"Sobre", {"Zelvarin"}},
+        {"&Sobre", {"Zelvarin"}},
     };
     const QList<QAction *> menus = w.menuBar()->actions();
     QCOMPARE(menus.size(), expected.size());
@@ -165,6 +167,13 @@ void TstShell::menuAndToolbar()
         QCOMPARE(items, expected[i].second);
     }
     QCOMPARE(w.findChild<QAction *>("changeUserAction")->shortcut(), QKeySequence(Qt::Key_F5));
+    // Every menu opens by Alt and a letter of its own.
+    QSet<QKeySequence> letters;
+    for (QAction *menu : menus)
+        letters.insert(QKeySequence::mnemonic(menu->text()));
+    QVERIFY(!letters.contains(QKeySequence()));
+    QCOMPARE(letters.size(), menus.size());
+    QCOMPARE(QKeySequence::mnemonic(menus[1]->text()), QKeySequence(Qt::ALT | Qt::Key_R));
     QCOMPARE(w.findChild<QAction *>("departmentsAction")->text(), QStringLiteral("Cad. Secretarias"));
 
     QStringList buttons;
@@ -206,6 +215,42 @@ void TstShell::closingAsksSairDoSistema()
     QCOMPARE(w.isVisible(), !ends);
 }
 
+void TstShell::closingWithWindowsOpenAsksFirst_data()
+{
+    QTest::addColumn<QList<int>>("answers");
+    QTest::addColumn<bool>("ends");
+    QTest::newRow("Não: everything stays") << QList<int>{Prompter::IdNo} << false;
+    QTest::newRow("Sim, and the edited user dropped: all close")
+        << QList<int>{Prompter::IdYes, Prompter::IdNo} << true;
+    QTest::newRow("Sim, then Cancelar on the edited user: all stay")
+        << QList<int>{Prompter::IdYes, Prompter::IdCancel} << false;
+}
+
+void TstShell::closingWithWindowsOpenAsksFirst()
+{
+    QFETCH(QList<int>, answers);
+    QFETCH(bool, ends);
+    TempDatabase t;
+    ScriptedPrompter prompter;
+    MainWindow w(*t.db, prompter);
+    DialogRecorder dialogs;
+    dialogs.attach(w);
+    w.show();
+    auto *users = new UserWindow(*t.db, prompter, &w);
+    users->show();
+    users->newButton->click(); // a user being typed
+    prompter.answers = answers;
+    QCOMPARE(w.close(), ends);
+    QStringList asked{"Há janelas abertas:\nZelvarin - Cadastro de Usuários\n\nFechar todas e sair do sistema?"};
+    if (answers.size() > 1)
+        asked << "Salvar as alterações?";
+    QCOMPARE(prompter.texts(), asked);
+    QCOMPARE(prompter.boxes[0].buttons, Prompter::Buttons::YesNoDefaultNo);
+    QCOMPARE(users->isVisible(), !ends);
+    QCOMPARE(w.programEnded(), ends);
+    QCOMPARE(w.isVisible(), !ends);
+}
+
 void TstShell::sairEndsWithoutAsking()
 {
     TempDatabase t;
@@ -242,7 +287,7 @@ void TstShell::f5OpensTheLogin()
     dialogs.act = [](QDialog &d) { static_cast<LoginDialog &>(d).cancelLogin(); };
     QTest::keyClick(&w, Qt::Key_F5);
     QCOMPARE(dialogs.titles, QStringList{"Identifique-se"});
-    QVERIFY(w.programEnded()); // "Cacelar" ends the program even after a login
+    QVERIFY(w.programEnded()); // "Cancelar" ends the program even after a login
 }
 
 void TstShell::startUpChecksBackfillsAndLogsIn()
@@ -453,15 +498,22 @@ void TstShell::userWindowStates()
     QVERIFY(!w.passwordEdit->isReadOnly());
     QCOMPARE(w.nameEdit->text(), QString());
 
-    QVERIFY(!w.close()); // refused while editing
+    // The X and ESC ask to save; Cancelar keeps the user being edited.
+    prompter.answers = {Prompter::IdCancel};
+    QVERIFY(!w.close());
     QVERIFY(w.isVisible());
+    QCOMPARE(prompter.lastText(), QStringLiteral("Salvar as alterações?"));
+    QCOMPARE(prompter.boxes.last().buttons, Prompter::Buttons::YesNoCancel);
+    prompter.answers = {Prompter::IdCancel};
     w.reject(); // ESC
     QVERIFY(w.isVisible());
+    QCOMPARE(enabled(), editing);
 
     prompter.answers = {Prompter::IdNo};
     w.cancelButton->click(); // Cancelar, answered No
-    QCOMPARE(prompter.lastText(), QStringLiteral("Tem certeza"));
+    QCOMPARE(prompter.lastText(), QStringLiteral("Abandonar alterações?"));
     QCOMPARE(prompter.boxes.last().icon, Prompter::Icon::Question);
+    QCOMPARE(prompter.boxes.last().buttons, Prompter::Buttons::YesNoDefaultNo); // loses what was typed
     QCOMPARE(enabled(), editing);
 
     w.cancelButton->click(); // Yes
@@ -532,7 +584,9 @@ void TstShell::apagarNeverLeavesTheOfficeWithoutAnAdministrator()
         w.nameEdit->setText(name);
         w.passwordEdit->setText(password);
         w.saveButton->click();
-        QCOMPARE(prompter.boxes.size(), 2); // "Tem certeza", then why
+        QCOMPARE(prompter.boxes.size(), 2); // "Gravar o usuário?", then why
+        QCOMPARE(prompter.boxes[0].text, QStringLiteral("Gravar o usuário?"));
+        QCOMPARE(prompter.boxes[0].buttons, Prompter::Buttons::YesNo);
         QCOMPARE(prompter.boxes[1].icon, Prompter::Icon::Stop);
         QVERIFY(w.editing()); // still as typed
         prompter.answers = {Prompter::IdYes};
@@ -549,7 +603,9 @@ void TstShell::userWindowDeleteOnEmptyTableShowsError()
     UserWindow w(*t.db, prompter);
     w.show();
     w.deleteButton->click();
-    QCOMPARE(prompter.boxes.size(), 2); // "Tem certeza", then the error
+    QCOMPARE(prompter.boxes.size(), 2); // "Excluir o usuário?", then the error
+    QCOMPARE(prompter.boxes[0].text, QStringLiteral("Excluir o usuário?"));
+    QCOMPARE(prompter.boxes[0].buttons, Prompter::Buttons::YesNoDefaultNo);
     QCOMPARE(prompter.boxes[1].caption, QStringLiteral("Zelvarin"));
     QCOMPARE(prompter.boxes[1].icon, Prompter::Icon::Stop);
     QVERIFY(w.isVisible());
@@ -612,10 +668,10 @@ void TstShell::everyItemOpensItsWindow_data()
     QTest::addColumn<QString>("item");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("kind");
-    QTest::newRow("suppliers") << "suppliersAction" << "Dravelta - Cadastro de Fornecedores" << "";
-    QTest::newRow("departments") << "departmentsAction" << "Dravelta - Cadastro de Secretarias" << "";
-    QTest::newRow("services") << "servicesAction" << "Dravelta - Cadastro de Serviços e Locações" << "";
-    QTest::newRow("classifications") << "classificationsAction" << "Dravelta - Cad. de Classificação" << "";
+    QTest::newRow("suppliers") << "suppliersAction" << "Zelvarin - Cadastro de Fornecedores" << "";
+    QTest::newRow("departments") << "departmentsAction" << "Zelvarin - Cadastro de Secretarias" << "";
+    QTest::newRow("services") << "servicesAction" << "Zelvarin - Cadastro de Serviços e Locações" << "";
+    QTest::newRow("classifications") << "classificationsAction" << "Zelvarin - Cad. de Classificação" << "";
     QTest::newRow("services receipts") << "serviceReceiptAction" << "Zelvarin - Gerar e imprimir recibos de serviços"
                                        << "SERVIÇOS";
     QTest::newRow("transport receipts") << "transportReceiptAction" << "Zelvarin - Gerar e imprimir recibos de transportes"
@@ -625,15 +681,15 @@ void TstShell::everyItemOpensItsWindow_data()
     QTest::newRow("travel receipts") << "travelReceiptAction" << "Zelvarin - Gerar e imprimir recibos de viagens"
                                      << "VIAGENS";
     QTest::newRow("reprint") << "reprintAction" << "Zelvarin - Reimpressão de Recibos" << "";
-    QTest::newRow("maintenance") << "receiptDeletionAction" << "Exclusão de Recibos" << "";
-    QTest::newRow("services report") << "servicesReportAction" << "Relatório Geral de Serviços e Alugueis" << "";
-    QTest::newRow("supplier taxes") << "supplierTaxReportAction" << "Relatório Geral de Impostos por fornecedor" << "";
-    QTest::newRow("collected taxes") << "taxesCollectedAction" << "Relatório Geral de Impostos Recolhidos" << "";
-    QTest::newRow("income statement") << "incomeStatementItem" << "Comprovante de Rendimentos" << "";
-    QTest::newRow("brackets") << "incomeTaxBracketsAction" << "Tabelas de IR" << "";
-    QTest::newRow("tax settings") << "taxSettingsAction" << "Config. de Tributos" << "";
-    QTest::newRow("users") << "usersAction" << "Cadastro de Usuários" << "";
-    QTest::newRow("audit") << "auditAction" << "Auditoria" << "";
+    QTest::newRow("maintenance") << "receiptDeletionAction" << "Zelvarin - Exclusão de Recibos" << "";
+    QTest::newRow("services report") << "servicesReportAction" << "Zelvarin - Relatório Geral de Serviços e Aluguéis" << "";
+    QTest::newRow("supplier taxes") << "supplierTaxReportAction" << "Zelvarin - Relatório Geral de Impostos por fornecedor" << "";
+    QTest::newRow("collected taxes") << "taxesCollectedAction" << "Zelvarin - Relatório Geral de Impostos Recolhidos" << "";
+    QTest::newRow("income statement") << "incomeStatementItem" << "Zelvarin - Comprovante de Rendimentos" << "";
+    QTest::newRow("brackets") << "incomeTaxBracketsAction" << "Zelvarin - Tabelas de IR" << "";
+    QTest::newRow("tax settings") << "taxSettingsAction" << "Zelvarin - Config. de Tributos" << "";
+    QTest::newRow("users") << "usersAction" << "Zelvarin - Cadastro de Usuários" << "";
+    QTest::newRow("audit") << "auditAction" << "Zelvarin - Auditoria" << "";
     QTest::newRow("about") << "aboutAction" << "Zelvarin" << "";
 }
 
@@ -680,7 +736,7 @@ void TstShell::transportReportGoesToThePreview()
         return d.result();
     };
     w.findChild<QAction *>("transportIrAction")->trigger();
-    QCOMPARE(dialogs.titles, (QStringList{"Zelvarin - Período", "Visualização dos recibos"}));
+    QCOMPARE(dialogs.titles, (QStringList{"Zelvarin - Período", "Zelvarin - Relatório de recolhimento do IRF - serviço de transporte"}));
     QVERIFY(prompter.boxes.isEmpty());
 }
 

@@ -42,7 +42,7 @@ private Q_SLOTS:
     void refusedStoreIsToldInTheStatusBar();
     void shownTextsReadBackAndNonNumbersAreRefused();
     void typingWhileBrowsingStartsEditing();
-    void noFunctionKeysAndNoClosingWhileEditing();
+    void noFunctionKeysAndClosingWhileEditingAsks();
     void failedCodeLeavesTheCodeEmptySilently();
     void changedSetReachesOnlyReceiptsDatedInIt();
 };
@@ -375,7 +375,7 @@ void TstTaxWindows::bracketsOfTheChosenSet()
 
     w.chooseSet(QDate(2024, 2, 1));
     QCOMPARE(w.codeEdit->text(), QStringLiteral("000001"));
-    QCOMPARE(w.ceilingEdit->text(), QStringLiteral("R$ 2259,20"));
+    QCOMPARE(w.ceilingEdit->text(), QStringLiteral("R$ 2.259,20"));
     w.navigator->lastButton()->click();
     QCOMPARE(w.codeEdit->text(), QStringLiteral("000005"));
     w.navigator->nextButton()->click(); // not into the next set
@@ -437,11 +437,11 @@ void TstTaxWindows::bracketWindowOpensWithNothingLocked()
     TempDatabase t;
     ScriptedPrompter p;
     IncomeTaxBracketsWindow w(*t.db, p);
-    QCOMPARE(w.windowTitle(), QStringLiteral("Tabelas de IR"));
+    QCOMPARE(w.windowTitle(), QStringLiteral("Zelvarin - Tabelas de IR"));
     QVERIFY(browseButtons(w));
     QVERIFY(unlocked(w));
     QCOMPARE(w.codeEdit->text(), QStringLiteral("000016")); // the first of the latest set
-    QCOMPARE(w.ceilingEdit->text(), QStringLiteral("R$ 2428,80"));
+    QCOMPARE(w.ceilingEdit->text(), QStringLiteral("R$ 2.428,80"));
     QCOMPARE(w.rateEdit->text(), QStringLiteral("0,00%"));
 }
 
@@ -469,7 +469,7 @@ void TstTaxWindows::newBracketStoredLocksRateAndBounds()
     QCOMPARE(fields(*t.db, "SELECT Alicota, Piso, Teto, Pdeducao, Vigencia FROM tbIR WHERE Cod = '000021'"),
              QStringLiteral("27.5|5000.0|0.0|1000.25|2026-01-01"));
     QCOMPARE(w.rateEdit->text(), QStringLiteral("27,50%"));
-    QCOMPARE(w.floorEdit->text(), QStringLiteral("R$ 5000,00"));
+    QCOMPARE(w.floorEdit->text(), QStringLiteral("R$ 5.000,00"));
     QVERIFY(w.messagePanel()->text().isEmpty());
 }
 
@@ -502,7 +502,7 @@ void TstTaxWindows::cancelLocksAndRestores()
     QCOMPARE(w.tbRegras().state(), Table::State::Browse);
     QVERIFY(browseButtons(w));
     QVERIFY(locked(w));
-    QCOMPARE(w.ceilingEdit->text(), QStringLiteral("R$ 2428,80"));
+    QCOMPARE(w.ceilingEdit->text(), QStringLiteral("R$ 2.428,80"));
     QCOMPARE(QApplication::focusWidget(), w.rateEdit);
 }
 
@@ -614,7 +614,7 @@ void TstTaxWindows::typingWhileBrowsingStartsEditing()
     QCOMPARE(empty.codeEdit->text(), QString());
 }
 
-void TstTaxWindows::noFunctionKeysAndNoClosingWhileEditing()
+void TstTaxWindows::noFunctionKeysAndClosingWhileEditingAsks()
 {
     TempDatabase t;
     ScriptedPrompter p;
@@ -627,11 +627,15 @@ void TstTaxWindows::noFunctionKeysAndNoClosingWhileEditing()
     QVERIFY(w.isVisible());
     press(w, Qt::Key_N, Qt::AltModifier);
     QCOMPARE(w.tbRegras().state(), Table::State::Insert);
+    p.answers = {Prompter::IdCancel};
     QVERIFY(!w.close());
     QVERIFY(w.isVisible());
-    QVERIFY(p.boxes.isEmpty());
-    w.cancelButton->click();
+    QCOMPARE(p.texts(), QStringList{"Salvar as alterações?"});
+    QCOMPARE(p.boxes[0].buttons, Prompter::Buttons::YesNoCancel);
+    QCOMPARE(w.tbRegras().state(), Table::State::Insert);
+    p.answers = {Prompter::IdNo}; // Não: the new bracket is dropped and the window closes
     QVERIFY(w.close());
+    QVERIFY(!w.isVisible());
 }
 
 void TstTaxWindows::failedCodeLeavesTheCodeEmptySilently()

@@ -1,4 +1,6 @@
 #include "databinder.h"
+
+#include "data/textcheck.h"
 #include "data/dberror.h"
 #include "data/strcon.h"
 
@@ -87,11 +89,24 @@ void DataBinder::storeLink(const Link &link)
         text = memo->toPlainText();
     else if (auto *combo = qobject_cast<QComboBox *>(link.widget))
         text = combo->currentText();
+    // Messages name the field by its label on screen, when it has one.
+    const QString name = link.widget->accessibleName().isEmpty() ? link.field : link.widget->accessibleName();
     // The printed layouts and the old tables hold Latin-1 only.
     if (const QChar c = StrCon::NonLatin1(text); !c.isNull())
         throw DbError(QStringLiteral("O campo %1 não aceita o caractere '%2': use letras, números e a pontuação comum.")
-                          .arg(link.field, c.isSurrogate() ? text.mid(text.indexOf(c), 2) : QString(c)));
-    m_table.setValue(link.field, link.format.read ? link.format.read(text) : QVariant(text));
+                          .arg(name, c.isSurrogate() ? text.mid(text.indexOf(c), 2) : QString(c)));
+    refuseControlCharacters(name, text, qobject_cast<QPlainTextEdit *>(link.widget) != nullptr);
+    QVariant value = text;
+    if (link.format.read) {
+        try {
+            value = link.format.read(text);
+        } catch (const DbError &error) {
+            if (link.widget->accessibleName().isEmpty())
+                throw;
+            throw DbError(QStringLiteral("%1: %2").arg(name, error.message()), error.kind(), error.details());
+        }
+    }
+    m_table.setValue(link.field, value);
 }
 
 void DataBinder::load()

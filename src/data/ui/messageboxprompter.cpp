@@ -27,6 +27,13 @@ int MessageBoxPrompter::showBox(const QString &caption, const QString &text, Ico
                 : icon == Icon::Question     ? QMessageBox::Question
                 : icon == Icon::Information  ? QMessageBox::Information
                                              : QMessageBox::NoIcon);
+    if (buttons == Buttons::YesNoCancel) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        box.setDefaultButton(QMessageBox::Yes);
+        box.setEscapeButton(QMessageBox::Cancel);
+        const int chosen = box.exec();
+        return chosen == QMessageBox::Yes ? IdYes : chosen == QMessageBox::No ? IdNo : IdCancel;
+    }
     if (buttons != Buttons::Ok) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(buttons == Buttons::YesNo ? QMessageBox::Yes : QMessageBox::No);

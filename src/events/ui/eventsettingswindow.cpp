@@ -49,7 +49,7 @@ QString cell(const QTableWidget *t, int row, int column)
 EventSettingsWindow::EventSettingsWindow(const Database &db, Prompter &prompter, QWidget *parent)
     : QDialog(parent), m_db(db), m_prompter(prompter)
 {
-    setWindowTitle(QStringLiteral("eSocial e EFD-Reinf"));
+    setWindowTitle(QStringLiteral("Zelvarin - eSocial e EFD-Reinf"));
     setObjectName(QStringLiteral("EventSettingsWindow"));
     resize(900, 720);
 

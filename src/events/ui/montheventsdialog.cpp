@@ -50,7 +50,7 @@ struct BusyCursor
 MonthEventsDialog::MonthEventsDialog(const Database &db, Prompter &prompter, QWidget *parent)
     : QDialog(parent), m_db(db), m_prompter(prompter)
 {
-    setWindowTitle(QStringLiteral("Eventos do mês"));
+    setWindowTitle(QStringLiteral("Zelvarin - Eventos do mês"));
     setObjectName(QStringLiteral("MonthEventsDialog"));
     monthEdit = monthField(this);
     certificateEdit = new QLineEdit(this);
@@ -146,7 +146,7 @@ bool MonthEventsDialog::generate()
 MonthSummaryDialog::MonthSummaryDialog(const Database &db, Prompter &prompter, QWidget *parent)
     : QDialog(parent), m_db(db), m_prompter(prompter)
 {
-    setWindowTitle(QStringLiteral("Resumo do mês"));
+    setWindowTitle(QStringLiteral("Zelvarin - Resumo do mês"));
     setObjectName(QStringLiteral("MonthSummaryDialog"));
     monthEdit = monthField(this);
     showButton = new QPushButton(QStringLiteral("Visualizar"), this);

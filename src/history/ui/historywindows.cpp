@@ -25,7 +25,7 @@ C reprintConfig()
 C maintenanceConfig()
 {
     C c;
-    c.title = QStringLiteral("Exclusão de Recibos");
+    c.title = QStringLiteral("Zelvarin - Exclusão de Recibos");
     c.view = ReceiptList::View::Maintenance;
     c.actionCaption = QStringLiteral("&Excluir Recibo");
     return c;
@@ -34,7 +34,7 @@ C maintenanceConfig()
 C servicesConfig()
 {
     C c = maintenanceConfig();
-    c.title = QStringLiteral("Relatório Geral de Serviços e Alugueis");
+    c.title = QStringLiteral("Zelvarin - Relatório Geral de Serviços e Aluguéis");
     c.view = ReceiptList::View::Services;
     c.totals = C::Totals::Total;
     c.actionCaption = QStringLiteral("&Imprimir Relatório");
@@ -44,7 +44,7 @@ C servicesConfig()
 C supplierTaxesConfig()
 {
     C c;
-    c.title = QStringLiteral("Relatório Geral de Impostos por fornecedor");
+    c.title = QStringLiteral("Zelvarin - Relatório Geral de Impostos por fornecedor");
     c.supplierAboveDepartment = true;
     c.requireSupplier = true;
     c.errors = C::Errors::Shown;
@@ -57,7 +57,7 @@ C supplierTaxesConfig()
 C collectedTaxesConfig()
 {
     C c;
-    c.title = QStringLiteral("Relatório Geral de Impostos Recolhidos");
+    c.title = QStringLiteral("Zelvarin - Relatório Geral de Impostos Recolhidos");
     c.view = ReceiptList::View::CollectedTaxes;
     c.second = C::Second::Classification;
     c.kindBox = true;
@@ -83,13 +83,13 @@ ReceiptDeletionWindow::ReceiptDeletionWindow(const Database &db, Prompter &promp
 void ReceiptDeletionWindow::runAction()
 {
     const QString code = selectedCode();
-    QString question = QStringLiteral("tem certeza que deseja excluir este recibo?");
+    QString question = QStringLiteral("Tem certeza que deseja excluir este recibo?");
     if (!code.isEmpty()) // which one, so the clerk can check it against the paper
         question += QStringLiteral("\n\nRecibo nº %1 — %2 — %3")
                         .arg(code, currentValue(QStringLiteral("NOME")).toString(),
                              MoneyFormat::currency(Money::fromReais(currentValue(QStringLiteral("Total")).toDouble()),
                                                    QLocale(QLocale::Portuguese, QLocale::Brazil)));
-    if (m_prompter.message(question, QStringLiteral("?")) != Prompter::IdYes)
+    if (m_prompter.askDefaultNo(question) != Prompter::IdYes)
         return;
     if (!ReceiptList::deleteReceipt(m_db, code)) {
         m_prompter.message(QStringLiteral("Erro ao excluir recibo,\n\rSe pessistir contate o fabricante"),

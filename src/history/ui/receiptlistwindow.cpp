@@ -1,6 +1,7 @@
 #include "receiptlistwindow.h"
 #include "data/strcon.h"
 #include <QRegularExpressionValidator>
+#include <QSortFilterProxyModel>
 #include "data/dates.h"
 
 #include "data/dberror.h"
@@ -9,6 +10,7 @@
 #include "data/ui/dataentry.h"
 #include "data/ui/dateedit.h"
 #include "data/ui/errorguard.h"
+#include "data/ui/foldedkeysearch.h"
 #include "data/ui/rowshading.h"
 #include "report/ui/layoutrunner.h"
 #include "reports/reportviews.h"
@@ -75,6 +77,18 @@ ReceiptListWindow::ReceiptListWindow(const Database &db, Prompter &prompter, Rec
         m_db, m_config.second == ReceiptListConfig::Second::Supplier ? ReceiptList::Lookup::Suppliers
                                                                      : ReceiptList::Lookup::Classifications));
     buildUi();
+    if (m_config.requireSupplier) {
+        // A report of one supplier: "TODOS" is not offered.
+        auto *chosen = new QSortFilterProxyModel(rxForn);
+        chosen->setSourceModel(m_secondModel.get());
+        chosen->setFilterKeyColumn(0);
+        chosen->setFilterRegularExpression(QRegularExpression(
+            QStringLiteral("^(?!%1$)").arg(QRegularExpression::escape(ReceiptList::Empty))));
+        rxForn->setModel(chosen);
+        rxForn->setModelColumn(1);
+        rxForn->setCurrentIndex(-1);
+        rxForn->setPlaceholderText(QStringLiteral("(escolha o fornecedor)"));
+    }
     fromDateEdit->setDate(QDate::currentDate().addDays(-30));
     toDateEdit->setDate(QDate::currentDate());
     connect(applyButton, &QPushButton::clicked, this, [this] { guarded(m_prompter, [this] { applyFilter(); }); });
@@ -150,7 +164,7 @@ void ReceiptListWindow::buildUi()
         panel->addWidget(new QLabel(QStringLiteral("Recibo nº"), this), row, 0);
         panel->addWidget(codeEdit, row++, 1);
     }
-    panel->addWidget(new QLabel(QStringLiteral("Perído: de"), this), row, 0);
+    panel->addWidget(new QLabel(QStringLiteral("Período: de"), this), row, 0);
     panel->addWidget(fromDateEdit, row, 1);
     panel->addWidget(new QLabel(QStringLiteral("à"), this), row, 2);
     panel->addWidget(toDateEdit, row, 3);
@@ -255,6 +269,7 @@ QComboBox *lookupBox(QWidget *parent, const char *name, QSqlQueryModel *model)
     box->setMaxVisibleItems(8);
     box->setMinimumWidth(280);
     box->setCurrentIndex(0);
+    FoldedKeySearch::install(box);
     return box;
 }
 
@@ -305,7 +320,7 @@ void ReceiptListWindow::applyFilter()
     }
     if (m_config.dateCheck == ReceiptListConfig::DateCheck::Strict
         && (!fromDateEdit->date().isValid() || !toDateEdit->date().isValid())) {
-        m_prompter.message(QStringLiteral("Datas inválidas!\nInfome uma data válida."), QStringLiteral("!"));
+        m_prompter.message(QStringLiteral("Datas inválidas!\nInforme uma data válida."), QStringLiteral("!"));
         fromDateEdit->setFocus();
         return;
     }

@@ -22,7 +22,7 @@ LegacyImportWindow::LegacyImportWindow(const Database &db, Prompter &prompter, Q
     : WorkingDialog(parent), m_db(db), m_prompter(prompter)
 {
     setObjectName(QStringLiteral("legacyImportWindow"));
-    setWindowTitle(QStringLiteral("Importar dados do sistema anterior"));
+    setWindowTitle(QStringLiteral("Zelvarin - Importar dados do sistema anterior"));
     chooseFolder = [this](const QString &start) {
         return QFileDialog::getExistingDirectory(this, QStringLiteral("Pasta das tabelas do sistema anterior"), start);
     };

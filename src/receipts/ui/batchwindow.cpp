@@ -7,6 +7,7 @@
 #include "data/prompter.h"
 #include "data/ui/dataentry.h"
 #include "data/ui/errorguard.h"
+#include "data/ui/foldedkeysearch.h"
 #include "data/ui/rowshading.h"
 #include "receipts/servicelist.h"
 #include "receipts/ui/receiptdetailsdialog.h"
@@ -99,6 +100,7 @@ void BatchWindow::buildUi()
     departmentBox->setCurrentIndex(-1); // chosen by the clerk, never by default
     departmentBox->setPlaceholderText(QStringLiteral("(escolha a secretaria)"));
     departmentBox->setMinimumWidth(300);
+    FoldedKeySearch::install(departmentBox); // the department's name, typed, chooses it
     applyButton = new QPushButton(QStringLiteral("&Aplicar"), this);
     servicesGrid = grid(this, "servicesGrid");
     servicesGrid->setStatusTip(AddHint);
@@ -304,7 +306,7 @@ void BatchWindow::removeSelected()
     const BatchEntry &e = m_printList.at(current.row());
     const QString question = QStringLiteral("Excluir este recibo da lista de impressão?\n\n%1 — %2")
                                  .arg(e.Descricao, MoneyFormat::currency(e.taxes.Valor, QLocale(QLocale::Portuguese, QLocale::Brazil)));
-    if (m_prompter.message(question, QStringLiteral("?")) != Prompter::IdYes)
+    if (m_prompter.askDefaultNo(question) != Prompter::IdYes)
         return;
     const int row = current.row();
     m_printList.removeAt(row);
@@ -313,7 +315,7 @@ void BatchWindow::removeSelected()
 
 void BatchWindow::removeAll()
 {
-    if (m_prompter.message(QStringLiteral("Limpar lista de impressão?"), QStringLiteral("?")) != Prompter::IdYes)
+    if (m_prompter.askDefaultNo(QStringLiteral("Limpar lista de impressão?")) != Prompter::IdYes)
         return;
     m_printList.clear();
     refreshPrintList();

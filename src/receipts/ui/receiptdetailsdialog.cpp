@@ -5,7 +5,7 @@
 #include "data/ui/currencyedit.h"
 #include "data/ui/dataentry.h"
 #include "data/ui/dateedit.h"
-#include "receipts/amountinwords.h"
+#include "receipts/receiptchecks.h"
 
 #include <QEvent>
 #include <QFormLayout>
@@ -19,7 +19,7 @@
 ReceiptDetailsDialog::ReceiptDetailsDialog(Prompter &prompter, QWidget *parent) : WorkingDialog(parent), m_prompter(prompter)
 {
     setObjectName(QStringLiteral("receiptDetailsDialog"));
-    setWindowTitle(QStringLiteral("Zelvarin - Informe dos dados abaixo"));
+    setWindowTitle(QStringLiteral("Zelvarin - Informe os dados abaixo"));
 
     auto *strip = new QLabel(QStringLiteral("Detalhes do recibo"), this);
     strip->setObjectName(QStringLiteral("headingStrip"));
@@ -147,16 +147,10 @@ QString ReceiptDetailsDialog::period() const
 void ReceiptDetailsDialog::confirmDetails()
 {
     Money amount;
-    if (!amountEdit->value(&amount) || amount <= Money()) {
-        m_prompter.message(QStringLiteral("o valor do recibo deve ser maior que zero"), QStringLiteral("!"));
+    if (const QString problem = ReceiptChecks::amountProblem(amountEdit->text(), &amount); !problem.isEmpty()) {
+        m_prompter.message(problem, QStringLiteral("!"));
         amountEdit->setFocus();
         amountEdit->selectAll(); // typing replaces the refused value
-        return;
-    }
-    if (!fitsInWords(amount)) {
-        m_prompter.message(QStringLiteral("Valor muito grande!"), QStringLiteral("!"));
-        amountEdit->setFocus();
-        amountEdit->selectAll();
         return;
     }
     if (const QChar c = StrCon::NonLatin1(periodEdit->text()); !c.isNull()) {
@@ -165,6 +159,12 @@ void ReceiptDetailsDialog::confirmDetails()
                                .arg(c.isSurrogate() ? periodEdit->text().mid(periodEdit->text().indexOf(c), 2) : QString(c)),
                            QStringLiteral("!"));
         periodEdit->setFocus();
+        return;
+    }
+    if (const QString problem = ReceiptChecks::competenceProblem(periodEdit->text()); !problem.isEmpty()) {
+        m_prompter.message(problem, QStringLiteral("!"));
+        periodEdit->setFocus();
+        periodEdit->end(false);
         return;
     }
     Money charges;

@@ -13,7 +13,7 @@ class QLineEdit;
 class QPushButton;
 class QStatusBar;
 
-// "Zelvarin - Informe dos dados abaixo": amount, issue date and competence of
+// "Zelvarin - Informe os dados abaixo": amount, issue date and competence of
 // one receipt. Created once per batch window, so the last values are offered
 // again for the next entry.
 class ReceiptDetailsDialog : public WorkingDialog

@@ -3,6 +3,7 @@
 #include "data/strcon.h"
 #include "data/ui/dataentry.h"
 #include "fieldformats.h"
+#include "registries/recordchecks.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -10,7 +11,7 @@
 
 ClassificationWindow::ClassificationWindow(const Database &db, Prompter &prompter, QWidget *parent)
     : RegistryWindow(db, prompter,
-                     {.title = QStringLiteral("Dravelta - Cad. de Classificação"),
+                     {.title = QStringLiteral("Zelvarin - Cad. de Classificação"),
                       .table = QStringLiteral("tbControles.db"),
                       .fields = {},
                       .codeField = QStringLiteral("COD"),
@@ -38,7 +39,7 @@ ClassificationWindow::ClassificationWindow(const Database &db, Prompter &prompte
     codeEdit->setFixedWidth(70);
     grid->addWidget(new QLabel(QStringLiteral("Cod"), this), 0, 0);
     grid->addWidget(codeEdit, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Descricao"), this), 1, 0);
+    grid->addWidget(new QLabel(QStringLiteral("Descrição"), this), 1, 0);
     grid->addWidget(descriptionEdit, 1, 1, 1, 2);
     grid->setColumnStretch(2, 1);
     setTabOrder(codeEdit, descriptionEdit);
@@ -53,5 +54,8 @@ bool ClassificationWindow::validateRecord()
         return refuse(QStringLiteral("Informe a descrição"), descriptionEdit);
     if (m_table.text(QStringLiteral("COD")).trimmed().isEmpty())
         return refuse(QStringLiteral("Informe o código"), codeEdit);
+    if (const QString problem = RecordChecks::classificationCodeProblem(m_db, m_table.text(QStringLiteral("COD")));
+        !problem.isEmpty())
+        return refuse(problem, codeEdit);
     return confirm(descriptionEdit);
 }

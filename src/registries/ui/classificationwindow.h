@@ -2,7 +2,7 @@
 
 #include "registrywindow.h"
 
-// "Dravelta - Cad. de Classificação": the payment classifications. Its code
+// "Zelvarin - Cad. de Classificação": the payment classifications. Its code
 // is editable; new codes share the departments' counter.
 class ClassificationWindow : public RegistryWindow
 {

@@ -3,6 +3,7 @@
 #include "data/ui/dataentry.h"
 #include "dbcombobox.h"
 #include "fieldformats.h"
+#include "registries/recordchecks.h"
 #include "registries/searchlistsetup.h"
 
 #include <QGridLayout>
@@ -13,7 +14,7 @@
 
 DepartmentWindow::DepartmentWindow(const Database &db, Prompter &prompter, QWidget *parent)
     : RegistryWindow(db, prompter,
-                     {.title = QStringLiteral("Dravelta - Cadastro de Secretarias"),
+                     {.title = QStringLiteral("Zelvarin - Cadastro de Secretarias"),
                       .table = QStringLiteral("tbSec.DB"),
                       .fields = {},
                       .codeField = QStringLiteral("COD"),
@@ -51,14 +52,14 @@ DepartmentWindow::DepartmentWindow(const Database &db, Prompter &prompter, QWidg
     bindField(stateBox, QStringLiteral("Estado"), QStringLiteral("UF da secretaria"), FieldFormats::text());
     bindField(cepEdit, QStringLiteral("CEP"), QStringLiteral("CEP da secretaria"),
               FieldFormats::masked(cepEdit, QStringLiteral("99.999-999;0;_")));
-    bindField(cnpjEdit, QStringLiteral("CNPJ"), QStringLiteral("Informe o CNPJda secretaria"),
+    bindField(cnpjEdit, QStringLiteral("CNPJ"), QStringLiteral("Informe o CNPJ da secretaria"),
               FieldFormats::masked(cnpjEdit, QStringLiteral("99.999.999/9999-99;0;_")));
     bindField(stateRegistrationEdit, QStringLiteral("IE"), QStringLiteral("IE da secretaria"), FieldFormats::text());
     bindField(phoneEdit, QStringLiteral("FONE"), QStringLiteral("Telefone da secretaria"),
               FieldFormats::phone(phoneEdit));
     bindField(faxEdit, QStringLiteral("FAX"), QStringLiteral("Fax da secretaria"),
               FieldFormats::phone(faxEdit));
-    bindField(authoriserTitleEdit, QStringLiteral("TituloOrd"), QStringLiteral("Título do Ordenaor"), FieldFormats::text());
+    bindField(authoriserTitleEdit, QStringLiteral("TituloOrd"), QStringLiteral("Título do Ordenador"), FieldFormats::text());
     bindField(authoriserEdit, QStringLiteral("Ordenador"), QStringLiteral("Nome do Ordenador"), FieldFormats::text());
     bindField(authoriserCpfEdit, QStringLiteral("CpfOrdenador"), QStringLiteral("CPF do Ordenador"),
               FieldFormats::masked(authoriserCpfEdit, QStringLiteral("999.999.999-99;0;_")));
@@ -120,5 +121,13 @@ bool DepartmentWindow::validateRecord()
         return refuse(QStringLiteral("Informe o nome da Secretaria"), nameEdit);
     if (m_table.text(QStringLiteral("TituloOrd")).trimmed().isEmpty())
         return refuse(QStringLiteral("Informe o nome do Secretário"), authoriserTitleEdit);
+    // Both are printed on receipts and income statements.
+    if (const QString problem = RecordChecks::cnpjProblem(QStringLiteral("CNPJ da secretaria"), controlText(cnpjEdit), false);
+        !problem.isEmpty())
+        return refuse(problem, cnpjEdit);
+    if (const QString problem =
+            RecordChecks::cpfProblem(QStringLiteral("CPF do ordenador"), controlText(authoriserCpfEdit), false);
+        !problem.isEmpty())
+        return refuse(problem, authoriserCpfEdit);
     return confirm(nameEdit);
 }

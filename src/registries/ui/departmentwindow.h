@@ -4,7 +4,7 @@
 
 class DBComboBox;
 
-// "Dravelta - Cadastro de Secretarias": the departments and their authorisers.
+// "Zelvarin - Cadastro de Secretarias": the departments and their authorisers.
 class DepartmentWindow : public RegistryWindow
 {
 public:

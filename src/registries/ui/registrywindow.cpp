@@ -177,8 +177,39 @@ void RegistryWindow::addDisplayOnly(QLineEdit *control, const QString &hint)
     m_hints.insert(control, hint);
 }
 
+namespace {
+// Names each control after the label on its left in the grid, so that
+// messages say what the clerk reads ("Nome", not "DESCRICAO").
+void nameByLabels(QLayout *layout)
+{
+    if (!layout)
+        return;
+    auto *grid = qobject_cast<QGridLayout *>(layout);
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (item->layout()) {
+            nameByLabels(item->layout());
+            continue;
+        }
+        QWidget *control = item->widget();
+        if (!grid || !control || qobject_cast<QLabel *>(control) || !control->accessibleName().isEmpty())
+            continue;
+        int row = 0, column = 0, rows = 0, columns = 0;
+        grid->getItemPosition(i, &row, &column, &rows, &columns);
+        QLayoutItem *left = column > 0 ? grid->itemAtPosition(row, column - 1) : nullptr;
+        if (auto *label = left ? qobject_cast<QLabel *>(left->widget()) : nullptr) {
+            QString name = label->text().remove(u'&').trimmed();
+            if (name.endsWith(u':'))
+                name.chop(1);
+            control->setAccessibleName(name);
+        }
+    }
+}
+} // namespace
+
 void RegistryWindow::finishSetup()
 {
+    nameByLabels(m_body);
     m_table.open(m_setup.fields);
     m_binder.applyWidths();
     if (navigator)
@@ -195,7 +226,9 @@ void RegistryWindow::finishSetup()
     if (m_setup.cancelKey)
         m_keys->addKey(Qt::Key_F7, cancelButton);
     m_keys->addKey(Qt::Key_F10, saveButton);
-    m_keys->addKey(Qt::Key_Escape, closeButton);
+    // ESC closes while editing too, asking first (canClose).
+    m_keys->addKey(
+        Qt::Key_Escape, [] { return true; }, [this] { close(); });
     m_keys->addMnemonics({newButton, editButton, deleteButton, saveButton, cancelButton, closeButton, searchButton});
     for (const auto &[button, key] : std::as_const(m_memberButtons)) {
         if (key)
@@ -289,6 +322,8 @@ bool RegistryWindow::refuse(const QString &message, QWidget *control)
 
 bool RegistryWindow::confirm(QWidget *control)
 {
+    if (m_saveAsked)
+        return true;
     if (m_prompter.message(QStringLiteral("Confirma as informações?"), QStringLiteral("?")) == Prompter::IdYes)
         return true;
     focusControl(control);
@@ -330,7 +365,7 @@ void RegistryWindow::deleteRecord()
 {
     if (!m_table.isOpen() || m_table.isEmpty())
         return;
-    if (m_prompter.message(QStringLiteral("Excluir registro?"), QStringLiteral("?")) != Prompter::IdYes)
+    if (m_prompter.askDefaultNo(QStringLiteral("Excluir registro?")) != Prompter::IdYes)
         return;
     m_table.remove();
     showRecord();
@@ -365,7 +400,7 @@ void RegistryWindow::cancelEdit()
 {
     if (!editing())
         return;
-    if (m_prompter.message(QStringLiteral("Abandonar alterações?"), QStringLiteral("?")) != Prompter::IdYes)
+    if (m_prompter.askDefaultNo(QStringLiteral("Abandonar alterações?")) != Prompter::IdYes)
         return;
     m_table.cancel();
     showRecord();
@@ -394,10 +429,30 @@ void RegistryWindow::openSearchList(bool fromButton)
 
 bool RegistryWindow::canClose()
 {
-    if (closeButton->isEnabled())
+    if (!editing())
         return true;
-    focusControl(firstField());
-    return false;
+    // The X, ESC or the main window closing while a record is being edited.
+    switch (m_prompter.askSaveChanges()) {
+    case Prompter::IdYes: {
+        bool saved = false;
+        m_saveAsked = true; // "Sim" was the confirmation
+        const auto asked = qScopeGuard([this] { m_saveAsked = false; });
+        guarded(m_prompter, [this, &saved] {
+            saveRecord();
+            saved = !editing();
+        });
+        return saved; // a refused record stays on screen, as typed
+    }
+    case Prompter::IdNo:
+        m_table.cancel();
+        showRecord();
+        updateButtons(false);
+        updateFields(false);
+        return true;
+    default:
+        focusControl(firstField());
+        return false;
+    }
 }
 
 void RegistryWindow::windowClosing()

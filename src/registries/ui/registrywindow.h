@@ -148,6 +148,7 @@ private:
     QLabel *m_hint = nullptr;
     ButtonKeys *m_keys = nullptr;
     bool m_leaving = false; // a left field's work is running
+    bool m_saveAsked = false; // closing asked "Salvar as alterações?"
     QList<QWidget *> m_switched;
     QHash<QWidget *, QString> m_hints;
 };

@@ -130,13 +130,16 @@ void SearchList::typeToSearch(QChar key)
     QString text(key);
     // Cancel leaves the typed character, and the search runs with it.
     m_prompter.inputQuery(QStringLiteral("Informe os dados"), m_model->setup().prompt, text);
+    int row = -1;
     try {
-        const int row = m_model->find(text);
-        if (row >= 0)
-            setCurrentRow(row);
+        row = m_model->find(text);
     } catch (const DbError &) {
-        // a failed search leaves the current row, silently
+        return; // a failed search leaves the current row, silently
     }
+    if (row >= 0)
+        setCurrentRow(row);
+    else
+        m_prompter.message(QStringLiteral("Não encontrado"), QStringLiteral("!"));
 }
 
 void SearchList::confirmChoice()

@@ -8,10 +8,13 @@
 #include "data/ui/dataentry.h"
 #include "dbcombobox.h"
 #include "fieldformats.h"
+#include "registries/searchlistmodel.h"
 #include "registries/searchlistsetup.h"
 #include "searchlists.h"
 
 #include <QGridLayout>
+
+#include <algorithm>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -19,7 +22,7 @@
 
 ServiceWindow::ServiceWindow(const Database &db, Prompter &prompter, QWidget *parent)
     : RegistryWindow(db, prompter,
-                     {.title = QStringLiteral("Dravelta - Cadastro de Serviços e Locações"),
+                     {.title = QStringLiteral("Zelvarin - Cadastro de Serviços e Locações"),
                       .table = QStringLiteral("tbServicos.DB"),
                       .fields = {},
                       .codeField = QStringLiteral("DOC"),
@@ -60,27 +63,27 @@ ServiceWindow::ServiceWindow(const Database &db, Prompter &prompter, QWidget *pa
               QStringLiteral("Programa a qual o serviço ou locação está vinculado"), FieldFormats::text());
     addDisplayOnly(classificationNameEdit, QStringLiteral("Descrição do programa"));
     bindField(supplierEdit, QStringLiteral("Fornecedor"),
-              QStringLiteral("O Código do fornecedore que pestou o serviço que vai ser cadastrado"), FieldFormats::text());
+              QStringLiteral("O código do fornecedor que prestou o serviço que vai ser cadastrado"), FieldFormats::text());
     addDisplayOnly(supplierNameEdit, QStringLiteral("Nome do fornecedor"));
     bindField(departmentEdit, QStringLiteral("Secretaria"),
-              QStringLiteral("o código da secretaria que à quem foi prestado o serviço"), FieldFormats::text());
+              QStringLiteral("O código da secretaria a quem foi prestado o serviço"), FieldFormats::text());
     addDisplayOnly(departmentNameEdit, QStringLiteral("Nome da secretaria"));
     bindField(sectorEdit, QStringLiteral("Setor"),
               QStringLiteral("Setor da secretária / orgão para quem foi realizado este serviço/aluguel"),
               FieldFormats::text());
     bindField(typeBox, QStringLiteral("Tipo"),
-              QStringLiteral("Selecioneo tipo de serviço/alugel prestado pelo fornecedor"), FieldFormats::text());
+              QStringLiteral("Selecione o tipo de serviço/aluguel prestado pelo fornecedor"), FieldFormats::text());
     bindField(descriptionMemo, QStringLiteral("Historico"), QStringLiteral("Descrição do serviço prestado"));
     bindField(inssRateEdit, QStringLiteral("Inss"),
-              QStringLiteral("informe o valor precentual a ser cobrado de INSS neste serviço"), FieldFormats::percent());
+              QStringLiteral("Informe o valor percentual a ser cobrado de INSS neste serviço"), FieldFormats::percent());
     bindField(inssBaseEdit, QStringLiteral("BaseInss"),
-              QStringLiteral("Informe o percentual do valor do serviço, sobre o qual incede o INSS"),
+              QStringLiteral("Informe o percentual do valor do serviço sobre o qual incide o INSS"),
               FieldFormats::percent());
     bindField(issRateEdit, QStringLiteral("Iss"),
-              QStringLiteral("Informe o percentual de ISS a ser cobrado deste do valor deste serviço"),
+              QStringLiteral("Informe o percentual de ISS a ser cobrado do valor deste serviço"),
               FieldFormats::percent());
     bindField(irBaseEdit, QStringLiteral("BaseIR"),
-              QStringLiteral("Informe o percentual do valor do serviço, sobre o qual incede o IR"),
+              QStringLiteral("Informe o percentual do valor do serviço sobre o qual incide o IR"),
               FieldFormats::percent());
 
     auto label = [this](const QString &text) { return new QLabel(text, this); };
@@ -170,11 +173,19 @@ void ServiceWindow::lookUp(QLineEdit *codeControl, const QString &field, const C
     const QVariant typed = m_table.value(field);
     if (typed.isNull() || typed.toString().isEmpty())
         return;
-    const QString code = StrCon::PadStr(typed.toString(), -6, u'0');
-    m_table.setValue(field, code);
-    reload(codeControl);
-    if (!lookup.exists(m_db, code)) {
+    // A name typed where the code goes opens the list on it ("joao": JOÃO).
+    const bool name = std::any_of(typed.toString().cbegin(), typed.toString().cend(), [](QChar c) { return c.isLetter(); });
+    const QString code = name ? typed.toString() : StrCon::PadStr(typed.toString(), -6, u'0');
+    if (!name) {
+        m_table.setValue(field, code);
+        reload(codeControl);
+    }
+    if (name || !lookup.exists(m_db, code)) {
         const std::unique_ptr<SearchList> list = makeList();
+        if (name) {
+            if (const int row = list->qrPadrao().find(code); row >= 0)
+                list->setCurrentRow(row);
+        }
         if (runList(*list) == QDialog::Accepted) {
             m_table.setValue(field, list->code());
             reload(codeControl);
@@ -203,18 +214,21 @@ bool ServiceWindow::validateRecord()
 {
     if (controlText(classificationEdit).trimmed().isEmpty())
         return refuse(QStringLiteral("Informe o programa"), classificationEdit);
+    // A service without a supplier is listed nowhere: the lists join it.
+    if (controlText(supplierEdit).trimmed().isEmpty())
+        return refuse(QStringLiteral("Informe o fornecedor"), supplierEdit);
     if (controlText(departmentEdit).trimmed().isEmpty())
         return refuse(QStringLiteral("Informe a Secretaria"), departmentEdit);
     if (controlText(typeBox).trimmed().isEmpty())
         return refuse(QStringLiteral("Informe o tipo"), typeBox);
     if (controlText(inssRateEdit).trimmed().isEmpty())
-        return refuse(QStringLiteral("Informe o prencentual de Inss"), inssRateEdit);
+        return refuse(QStringLiteral("Informe o percentual de INSS"), inssRateEdit);
     if (controlText(inssBaseEdit).trimmed().isEmpty())
-        return refuse(QStringLiteral("Informe a base do Inss"), inssBaseEdit);
+        return refuse(QStringLiteral("Informe a base do INSS"), inssBaseEdit);
     if (controlText(issRateEdit).trimmed().isEmpty())
         return refuse(QStringLiteral("Informe o percentual de ISS"), issRateEdit);
     if (controlText(irBaseEdit).trimmed().isEmpty())
-        return refuse(QStringLiteral("Informe a a base do IRFF"), irBaseEdit);
+        return refuse(QStringLiteral("Informe a base do IR"), irBaseEdit);
     const struct
     {
         QLineEdit *edit;

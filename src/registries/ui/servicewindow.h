@@ -9,7 +9,7 @@
 class DBComboBox;
 class QPlainTextEdit;
 
-// "Dravelta - Cadastro de Serviços e Locações": which supplier serves which
+// "Zelvarin - Cadastro de Serviços e Locações": which supplier serves which
 // department, of which kind, under which classification and tax rates.
 class ServiceWindow : public RegistryWindow
 {

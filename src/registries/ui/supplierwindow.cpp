@@ -8,6 +8,7 @@
 #include "dbcombobox.h"
 #include "fieldformats.h"
 #include "registries/cpf.h"
+#include "registries/recordchecks.h"
 #include "registries/searchlistsetup.h"
 
 #include <QGridLayout>
@@ -18,7 +19,7 @@
 
 SupplierWindow::SupplierWindow(const Database &db, Prompter &prompter, QWidget *parent)
     : RegistryWindow(db, prompter,
-                     {.title = QStringLiteral("Dravelta - Cadastro de Fornecedores"),
+                     {.title = QStringLiteral("Zelvarin - Cadastro de Fornecedores"),
                       .table = QStringLiteral("tbForn.DB"),
                       .fields = {},
                       .codeField = QStringLiteral("CODIGO"),
@@ -151,6 +152,10 @@ bool SupplierWindow::validateRecord()
         return refuse(QStringLiteral("Informe o número de dependentes do fornecedor"), dependantsEdit);
     if (dependants < 0)
         return refuse(QStringLiteral("O número de dependentes não pode ser menor que zero!"), dependantsEdit);
+    // The CPF field may never have been left (a click into it, the number typed, F10).
+    if (const QString problem = RecordChecks::cpfProblem(QStringLiteral("CPF do fornecedor"), controlText(cpfEdit), true);
+        !problem.isEmpty())
+        return refuse(problem, cpfEdit);
     // Allowed (an old duplicate, a second registration on purpose), but the
     // month's taxes and the income statement sum both.
     const auto others = SupplierStore::withSameCpf(m_db, controlText(cpfEdit), m_table.text(QStringLiteral("CODIGO")));
@@ -178,6 +183,7 @@ void SupplierWindow::checkCpf()
     const QString cpf = m_table.text(QStringLiteral("CPF"));
     if (cpf.isEmpty() || CPF(cpf))
         return;
-    m_prompter.message(QStringLiteral("O CPF Informado não é válido!"), QStringLiteral("!"));
+    m_prompter.message(RecordChecks::cpfProblem(QStringLiteral("CPF do fornecedor"), controlText(cpfEdit), true),
+                       QStringLiteral("!"));
     focusControl(cpfEdit);
 }

@@ -4,7 +4,7 @@
 
 class DBComboBox;
 
-// "Dravelta - Cadastro de Fornecedores": the suppliers.
+// "Zelvarin - Cadastro de Fornecedores": the suppliers.
 class SupplierWindow : public RegistryWindow
 {
 public:

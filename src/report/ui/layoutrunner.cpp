@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QStatusBar>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPrinter>
@@ -109,6 +110,7 @@ LayoutRunner::Outcome LayoutRunner::chooseAndOutput(const QString &baseName)
         return Outcome::Cancelled;
     OutputOptionsDialog dialog(m_model.pageCount(), QDir(defaultOutputFolder()).filePath(baseName + QStringLiteral(".pdf")),
                                m_prompter, m_parent);
+    dialog.setWindowTitle(windowTitle());
     if (runDialog(dialog) != QDialog::Accepted)
         return Outcome::Cancelled;
     const OutputOptions options = dialog.options();
@@ -120,12 +122,33 @@ LayoutRunner::Outcome LayoutRunner::chooseAndOutput(const QString &baseName)
         case OutputOptions::Destination::Printer:
             return print(options) ? Outcome::Output : Outcome::Failed;
         case OutputOptions::Destination::File:
-            return writeFile(options) ? Outcome::Output : Outcome::Failed;
+            if (!writeFile(options))
+                return Outcome::Failed;
+            announce(QStringLiteral("PDF gravado em %1").arg(QDir::toNativeSeparators(options.fileName)));
+            return Outcome::Output;
         }
     } catch (const LayoutError &error) {
         m_prompter.showError(error.message());
     }
     return Outcome::Failed;
+}
+
+QString LayoutRunner::windowTitle() const
+{
+    if (m_model.title.trimmed().isEmpty())
+        return QStringLiteral("Visualização dos recibos");
+    return QStringLiteral("Zelvarin - %1").arg(m_model.title.trimmed());
+}
+
+void LayoutRunner::announce(const QString &message) const
+{
+    // In the status bar of the window that asked, else of the nearest window under it.
+    for (QWidget *w = m_parent ? m_parent->window() : nullptr; w; w = w->parentWidget() ? w->parentWidget()->window() : nullptr) {
+        if (auto *bar = w->findChild<QStatusBar *>(QString(), Qt::FindDirectChildrenOnly)) {
+            bar->showMessage(message);
+            return;
+        }
+    }
 }
 
 QString LayoutRunner::defaultOutputFolder()
@@ -175,6 +198,7 @@ bool LayoutRunner::paintTo(QPrinter &printer, bool showStatus)
 void LayoutRunner::showPreview()
 {
     ReportPreviewDialog dialog(m_model, m_parent);
+    dialog.setWindowTitle(windowTitle());
     setUpPrinter(*dialog.printer());
     fillScreen(&dialog);
     dialog.print = [this](QPrinter &printer) {

@@ -24,8 +24,8 @@ class QPrinter;
 //         return; // the message has been shown
 //
 // The file is read from the layout folder and laid out over the views; then
-// the options dialog "Visualização dos recibos" offers preview (the default),
-// printer or a PDF file. run() returns when the output has finished, failed
+// the options dialog, titled after the layout, offers preview (the default),
+// printer or a PDF file; a PDF written is announced in the status bar. run() returns when the output has finished, failed
 // or was cancelled, and says which; every failure has been shown through the
 // prompter by then.
 class LayoutRunner
@@ -66,6 +66,10 @@ private:
     // it cannot run, after showing why.
     bool prepare(const std::function<Layout()> &load, const DataViews &views);
     Outcome chooseAndOutput(const QString &baseName);
+    // "Zelvarin - " and the layout's title, for the options and the preview.
+    QString windowTitle() const;
+    // Shows `message` ("PDF gravado em …") in the asking window's status bar.
+    void announce(const QString &message) const;
     void showPreview();
     // False when stopped from the status window; throws LayoutError on failure.
     bool print(const OutputOptions &options);

@@ -24,7 +24,7 @@ IncomeStatementWindow::IncomeStatementWindow(const Database &db, Prompter &promp
     : WorkingDialog(parent), m_db(db), m_prompter(prompter)
 {
     setObjectName(QStringLiteral("incomeStatementWindow"));
-    setWindowTitle(QStringLiteral("Comprovante de Rendimentos"));
+    setWindowTitle(QStringLiteral("Zelvarin - Comprovante de Rendimentos"));
     runDialog = [](QDialog &dialog) { return dialog.exec(); };
     layoutFolder = LayoutEngine::layoutFolder();
     m_departments.reset(ReceiptList::lookupModel(m_db, ReceiptList::Lookup::Departments));

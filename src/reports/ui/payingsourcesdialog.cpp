@@ -22,7 +22,7 @@ PayingSourcesDialog::PayingSourcesDialog(const Database &db, Prompter &prompter,
     : WorkingDialog(parent), m_db(db), m_prompter(prompter)
 {
     setObjectName(QStringLiteral("payingSourcesDialog"));
-    setWindowTitle(QStringLiteral("Fontes Pagadoras"));
+    setWindowTitle(QStringLiteral("Zelvarin - Fontes Pagadoras"));
 
     sourcesGrid = new QTableWidget(0, 3, this);
     sourcesGrid->setObjectName(QStringLiteral("sourcesGrid"));
@@ -113,7 +113,10 @@ bool PayingSourcesDialog::canClose()
     sourcesGrid->setCurrentItem(nullptr); // ends an edit under way, keeping what was typed
     if (!hasChanges())
         return true;
-    if (m_prompter.message(QStringLiteral("Gravar as alterações?"), QStringLiteral("?")) != Prompter::IdYes)
+    const int answer = m_prompter.askSaveChanges();
+    if (answer == Prompter::IdCancel)
+        return false;
+    if (answer != Prompter::IdYes)
         return true;
     bool saved = false;
     guarded(m_prompter, [&] { saved = saveNames(); });

@@ -22,7 +22,7 @@ AuditWindow::AuditWindow(const Database &db, Prompter &prompter, QWidget *parent
     : WorkingDialog(parent), m_db(db), m_prompter(prompter)
 {
     setObjectName(QStringLiteral("auditWindow"));
-    setWindowTitle(QStringLiteral("Auditoria"));
+    setWindowTitle(QStringLiteral("Zelvarin - Auditoria"));
 
     fromDateEdit = new DateEdit(this);
     fromDateEdit->setObjectName(QStringLiteral("fromDateEdit"));

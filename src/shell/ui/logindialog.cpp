@@ -32,7 +32,7 @@ LoginDialog::LoginDialog(Database &db, Prompter &prompter, bool &loggedIn, QWidg
     setHashEcho(passwordEdit);
     okButton = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("&Ok"), this);
     okButton->setObjectName(QStringLiteral("okButton"));
-    cancelButton = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), QStringLiteral("&Cacelar"), this);
+    cancelButton = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), QStringLiteral("&Cancelar"), this);
     cancelButton->setObjectName(QStringLiteral("cancelButton"));
     for (QPushButton *b : {okButton, cancelButton}) {
         b->setAutoDefault(true);

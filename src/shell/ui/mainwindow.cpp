@@ -137,20 +137,20 @@ void MainWindow::buildMenu()
             }
         }
     };
-    addMenu("mainMenu", QStringLiteral("Principal"),
+    addMenu("mainMenu", QStringLiteral("&Principal"),
             {{"suppliersAction", "Cad. Fornecedores", &MainWindow::openSuppliers},
              {"suppliersSeparator", "-", nullptr},
              {"departmentsAction", "Cad. Secretarias", &MainWindow::openDepartments},
              {"departmentsSeparator", "-", nullptr},
-             {"servicesAction", "Cad. Serviços e Alugueis", &MainWindow::openServices},
+             {"servicesAction", "Cad. Serviços e Aluguéis", &MainWindow::openServices},
              {"servicesSeparator", "-", nullptr},
              {"classificationsAction", "Cad. Classificações dos Pagamentos", &MainWindow::openClassifications},
              {"classificationsSeparator", "-", nullptr},
              {"exitAction", "Sair", &MainWindow::leave}});
-    addMenu("receiptsMenu", QStringLiteral("Recibos"),
+    addMenu("receiptsMenu", QStringLiteral("&Recibos"),
             {{"serviceReceiptAction", "Recibo de serviços", nullptr},
              {"serviceReceiptSeparator", "-", nullptr},
-             {"transportReceiptAction", "Recibo de Transpotes", nullptr},
+             {"transportReceiptAction", "Recibo de Transportes", nullptr},
              {"transportReceiptSeparator", "-", nullptr},
              {"rentReceiptAction", "Recibo de Aluguel de Imóveis", nullptr},
              {"rentReceiptSeparator", "-", nullptr},
@@ -159,7 +159,7 @@ void MainWindow::buildMenu()
              {"reprintAction", "Reimpressão de Recibos", &MainWindow::openReprint},
              {"reprintSeparator", "-", nullptr},
              {"receiptDeletionAction", "Manutenção de Recibos", &MainWindow::openReceiptDeletion}});
-    addMenu("reportsMenu", QStringLiteral("Relatórios"),
+    addMenu("reportsMenu", QStringLiteral("R&elatórios"),
             {{"servicesReportAction", "Geral de Serviços", &MainWindow::openServicesReport},
              {"servicesReportSeparator", "-", nullptr},
              {"supplierTaxReportAction", "Impostos por Fornecedor", &MainWindow::openSupplierTaxReport},
@@ -172,7 +172,7 @@ void MainWindow::buildMenu()
              {"monthEventsSeparator", "-", nullptr},
              {"monthEventsAction", "Eventos do mês", &MainWindow::openMonthEvents},
              {"monthSummaryAction", "Resumo do mês", &MainWindow::openMonthSummary}});
-    addMenu("toolsMenu", QStringLiteral("Ferramentas"),
+    addMenu("toolsMenu", QStringLiteral("&Ferramentas"),
             {{"incomeTaxBracketsAction", "Tabela IRRF", &MainWindow::openIncomeTaxBrackets},
              {"taxSettingsAction", "Confg. INSS e IRRF", &MainWindow::openTaxSettings},
              {"eventSettingsAction", "eSocial e EFD-Reinf", &MainWindow::openEventSettings},
@@ -187,7 +187,7 @@ void MainWindow::buildMenu()
              {"legacyImportItem", "Importar dados do sistema anterior…", &MainWindow::openLegacyImport},
              {"auditSeparator", "-", nullptr},
              {"auditAction", "Auditoria", &MainWindow::openAudit}});
-    addMenu("aboutMenu", QStringLiteral("Sobre"), {{"aboutAction", "Zelvarin", &MainWindow::openAbout}});
+    addMenu("aboutMenu", QStringLiteral("&Sobre"), {{"aboutAction", "Zelvarin", &MainWindow::openAbout}});
 
     findChild<QAction *>(QStringLiteral("changeUserAction"))->setShortcut(QKeySequence(Qt::Key_F5));
 
@@ -554,6 +554,27 @@ void MainWindow::endProgram()
     close();
 }
 
+QList<QWidget *> MainWindow::openWindows() const
+{
+    // The windows opened over this one, the latest first (each may have
+    // opened the next).
+    QList<QWidget *> open;
+    QList<QWidget *> level{const_cast<MainWindow *>(this)};
+    while (!level.isEmpty()) {
+        QList<QWidget *> next;
+        for (QWidget *parent : std::as_const(level)) {
+            for (QWidget *child : parent->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+                if (child->isWindow() && child->isVisible()) {
+                    open.prepend(child);
+                    next << child;
+                }
+            }
+        }
+        level = next;
+    }
+    return open;
+}
+
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     if (m_ended) {
@@ -562,7 +583,21 @@ void MainWindow::closeEvent(QCloseEvent *event)
     }
     int answer = Prompter::IdYes;
     try {
-        answer = m_prompter.message(QStringLiteral("Sair do sistema?"), QStringLiteral("?"));
+        const QList<QWidget *> open = openWindows();
+        if (!open.isEmpty()) {
+            QStringList titles;
+            for (QWidget *w : open)
+                titles << w->windowTitle();
+            answer = m_prompter.askDefaultNo(QStringLiteral("Há janelas abertas:\n%1\n\nFechar todas e sair do sistema?")
+                                                 .arg(titles.join(u'\n')));
+            // Each closes as its own X would, asking to save a record being edited.
+            for (QWidget *w : open) {
+                if (answer == Prompter::IdYes && !w->close())
+                    answer = Prompter::IdNo;
+            }
+        } else {
+            answer = m_prompter.message(QStringLiteral("Sair do sistema?"), QStringLiteral("?"));
+        }
     } catch (...) {
         answer = Prompter::IdYes; // failing to ask ends the program
     }

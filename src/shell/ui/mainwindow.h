@@ -84,6 +84,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    QList<QWidget *> openWindows() const;
     void showEvent(QShowEvent *event) override;
 
 private:

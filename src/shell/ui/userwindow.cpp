@@ -25,7 +25,7 @@ UserWindow::UserWindow(const Database &db, Prompter &prompter, QWidget *parent)
     : WorkingDialog(parent), m_db(db), m_prompter(prompter), m_users(db, QStringLiteral("tbuser.db"))
 {
     setObjectName(QStringLiteral("userWindow"));
-    setWindowTitle(QStringLiteral("Cadastro de Usuários"));
+    setWindowTitle(QStringLiteral("Zelvarin - Cadastro de Usuários"));
 
     auto button = [this](const char *name, const QString &caption) {
         auto *b = new QPushButton(caption, this);
@@ -92,10 +92,11 @@ UserWindow::UserWindow(const Database &db, Prompter &prompter, QWidget *parent)
 
 UserWindow::~UserWindow() = default;
 
-bool UserWindow::sure()
+bool UserWindow::sure(const QString &question, bool losesWork)
 {
-    return m_prompter.showBox(QStringLiteral("Atenção"), QStringLiteral("Tem certeza"), Prompter::Icon::Question,
-                              Prompter::Buttons::YesNo)
+    // What cannot be undone or loses what was typed defaults to Não.
+    return m_prompter.showBox(QStringLiteral("Atenção"), question, Prompter::Icon::Question,
+                              losesWork ? Prompter::Buttons::YesNoDefaultNo : Prompter::Buttons::YesNo)
         == Prompter::IdYes;
 }
 
@@ -152,8 +153,13 @@ void UserWindow::editUser()
 
 void UserWindow::saveUser()
 {
-    if (!sure())
+    if (!sure(QStringLiteral("Gravar o usuário?"), false))
         return;
+    storeUser();
+}
+
+void UserWindow::storeUser()
+{
     const QString password = passwordEdit->text();
     const Role role = Role(roleBox->currentData().toInt());
     const int cod = UserStore::save(m_db, m_editedCod, nameEdit->text(), password, role);
@@ -169,7 +175,7 @@ void UserWindow::saveUser()
 
 void UserWindow::cancelEdit()
 {
-    if (!sure())
+    if (!sure(QStringLiteral("Abandonar alterações?"), true))
         return;
     m_editing = false;
     updateButtons();
@@ -181,7 +187,7 @@ void UserWindow::cancelEdit()
 
 void UserWindow::deleteUser()
 {
-    if (!sure())
+    if (!sure(QStringLiteral("Excluir o usuário?"), true))
         return;
     if (!m_users.hasCurrentRow())
         throw DbError(QStringLiteral("Não há usuário para apagar."));
@@ -199,7 +205,21 @@ void UserWindow::closeWindow()
 
 bool UserWindow::canClose()
 {
-    return closeButton->isEnabled();
+    if (!m_editing)
+        return true;
+    // The X or ESC while a user is being edited.
+    switch (m_prompter.askSaveChanges()) {
+    case Prompter::IdYes:
+        guarded(m_prompter, [this] { storeUser(); });
+        return !m_editing;
+    case Prompter::IdNo:
+        m_editing = false;
+        m_users.cancel();
+        return true;
+    default:
+        nameEdit->setFocus();
+        return false;
+    }
 }
 
 void UserWindow::windowClosing()

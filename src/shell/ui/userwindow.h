@@ -49,7 +49,8 @@ protected:
     void windowClosing() override;
 
 private:
-    bool sure();
+    bool sure(const QString &question, bool losesWork);
+    void storeUser();
     void updateButtons();
     void updateFields();
     void showRow();

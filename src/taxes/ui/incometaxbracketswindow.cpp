@@ -40,7 +40,7 @@ IncomeTaxBracketsWindow::IncomeTaxBracketsWindow(const Database &db, Prompter &p
       m_binder(m_brackets)
 {
     setObjectName(QStringLiteral("incomeTaxBracketsWindow"));
-    setWindowTitle(QStringLiteral("Tabelas de IR"));
+    setWindowTitle(QStringLiteral("Zelvarin - Tabelas de IR"));
 
     auto button = [this](const char *name, const QString &caption, QStyle::StandardPixmap icon) {
         auto *b = new QToolButton(this);
@@ -108,7 +108,7 @@ IncomeTaxBracketsWindow::IncomeTaxBracketsWindow(const Database &db, Prompter &p
     bar->addWidget(navigator);
     auto *grid = new QGridLayout;
     grid->setContentsMargins(6, 2, 6, 6);
-    const QStringList labels{QStringLiteral("Cod"), QStringLiteral("Alícota"), QStringLiteral("Piso da faixa"),
+    const QStringList labels{QStringLiteral("Cod"), QStringLiteral("Alíquota"), QStringLiteral("Piso da faixa"),
                              QStringLiteral("Teto da faixa"), QStringLiteral("Parcela a Deduzir do IR")};
     const QList<QLineEdit *> edits{codeEdit, rateEdit, floorEdit, ceilingEdit, deductionEdit};
     for (int i = 0; i < edits.size(); ++i) {
@@ -312,7 +312,7 @@ void IncomeTaxBracketsWindow::saveRecord()
         codeEdit->setFocus(Qt::OtherFocusReason);
         return;
     }
-    if (m_prompter.message(QStringLiteral("Gravar as informações?"), QStringLiteral("?")) != Prompter::IdYes)
+    if (!m_saveAsked && m_prompter.message(QStringLiteral("Gravar as informações?"), QStringLiteral("?")) != Prompter::IdYes)
         return;
     // Receipts may have been issued in the set since the bracket was opened.
     if (!mayChange())
@@ -329,7 +329,7 @@ void IncomeTaxBracketsWindow::saveRecord()
 
 void IncomeTaxBracketsWindow::cancelEdit()
 {
-    if (m_prompter.message(QStringLiteral("Abandonar alterações?"), QStringLiteral("?")) != Prompter::IdYes)
+    if (m_prompter.askDefaultNo(QStringLiteral("Abandonar alterações?")) != Prompter::IdYes)
         return;
     attempt(QString(), [this] {
         m_brackets.cancel();
@@ -344,7 +344,7 @@ void IncomeTaxBracketsWindow::deleteRecord()
 {
     if (!m_brackets.isOpen() || m_brackets.isEmpty() || !mayChange())
         return;
-    if (m_prompter.message(QStringLiteral("Apagar esta faixa?"), QStringLiteral("?")) != Prompter::IdYes)
+    if (m_prompter.askDefaultNo(QStringLiteral("Apagar esta faixa?")) != Prompter::IdYes)
         return;
     attempt(QStringLiteral("Faixa não excluída: "), [this] {
         m_brackets.remove();
@@ -360,7 +360,25 @@ void IncomeTaxBracketsWindow::closeWindow()
 
 bool IncomeTaxBracketsWindow::canClose()
 {
-    return closeButton->isEnabled();
+    if (closeButton->isEnabled())
+        return true;
+    // The X or ESC while a bracket is being edited.
+    switch (m_prompter.askSaveChanges()) {
+    case Prompter::IdYes: {
+        m_saveAsked = true; // "Sim" was the confirmation
+        const auto asked = qScopeGuard([this] { m_saveAsked = false; });
+        saveRecord();
+        return closeButton->isEnabled();
+    }
+    case Prompter::IdNo:
+        m_brackets.cancel();
+        lockFields();
+        browseButtons();
+        showBracket();
+        return true;
+    default:
+        return false;
+    }
 }
 
 void IncomeTaxBracketsWindow::windowClosing()

@@ -89,4 +89,5 @@ private:
     QLabel *m_message;
     QHash<QWidget *, QString> m_hints;
     bool m_leaving = false;
+    bool m_saveAsked = false; // closing asked "Salvar as alterações?"
 };

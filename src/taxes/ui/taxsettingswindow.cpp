@@ -39,7 +39,7 @@ QString exemptBand(const TaxRuleSet &set)
 
 TaxSettingsWindow::TaxSettingsWindow(const Database &db, Prompter &prompter, QWidget *parent)
     : RegistryWindow(db, prompter,
-                     {.title = QStringLiteral("Config. de Tributos"),
+                     {.title = QStringLiteral("Zelvarin - Config. de Tributos"),
                       .table = QStringLiteral("tbVigencias"),
                       .fields = {QStringLiteral("Desde"), QStringLiteral("Inss"), QStringLiteral("Dep"),
                                  QStringLiteral("InssMes"), QStringLiteral("DescSimp"), QStringLiteral("RedIsento"),
@@ -268,33 +268,19 @@ bool TaxSettingsWindow::validateRecord()
     const QString inssMes = controlText(inssMesEdit).trimmed();
     if (!inssMes.isEmpty() && inssMes != u'0' && inssMes != u'1')
         return refuse(QStringLiteral("INSS do mês: informe 1 (todo o INSS do mês) ou 0 (só o do recibo)"), inssMesEdit);
-    auto value = [this](QLineEdit *edit) { return m_table.number(m_binder.fieldOf(edit)); };
-    for (QLineEdit *edit : {inssCeilingEdit, dependantDeductionEdit}) {
-        if (value(edit) < 0)
-            return refuse(QStringLiteral("O limite de INSS e o valor por dependente não podem ser negativos"), edit);
+    if (const TaxParameterProblem problem = parametersProblem(typedSet().parameters); !problem.message.isEmpty()) {
+        QWidget *control = inssCeilingEdit;
+        for (QLineEdit *edit : findChildren<QLineEdit *>()) {
+            if (m_binder.fieldOf(edit) == problem.column)
+                control = edit;
+        }
+        return refuse(problem.message, control);
     }
-    for (QLineEdit *edit : {descSimpEdit, redIsentoEdit, redLimiteEdit, redAEdit, redBEdit, redMaxEdit, minIrrfEdit,
-                            sestEdit, senatEdit}) {
-        if (value(edit) < 0)
-            return refuse(QStringLiteral("As regras em vigor não aceitam valores negativos (0 desliga a regra)"), edit);
-    }
-    for (QLineEdit *edit : {sestEdit, senatEdit}) {
-        if (value(edit) > 100)
-            return refuse(QStringLiteral("SEST e SENAT são percentuais da base de INSS: de 0 a 100"), edit);
-    }
-    const double exempt = value(redIsentoEdit);
-    const double limit = value(redLimiteEdit);
-    if (limit != 0 && limit < exempt)
-        return refuse(QStringLiteral("Redução: o limite (%1) não pode ser menor que o valor isento até (%2)")
-                          .arg(FieldText::currency(limit), FieldText::currency(exempt)),
-                      redLimiteEdit);
     return confirm(inssCeilingEdit);
 }
 
-void TaxSettingsWindow::postRecord()
+TaxRuleSet TaxSettingsWindow::typedSet() const
 {
-    // Through the store, which refuses a set that receipts began to use since
-    // it was opened for editing.
     auto decimal = [this](const char *field) { return Decimal::fromDouble(m_table.number(QString::fromLatin1(field))); };
     TaxRuleSet set;
     set.since = m_table.date(QStringLiteral("Desde"));
@@ -311,7 +297,14 @@ void TaxSettingsWindow::postRecord()
     p.minimumIrrf = decimal("MinIRRF");
     p.sest = decimal("Sest");
     p.senat = decimal("Senat");
-    TaxRuleStore::update(m_db, set);
+    return set;
+}
+
+void TaxSettingsWindow::postRecord()
+{
+    // Through the store, which refuses a set that receipts began to use since
+    // it was opened for editing.
+    TaxRuleStore::update(m_db, typedSet());
     m_table.cancel();
     m_table.refresh();
     fillSetList();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "registries/ui/registrywindow.h"
+#include "taxes/taxrules.h"
 
 #include <QDate>
 #include <QVector>
@@ -43,6 +44,8 @@ protected:
     bool validateRecord() override;
     bool mayEdit() override;
     void postRecord() override;
+    // The set as typed: the date shown and the parameters in the fields.
+    TaxRuleSet typedSet() const;
     void recordShown() override;
 
 private:
