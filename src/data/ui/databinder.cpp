@@ -1,6 +1,6 @@
 #include "databinder.h"
 #include "data/dberror.h"
-#include "data/strcon.h"
+#include "data/textcheck.h"
 
 #include "data/table.h"
 
@@ -87,8 +87,9 @@ void DataBinder::storeLink(const Link &link)
         text = memo->toPlainText();
     else if (auto *combo = qobject_cast<QComboBox *>(link.widget))
         text = combo->currentText();
-    // The printed layouts and the old tables hold Latin-1 only.
-    if (const QChar c = StrCon::NonLatin1(text); !c.isNull())
+    // Stored composed; the printouts hold WinAnsi (Windows-1252) only.
+    text = TextCheck::composed(text);
+    if (const QChar c = TextCheck::unprintable(text); !c.isNull())
         throw DbError(QStringLiteral("O campo %1 não aceita o caractere '%2': use letras, números e a pontuação comum.")
                           .arg(link.field, c.isSurrogate() ? text.mid(text.indexOf(c), 2) : QString(c)));
     m_table.setValue(link.field, link.format.read ? link.format.read(text) : QVariant(text));

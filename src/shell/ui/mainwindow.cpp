@@ -18,7 +18,6 @@
 #include "registries/ui/classificationwindow.h"
 #include "registries/ui/departmentwindow.h"
 #include "registries/ui/servicewindow.h"
-#include "report/irtransportlayout.h"
 #include "report/ui/layoutrunner.h"
 #include "reports/reportviews.h"
 #include "reports/ui/incomestatementwindow.h"
@@ -409,9 +408,12 @@ void MainWindow::openLegacyImport()
 
 void MainWindow::showTransportIrReport(const QDate &from, const QDate &to)
 {
+    // Every department and supplier, like the other period reports' TODAS/TODOS.
+    const ReportViews::Printout printout =
+        ReportViews::transportIr(m_db, {from, to, {}, {}}, QStringLiteral("TODAS"), QStringLiteral("TODOS"));
     LayoutRunner runner(m_prompter, this);
     runner.runDialog = runDialog;
-    runner.preview(IrTransportLayout::build(), ReportViews::transportIr(m_db, from, to));
+    runner.run(printout.layoutFile, printout.views);
 }
 void MainWindow::openIncomeTaxBrackets()
 {
