@@ -4,6 +4,7 @@
 // not a test. Usage: guide_screens OUTPUT_FOLDER
 
 #include "data/database.h"
+#include "data/passwordhash.h"
 #include "data/query.h"
 #include "data/ui/messageboxprompter.h"
 #include "history/ui/historywindows.h"
@@ -71,10 +72,17 @@ void grab(QWidget *w, const QString &name)
     QTextStream(stdout) << file << '\n';
 }
 
-void place(QWidget *w, int x = 40, int y = 40)
+// Shows the window at (x, y), at `size` when given (after its own show,
+// which may set one).
+void place(QWidget *w, int x = 40, int y = 40, QSize size = {})
 {
-    w->move(x, y);
     w->show();
+    wait(200);
+    if (size.isValid()) {
+        w->showNormal();
+        w->resize(size);
+    }
+    w->move(x, y);
     wait(300);
 }
 
@@ -98,6 +106,7 @@ public:
         });
         return MessageBoxPrompter::showBox(caption, text, icon, buttons);
     }
+    bool inputQuery(const QString &, const QString &, QString &) override { return false; }
 };
 
 void seed(const Database &db)
@@ -105,9 +114,9 @@ void seed(const Database &db)
     db.exec("INSERT INTO tbSec (COD, DESCRICAO, ENDERECO, BAIRRO, CIDADE, Estado, CEP, CNPJ, Ordenador, TituloOrd, "
             "CpfOrdenador) VALUES "
             "('000002', 'SECRETARIA MUNICIPAL DE SAÚDE', 'RUA DAS ACÁCIAS, 120', 'CENTRO', 'TORVALINDA', 'MG', "
-            "'36500000', '11222333000181', 'MARIA DAS GRAÇAS PEREIRA', 'SECRETÁRIA MUNICIPAL DE SAÚDE', '11144477735'),"
+            "'36500000', '11222333000181', 'MARIA DAS GRAÇAS PEREIRA', 'SECRETÁRIA MUNICIPAL DE SAÚDE', '15350946056'),"
             "('000003', 'SECRETARIA MUNICIPAL DE EDUCAÇÃO', 'PRAÇA DA MATRIZ, 10', 'CENTRO', 'TORVALINDA', 'MG', "
-            "'36500000', '11222333000181', 'JOSÉ ANTÔNIO RIBEIRO', 'SECRETÁRIO MUNICIPAL DE EDUCAÇÃO', '52998224725')");
+            "'36500000', '11222333000181', 'JOSÉ ANTÔNIO RIBEIRO', 'SECRETÁRIO MUNICIPAL DE EDUCAÇÃO', '15350946056')");
     db.exec("UPDATE tbCod SET Sec = '000003'");
     db.exec("INSERT INTO tbForn (CODIGO, NOME, ENDERECO, BAIRRO, CIDADE, ESTADO, CEP, CPF, RG, PIS, DEP, Data) VALUES "
             "('000001', 'JOÃO BATISTA DA CONCEIÇÃO FILHO', 'RUA SETE DE SETEMBRO, 45', 'VILA NOVA', 'TORVALINDA', "
@@ -162,8 +171,7 @@ std::function<int(QDialog &)> previewDialogs(const QString &shot)
             options->rbPreview->setChecked(true);
             return int(QDialog::Accepted);
         }
-        d.resize(900, 940);
-        place(&d, 60, 20);
+        place(&d, 60, 10, QSize(820, 900));
         if (auto *preview = dynamic_cast<ReportPreviewDialog *>(&d))
             preview->setZoomFactor(0.9);
         grab(&d, shot);
@@ -190,21 +198,24 @@ int main(int argc, char **argv)
     GuidePrompter prompter;
     app.setPrompter(&prompter);
     const QDate today = QDate::currentDate();
-    const QDate monthStart(today.year(), today.month(), 1);
+    const QDate from = today.addDays(-30); // the reprint window's own default period
 
-    // 1. The login.
-    {
-        bool loggedIn = false;
-        LoginDialog login(db, prompter, loggedIn);
-        login.nameEdit->setText(QStringLiteral("ADMIN"));
-        login.passwordEdit->setText(QStringLiteral("senha"));
-        place(&login, 400, 300);
-        grab(&login, QStringLiteral("01-entrada"));
-    }
-
+    // 1. The login, as the program asks it at start.
     MainWindow main(db, prompter);
-    main.resize(1000, 640);
-    place(&main, 20, 20);
+    main.runDialog = [](QDialog &d) {
+        if (auto *login = dynamic_cast<LoginDialog *>(&d)) {
+            login->nameEdit->setText(QStringLiteral("ADMIN"));
+            login->passwordEdit->setText(QStringLiteral(InitialAdminPassword));
+            place(login, 400, 300);
+            grab(login, QStringLiteral("01-entrada"));
+            login->logIn();
+            login->hide();
+            return login->result();
+        }
+        return d.exec();
+    };
+    place(&main, 20, 20, QSize(1000, 640));
+    wait(500);
     // 2. The main window with the receipts' menu open.
     {
         QMenu *receipts = main.findChild<QMenu *>(QStringLiteral("receiptsMenu"));
@@ -233,7 +244,7 @@ int main(int argc, char **argv)
         ReceiptDetailsDialog details(prompter);
         BatchWindow batch(db, prompter, details, QStringLiteral("SERVIÇOS"), &main);
         batch.setWindowTitle(QStringLiteral("Zelvarin - Gerar e imprimir recibos de serviços"));
-        place(&batch, 20, 40);
+        place(&batch, 20, 40, QSize(1220, 560));
         batch.departmentBox->setCurrentIndex(batch.departmentBox->findText(QStringLiteral("SECRETARIA MUNICIPAL DE SAÚDE")));
         wait(200);
         const QString competence = QStringLiteral("REFERENTE A %1")
@@ -269,15 +280,14 @@ int main(int argc, char **argv)
         };
         batch.printReceipts();
     }
-    for (int day : {3, 10, 17})
-        issueTransport(db, monthStart.addDays(day - 1), Money::fromCents(day * 41250));
+    for (int daysAgo : {12, 8, 2})
+        issueTransport(db, today.addDays(-daysAgo), Money::fromCents(qint64(25 - daysAgo) * 90000));
 
     // 8. Reprinting: the month's receipts listed.
     {
         ReprintWindow reprint(db, prompter, &main);
-        reprint.resize(980, 560);
-        place(&reprint, 30, 40);
-        reprint.fromDateEdit->setDate(monthStart);
+        place(&reprint, 30, 40, QSize(1000, 560));
+        reprint.fromDateEdit->setDate(from);
         reprint.toDateEdit->setDate(today);
         reprint.applyButton->click();
         wait(200);
@@ -286,9 +296,8 @@ int main(int argc, char **argv)
     // 9. "Geral de Serviços" for the month.
     {
         ServicesReportWindow report(db, prompter, &main);
-        report.resize(980, 560);
-        place(&report, 30, 40);
-        report.fromDateEdit->setDate(monthStart);
+        place(&report, 30, 40, QSize(1000, 560));
+        report.fromDateEdit->setDate(from);
         report.toDateEdit->setDate(today);
         report.applyButton->click();
         wait(200);
@@ -297,7 +306,7 @@ int main(int argc, char **argv)
     // 10. The transport IR report, previewed.
     {
         const ReportViews::Printout printout = ReportViews::transportIr(
-            db, {monthStart, today, {}, {}}, QStringLiteral("TODAS"), QStringLiteral("TODOS"));
+            db, {from, today, {}, {}}, QStringLiteral("TODAS"), QStringLiteral("TODOS"));
         LayoutRunner runner(prompter, &main);
         runner.setLayoutFolder(g_layouts);
         runner.runDialog = previewDialogs(QStringLiteral("10-relatorio-ir-transportes"));

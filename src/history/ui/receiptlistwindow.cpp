@@ -168,7 +168,9 @@ void ReceiptListWindow::buildUi()
                                                                           : QAbstractItemView::SingleSelection);
     receiptsGrid->verticalHeader()->setDefaultSectionSize(receiptsGrid->fontMetrics().height() + 6);
     receiptsGrid->verticalHeader()->hide();
-    receiptsGrid->setMinimumSize(720, 300);
+    // Room for a department's and a supplier's whole names beside the date
+    // and the amount (the columns are sized to the list).
+    receiptsGrid->setMinimumSize(std::max(720, receiptsGrid->fontMetrics().horizontalAdvance(QString(128, u'0'))), 300);
     QPalette p = receiptsGrid->palette();
     p.setColor(QPalette::Base, p.color(QPalette::ToolTipBase));
     receiptsGrid->setPalette(p);

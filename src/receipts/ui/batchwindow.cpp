@@ -58,6 +58,7 @@ protected:
     {
         QStyledItemDelegate::initStyleOption(option, index);
         option->textElideMode = m_elide;
+        option->features &= ~QStyleOptionViewItem::WrapText;
     }
 
 private:
@@ -77,6 +78,7 @@ QTableView *grid(QWidget *parent, const char *name)
     view->verticalHeader()->hide();
     view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
     view->horizontalHeader()->setStretchLastSection(true);
+    view->setWordWrap(false); // one line a row: a cut text ends in "…" where it is cut
     applyRowShading(view);
     return view;
 }
@@ -196,9 +198,9 @@ void BatchWindow::buildUi()
     listButtons->addWidget(removeAllButton);
     right->addLayout(listButtons);
     auto *lists = new QHBoxLayout;
-    lists->addLayout(left, 3);
+    lists->addLayout(left, 1);
     lists->addLayout(middle);
-    lists->addLayout(right, 2);
+    lists->addLayout(right, 1);
 
     auto *bottom = new QHBoxLayout;
     bottom->addStretch();
@@ -210,8 +212,8 @@ void BatchWindow::buildUi()
     layout->addLayout(lists, 1);
     layout->addLayout(bottom);
     layout->addWidget(statusLine);
-    servicesGrid->setMinimumSize(560, 300);
-    printListGrid->setMinimumWidth(480);
+    servicesGrid->setMinimumSize(540, 300);
+    printListGrid->setMinimumWidth(500);
     QHeaderView *printHeader = printListGrid->horizontalHeader();
     printHeader->moveSection(printHeader->visualIndex(ServiceColumn), 0);
     printHeader->moveSection(printHeader->visualIndex(HistoryColumn), 2);
@@ -222,10 +224,10 @@ void BatchWindow::buildUi()
     printListGrid->setItemDelegateForColumn(PeriodColumn, new OneLineDelegate(Qt::ElideLeft, printListGrid));
     const QFontMetrics metrics = printListGrid->fontMetrics();
     printListGrid->setColumnWidth(ServiceColumn, metrics.horizontalAdvance(QStringLiteral("SERVIÇO")) + 16);
-    printListGrid->setColumnWidth(HistoryColumn, metrics.horizontalAdvance(QStringLiteral("LIMPEZA DAS ESC")) + 12);
+    printListGrid->setColumnWidth(HistoryColumn, metrics.horizontalAdvance(QStringLiteral("LIMPEZA D")) + 12);
     printListGrid->setColumnWidth(AmountColumn, metrics.horizontalAdvance(QStringLiteral("R$ 99.999,99")) + 12);
     printListGrid->setColumnWidth(PeriodColumn, metrics.horizontalAdvance(QStringLiteral("…SETEMBRO/2026")) + 20);
-    resize(std::max(width(), 1180), std::max(height(), 560));
+    resize(std::max(width(), 1200), std::max(height(), 560));
     setTabOrder(departmentBox, applyButton);
     setTabOrder(applyButton, servicesGrid);
     setTabOrder(servicesGrid, addButton);
@@ -280,8 +282,9 @@ void BatchWindow::listServices()
     const int history = r.indexOf(QStringLiteral("Historico"));
     servicesGrid->setItemDelegateForColumn(history, m_historyDelegate);
     servicesGrid->setColumnWidth(r.indexOf(QStringLiteral("Doc")), metrics.horizontalAdvance(QStringLiteral("SERVIÇO")) + 16);
-    servicesGrid->setColumnWidth(r.indexOf(QStringLiteral("NOME")), metrics.horizontalAdvance(QString(28, u'M')) * 3 / 4);
-    servicesGrid->setColumnWidth(history, metrics.horizontalAdvance(QString(24, u'M')) * 3 / 4);
+    servicesGrid->setColumnWidth(r.indexOf(QStringLiteral("NOME")), metrics.horizontalAdvance(QStringLiteral("JOÃO BATISTA DA CONCE")));
+    servicesGrid->setColumnWidth(history, metrics.horizontalAdvance(QStringLiteral("MANUTENÇÃO ELÉTRICA DO")));
+    servicesGrid->setColumnWidth(r.indexOf(QStringLiteral("Setor")), metrics.horizontalAdvance(QStringLiteral("NO POSTO DE SAÚ")));
     connect(servicesGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { currentServiceChanged(); });
     if (m_services->rowCount() > 0)

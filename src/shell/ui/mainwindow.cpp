@@ -19,6 +19,7 @@
 #include "registries/ui/departmentwindow.h"
 #include "registries/ui/servicewindow.h"
 #include "report/ui/layoutrunner.h"
+#include "report/layoutengine.h"
 #include "reports/reportviews.h"
 #include "reports/ui/incomestatementwindow.h"
 #include "reports/ui/perioddialog.h"
@@ -53,6 +54,7 @@ MainWindow::MainWindow(Database &db, Prompter &prompter, QWidget *parent)
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Zelvarin - Controle e Emissão de Recibos"));
     runDialog = [](QDialog &dialog) { return dialog.exec(); };
+    layoutFolder = LayoutEngine::layoutFolder();
     chooseBackupFolder = [this](const QString &start) {
         PrivateFile::makeFolder(start); // so that the dialog opens in it
         return QFileDialog::getExistingDirectory(this, QStringLiteral("Pasta das cópias de segurança"), start);
@@ -413,6 +415,7 @@ void MainWindow::showTransportIrReport(const QDate &from, const QDate &to)
         ReportViews::transportIr(m_db, {from, to, {}, {}}, QStringLiteral("TODAS"), QStringLiteral("TODOS"));
     LayoutRunner runner(m_prompter, this);
     runner.runDialog = runDialog;
+    runner.setLayoutFolder(layoutFolder);
     runner.run(printout.layoutFile, printout.views);
 }
 void MainWindow::openIncomeTaxBrackets()
