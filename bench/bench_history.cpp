@@ -4,7 +4,6 @@
 #include "data/database.h"
 #include "data/query.h"
 #include "history/receiptlist.h"
-#include "report/irtransportlayout.h"
 #include "report/layoutengine.h"
 #include "reports/reportviews.h"
 #include "reports/transportir.h"
@@ -62,7 +61,7 @@ BENCHMARK(BM_YearListWithTotals)->Unit(benchmark::kMillisecond);
 void BM_YearTransportIrData(benchmark::State &state)
 {
     for (auto _ : state) {
-        const auto suppliers = TransportIr::load(db(), QDate(2024, 1, 1), QDate(2024, 12, 31));
+        const auto suppliers = TransportIr::load(db(), {QDate(2024, 1, 1), QDate(2024, 12, 31), {}, {}});
         state.counters["suppliers"] = suppliers.size();
     }
 }

@@ -16,7 +16,6 @@
 #include "data/database.h"
 #include "data/table.h"
 #include "history/receiptlist.h"
-#include "report/irtransportlayout.h"
 #include "report/layoutengine.h"
 #include "report/ui/reportpreviewdialog.h"
 #include "reports/reportcsv.h"
@@ -92,19 +91,37 @@ void BM_YearServicesToPdf(benchmark::State &state)
 }
 BENCHMARK(BM_YearServicesToPdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-void BM_YearTransportIrToPdf(benchmark::State &state)
+// The transport IR report through its layout file, a month and four years
+// (about 100,000 receipts a year): read as it is laid out, its peak must not
+// grow with the period.
+void transportIrToPdf(benchmark::State &state, const QDate &from, const QDate &to)
 {
-    const QList<QPair<QByteArray, QByteArray>> period{{":di", "2024-01-01"}, {":df", "2024-12-31"}};
+    const TransportIr::Filter filter{from, to, {}, {}};
+    const Statement list{TransportIr::listingStatement(filter),
+                         {{":di", from.toString(Qt::ISODate).toUtf8()}, {":df", to.toString(Qt::ISODate).toUtf8()}}};
     const QString pdf = QDir::temp().filePath(QStringLiteral("zelvarin-bench-irt.pdf"));
-    besideFloor(state, {{TransportIr::supplierStatement(), period}, {TransportIr::receiptStatement(), period}},
-                [&](benchmark::State &s) {
-                    const Paginator::Outcome outcome = LayoutEngine::writePdf(
-                        IrTransportLayout::build(), ReportViews::transportIr(db(), YearStart, YearEnd), pdf);
-                    s.counters["pages"] = outcome.pages;
-                });
+    const Layout layout = LayoutEngine::load(QStringLiteral(ZELVARIN_SOURCE_DIR "/Relatrios/RelIRTransportes.rav"));
+    besideFloor(state, {list}, [&](benchmark::State &s) {
+        const ReportViews::Printout printout =
+            ReportViews::transportIr(db(), filter, QStringLiteral("TODAS"), QStringLiteral("TODOS"));
+        const Paginator::Outcome outcome = LayoutEngine::writePdf(layout, printout.views, pdf);
+        s.counters["pages"] = outcome.pages;
+    });
+    state.counters["pdf_MB"] = QFileInfo(pdf).size() / (1024.0 * 1024.0);
     QFile::remove(pdf);
 }
-BENCHMARK(BM_YearTransportIrToPdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_MonthTransportIrToPdf(benchmark::State &state)
+{
+    transportIrToPdf(state, QDate(2024, 3, 1), QDate(2024, 3, 31));
+}
+BENCHMARK(BM_MonthTransportIrToPdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_FourYearsTransportIrToPdf(benchmark::State &state)
+{
+    transportIrToPdf(state, QDate(2021, 1, 1), YearEnd);
+}
+BENCHMARK(BM_FourYearsTransportIrToPdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_YearServicesCsv(benchmark::State &state)
 {

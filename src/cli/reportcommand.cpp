@@ -9,7 +9,6 @@
 #include "data/query.h"
 #include "data/strcon.h"
 #include "history/receiptlist.h"
-#include "report/irtransportlayout.h"
 #include "report/layoutengine.h"
 #include "report/layouterror.h"
 #include "reports/incomestatement.h"
@@ -172,6 +171,15 @@ int runReport(const QStringList &args, QTextStream &out, QTextStream &err)
     const QString database = o.values.value("--database");
     if (!knownOptionsAndDatabase(o, err))
         return 2;
+    // A filter the report cannot apply is refused, not silently ignored.
+    const QStringList byClassification{"--classificacao", "--tipo"};
+    const bool collected = !transport && kinds.value(kind) == ReceiptList::View::CollectedTaxes;
+    for (const QString &option : collected ? QStringList{"--fornecedor"} : byClassification) {
+        if (o.values.contains(option)) {
+            err << "report: " << option << " não se aplica ao relatório " << kind << '\n';
+            return 2;
+        }
+    }
     const QDate from = Dates::fromTyped(o.values.value("--de"));
     const QDate to = Dates::fromTyped(o.values.value("--ate"));
     if (!from.isValid() || !to.isValid()) {
@@ -191,7 +199,10 @@ int runReport(const QStringList &args, QTextStream &out, QTextStream &err)
     filter.to = to;
     if (o.values.contains("--secretaria"))
         filter.department = StrCon::PadCode(o.values.value("--secretaria"));
-    if (!transport) {
+    if (transport) {
+        if (o.values.contains("--fornecedor"))
+            filter.second = StrCon::PadCode(o.values.value("--fornecedor"));
+    } else {
         const ReceiptList::View view = kinds.value(kind);
         if (view == ReceiptList::View::SupplierTaxes && !o.values.contains("--fornecedor")) {
             err << "report: impostos-fornecedor precisa de --fornecedor COD\n";
@@ -208,19 +219,21 @@ int runReport(const QStringList &args, QTextStream &out, QTextStream &err)
     }
 
     const Database db = openForReading(database);
-    const bool byClassification = !transport && kinds.value(kind) == ReceiptList::View::CollectedTaxes;
     if (unknownCode(db, "tbSec", "COD", filter.department, "secretaria", err)
-        || (byClassification ? unknownCode(db, "tbControles", "COD", filter.second, "classificação", err)
+        || (collected ? unknownCode(db, "tbControles", "COD", filter.second, "classificação", err)
                              : unknownCode(db, "tbForn", "CODIGO", filter.second, "fornecedor", err)))
         return 2;
     if (isDatabaseOutput(QStringLiteral("report"), csvPath, err) || isDatabaseOutput(QStringLiteral("report"), pdfPath, err))
         return 2;
+    const auto code = [](const QString &c) { return c == ReceiptList::Empty ? QString() : c; };
+    const TransportIr::Filter transportFilter{from, to, code(filter.department), code(filter.second)};
+    const QString secretaria = ReceiptList::lookupText(db, ReceiptList::Lookup::Departments, filter.department);
     if (!csvPath.isEmpty()) {
         // Written beside its place and renamed when complete.
         QSaveFile file(csvPath);
         QString why;
         const bool written = file.open(QIODevice::WriteOnly) && PrivateFile::restrictToOwner(file)
-            && (transport ? ReportCsv::transportIr(db, from, to, file, &why)
+            && (transport ? ReportCsv::transportIr(db, transportFilter, file, &why)
                           : ReportCsv::receipts(db, kinds.value(kind), filter, file, &why))
             && file.commit();
         if (!written) {
@@ -231,20 +244,17 @@ int runReport(const QStringList &args, QTextStream &out, QTextStream &err)
     }
     if (!pdfPath.isEmpty()) {
         try {
-            if (transport) {
-                LayoutEngine::writePdf(IrTransportLayout::build(), ReportViews::transportIr(db, from, to), pdfPath);
-            } else {
-                const ReceiptList::View view = kinds.value(kind);
-                const QString secretaria = ReceiptList::lookupText(db, ReceiptList::Lookup::Departments, filter.department);
-                // The supplier, or for the taxes collected the classification.
-                const QString fornecedor = view == ReceiptList::View::Services || view == ReceiptList::View::SupplierTaxes
-                    ? ReceiptList::lookupText(db, ReceiptList::Lookup::Suppliers, filter.second)
-                    : ReceiptList::lookupText(db, ReceiptList::Lookup::Classifications, filter.second);
-                const ReportViews::Printout printout = ReportViews::periodReport(db, view, filter, secretaria, fornecedor);
-                const Layout layout =
-                    LayoutEngine::load(LayoutEngine::layoutPath(LayoutEngine::layoutFolder(), printout.layoutFile));
-                LayoutEngine::writePdf(layout, printout.views, pdfPath);
-            }
+            const ReceiptList::View view = kinds.value(kind);
+            // The supplier, or for the taxes collected the classification.
+            const QString fornecedor = collected
+                ? ReceiptList::lookupText(db, ReceiptList::Lookup::Classifications, filter.second)
+                : ReceiptList::lookupText(db, ReceiptList::Lookup::Suppliers, filter.second);
+            const ReportViews::Printout printout = transport
+                ? ReportViews::transportIr(db, transportFilter, secretaria, fornecedor)
+                : ReportViews::periodReport(db, view, filter, secretaria, fornecedor);
+            const Layout layout =
+                LayoutEngine::load(LayoutEngine::layoutPath(LayoutEngine::layoutFolder(), printout.layoutFile));
+            LayoutEngine::writePdf(layout, printout.views, pdfPath);
         } catch (const LayoutError &error) {
             err << "report: " << error.message() << '\n';
             return 2;

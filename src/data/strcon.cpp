@@ -60,12 +60,5 @@ QString CutToWidth(const QString &text, int width)
     return text.left(n);
 }
 
-QChar NonLatin1(const QString &text)
-{
-    for (const QChar c : text)
-        if (c.unicode() > 0xFF)
-            return c;
-    return QChar();
-}
 
 } // namespace StrCon

@@ -16,9 +16,6 @@ QString Upper(const QString &text);
 // `text` cut to `width` characters (none when width <= 0), never splitting a
 // character that takes two UTF-16 units.
 QString CutToWidth(const QString &text, int width);
-// The first character a printed layout or an old table cannot hold (outside
-// Latin-1), or a null QChar when there is none.
-QChar NonLatin1(const QString &text);
 
 // "000101 a 000110, 000115": codes in order, each run of consecutive ones
 // as its first and last.

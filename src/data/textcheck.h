@@ -20,6 +20,19 @@ QString nameOf(QChar c);
 // `text` as a message quotes it: at most QuoteLimit characters, then "…".
 QString quoted(QStringView text);
 
+// Typed or pasted text in the composed form (NFC): "E" + U+0301 becomes "É",
+// one character, as the columns' widths count and the printouts hold it.
+QString composed(const QString &text);
+
+// The code of `c` in WinAnsiEncoding (Windows-1252), the PDFs' encoding:
+// Latin-1 and, in 0x80..0x9F, € ‚ ƒ „ … † ‡ ˆ ‰ Š ‹ Œ Ž ‘ ’ “ ” • – — ˜ ™ š ›
+// œ ž Ÿ; 0 for a character the encoding lacks (control characters too).
+unsigned char winAnsiCode(char16_t c);
+// The first character of `text` that a printout cannot hold (outside
+// WinAnsi), or a null QChar. Line breaks and TABs are left to
+// controlCharacter().
+QChar unprintable(const QString &text);
+
 } // namespace TextCheck
 
 // Throws DbError naming `field` when a text `value` holds a control

@@ -213,7 +213,7 @@ Result read(const Database &db, const QString &kind, const QString &department, 
             refuse(QStringLiteral("data de emissão inválida '%1'").arg(q(f[2])));
             ok = false;
         }
-        const QString competencia = f[3].trimmed().toUpper();
+        const QString competencia = TextCheck::composed(f[3].trimmed().toUpper());
         if (competencia.size() > 40) {
             refuse(QStringLiteral("a competência tem mais de 40 caracteres"));
             ok = false;
@@ -222,7 +222,7 @@ Result read(const Database &db, const QString &kind, const QString &department, 
             refuse(QStringLiteral("a competência não diz o mês: informe-o depois de \"%1\"").arg(ReceiptChecks::CompetencePrefix));
             ok = false;
         }
-        if (const QChar c = StrCon::NonLatin1(competencia); !c.isNull()) {
+        if (const QChar c = TextCheck::unprintable(competencia); !c.isNull()) {
             const qsizetype at = competencia.indexOf(c);
             const char32_t code = c.isHighSurrogate() && at + 1 < competencia.size()
                 ? QChar::surrogateToUcs4(c, competencia.at(at + 1))

@@ -17,6 +17,7 @@ struct BatchEntry
 {
     QString Doc;       // service
     QString Descricao; // supplier's name, as listed
+    QString historico; // the service's description, as listed
     QString competencia;
     QString setor;
     QString programa; // payment classification of the service

@@ -1,7 +1,6 @@
 target_sources(zelvarin_core PRIVATE
   report/dataview.cpp report/dataview.h
   report/fieldformat.cpp report/fieldformat.h
-  report/irtransportlayout.cpp report/irtransportlayout.h
   report/layout.cpp report/layout.h
   report/layoutengine.cpp report/layoutengine.h
   report/layouterror.cpp report/layouterror.h

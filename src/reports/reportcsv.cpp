@@ -190,7 +190,7 @@ bool receipts(const Database &db, ReceiptList::View view, const ReceiptList::Fil
     return writer.finish(error);
 }
 
-bool transportIr(const Database &db, const QDate &from, const QDate &to, QIODevice &out, QString *error)
+bool transportIr(const Database &db, const TransportIr::Filter &filter, QIODevice &out, QString *error)
 {
     Writer writer(out);
     writer.line({"FORNECEDOR", "DATA", "TOTAL", "INSS", "IR", "DEPEND."});
@@ -205,8 +205,9 @@ bool transportIr(const Database &db, const QDate &from, const QDate &to, QIODevi
                          MoneyFormat::plain(subIrrf), ""});
         subTotal = subInss = subIrrf = Money();
     };
-    Query q(db, TransportIr::listingStatement());
-    q.bind("di", from).bind("df", to).exec();
+    Query q(db, TransportIr::listingStatement(filter));
+    TransportIr::bind(q, filter);
+    q.exec();
     while (q.next()) {
         const QString code = q.value(6).toString();
         if (code != supplier) {

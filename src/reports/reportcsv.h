@@ -1,6 +1,7 @@
 #pragma once
 
 #include "history/receiptlist.h"
+#include "reports/transportir.h"
 
 #include <QString>
 
@@ -19,7 +20,7 @@ namespace ReportCsv {
 // throws DbError when a statement fails.
 bool receipts(const Database &db, ReceiptList::View view, const ReceiptList::Filter &filter, QIODevice &out,
               QString *error = nullptr);
-bool transportIr(const Database &db, const QDate &from, const QDate &to, QIODevice &out, QString *error = nullptr);
+bool transportIr(const Database &db, const TransportIr::Filter &filter, QIODevice &out, QString *error = nullptr);
 QString field(const QString &text); // quoted when it needs to be
 
 } // namespace ReportCsv

@@ -2,7 +2,7 @@
 
 #include "data/query.h"
 #include "receipts/receiptgenerator.h"
-#include "report/irtransportlayout.h"
+#include "reports/incomestatement.h"
 #include "reports/transportir.h"
 
 namespace ReportViews {
@@ -104,20 +104,30 @@ Printout forLayoutFile(const Database &db, const QString &fileName)
         if (name == report.first)
             return periodReport(db, report.second, all, QString(), QString());
     }
+    if (name == TransportIr::LayoutFile.toLower())
+        return transportIr(db, {ReceiptList::emptyDate(), QDate::currentDate(), {}, {}}, QString(), QString());
+    if (name == IncomeStatement::LayoutFile.toLower()) {
+        IncomeStatement::Filter year;
+        year.year = QDate::currentDate().year();
+        return {IncomeStatement::LayoutFile, IncomeStatement::views(db, year, QDate::currentDate())};
+    }
     return {};
 }
 
-DataViews transportIr(const Database &db, const QDate &from, const QDate &to)
+
+Printout transportIr(const Database &db, const TransportIr::Filter &filter, const QString &secretaria,
+                     const QString &fornecedor)
 {
-    Query master(db, TransportIr::supplierStatement());
-    master.bind("di", from).bind("df", to);
-    // The layout links each supplier's receipts to it by Forn.
-    Query detail(db, TransportIr::receiptStatement());
-    detail.bind("di", from).bind("df", to);
+    Query q(db, TransportIr::listingStatement(filter));
+    TransportIr::bind(q, filter);
+    DataView head(QString::fromLatin1(TransportIr::HeadingView),
+                  {QStringLiteral("Secretaria"), QStringLiteral("Fornecedor"), QStringLiteral("DataInicio"),
+                   QStringLiteral("DataFim")});
+    head.addRow({secretaria.left(40), fornecedor.left(40), filter.from, filter.to});
     DataViews views;
-    views.add(DataView::fromStatement(QString::fromLatin1(IrTransportLayout::SupplierView), db, master.sqlQuery()));
-    views.add(DataView::fromStatement(QString::fromLatin1(IrTransportLayout::ReceiptView), db, detail.sqlQuery()));
-    return views;
+    views.add(DataView::fromStatement(QString::fromLatin1(TransportIr::ListView), db, q.sqlQuery()));
+    views.add(head);
+    return {TransportIr::LayoutFile, views};
 }
 
 } // namespace ReportViews

@@ -2,6 +2,7 @@
 
 #include "history/receiptlist.h"
 #include "report/dataview.h"
+#include "reports/transportir.h"
 
 #include <QDate>
 #include <QString>
@@ -33,10 +34,13 @@ Printout reprint(const Database &db, const ReceiptList::Filter &filter);
 Printout periodReport(const Database &db, ReceiptList::View view, const ReceiptList::Filter &filter,
                       const QString &secretaria, const QString &fornecedor);
 // The printout of a layout file of the program by its name, over every
-// receipt of the database (empty filter): what the file must read. An empty
-// layoutFile when the name is not one of the program's.
+// receipt of the database (empty filter; the income statement of the current
+// year): what the file must read. An empty layoutFile when the name is not
+// one of the program's.
 Printout forLayoutFile(const Database &db, const QString &fileName);
-// The built-in transport IR layout's master and detail.
-DataViews transportIr(const Database &db, const QDate &from, const QDate &to);
+// "RelIRTransportes.rav": the transport receipts of the filter, read while
+// the layout runs, and the heading row (department, supplier, period).
+Printout transportIr(const Database &db, const TransportIr::Filter &filter, const QString &secretaria,
+                     const QString &fornecedor);
 
 } // namespace ReportViews

@@ -1,62 +1,50 @@
 #include "transportir.h"
+
 #include "data/dates.h"
-
 #include "data/query.h"
-
-#include <QHash>
 
 namespace TransportIr {
 
-QString supplierStatement()
+QString listingStatement(const Filter &filter)
 {
-    return QStringLiteral("SELECT D.Forn, D1.NOME, D1.DEP FROM \"tbRecibos.DB\" D, \"tbForn.DB\" D1 "
-                          "WHERE (D1.CODIGO = D.Forn) and (d.data between :di and :df) AND (D.Tipo = 'TRANSPORTES') "
-                          "GROUP BY D.Forn, D1.NOME, D1.DEP ORDER BY D1.NOME COLLATE PTBR");
+    QString sql = QStringLiteral("SELECT D1.NOME, D1.DEP, D.Data, D.Total, D.Inss, D.Irrf, D.Forn, D.Cod, D.Secretaria "
+                                 "FROM \"tbRecibos.DB\" D, \"tbForn.DB\" D1 "
+                                 "WHERE (D1.CODIGO = D.Forn) and (d.data between :di and :df) AND (D.Tipo = 'TRANSPORTES')");
+    if (!filter.department.isEmpty())
+        sql += QStringLiteral(" AND (D.Secretaria = :sec)");
+    if (!filter.supplier.isEmpty())
+        sql += QStringLiteral(" AND (D.Forn = :forn)");
+    // Receipts of one day in the order they were issued: codes are numbered.
+    return sql + QStringLiteral(" ORDER BY D1.NOME COLLATE PTBR, D.Forn, D.DATA, D.Cod");
 }
 
-QString receiptStatement()
+void bind(Query &query, const Filter &filter)
 {
-    return QStringLiteral("SELECT D.forn, D.Total, D.Inss, D.Irrf, D.Liquido, D.Tipo, D.Data, D.Serv, D.BaseIR "
-                          "FROM \"tbRecibos.DB\" D "
-                          "WHERE (d.data between :di and :df) AND (D.Tipo = 'TRANSPORTES') "
-                          "ORDER BY D.forn, D.DATA");
+    query.bind("di", filter.from).bind("df", filter.to);
+    if (!filter.department.isEmpty())
+        query.bind("sec", filter.department);
+    if (!filter.supplier.isEmpty())
+        query.bind("forn", filter.supplier);
 }
 
-QString listingStatement()
-{
-    return QStringLiteral("SELECT D1.NOME, D1.DEP, D.Data, D.Total, D.Inss, D.Irrf, D.Forn "
-                          "FROM \"tbRecibos.DB\" D, \"tbForn.DB\" D1 "
-                          "WHERE (D1.CODIGO = D.Forn) and (d.data between :di and :df) AND (D.Tipo = 'TRANSPORTES') "
-                          "ORDER BY D1.NOME COLLATE PTBR, D.Forn, D.DATA");
-}
-
-QList<Supplier> load(const Database &db, const QDate &from, const QDate &to)
+QList<Supplier> load(const Database &db, const Filter &filter)
 {
     QList<Supplier> out;
-    QHash<QString, int> bySupplier;
-    Query master(db, supplierStatement());
-    master.bind("di", from).bind("df", to).exec();
-    while (master.next()) {
-        bySupplier.insert(master.value(0).toString(), out.size());
-        out.append(Supplier{master.value(0).toString(), master.value(1).toString(), master.value(2).toString(), {}, {}, {}, {}});
-    }
-
-    Query detail(db, receiptStatement());
-    detail.bind("di", from).bind("df", to).exec();
-    while (detail.next()) {
-        const auto found = bySupplier.constFind(detail.value(0).toString());
-        if (found == bySupplier.cend())
-            continue; // a supplier no longer registered is not listed
-        Supplier &s = out[*found];
+    Query q(db, listingStatement(filter));
+    bind(q, filter);
+    q.exec();
+    while (q.next()) {
+        const QString forn = q.value(6).toString();
+        if (out.isEmpty() || out.last().forn != forn)
+            out.append(Supplier{forn, q.value(0).toString(), q.value(1).toString(), {}, {}, {}, {}});
+        Supplier &s = out.last();
         Receipt r;
-        r.forn = detail.value(0).toString();
-        r.total = Money::fromReais(detail.value(1).toDouble());
-        r.inss = Money::fromReais(detail.value(2).toDouble());
-        r.irrf = Money::fromReais(detail.value(3).toDouble());
-        r.liquido = Money::fromReais(detail.value(4).toDouble());
-        r.data = Dates::fromStored(detail.value(6));
-        r.serv = detail.value(7).toString();
-        r.baseIR = detail.value(8).toDouble();
+        r.forn = forn;
+        r.cod = q.value(7).toString();
+        r.data = Dates::fromStored(q.value(2));
+        r.total = Money::fromReais(q.value(3).toDouble());
+        r.inss = Money::fromReais(q.value(4).toDouble());
+        r.irrf = Money::fromReais(q.value(5).toDouble());
         s.total += r.total;
         s.inss += r.inss;
         s.irrf += r.irrf;

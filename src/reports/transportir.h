@@ -7,21 +7,32 @@
 #include <QString>
 
 class Database;
+class Query;
 
 // IR withheld on transport receipts of a period: each supplier (by name) with
-// its receipts (by date) and subtotals.
+// its receipts (by date, then in the order issued) and subtotals.
 namespace TransportIr {
+
+inline const QString LayoutFile = QStringLiteral("RelIRTransportes.rav");
+inline constexpr const char *ListView = "rvConectIRTransp";
+inline constexpr const char *HeadingView = "rvTempIRTransp";
+
+struct Filter
+{
+    QDate from;
+    QDate to;
+    QString department; // a department's code; empty: every one
+    QString supplier;   // a supplier's code; empty: every one
+};
 
 struct Receipt
 {
+    QString cod;
     QString forn;
     QDate data;
     Money total;
     Money inss;
     Money irrf;
-    Money liquido;
-    QString serv;
-    double baseIR = 0;
 };
 
 struct Supplier
@@ -35,15 +46,15 @@ struct Supplier
     Money irrf;
 };
 
-// The report's master (one row per supplier, by name) and detail (every
-// transport receipt of the period, by supplier and date; a supplier's rows are
-// those whose forn is its Forn).
-QString supplierStatement();
-QString receiptStatement();
-// The same receipts in one statement, each with its supplier's name and
-// dependants, in the report's order (supplier by name, then by date).
-QString listingStatement();
+// The transport receipts of the filter, each with its supplier's name and
+// dependants, in the report's order: supplier by name (then code), date,
+// receipt code, the same on every engine. Columns: NOME, DEP, Data, Total,
+// Inss, Irrf, Forn, Cod, Secretaria. Binds :di, :df and, when filtered,
+// :sec and :forn (see bind()).
+QString listingStatement(const Filter &filter);
+void bind(Query &query, const Filter &filter);
 
-QList<Supplier> load(const Database &db, const QDate &from, const QDate &to);
+// The listing grouped by supplier, read whole: for tests and short periods.
+QList<Supplier> load(const Database &db, const Filter &filter);
 
 } // namespace TransportIr

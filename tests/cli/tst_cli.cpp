@@ -32,6 +32,8 @@ private Q_SLOTS:
     void reportRefusesBadArguments_data();
     void reportRefusesBadArguments();
     void reportsOnlyReadTheDatabase();
+    void transportReportAppliesItsFilters_data();
+    void transportReportAppliesItsFilters();
     void issueStoresTheBatch();
     void issueRefusesABadBatch_data();
     void issueRefusesABadBatch();
@@ -173,6 +175,10 @@ void TstCli::reportRefusesBadArguments_data()
     QTest::newRow("unknown department") << QStringList{"servicos", "--secretaria", "77", "--de", "01/03/2026", "--ate", "31/03/2026"} << "secretaria 000077 não cadastrada";
     QTest::newRow("unknown supplier") << QStringList{"impostos-fornecedor", "--fornecedor", "78", "--de", "01/03/2026", "--ate", "31/03/2026"} << "fornecedor 000078 não cadastrado";
     QTest::newRow("unknown classification") << QStringList{"impostos-recolhidos", "--classificacao", "79", "--de", "01/03/2026", "--ate", "31/03/2026"} << "classificação 000079 não cadastrada";
+    QTest::newRow("a transport report has no kind") << QStringList{"ir-transportes", "--tipo", "TRANSPORTES", "--de", "01/03/2026", "--ate", "31/03/2026"} << "--tipo não se aplica ao relatório ir-transportes";
+    QTest::newRow("a transport report has no classification") << QStringList{"ir-transportes", "--classificacao", "1", "--de", "01/03/2026", "--ate", "31/03/2026"} << "--classificacao não se aplica";
+    QTest::newRow("services have no classification") << QStringList{"servicos", "--classificacao", "1", "--de", "01/03/2026", "--ate", "31/03/2026"} << "--classificacao não se aplica ao relatório servicos";
+    QTest::newRow("taxes collected have no supplier") << QStringList{"impostos-recolhidos", "--fornecedor", "1", "--de", "01/03/2026", "--ate", "31/03/2026"} << "--fornecedor não se aplica ao relatório impostos-recolhidos";
     QTest::newRow("unknown supplier, income statement") << QStringList{"comprovante", "--ano", "2026", "--fornecedor", "80"} << "fornecedor 000080 não cadastrado";
 }
 
@@ -329,6 +335,47 @@ QString pdfText(const QString &pdf)
     return QString::fromUtf8(p.readAllStandardOutput()).simplified();
 }
 } // namespace
+
+void TstCli::transportReportAppliesItsFilters_data()
+{
+    QTest::addColumn<QStringList>("filters");
+    QTest::addColumn<QString>("total");
+    QTest::addColumn<QString>("heading");
+    QTest::newRow("none") << QStringList{} << "8055.75" << "Secretaria: TODAS";
+    QTest::newRow("a department") << QStringList{"--secretaria", "2"} << "3734.66" << "Secretaria: SAUDE";
+    QTest::newRow("a supplier") << QStringList{"--fornecedor", "3"} << "4321.09" << "Fornecedor: CARLOS DIAS";
+    QTest::newRow("nothing in common") << QStringList{"--secretaria", "3", "--fornecedor", "1"} << "0.00"
+                                       << "Fornecedor: ANA LIMA";
+}
+
+// --secretaria and --fornecedor narrow both outputs and are named in the
+// PDF's heading.
+void TstCli::transportReportAppliesItsFilters()
+{
+    QFETCH(QStringList, filters);
+    QFETCH(QString, total);
+    QFETCH(QString, heading);
+    TempDatabase t;
+    seedReceipts(*t.db); // BRUNO REIS: 2,500.10 in department 2
+    t.db->exec("INSERT INTO tbRecibos (Cod, Forn, Secretaria, Data, Tipo, Total, Inss, Iss, Irrf, Liquido) VALUES "
+               "('000010', '000001', '000002', '2026-03-05', 'TRANSPORTES', 1234.56, 135.80, 0, 18.52, 1080.24),"
+               "('000012', '000003', '000003', '2026-03-31', 'TRANSPORTES', 4321.09, 475.32, 0, 95.11, 3750.66)");
+    const QStringList report = QStringList{"report", "ir-transportes", "--database", t.path, "--de", "01/03/2026",
+                                           "--ate", "31/03/2026"} + filters;
+    const QString csv = t.dir.filePath("ir.csv");
+    const QString pdf = t.dir.filePath("ir.pdf");
+    Result r = cli(report + QStringList{"--csv", csv});
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    r = cli(report + QStringList{"--pdf", pdf});
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    QFile f(csv);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+    QVERIFY2(lines.last().startsWith("TOTAL;;" + total + ';'), qPrintable(lines.last()));
+    const QString text = pdfText(pdf);
+    QVERIFY2(text.contains(heading), qPrintable(text));
+    QVERIFY2(text.contains("Período: 01/03/2026 a 31/03/2026"), qPrintable(text));
+}
 
 // Rent with the landlord's charges in the fifth column: stored, and out of
 // the IR base (6,500.00 less 500.00 withholds what 6,000.00 does).
@@ -618,7 +665,7 @@ void TstCli::reportsToPdf_data()
     QTest::newRow("impostos-recolhidos states its filters")
         << QStringList{"impostos-recolhidos", "--tipo", "TRANSPORTES", "--classificacao", "1"}
         << "Classificação: GERAL" << "Tipo: TRANSPORTES";
-    QTest::newRow("ir-transportes") << QStringList{"ir-transportes"} << "RECOLHIMNETO DO IRF" << "15/03/2026";
+    QTest::newRow("ir-transportes") << QStringList{"ir-transportes"} << "RECOLHIMENTO DO IRF" << "01/03/2026 a 31/03/2026";
 }
 
 void TstCli::reportsToPdf()
@@ -803,8 +850,17 @@ void TstCli::checkLayoutUsesTheProgramsStatements_data()
     QTest::addColumn<QString>("change"); // "from=>to" applied to the file from Relatrios; empty: as it is
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("message");
-    for (const char *file : {"Erecibos.rav", "Recibos.rav", "RelServicos.rav", "RelImpForn.rav", "RelImpostos.rav"})
-        QTest::newRow(file) << file << QString() << 0 << "conferidas com as de " + QString::fromLatin1(file);
+    // Every layout the program ships, as it is.
+    const QStringList shipped = QDir(sourceDir() + "/Relatrios").entryList({"*.rav"}, QDir::Files);
+    QCOMPARE(shipped.size(), 7);
+    for (const QString &file : shipped)
+        QTest::newRow(qPrintable(file)) << file << QString() << 0 << "conferidas com as de " + file;
+    QTest::newRow("a statement's column the statement lacks")
+        << "ComprovanteRendimentos.rav" << R"x(column="Fonte"=>column="FonteX")x" << 2
+        << "a visão de dados \"rvComprovante\" não tem a coluna \"FonteX\"";
+    QTest::newRow("a transport report's sum of a column it lacks")
+        << "RelIRTransportes.rav" << R"x(value="sum(Inss)"=>value="sum(Iss)")x" << 2
+        << "a visão de dados \"rvConectIRTransp\" não tem a coluna \"Iss\"";
     QTest::newRow("a column the statement lacks")
         << "RelServicos.rav" << R"(column="NOME"=>column="NOMES")" << 2
         << "a visão de dados \"rvConectServ\" não tem a coluna \"NOMES\"";

@@ -4,6 +4,7 @@
 #include "data/passwordhash.h"
 #include "data/query.h"
 #include "data/strcon.h"
+#include "data/textcheck.h"
 #include "shell/userauth.h"
 #include "support/testsupport.h"
 
@@ -30,11 +31,39 @@ private Q_SLOTS:
     void csvCellsASpreadsheetWouldRun();
     void codeRanges_data();
     void codeRanges();
+    void textThePrintoutsHold_data();
+    void textThePrintoutsHold();
     void loginUpgradesAnOlderHash_data();
     void loginUpgradesAnOlderHash();
     void statementsAsEachEngineReadsThem_data();
     void statementsAsEachEngineReadsThem();
 };
+
+void TstHelpers::textThePrintoutsHold_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("composed");
+    QTest::addColumn<QString>("refused"); // the first character a printout lacks; empty: none
+    QTest::newRow("plain Latin-1") << "JOÃO ÁLVARO ÜRSULA" << "JOÃO ÁLVARO ÜRSULA" << "";
+    QTest::newRow("E and a combining acute become É") << "JOSE\u0301" << "JOSÉ" << "";
+    QTest::newRow("WinAnsi beyond Latin-1") << "Š Ž Œ š ž œ Ÿ € “” – — ‘’ … ™"
+                                            << "Š Ž Œ š ž œ Ÿ € “” – — ‘’ … ™" << "";
+    QTest::newRow("C and a combining caron: Č, outside WinAnsi") << "C\u030C" << "Č" << "Č";
+    QTest::newRow("Ć refused after composing") << "ŽIVKOVIC\u0301" << "ŽIVKOVIĆ" << "Ć";
+    QTest::newRow("a combining mark with nothing to join") << "A \u0301" << "A \u0301" << "\u0301";
+    QTest::newRow("an emoji") << "ANA \U0001F600" << "ANA \U0001F600" << QString(QChar(0xD83D));
+}
+
+// Text is stored composed; what a printout cannot hold is named.
+void TstHelpers::textThePrintoutsHold()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, composed);
+    QFETCH(QString, refused);
+    QCOMPARE(TextCheck::composed(typed), composed);
+    const QChar c = TextCheck::unprintable(TextCheck::composed(typed));
+    QCOMPARE(c.isNull() ? QString() : QString(c), refused);
+}
 
 void TstHelpers::padStr_data()
 {

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTest>
 
@@ -29,6 +30,7 @@ private Q_SLOTS:
     void maintenanceNoYesAndEmptyList();
     void reprintFindsAndPrintsTheChosenReceipts();
     void columnWidthsSurviveAnotherAplicar();
+    void reprintColumnsFollowTheData();
 };
 
 namespace {
@@ -276,6 +278,40 @@ void TstHistoryWindows::columnWidthsSurviveAnotherAplicar()
     QCOMPARE(w.totals().count, 1);
     QCOMPARE(w.receiptsGrid->columnWidth(nome), measured);
     QCOMPARE(w.receiptsGrid->columnWidth(data), 150);
+}
+
+// The reprint window opens on a period without receipts: the next list's
+// long name and amount get the room they need.
+void TstHistoryWindows::reprintColumnsFollowTheData()
+{
+    TempDatabase t;
+    seedReceipts(*t.db);
+    t.db->exec("UPDATE tbForn SET NOME = 'MARIA APARECIDA DOS SANTOS FIGUEIREDO DE ALBUQUERQUE' WHERE CODIGO = '000002'");
+    ScriptedPrompter p;
+    ReprintWindow w(*t.db, p);
+    w.show();
+    setPeriod(w, "01/01/2020", "31/01/2020"); // nothing
+    w.applyButton->click();
+    QCOMPARE(w.totals().count, 0);
+    setPeriod(w, "01/03/2026", "31/03/2026");
+    w.applyButton->click();
+    QVERIFY(w.totals().count > 0);
+    const QSqlRecord record = w.listModel()->record();
+    const QFontMetrics metrics = w.receiptsGrid->fontMetrics();
+    for (const QString &field : {QStringLiteral("NOME"), QStringLiteral("Total")}) {
+        const int c = record.indexOf(field);
+        QVERIFY2(c >= 0 && !w.receiptsGrid->isColumnHidden(c), qPrintable(field));
+        int widest = 0;
+        for (int row = 0; row < w.listModel()->rowCount(); ++row) {
+            const QModelIndex index = w.listModel()->index(row, c);
+            const QString shown = w.receiptsGrid->itemDelegateForColumn(c)
+                ? static_cast<QStyledItemDelegate *>(w.receiptsGrid->itemDelegateForColumn(c))->displayText(index.data(), QLocale())
+                : index.data().toString();
+            widest = std::max(widest, metrics.horizontalAdvance(shown));
+        }
+        QVERIFY2(w.receiptsGrid->columnWidth(c) > widest,
+                 qPrintable(QStringLiteral("%1: %2 px for %3 px").arg(field).arg(w.receiptsGrid->columnWidth(c)).arg(widest)));
+    }
 }
 
 QTEST_MAIN(TstHistoryWindows)

@@ -12,10 +12,13 @@
 #include <QTemporaryDir>
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTest>
 
@@ -48,6 +51,12 @@ private Q_SLOTS:
     void printListShowsAmountsAndTotal();
     void closingAsksBeforeDiscardingTheList_data();
     void closingAsksBeforeDiscardingTheList();
+    void choosingADepartmentListsItsServices();
+    void rowsTellTwoServicesOfOneSupplierApart();
+    void deleteKeyRemovesTheSelectedEntry_data();
+    void deleteKeyRemovesTheSelectedEntry();
+    void longCompetenceIsQuestionedNotCut_data();
+    void longCompetenceIsQuestionedNotCut();
 
 private:
     // Answers the details dialog with `amount`, date and competence.
@@ -127,8 +136,10 @@ void TstBatchWindow::answerDetails(const QString &amount, const QString &date)
 void TstBatchWindow::enterAndButtonAddWithClassification()
 {
     QVERIFY(!w->printButton->isEnabled());
-    w->addButton->click(); // nothing listed yet: does nothing
+    w->departmentBox->setCurrentIndex(-1);
+    w->addButton->click(); // nothing listed: does nothing
     QCOMPARE(detailsShown, 0);
+    w->departmentBox->setCurrentIndex(0);
     w->applyButton->click(); // Aplicar
     QCOMPARE(w->servicesGrid->model()->rowCount(), 3); // ANA twice, BETO, by name
     QCOMPARE(w->statusLine->currentMessage(),
@@ -223,7 +234,6 @@ void TstBatchWindow::detailsDialogRefusesAndRemembers()
     d.show();
     QCOMPARE(d.issueDateEdit->date(), QDate::currentDate());
     QCOMPARE(d.periodEdit->text(), QStringLiteral("REFERENTE A "));
-    QCOMPARE(d.periodEdit->maxLength(), 40);
     d.amountEdit->setText(amount);
     d.issueDateEdit->setText(date);
     QTest::keyClicks(d.periodEdit, competence);
@@ -413,7 +423,7 @@ void TstBatchWindow::printListShowsAmountsAndTotal()
     answerDetails("20,50");
     w->addButton->click();
     const QAbstractItemModel *m = w->printListGrid->model();
-    QCOMPARE(m->columnCount(), 3);
+    QCOMPARE(m->columnCount(), 5);
     QCOMPARE(m->index(0, 1).data().toString(), QStringLiteral("R$\u00A01.500,00"));
     QCOMPARE(m->index(1, 2).data().toString(), details->period());
     QCOMPARE(w->printTotal->text(), QStringLiteral("2 recibos — Total: R$\u00A01.520,50"));
@@ -446,6 +456,148 @@ void TstBatchWindow::closingAsksBeforeDiscardingTheList()
     QCOMPARE(p->boxes.last().buttons, Prompter::Buttons::YesNoDefaultNo);
     QCOMPARE(w->isVisible(), answer == Prompter::IdNo);
     QCOMPARE(w->printList().size(), 1);
+}
+
+namespace {
+// The texts of a grid's visible columns in the order shown, one row.
+QStringList shownRow(const QTableView *view, int row, int role = Qt::DisplayRole)
+{
+    QStringList out;
+    const QHeaderView *header = view->horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int c = header->logicalIndex(visual);
+        if (!view->isColumnHidden(c))
+            out << view->model()->index(row, c).data(role).toString();
+    }
+    return out;
+}
+} // namespace
+
+// init() chose the department: its services are there without Aplicar, and
+// choosing none empties the list.
+void TstBatchWindow::choosingADepartmentListsItsServices()
+{
+    QVERIFY(w->servicesGrid->model());
+    QCOMPARE(w->servicesGrid->model()->rowCount(), 3);
+    QCOMPARE(w->descriptionMemo->toPlainText(), QStringLiteral("LIMPEZA DO POSTO"));
+    QVERIFY(w->departmentBox->hasFocus()); // still choosing: the focus stays
+    w->departmentBox->setCurrentIndex(-1);
+    QVERIFY(w->servicesGrid->model() == nullptr);
+    QVERIFY(w->descriptionMemo->toPlainText().isEmpty());
+    w->departmentBox->setCurrentIndex(0);
+    QCOMPARE(w->servicesGrid->model()->rowCount(), 3);
+}
+
+// ANA LIMA has two services: each row shows the service's code and the start
+// of its description, in the services and in the print list.
+void TstBatchWindow::rowsTellTwoServicesOfOneSupplierApart()
+{
+    Query(*t->db, "UPDATE tbServicos SET Historico = :h WHERE Doc = '000002'")
+        .bind("h", QStringLiteral("PINTURA DA ESCOLA\nSEGUNDA LINHA"))
+        .exec();
+    w->departmentBox->setCurrentIndex(-1);
+    w->departmentBox->setCurrentIndex(0);
+    const QStringList headers{"SERVIÇO", "NOME", "HISTÓRICO", "EXECUTADO"};
+    QStringList shownHeaders;
+    for (int visual = 0; visual < w->servicesGrid->horizontalHeader()->count(); ++visual) {
+        const int c = w->servicesGrid->horizontalHeader()->logicalIndex(visual);
+        if (!w->servicesGrid->isColumnHidden(c))
+            shownHeaders << w->servicesGrid->model()->headerData(c, Qt::Horizontal).toString();
+    }
+    QCOMPARE(shownHeaders, headers);
+    QCOMPARE(shownRow(w->servicesGrid, 0), (QStringList{"000001", "ANA LIMA", "LIMPEZA DO POSTO", "NO SETOR DE OBRAS"}));
+    QCOMPARE(shownRow(w->servicesGrid, 1).mid(0, 2), (QStringList{"000002", "ANA LIMA"}));
+    // A description's line breaks shown as spaces, on one line.
+    const int history = w->servicesGrid->horizontalHeader()->logicalIndex(2);
+    const auto *delegate = qobject_cast<QStyledItemDelegate *>(w->servicesGrid->itemDelegateForColumn(history));
+    QVERIFY(delegate);
+    const QString drawn = delegate->displayText(
+        w->servicesGrid->model()->index(1, history).data(), QLocale());
+    QCOMPARE(drawn, QStringLiteral("PINTURA DA ESCOLA SEGUNDA LINHA"));
+
+    w->applyButton->click();
+    w->addButton->click();
+    w->servicesGrid->selectRow(1);
+    answerDetails("20,00");
+    w->addButton->click();
+    QCOMPARE(w->printList().size(), 2);
+    const QStringList first = shownRow(w->printListGrid, 0);
+    const QStringList second = shownRow(w->printListGrid, 1);
+    QCOMPARE(first.mid(0, 3), (QStringList{"000001", "ANA LIMA", "LIMPEZA DO POSTO"}));
+    QCOMPARE(second.mid(0, 2), (QStringList{"000002", "ANA LIMA"}));
+    QVERIFY(first != second);
+    // The whole name and competence, wherever a column cuts them.
+    QCOMPARE(shownRow(w->printListGrid, 0, Qt::ToolTipRole).value(1), QStringLiteral("ANA LIMA"));
+    QCOMPARE(shownRow(w->printListGrid, 0, Qt::ToolTipRole).last(), details->period());
+}
+
+void TstBatchWindow::deleteKeyRemovesTheSelectedEntry_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QStringList>("left");
+    QTest::newRow("Sim removes the selected one") << int(Prompter::IdYes) << QStringList{"000001"};
+    QTest::newRow("Não keeps both") << int(Prompter::IdNo) << QStringList{"000001", "000003"};
+}
+
+void TstBatchWindow::deleteKeyRemovesTheSelectedEntry()
+{
+    QFETCH(int, answer);
+    QFETCH(QStringList, left);
+    w->applyButton->click();
+    w->addButton->click();
+    w->servicesGrid->selectRow(2);
+    w->addButton->click();
+    QCOMPARE(w->printListGrid->currentIndex().row(), 1); // BETO's
+    p->answers = {answer};
+    w->printListGrid->setFocus();
+    QTest::keyClick(w->printListGrid, Qt::Key_Delete);
+    QCOMPARE(p->lastText(), QStringLiteral("Excluir este recibo da lista de impressão?\n\nBETO — R$\u00A01.000,00"));
+    QStringList docs;
+    for (const BatchEntry &e : w->printList())
+        docs << e.Doc;
+    QCOMPARE(docs, left);
+    QCOMPARE(w->printListGrid->model()->rowCount(), left.size());
+}
+
+void TstBatchWindow::longCompetenceIsQuestionedNotCut_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("kept");
+    const QString doubled = QStringLiteral("REFERENTE A DEZEMBRO/2026DEZEMBRO/2026DEZEMBRO");
+    QTest::newRow("Não goes back to the field") << int(Prompter::IdNo) << false << doubled;
+    QTest::newRow("Sim keeps what the receipt holds") << int(Prompter::IdYes) << true << doubled.left(40);
+}
+
+// A competence longer than the receipt holds is shown whole while typed and
+// questioned at OK, never cut silently.
+void TstBatchWindow::longCompetenceIsQuestionedNotCut()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, accepted);
+    QFETCH(QString, kept);
+    const QString doubled = QStringLiteral("REFERENTE A DEZEMBRO/2026DEZEMBRO/2026DEZEMBRO");
+    ReceiptDetailsDialog &d = *details;
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    d.amountEdit->setText(QStringLiteral("100,00"));
+    d.periodEdit->clear();
+    QTest::keyClicks(d.periodEdit, doubled);
+    QCOMPARE(d.periodEdit->text(), doubled); // not cut while typing
+    // The field is wide enough to show a full competence.
+    QVERIFY(d.periodEdit->width() > d.periodEdit->fontMetrics().horizontalAdvance(doubled.left(40)));
+    p->answers = {answer};
+    d.confirmDetails();
+    QCOMPARE(p->lastText(), QStringLiteral("A competência tem 46 caracteres e o recibo guarda 40. Gravar só \"%1\"?")
+                                .arg(doubled.left(40)));
+    QCOMPARE(p->boxes.last().buttons, Prompter::Buttons::YesNoDefaultNo);
+    QCOMPARE(d.result() == QDialog::Accepted, accepted);
+    QCOMPARE(d.period(), kept);
+    if (!accepted) {
+        QCoreApplication::processEvents();
+        QCOMPARE(d.periodEdit->selectedText(), doubled.mid(40));
+    }
+    d.hide();
 }
 
 QTEST_MAIN(TstBatchWindow)

@@ -31,6 +31,10 @@ private Q_SLOTS:
     void cpfTestOnLeavingTheField();
     void maskedFieldsRoundTrip_data();
     void maskedFieldsRoundTrip();
+    void maskedFieldShowsItsWholeText_data();
+    void maskedFieldShowsItsWholeText();
+    void typedTextIsStoredComposed_data();
+    void typedTextIsStoredComposed();
     void focusedFieldShowsItsHint();
     void servicesTypedCodeIsPadded();
     void servicesUnknownCodeOpensItsList_data();
@@ -297,6 +301,75 @@ void TstRegistries::maskedFieldsRoundTrip()
     QCOMPARE(scalar(*t.db, QStringLiteral("SELECT %1 FROM %2").arg(field, table)), stored);
     auto w = makeWindow(window, *t.db, p);
     QCOMPARE(w->findChild<QLineEdit *>(control)->displayText(), shown);
+}
+
+void TstRegistries::maskedFieldShowsItsWholeText_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("department CNPJ") << "sec" << "cnpjEdit" << "11222333000181";
+    QTest::newRow("authoriser CPF") << "sec" << "authoriserCpfEdit" << "11144477735";
+    QTest::newRow("department CEP") << "sec" << "cepEdit" << "01310100";
+    QTest::newRow("supplier CPF") << "forn" << "cpfEdit" << "11144477735";
+    QTest::newRow("supplier PIS") << "forn" << "pisEdit" << "1.234.567.890-1";
+}
+
+// At the window's own size, the field's text area holds the whole masked
+// text: nothing scrolled out of sight.
+void TstRegistries::maskedFieldShowsItsWholeText()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, control);
+    QFETCH(QString, stored);
+    TempDatabase t;
+    ScriptedPrompter p;
+    auto w = makeWindow(window, *t.db, p);
+    QVERIFY(showActive(*w));
+    auto *edit = w->findChild<QLineEdit *>(control);
+    QVERIFY(edit);
+    edit->setText(stored);
+    const QString shown = edit->displayText();
+    QVERIFY2(shown.size() > stored.size() || shown == stored, qPrintable(shown));
+    const int room = edit->contentsRect().width() - edit->textMargins().left() - edit->textMargins().right() - 2 * 2;
+    QVERIFY2(room > edit->fontMetrics().horizontalAdvance(shown),
+             qPrintable(QStringLiteral("%1 px for \"%2\" (%3 px)").arg(room).arg(shown).arg(edit->fontMetrics().horizontalAdvance(shown))));
+}
+
+void TstRegistries::typedTextIsStoredComposed_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("decomposed accents pasted") << QStringLiteral("JOSE\u0301 CONCEIC\u0327A\u0303O")
+                                               << QStringLiteral("JOSÉ CONCEIÇÃO");
+    QTest::newRow("WinAnsi letters beyond Latin-1") << QStringLiteral("ŠTEFAN ŽIVKO ŒUVRE Ÿ")
+                                                    << QStringLiteral("ŠTEFAN ŽIVKO ŒUVRE Ÿ");
+    QTest::newRow("a caron composed into Š") << QStringLiteral("S\u030CTEFAN") << QStringLiteral("ŠTEFAN");
+}
+
+// A name is stored composed (NFC), one character per letter, and every
+// letter the receipt's PDF can print is accepted.
+void TstRegistries::typedTextIsStoredComposed()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    TempDatabase t;
+    ScriptedPrompter p;
+    {
+        auto w = makeWindow("forn", *t.db, p);
+        QVERIFY(showActive(*w));
+        press(*w, Qt::Key_F2);
+        fill(*w, {"cpfEdit=11144477735", "rgEdit=MG", "dependantsEdit=0"});
+        auto *name = w->findChild<QLineEdit *>("nameEdit");
+        name->clear();
+        name->insert(typed); // as pasted: composed in the field already
+        QCOMPARE(name->text(), stored);
+        name->setText(typed); // and at storing, whatever the field holds
+        press(*w, Qt::Key_F10);
+        QCOMPARE(p.texts(), QStringList{"Confirma as informações?"});
+        QCOMPARE(w->mode(), RegistryWindow::Mode::Browse);
+    }
+    QCOMPARE(scalar(*t.db, "SELECT NOME FROM tbForn"), stored);
 }
 
 void TstRegistries::focusedFieldShowsItsHint()

@@ -1,7 +1,7 @@
 #include "reportfixture.h"
 #include "support/testsupport.h"
 
-#include "report/irtransportlayout.h"
+#include "report/layoutparts.h"
 #include "reports/reportviews.h"
 #include "report/ui/layoutrunner.h"
 #include "report/ui/outputoptionsdialog.h"
@@ -320,11 +320,14 @@ void TstLayoutRunner::previewIsMaximisedAtFullSize()
 
 void TstLayoutRunner::builtInLayoutGoesStraightToPreview()
 {
-    DataView suppliers(QStringLiteral("qrPadrao"), {QStringLiteral("Forn"), QStringLiteral("NOME"), QStringLiteral("DEP")});
-    suppliers.addRow({QStringLiteral("000001"), QStringLiteral("JOSÉ CARLOS DA SILVA"), QStringLiteral("2")});
-    DataView receipts(QStringLiteral("qrDet"), {QStringLiteral("forn"), QStringLiteral("Total"), QStringLiteral("Inss"),
-                                                QStringLiteral("Irrf"), QStringLiteral("Data")});
-    receipts.addRow({QStringLiteral("000001"), 1500.0, 165.0, 22.5, QDate(2024, 3, 12)});
+    Layout layout;
+    layout.title = QStringLiteral("Resumo");
+    Band detail = LayoutParts::band(BandType::Detail, 5);
+    detail.view = QStringLiteral("v");
+    detail.elements << LayoutParts::text(0, 60, 0, 5, layout.font, QStringLiteral("{NOME}"));
+    layout.bands << detail;
+    DataView rows(QStringLiteral("v"), {QStringLiteral("NOME")});
+    rows.addRow({QStringLiteral("JOSÉ CARLOS DA SILVA")});
     ScriptedPrompter prompter;
     LayoutRunner runner(prompter);
     QStringList dialogs;
@@ -332,7 +335,7 @@ void TstLayoutRunner::builtInLayoutGoesStraightToPreview()
         dialogs << QString::fromLatin1(dynamic_cast<ReportPreviewDialog *>(&dialog) ? "preview" : "other");
         return int(QDialog::Accepted);
     };
-    QCOMPARE(runner.preview(IrTransportLayout::build(), {suppliers, receipts}), LayoutRunner::Outcome::Output);
+    QCOMPARE(runner.preview(layout, {rows}), LayoutRunner::Outcome::Output);
     QCOMPARE(dialogs, QStringList{QStringLiteral("preview")});
     QCOMPARE(runner.pages().pageCount(), 1);
     QVERIFY(prompter.boxes.isEmpty());

@@ -5,6 +5,7 @@
 #include "data/query.h"
 #include "report/layoutengine.h"
 #include "reports/reportviews.h"
+#include "reports/transportir.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -30,6 +31,7 @@ private Q_SLOTS:
     void receipts();
     void periodReports_data();
     void periodReports();
+    void transportReport();
     void layoutFolderBesideOrInstalled_data();
     void layoutFolderBesideOrInstalled();
 
@@ -288,6 +290,95 @@ void TstLayouts::periodReports()
     QCOMPARE(text.contains(QStringLiteral("Fornecedor: TODOS")), withFornecedor);
     QVERIFY(text.contains(QStringLiteral("Página %1 de %1").arg(model.pageCount())));
     QVERIFY(text.contains(QString(money(100.01)).replace(QChar::Nbsp, u' ')));
+}
+
+// The transport IR report: each supplier by name with its receipts by date
+// and, on one day, in the order issued (the codes stored out of order), its
+// subtotals, the grand totals, the period and "Página X de Y" on every page;
+// another kind and another period left out.
+void TstLayouts::transportReport()
+{
+    const Database &db = *m_db->db;
+    addSupplier(db, QStringLiteral("000003"), QStringLiteral("ZULMIRA TRANSPORTES"), QStringLiteral("11144477735"));
+    const QString t = QStringLiteral("TRANSPORTES");
+    struct Row
+    {
+        const char *cod;
+        const char *forn;
+        int day;
+        double total, inss, irrf;
+        QString tipo;
+    };
+    const QList<Row> stored{{"000009", "000001", 12, 1500.00, 165.00, 22.50, t},
+                            {"000003", "000001", 12, 2500.10, 275.01, 97.53, t},
+                            {"000007", "000001", 12, 10.00, 1.10, 0, t},
+                            {"000004", "000001", 1, 999.00, 0, 0, QStringLiteral("SERVIÇOS")},
+                            {"000005", "000002", 28, 400.00, 44.00, 0, t},
+                            {"000006", "000002", 1, 1000.00, 110.00, 7.35, t},
+                            {"000008", "000003", 20, 700.00, 77.00, 0, t},
+                            {"000010", "000003", 29, 100.00, 11.00, 0, t}}; // after the period
+    for (const Row &row : stored) {
+        Receipt r;
+        r.cod = QString::fromLatin1(row.cod);
+        r.forn = QString::fromLatin1(row.forn);
+        r.data = QDate(2024, 3, row.day);
+        r.total = row.total;
+        r.inss = row.inss;
+        r.irrf = row.irrf;
+        r.tipo = row.tipo;
+        addReceipt(db, r);
+    }
+    // Enough receipts of another supplier to fill a second page.
+    addSupplier(db, QStringLiteral("000004"), QStringLiteral("BENTO FRETES"), QStringLiteral("39053344705"));
+    for (int i = 0; i < 60; ++i) {
+        Receipt r;
+        r.cod = QStringLiteral("%1").arg(100 + i, 6, 10, QLatin1Char('0'));
+        r.forn = QStringLiteral("000004");
+        r.data = QDate(2024, 3, 1 + i % 28);
+        r.total = 10.0;
+        r.inss = 1.1;
+        r.tipo = t;
+        addReceipt(db, r);
+    }
+    const ReportViews::Printout printout = ReportViews::transportIr(db, {Start, QDate(2024, 3, 28), {}, {}},
+                                                                    QStringLiteral("TODAS"), QStringLiteral("TODOS"));
+    QCOMPARE(printout.layoutFile, QStringLiteral("RelIRTransportes.rav"));
+    PageModel model;
+    const QString pdf = render(printout.layoutFile, printout.views, &model);
+    QVERIFY2(differsFromGolden(QStringLiteral("RelIRTransportes"), describe(model)).isEmpty(),
+             qPrintable(differsFromGolden(QStringLiteral("RelIRTransportes"), describe(model))));
+    QCOMPARE(model.pageCount(), 2);
+    QVERIFY2(pdfaProblems(pdf).isEmpty(), qPrintable(pdfaProblems(pdf)));
+    QVERIFY2(overflow(model).isEmpty(), qPrintable(overflow(model)));
+    QVERIFY2(outsideMargins(model, QMarginsF(10, 10, 10, 10)).isEmpty(),
+             qPrintable(outsideMargins(model, QMarginsF(10, 10, 10, 10))));
+
+    QStringList sequence;
+    for (const PlacedItem *item : model.texts()) {
+        if (item->name == u"nome" && item->text != u"BENTO FRETES")
+            sequence << item->text;
+        else if (item->name == u"cod" && !item->text.startsWith(u"0001"))
+            sequence << item->text;
+        else if (item->name == u"somaTotal" || item->name == u"somaIrrf" || item->name == u"totalGeral")
+            sequence << QString(item->text).replace(QChar::Nbsp, u' ');
+    }
+    const QStringList expected{"ANA BEATRIZ FONSECA DE ALBUQUERQUE E MELLO", "000006", "000005", "R$ 1.400,00", "R$ 7,35",
+                               "R$ 600,00", "R$ 0,00", // BENTO FRETES
+                               "JOSÉ CARLOS DA SILVA", "000003", "000007", "000009", "R$ 4.010,10", "R$ 120,03",
+                               "ZULMIRA TRANSPORTES", "000008", "R$ 700,00", "R$ 0,00", "R$ 6.710,10"};
+    QCOMPARE(sequence, expected);
+    QCOMPARE(model.named(QStringLiteral("totalIrrf")).value(0)->text, money(127.38));
+    QCOMPARE(model.named(QStringLiteral("quantidade")).value(0)->text, QStringLiteral("Recibos listados: 66"));
+    // The supplier whose receipts run onto the next page is named again there.
+    QCOMPARE(model.named(QStringLiteral("nome"), 1).value(0)->text, QStringLiteral("BENTO FRETES"));
+    for (int page = 0; page < model.pageCount(); ++page) {
+        QCOMPARE(model.named(QStringLiteral("pagina"), page).value(0)->text,
+                 QStringLiteral("Página %1 de %2").arg(page + 1).arg(model.pageCount()));
+        QCOMPARE(model.named(QStringLiteral("periodo"), page).value(0)->text,
+                 QStringLiteral("Período: 01/03/2024 a 28/03/2024"));
+        QCOMPARE(model.named(QStringLiteral("impresso"), page).value(0)->text, QStringLiteral("Impresso em 02/04/2024"));
+    }
+    QVERIFY(pdfText(pdf).contains(QStringLiteral("RELATÓRIO DE RECOLHIMENTO DO IRF - SERVIÇO DE TRANSPORTE")));
 }
 
 void TstLayouts::layoutFolderBesideOrInstalled_data()

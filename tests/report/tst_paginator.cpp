@@ -3,7 +3,6 @@
 
 #include "data/money.h"
 #include "data/query.h"
-#include "report/irtransportlayout.h"
 #include "report/layoutengine.h"
 #include "report/layouterror.h"
 #include "report/layoutparser.h"
@@ -271,79 +270,52 @@ void TstPaginator::groupsCloseWithTheirTotals()
     QCOMPARE(sequence, expected);
 }
 
+// A master row, its linked rows and their subtotals; a master without
+// linked rows still prints, with zero sums.
 void TstPaginator::subDetailWithSubtotals()
 {
-    TempDatabase temp;
-    const Database &db = *temp.db;
-    addRegistries(db);
-    addSupplier(db, QStringLiteral("000003"), QStringLiteral("ZULMIRA TRANSPORTES"), QStringLiteral("11144477735"));
-    int code = 0;
-    auto receipt = [&](const QString &forn, int day, double total, double inss, double irrf, const QString &tipo) {
-        Receipt r;
-        r.cod = QStringLiteral("%1").arg(++code, 6, 10, QLatin1Char('0'));
-        r.forn = forn;
-        r.data = QDate(2024, 3, day);
-        r.total = total;
-        r.inss = inss;
-        r.irrf = irrf;
-        r.tipo = tipo;
-        addReceipt(db, r);
-    };
-    const QString t = QStringLiteral("TRANSPORTES");
-    receipt(QStringLiteral("000003"), 20, 700.00, 77.00, 0.00, t);
-    receipt(QStringLiteral("000001"), 12, 1500.00, 165.00, 22.50, t);
-    receipt(QStringLiteral("000001"), 3, 2500.10, 275.01, 97.53, t);
-    receipt(QStringLiteral("000001"), 1, 999.00, 0, 0, QStringLiteral("SERVIÇOS")); // another kind
-    receipt(QStringLiteral("000002"), 31, 1000.00, 110.00, 7.35, t);
-    receipt(QStringLiteral("000002"), 1, 1000.00, 110.00, 7.35, t);
-    receipt(QStringLiteral("000002"), 28, 400.00, 44.00, 0, t);   // the period's last day
-    receipt(QStringLiteral("000003"), 29, 100.00, 11.00, 0, t);
-
-    const QDate di(2024, 3, 1), df(2024, 3, 28);
-    const PageModel model = paginate(IrTransportLayout::build(), ReportViews::transportIr(db, di, df));
-    QVERIFY2(differsFromGolden(QStringLiteral("RLReport1"), describe(model)).isEmpty(),
-             qPrintable(differsFromGolden(QStringLiteral("RLReport1"), describe(model))));
-    QCOMPARE(model.pageCount(), 1);
-
-    // Suppliers by name, each followed by its receipts by date and its subtotal.
+    const Layout layout = parse(QStringLiteral(
+        "<band type=\"detail\" view=\"m\" height=\"5\"><field name=\"nome\" x=\"0\" y=\"0\" w=\"60\" h=\"5\" column=\"NOME\"/></band>\n"
+        "<band type=\"subDetail\" view=\"d\" link=\"forn=Forn\" height=\"5\">"
+        "<field name=\"total\" x=\"60\" y=\"0\" w=\"40\" h=\"5\" column=\"Total\" format=\"money\" align=\"right\"/></band>\n"
+        "<band type=\"subDetailSummary\" height=\"5\">"
+        "<text name=\"soma\" x=\"60\" y=\"0\" w=\"40\" h=\"5\" bold=\"true\" align=\"right\">{#sum(Total)|money}</text></band>"));
+    const DataView master = rows(QStringLiteral("m"), {QStringLiteral("Forn"), QStringLiteral("NOME")},
+                                 {{"000002", "ANA"}, {"000001", "JOSÉ"}, {"000003", "ZULMIRA"}});
+    const DataView detail = rows(QStringLiteral("d"), {QStringLiteral("forn"), QStringLiteral("Total")},
+                                 {{"000001", 2500.10}, {"000002", 1000.0}, {"000001", 1500.0}, {"000002", 400.0}});
+    const PageModel model = paginate(layout, {master, detail});
     QStringList sequence;
-    for (const PlacedItem *item : model.texts()) {
-        if (item->name == u"nome" || item->name == u"data" || item->name == u"somaTotal" || item->name == u"somaIrrf")
-            sequence << item->text;
-    }
-    const QStringList expected{"ANA BEATRIZ FONSECA DE ALBUQUERQUE E MELLO", "01/03/2024", "28/03/2024", money(1400.00), money(7.35),
-                               "JOSÉ CARLOS DA SILVA", "03/03/2024", "12/03/2024", money(4000.10), money(120.03),
-                               "ZULMIRA TRANSPORTES", "20/03/2024", money(700.00), money(0)};
+    for (const PlacedItem *item : model.texts())
+        sequence << item->name + u'=' + QString(item->text).replace(QChar::Nbsp, u' ');
+    const QStringList expected{"nome=ANA",     "total=R$ 1.000,00", "total=R$ 400,00",   "soma=R$ 1.400,00",
+                               "nome=JOSÉ",    "total=R$ 2.500,10", "total=R$ 1.500,00", "soma=R$ 4.000,10",
+                               "nome=ZULMIRA", "soma=R$ 0,00"};
     QCOMPARE(sequence, expected);
-
-    // Millimetre positions from the paper's corner: left margin 10 mm.
-    const PlacedItem *name = model.named(QStringLiteral("nome")).first();
-    QCOMPARE(name->rect.left(), 10.0);
-    QCOMPARE(name->rect.right(), 10 + 65.9);
-    const PlacedItem *total = model.named(QStringLiteral("total")).first();
-    QCOMPARE(total->rect.left(), 10 + 105.8);
-    QCOMPARE(total->rect.right(), 10 + 123.0);
-    QCOMPARE(total->align, HAlign::Right);
-    const PlacedItem *firstName = model.named(QStringLiteral("nome")).first();
-    QCOMPARE(firstName->rect.top(), 10 + 15.6 + 7.1 + 4.2); // under both page headers and the column header
-    const PlacedItem *subtotal = model.named(QStringLiteral("somaTotal")).first();
-    QVERIFY(subtotal->font.bold);
-    QVERIFY2(overflow(model).isEmpty(), qPrintable(overflow(model)));
+    const PlacedItem *soma = model.named(QStringLiteral("soma")).first();
+    QVERIFY(soma->font.bold);
+    QCOMPARE(soma->rect.top(), 10 + 5 + 2 * 5.0); // under its master and two linked rows
 }
 
+// The transport report's layout file over a period without receipts: the
+// headings, the period, no supplier and zero totals.
 void TstPaginator::periodWithoutReceiptsGivesHeadersOnly()
 {
-    const DataView master(QStringLiteral("qrPadrao"), {QStringLiteral("Forn"), QStringLiteral("NOME"), QStringLiteral("DEP")});
-    const DataView detail(QStringLiteral("qrDet"), {QStringLiteral("forn"), QStringLiteral("Total"), QStringLiteral("Inss"),
-                                                    QStringLiteral("Irrf"), QStringLiteral("Data")});
-    const PageModel model = paginate(IrTransportLayout::build(), {master, detail});
+    TempDatabase temp;
+    const Layout layout = LayoutEngine::load(LayoutEngine::layoutPath(layoutFolder(), TransportIr::LayoutFile));
+    const ReportViews::Printout printout = ReportViews::transportIr(
+        *temp.db, {QDate(2024, 3, 1), QDate(2024, 3, 31), {}, {}}, QStringLiteral("TODAS"), QStringLiteral("TODOS"));
+    const PageModel model = paginate(layout, printout.views);
     QCOMPARE(model.pageCount(), 1);
     QStringList texts;
     for (const PlacedItem *item : model.texts())
-        texts << item->text;
+        texts << QString(item->text).replace(QChar::Nbsp, u' ');
     QCOMPARE(texts.first(), QStringLiteral("PREFEITURA MUNICIPAL DE TORVALINDA"));
-    QVERIFY(texts.contains(QStringLiteral("RELATÓRIO DE RECOLHIMNETO DO IRF - SERVIÇO DE TRANSPORTE")));
-    QCOMPARE(texts.last(), QStringLiteral("DEPEND."));
+    QVERIFY(texts.contains(QStringLiteral("RELATÓRIO DE RECOLHIMENTO DO IRF - SERVIÇO DE TRANSPORTE")));
+    QVERIFY(texts.contains(QStringLiteral("Período: 01/03/2024 a 31/03/2024")));
+    QVERIFY(texts.contains(QStringLiteral("Recibos listados: 0")));
+    QVERIFY(texts.contains(QStringLiteral("R$ 0,00")));
+    QCOMPARE(texts.last(), QStringLiteral("Página 1 de 1"));
     QVERIFY(model.named(QStringLiteral("nome")).isEmpty());
 }
 

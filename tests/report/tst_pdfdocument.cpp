@@ -24,6 +24,7 @@ private Q_SLOTS:
     void archiveProperties();
     void textThroughTheEncoding_data();
     void textThroughTheEncoding();
+    void winAnsiLettersAreWrittenAsTheirCodes();
     void facesOfTheLayouts();
     void rightAlignedLineEndsAtTheEdge();
 
@@ -165,6 +166,8 @@ void TstPdfDocument::textThroughTheEncoding_data()
                                                   << QStringLiteral("AÇÃO é às ô º ª § ü");
     QTest::newRow("WinAnsi's upper half") << QStringLiteral("€ – — “x” ‘y’ • … ™ Œ š")
                                           << QStringLiteral("€ – — “x” ‘y’ • … ™ Œ š");
+    QTest::newRow("every letter of WinAnsi beyond Latin-1") << QStringLiteral("ŠTEFAN ŽOFIA ŒUVRE šž œ Ÿ ƒ ‰ ‹› † ‡ ‚ „")
+                                                             << QStringLiteral("ŠTEFAN ŽOFIA ŒUVRE šž œ Ÿ ƒ ‰ ‹› † ‡ ‚ „");
     QTest::newRow("characters WinAnsi lacks show as ?") << QStringLiteral("ok ✓ 日本 →")
                                                         << QStringLiteral("ok ? ?? ?");
     QTest::newRow("a tab left in a value is a space") << QStringLiteral("SETOR\tESCOLAS") << QStringLiteral("SETOR ESCOLAS");
@@ -181,6 +184,23 @@ void TstPdfDocument::textThroughTheEncoding()
     QCOMPARE(run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).trimmed(), shown);
     const QString problems = pdfaProblems(pdf);
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
+}
+
+// Š and Ž are written as WinAnsi's own codes 0x8A and 0x8E in the page's
+// text, not as "?".
+void TstPdfDocument::winAnsiLettersAreWrittenAsTheirCodes()
+{
+    Page page;
+    page.items << ::text(m_measure, QStringLiteral("Š-Ž"), Sans, QRectF(20, 20, 170, 8));
+    const QString pdf = write({page});
+    const QString plain = m_dir.filePath(QStringLiteral("plain.pdf"));
+    run(QStringLiteral("qpdf"), {QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable"), pdf, plain});
+    QFile file(plain);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY2(bytes.contains("\x8A") && bytes.contains("\x8E"), "no 0x8A / 0x8E in the page");
+    QVERIFY(!bytes.contains("(?-?)"));
+    QCOMPARE(run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).trimmed(), QStringLiteral("Š-Ž"));
 }
 
 void TstPdfDocument::facesOfTheLayouts()

@@ -722,6 +722,7 @@ void TstShell::transportReportGoesToThePreview()
                "('000001', '000001', '2026-03-02', 'TRANSPORTES', 100, 11, 1)");
     ScriptedPrompter prompter;
     MainWindow w(*t.db, prompter);
+    w.layoutFolder = sourceDir() + "/Relatrios";
     DialogRecorder dialogs;
     dialogs.act = [](QDialog &d) {
         if (auto *period = dynamic_cast<PeriodDialog *>(&d)) {

@@ -1,8 +1,7 @@
 #include "databinder.h"
 
-#include "data/textcheck.h"
 #include "data/dberror.h"
-#include "data/strcon.h"
+#include "data/textcheck.h"
 
 #include "data/table.h"
 
@@ -91,8 +90,9 @@ void DataBinder::storeLink(const Link &link)
         text = combo->currentText();
     // Messages name the field by its label on screen, when it has one.
     const QString name = link.widget->accessibleName().isEmpty() ? link.field : link.widget->accessibleName();
-    // The printed layouts and the old tables hold Latin-1 only.
-    if (const QChar c = StrCon::NonLatin1(text); !c.isNull())
+    // Stored composed; the printouts hold WinAnsi (Windows-1252) only.
+    text = TextCheck::composed(text);
+    if (const QChar c = TextCheck::unprintable(text); !c.isNull())
         throw DbError(QStringLiteral("O campo %1 não aceita o caractere '%2': use letras, números e a pontuação comum.")
                           .arg(name, c.isSurrogate() ? text.mid(text.indexOf(c), 2) : QString(c)));
     refuseControlCharacters(name, text, qobject_cast<QPlainTextEdit *>(link.widget) != nullptr);

@@ -1,4 +1,7 @@
 #include "dataentry.h"
+#include "data/textcheck.h"
+
+#include <algorithm>
 
 #include <QTimer>
 
@@ -102,9 +105,13 @@ bool DataEntryConventions::eventFilter(QObject *watched, QEvent *event)
     }
 }
 
-QValidator::State UpperCaseValidator::validate(QString &input, int &) const
+QValidator::State UpperCaseValidator::validate(QString &input, int &pos) const
 {
-    input = input.toUpper();
+    // Composed as it is typed or pasted: "E" + U+0301 is one "É", as the
+    // columns' widths count it.
+    const qsizetype typed = input.size();
+    input = TextCheck::composed(input.toUpper());
+    pos = std::max(0, pos - int(typed - input.size()));
     return Acceptable;
 }
 

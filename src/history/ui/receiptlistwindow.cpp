@@ -29,6 +29,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 // Shades even rows and shows money and dates the pt-BR way.
@@ -180,7 +182,9 @@ void ReceiptListWindow::buildUi()
                                                                           : QAbstractItemView::SingleSelection);
     receiptsGrid->verticalHeader()->setDefaultSectionSize(receiptsGrid->fontMetrics().height() + 6);
     receiptsGrid->verticalHeader()->hide();
-    receiptsGrid->setMinimumSize(720, 300);
+    // Room for a department's and a supplier's whole names beside the date
+    // and the amount (the columns are sized to the list).
+    receiptsGrid->setMinimumSize(std::max(720, receiptsGrid->fontMetrics().horizontalAdvance(QString(128, u'0'))), 300);
     QPalette p = receiptsGrid->palette();
     p.setColor(QPalette::Base, p.color(QPalette::ToolTipBase));
     receiptsGrid->setPalette(p);
@@ -382,17 +386,17 @@ void ReceiptListWindow::showList(std::unique_ptr<QSqlQueryModel> model)
     header->setDefaultAlignment(m_config.centredHeaders ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setStretchLastSection(true);
-    // Widths are measured on the first list, then kept (and any the user set):
-    // a later Aplicar or a deletion does not shrink them to a shorter list.
-    if (m_columnWidths.isEmpty()) {
-        receiptsGrid->resizeColumnsToContents();
-        for (int c = 0; c < record.count(); ++c)
-            if (!receiptsGrid->isColumnHidden(c))
-                m_columnWidths.insert(record.fieldName(c), receiptsGrid->columnWidth(c));
-    } else {
-        for (int c = 0; c < record.count(); ++c)
-            if (m_columnWidths.contains(record.fieldName(c)))
-                receiptsGrid->setColumnWidth(c, m_columnWidths.value(record.fieldName(c)));
+    // Every list is measured (an empty first list does not fix narrow widths
+    // for the next); a later Aplicar or a deletion does not shrink a column to
+    // a shorter list, and a width the user set is kept.
+    receiptsGrid->resizeColumnsToContents();
+    for (int c = 0; c < record.count(); ++c) {
+        if (receiptsGrid->isColumnHidden(c))
+            continue;
+        const QString field = record.fieldName(c);
+        const int measured = std::max(receiptsGrid->columnWidth(c), m_measuredWidths.value(field));
+        m_measuredWidths.insert(field, measured);
+        receiptsGrid->setColumnWidth(c, m_columnWidths.value(field, measured));
     }
     m_placingColumns = false;
     if (m_model->rowCount() > 0) {

@@ -121,7 +121,8 @@ private:
     void apply();
 
     ReceiptListConfig m_config;
-    QHash<QString, int> m_columnWidths; // by field, kept from one list to the next
+    QHash<QString, int> m_columnWidths;   // by field: the widths the user set, kept
+    QHash<QString, int> m_measuredWidths; // by field: the widest any list needed
     bool m_placingColumns = false;
     std::unique_ptr<QSqlQueryModel> m_model;
     std::unique_ptr<QSqlQueryModel> m_secModel;

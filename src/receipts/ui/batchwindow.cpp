@@ -30,6 +30,7 @@
 #include <QSqlRecord>
 #include <QStandardItemModel>
 #include <QStatusBar>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -37,6 +38,36 @@
 
 namespace {
 const QString AddHint = QStringLiteral("Pressione ENTER para adicionar este recibo a lista de impressão");
+
+// A column shown on one line, cut at the end it names: a description's start
+// (its line breaks as spaces), a competence's end ("…DEZEMBRO/2026").
+class OneLineDelegate : public QStyledItemDelegate
+{
+public:
+    OneLineDelegate(Qt::TextElideMode elide, QObject *parent) : QStyledItemDelegate(parent), m_elide(elide) {}
+    QString displayText(const QVariant &value, const QLocale &locale) const override
+    {
+        QString text = QStyledItemDelegate::displayText(value, locale);
+        // The base class shows a line break as U+2028.
+        for (const QChar breakChar : {QChar(u'\r'), QChar(u'\n'), QChar(QChar::LineSeparator)})
+            text.replace(breakChar, u' ');
+        return text;
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->textElideMode = m_elide;
+        option->features &= ~QStyleOptionViewItem::WrapText;
+    }
+
+private:
+    Qt::TextElideMode m_elide;
+};
+
+// The print list's columns, as the model holds them (shown code first).
+enum PrintColumn { SupplierColumn, AmountColumn, PeriodColumn, ServiceColumn, HistoryColumn, PrintColumns };
 
 QTableView *grid(QWidget *parent, const char *name)
 {
@@ -48,6 +79,7 @@ QTableView *grid(QWidget *parent, const char *name)
     view->verticalHeader()->hide();
     view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
     view->horizontalHeader()->setStretchLastSection(true);
+    view->setWordWrap(false); // one line a row: a cut text ends in "…" where it is cut
     applyRowShading(view);
     return view;
 }
@@ -64,10 +96,12 @@ BatchWindow::BatchWindow(const Database &db, Prompter &prompter, ReceiptDetailsD
         return runner.run(printout.layoutFile, printout.views);
     };
     m_departments.reset(ServiceList::departments(m_db));
-    m_printModel = std::make_unique<QStandardItemModel>(0, 3);
-    m_printModel->setHeaderData(0, Qt::Horizontal, QStringLiteral("FORNECEDOR"));
-    m_printModel->setHeaderData(1, Qt::Horizontal, QStringLiteral("VALOR"));
-    m_printModel->setHeaderData(2, Qt::Horizontal, QStringLiteral("COMPETÊNCIA"));
+    m_printModel = std::make_unique<QStandardItemModel>(0, PrintColumns);
+    m_printModel->setHeaderData(SupplierColumn, Qt::Horizontal, QStringLiteral("FORNECEDOR"));
+    m_printModel->setHeaderData(AmountColumn, Qt::Horizontal, QStringLiteral("VALOR"));
+    m_printModel->setHeaderData(PeriodColumn, Qt::Horizontal, QStringLiteral("COMPETÊNCIA"));
+    m_printModel->setHeaderData(ServiceColumn, Qt::Horizontal, QStringLiteral("SERVIÇO"));
+    m_printModel->setHeaderData(HistoryColumn, Qt::Horizontal, QStringLiteral("HISTÓRICO"));
     buildUi();
 
     auto on = [this](QPushButton *b, std::function<void()> f) {
@@ -80,7 +114,12 @@ BatchWindow::BatchWindow(const Database &db, Prompter &prompter, ReceiptDetailsD
     on(supplierSearchButton, [this] { searchSuppliers(); });
     on(printButton, [this] { printReceipts(); });
     connect(closeButton, &QPushButton::clicked, this, &QDialog::close);
+    // The department's services are listed as soon as it is chosen; Aplicar
+    // lists them again and moves to them.
+    connect(departmentBox, &QComboBox::currentIndexChanged, this,
+            [this] { guarded(m_prompter, [this] { listServices(); }); });
     servicesGrid->installEventFilter(this);
+    printListGrid->installEventFilter(this);
     auto *f3 = new QShortcut(QKeySequence(Qt::Key_F3), this);
     connect(f3, &QShortcut::activated, this, [this] { guarded(m_prompter, [this] { searchSuppliers(); }); });
     departmentBox->setFocus();
@@ -103,6 +142,7 @@ void BatchWindow::buildUi()
     FoldedKeySearch::install(departmentBox); // the department's name, typed, chooses it
     applyButton = new QPushButton(QStringLiteral("&Aplicar"), this);
     servicesGrid = grid(this, "servicesGrid");
+    m_historyDelegate = new OneLineDelegate(Qt::ElideRight, servicesGrid);
     servicesGrid->setStatusTip(AddHint);
     servicesGrid->setToolTip(AddHint);
     descriptionMemo = new QPlainTextEdit(this);
@@ -117,6 +157,7 @@ void BatchWindow::buildUi()
     printTotal->setObjectName(QStringLiteral("printTotal"));
     printTotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     removeButton = new QPushButton(QStringLiteral("Excluir &Selecionado"), this);
+    removeButton->setToolTip(QStringLiteral("Exclui da lista o recibo selecionado - Delete"));
     removeAllButton = new QPushButton(QStringLiteral("Excluir &Todos"), this);
     supplierSearchButton = new QPushButton(QStringLiteral("&Pesquisar Fornecedores "), this);
     supplierSearchButton->setToolTip(QStringLiteral("Lista de fornecedores para pesquisa - F3"));
@@ -159,9 +200,9 @@ void BatchWindow::buildUi()
     listButtons->addWidget(removeAllButton);
     right->addLayout(listButtons);
     auto *lists = new QHBoxLayout;
-    lists->addLayout(left, 3);
+    lists->addLayout(left, 1);
     lists->addLayout(middle);
-    lists->addLayout(right, 2);
+    lists->addLayout(right, 1);
 
     auto *bottom = new QHBoxLayout;
     bottom->addStretch();
@@ -173,11 +214,22 @@ void BatchWindow::buildUi()
     layout->addLayout(lists, 1);
     layout->addLayout(bottom);
     layout->addWidget(statusLine);
-    servicesGrid->setMinimumSize(480, 300);
-    printListGrid->setMinimumWidth(420);
-    printListGrid->setColumnWidth(0, 180);
-    printListGrid->setColumnWidth(1, 100);
-    printListGrid->setTextElideMode(Qt::ElideLeft); // "…DEZEMBRO/2026": the end tells competences apart
+    servicesGrid->setMinimumSize(540, 300);
+    printListGrid->setMinimumWidth(500);
+    QHeaderView *printHeader = printListGrid->horizontalHeader();
+    printHeader->moveSection(printHeader->visualIndex(ServiceColumn), 0);
+    printHeader->moveSection(printHeader->visualIndex(HistoryColumn), 2);
+    printHeader->setStretchLastSection(false);
+    printHeader->setSectionResizeMode(SupplierColumn, QHeaderView::Stretch);
+    printListGrid->setItemDelegateForColumn(HistoryColumn, new OneLineDelegate(Qt::ElideRight, printListGrid));
+    // "…DEZEMBRO/2026": the end tells competences apart.
+    printListGrid->setItemDelegateForColumn(PeriodColumn, new OneLineDelegate(Qt::ElideLeft, printListGrid));
+    const QFontMetrics metrics = printListGrid->fontMetrics();
+    printListGrid->setColumnWidth(ServiceColumn, metrics.horizontalAdvance(QStringLiteral("SERVIÇO")) + 16);
+    printListGrid->setColumnWidth(HistoryColumn, metrics.horizontalAdvance(QStringLiteral("LIMPEZA D")) + 12);
+    printListGrid->setColumnWidth(AmountColumn, metrics.horizontalAdvance(QStringLiteral("R$ 99.999,99")) + 12);
+    printListGrid->setColumnWidth(PeriodColumn, metrics.horizontalAdvance(QStringLiteral("…SETEMBRO/2026")) + 20);
+    resize(std::max(width(), 1200), std::max(height(), 560));
     setTabOrder(departmentBox, applyButton);
     setTabOrder(applyButton, servicesGrid);
     setTabOrder(servicesGrid, addButton);
@@ -196,28 +248,50 @@ QVariant BatchWindow::serviceValue(const char *field) const
 
 void BatchWindow::applyDepartment()
 {
+    listServices();
+    servicesGrid->setFocus();
+}
+
+void BatchWindow::listServices()
+{
     const int i = departmentBox->currentIndex();
     const QString department = i >= 0 ? m_departments->index(i, 0).data().toString() : QString();
     servicesGrid->setModel(nullptr);
+    if (i < 0) {
+        m_services.reset();
+        descriptionMemo->clear();
+        return;
+    }
     m_services.reset(ServiceList::model(m_db, department, m_kind));
     servicesGrid->setModel(m_services.get());
     const QSqlRecord r = m_services->record();
     for (int c = 0; c < r.count(); ++c)
         servicesGrid->setColumnHidden(c, true);
-    const int nome = r.indexOf(QStringLiteral("NOME"));
-    const int setor = r.indexOf(QStringLiteral("Setor"));
-    servicesGrid->setColumnHidden(nome, false);
-    servicesGrid->setColumnHidden(setor, false);
-    m_services->setHeaderData(nome, Qt::Horizontal, QStringLiteral("NOME"));
-    m_services->setHeaderData(setor, Qt::Horizontal, QStringLiteral("EXECUTADO"));
-    servicesGrid->horizontalHeader()->moveSection(servicesGrid->horizontalHeader()->visualIndex(nome), 0);
-    servicesGrid->setColumnWidth(nome, 260);
+    // Shown in this order: the service's code, its supplier, the start of its
+    // description (two services of one supplier told apart), the sector.
+    const QList<QPair<QString, QString>> shown{{"Doc", "SERVIÇO"},
+                                               {"NOME", "NOME"},
+                                               {"Historico", "HISTÓRICO"},
+                                               {"Setor", "EXECUTADO"}};
+    QHeaderView *header = servicesGrid->horizontalHeader();
+    const QFontMetrics metrics = servicesGrid->fontMetrics();
+    for (int at = 0; at < shown.size(); ++at) {
+        const int c = r.indexOf(shown[at].first);
+        servicesGrid->setColumnHidden(c, false);
+        m_services->setHeaderData(c, Qt::Horizontal, shown[at].second);
+        header->moveSection(header->visualIndex(c), at);
+    }
+    const int history = r.indexOf(QStringLiteral("Historico"));
+    servicesGrid->setItemDelegateForColumn(history, m_historyDelegate);
+    servicesGrid->setColumnWidth(r.indexOf(QStringLiteral("Doc")), metrics.horizontalAdvance(QStringLiteral("SERVIÇO")) + 16);
+    servicesGrid->setColumnWidth(r.indexOf(QStringLiteral("NOME")), metrics.horizontalAdvance(QStringLiteral("JOÃO BATISTA DA CONCE")));
+    servicesGrid->setColumnWidth(history, metrics.horizontalAdvance(QStringLiteral("MANUTENÇÃO ELÉTRICA DO")));
+    servicesGrid->setColumnWidth(r.indexOf(QStringLiteral("Setor")), metrics.horizontalAdvance(QStringLiteral("NO POSTO DE SAÚ")));
     connect(servicesGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { currentServiceChanged(); });
     if (m_services->rowCount() > 0)
         servicesGrid->selectRow(0);
     currentServiceChanged();
-    servicesGrid->setFocus();
 }
 
 void BatchWindow::currentServiceChanged()
@@ -257,6 +331,7 @@ void BatchWindow::addEntry()
     BatchEntry e;
     e.Doc = doc;
     e.Descricao = serviceValue("NOME").toString();
+    e.historico = serviceValue("Historico").toString();
     e.competencia = m_details.period();
     e.setor = serviceValue("Setor").toString();
     e.programa = serviceValue("programa").toString();
@@ -284,7 +359,15 @@ void BatchWindow::refreshPrintList(int current)
     for (const BatchEntry &e : std::as_const(m_printList)) {
         auto *amount = new QStandardItem(MoneyFormat::currency(e.taxes.Valor, brazil));
         amount->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        m_printModel->appendRow({new QStandardItem(e.Descricao), amount, new QStandardItem(e.competencia)});
+        QList<QStandardItem *> row(PrintColumns);
+        row[SupplierColumn] = new QStandardItem(e.Descricao);
+        row[AmountColumn] = amount;
+        row[PeriodColumn] = new QStandardItem(e.competencia);
+        row[ServiceColumn] = new QStandardItem(e.Doc);
+        row[HistoryColumn] = new QStandardItem(e.historico);
+        for (int c : {SupplierColumn, PeriodColumn, HistoryColumn})
+            row[c]->setToolTip(row[c]->text()); // the whole text, wherever the column cuts it
+        m_printModel->appendRow(row);
         total += e.taxes.Valor;
     }
     printTotal->setText(m_printList.isEmpty()
@@ -415,6 +498,11 @@ bool BatchWindow::eventFilter(QObject *watched, QEvent *event)
             guarded(m_prompter, [this] { addEntry(); });
             return true;
         }
+    }
+    if (watched == printListGrid && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete) {
+        guarded(m_prompter, [this] { removeSelected(); });
+        return true;
     }
     return WorkingDialog::eventFilter(watched, event);
 }

@@ -17,6 +17,7 @@ class QPushButton;
 class QSqlQueryModel;
 class QStandardItemModel;
 class QStatusBar;
+class QStyledItemDelegate;
 class QTableView;
 class ReceiptDetailsDialog;
 
@@ -43,7 +44,7 @@ public:
     QString kind() const { return m_kind; }
     const QList<BatchEntry> &printList() const { return m_printList; }
 
-    void applyDepartment();
+    void applyDepartment(); // Aplicar: lists the department's services and moves to them
     void addEntry(); // ENTER in the services grid or ">>": both copy the classification
     void removeSelected();
     void removeAll();
@@ -71,6 +72,7 @@ protected:
 
 private:
     void buildUi();
+    void listServices(); // the chosen department's services of the window's kind
     void currentServiceChanged();
     QVariant serviceValue(const char *field) const;
     void refreshPrintList(int current = 0);
@@ -84,4 +86,5 @@ private:
     std::unique_ptr<QSqlQueryModel> m_services;
     std::unique_ptr<QStandardItemModel> m_printModel;
     QList<BatchEntry> m_printList;
+    QStyledItemDelegate *m_historyDelegate = nullptr;
 };

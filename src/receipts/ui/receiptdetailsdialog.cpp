@@ -2,6 +2,7 @@
 
 #include "data/prompter.h"
 #include "data/strcon.h"
+#include "data/textcheck.h"
 #include "data/ui/currencyedit.h"
 #include "data/ui/dataentry.h"
 #include "data/ui/dateedit.h"
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 ReceiptDetailsDialog::ReceiptDetailsDialog(Prompter &prompter, QWidget *parent) : WorkingDialog(parent), m_prompter(prompter)
@@ -40,8 +42,11 @@ ReceiptDetailsDialog::ReceiptDetailsDialog(Prompter &prompter, QWidget *parent) 
     periodEdit = new QLineEdit(this);
     periodEdit->setObjectName(QStringLiteral("periodEdit"));
     periodEdit->setStatusTip(QStringLiteral("Informe o período a que se refere o recibo"));
-    periodEdit->setMaxLength(40); // what tbRecibos.Periodo holds
-    periodEdit->setMinimumWidth(320);
+    // Not cut while typing: a longer text is shown whole and questioned at
+    // OK (what tbRecibos.Periodo holds is PeriodWidth characters).
+    periodEdit->setMinimumWidth(periodEdit->fontMetrics().horizontalAdvance(
+                                    QStringLiteral("REFERENTE A NOVEMBRO E DEZEMBRO DE 2026 W"))
+                                + 24);
     makeUpperCase(periodEdit);
     keepCaretAtEnd(periodEdit); // after "REFERENTE A "
     chargesEdit = new CurrencyEdit(this);
@@ -87,6 +92,14 @@ ReceiptDetailsDialog::ReceiptDetailsDialog(Prompter &prompter, QWidget *parent) 
     for (QWidget *w : {static_cast<QWidget *>(amountEdit), static_cast<QWidget *>(issueDateEdit->lineEdit()),
                        static_cast<QWidget *>(periodEdit), static_cast<QWidget *>(chargesEdit)})
         w->installEventFilter(this);
+    connect(periodEdit, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (periodEdit->hasFocus())
+            hintPanel->setText(text.size() > PeriodWidth
+                                   ? QStringLiteral("A competência tem %1 caracteres; o recibo guarda %2")
+                                         .arg(text.size())
+                                         .arg(PeriodWidth)
+                                   : periodEdit->statusTip());
+    });
     connect(okButton, &QPushButton::clicked, this, &ReceiptDetailsDialog::confirmDetails);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     setRent(false);
@@ -153,7 +166,8 @@ void ReceiptDetailsDialog::confirmDetails()
         amountEdit->selectAll(); // typing replaces the refused value
         return;
     }
-    if (const QChar c = StrCon::NonLatin1(periodEdit->text()); !c.isNull()) {
+    periodEdit->setText(TextCheck::composed(periodEdit->text()));
+    if (const QChar c = TextCheck::unprintable(periodEdit->text()); !c.isNull()) {
         m_prompter.message(QStringLiteral("A competência não aceita o caractere '%1': use letras, números e a "
                                           "pontuação comum.")
                                .arg(c.isSurrogate() ? periodEdit->text().mid(periodEdit->text().indexOf(c), 2) : QString(c)),
@@ -166,6 +180,23 @@ void ReceiptDetailsDialog::confirmDetails()
         periodEdit->setFocus();
         periodEdit->end(false);
         return;
+    }
+    if (const QString text = periodEdit->text(); text.size() > PeriodWidth) {
+        const QString kept = StrCon::CutToWidth(text, PeriodWidth);
+        const int answer = m_prompter.askDefaultNo(
+            QStringLiteral("A competência tem %1 caracteres e o recibo guarda %2. Gravar só \"%3\"?")
+                .arg(text.size())
+                .arg(PeriodWidth)
+                .arg(kept));
+        if (answer != Prompter::IdYes) {
+            periodEdit->setFocus();
+            // What would be lost, selected after the field's own caret handling.
+            const int from = int(kept.size());
+            const int length = int(text.size() - kept.size());
+            QTimer::singleShot(0, periodEdit, [edit = periodEdit, from, length] { edit->setSelection(from, length); });
+            return;
+        }
+        periodEdit->setText(kept);
     }
     Money charges;
     if (chargesEdit->isVisibleTo(this) && !chargesEdit->text().trimmed().isEmpty()

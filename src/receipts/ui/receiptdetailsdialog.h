@@ -19,6 +19,9 @@ class QStatusBar;
 class ReceiptDetailsDialog : public WorkingDialog
 {
 public:
+    // What tbRecibos.Periodo holds.
+    static constexpr int PeriodWidth = 40;
+
     explicit ReceiptDetailsDialog(Prompter &prompter, QWidget *parent = nullptr);
 
     Money amount() const;

@@ -4,6 +4,7 @@
 #include "registries/fieldtext.h"
 
 #include <QLineEdit>
+#include <QStyle>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 
@@ -18,6 +19,16 @@ ControlFormat masked(QLineEdit *edit, const QString &editMask)
 {
     const EntryMask mask(editMask);
     edit->setInputMask(mask.qtInputMask());
+    // Wide enough for the whole masked text, never scrolled to its end (a
+    // CNPJ losing its first digit): the widest digit in every position, the
+    // frame and the line edit's own margins.
+    QString widest = edit->displayText();
+    for (QChar &c : widest) {
+        if (c == u'_' || c == u' ' || c.isDigit())
+            c = u'0';
+    }
+    const int frame = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit);
+    edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(widest + QStringLiteral("00")) + 2 * frame + 8);
     return {[mask](const QVariant &v, bool) { return mask.display(v.isNull() ? QString() : v.toString()); },
             [mask](const QString &shown) {
                 const QString stored = mask.stored(shown);

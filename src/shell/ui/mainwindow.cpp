@@ -18,8 +18,8 @@
 #include "registries/ui/classificationwindow.h"
 #include "registries/ui/departmentwindow.h"
 #include "registries/ui/servicewindow.h"
-#include "report/irtransportlayout.h"
 #include "report/ui/layoutrunner.h"
+#include "report/layoutengine.h"
 #include "reports/reportviews.h"
 #include "reports/ui/incomestatementwindow.h"
 #include "reports/ui/perioddialog.h"
@@ -54,6 +54,7 @@ MainWindow::MainWindow(Database &db, Prompter &prompter, QWidget *parent)
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Zelvarin - Controle e Emissão de Recibos"));
     runDialog = [](QDialog &dialog) { return dialog.exec(); };
+    layoutFolder = LayoutEngine::layoutFolder();
     chooseBackupFolder = [this](const QString &start) {
         PrivateFile::makeFolder(start); // so that the dialog opens in it
         return QFileDialog::getExistingDirectory(this, QStringLiteral("Pasta das cópias de segurança"), start);
@@ -409,9 +410,13 @@ void MainWindow::openLegacyImport()
 
 void MainWindow::showTransportIrReport(const QDate &from, const QDate &to)
 {
+    // Every department and supplier, like the other period reports' TODAS/TODOS.
+    const ReportViews::Printout printout =
+        ReportViews::transportIr(m_db, {from, to, {}, {}}, QStringLiteral("TODAS"), QStringLiteral("TODOS"));
     LayoutRunner runner(m_prompter, this);
     runner.runDialog = runDialog;
-    runner.preview(IrTransportLayout::build(), ReportViews::transportIr(m_db, from, to));
+    runner.setLayoutFolder(layoutFolder);
+    runner.run(printout.layoutFile, printout.views);
 }
 void MainWindow::openIncomeTaxBrackets()
 {

@@ -34,6 +34,8 @@ public:
     std::function<QString(const QString &start)> chooseBackupFolder;
     std::function<QString(const QString &start)> chooseCopy;
     std::function<QDateTime()> clock;
+    // Where the reports run from here read their layout files; tests set it.
+    QString layoutFolder;
 
     bool loggedIn() const { return m_loggedIn; }
     bool programEnded() const { return m_ended; }
