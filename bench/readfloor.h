@@ -5,6 +5,7 @@
 
 #include "historydata.h"
 #include "peakmemory.h"
+#include "rounds.h"
 
 #include "data/collation.h"
 #include "data/table.h"
@@ -20,16 +21,16 @@
 #include <limits>
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 struct Statement
 {
     QString sql; // as the program writes it
     QList<QPair<QByteArray, QByteArray>> binds; // ":NAME", text value
-};
-
-struct Measure
-{
-    double seconds = 0;
-    double mb = 0;
 };
 
 inline Measure floorOf(const QList<Statement> &statements)
@@ -104,4 +105,47 @@ Measure fastestRun(benchmark::State &state, Work work)
         best.mb = std::max(best.mb, peakMB());
     }
     return best;
+}
+
+// The statement run by the sqlite3 shell in a process of its own, its rows
+// printed (list mode) to /dev/null: wall time from start to exit, and the
+// shell's own peak memory.
+inline Measure shellFloorOf(const Statement &s)
+{
+    QString sql = TableNames::translateSql(s.sql);
+    QByteArray script = ".bail on\n";
+    for (const auto &b : s.binds) {
+        QByteArray value = b.second;
+        value.replace('\'', "''");
+        script += ".parameter set " + b.first + " \"'" + value + "'\"\n";
+    }
+    script += sql.toUtf8() + ";\n";
+    char scriptPath[] = "/tmp/zelvarin-bench-shellXXXXXX";
+    const int fd = mkstemp(scriptPath);
+    if (fd < 0 || write(fd, script.constData(), size_t(script.size())) != script.size())
+        qFatal("shell floor: cannot write the script");
+    ::close(fd);
+    const QByteArray database = QFile::encodeName(bigDatabase());
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, scriptPath, O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    char *argv[] = {const_cast<char *>("sqlite3"), const_cast<char *>("-readonly"), const_cast<char *>("-batch"),
+                    const_cast<char *>(database.constData()), nullptr};
+    QElapsedTimer clock;
+    clock.start();
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "sqlite3", &actions, nullptr, argv, environ) != 0)
+        qFatal("shell floor: sqlite3 did not start");
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    Measure m;
+    m.seconds = clock.nsecsElapsed() / 1e9;
+    m.mb = usage.ru_maxrss / 1024.0;
+    posix_spawn_file_actions_destroy(&actions);
+    ::unlink(scriptPath);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        qFatal("shell floor: sqlite3 failed");
+    return m;
 }
