@@ -222,7 +222,7 @@ void BM_CliBatch(benchmark::State &state, bool big)
             failed = QString::fromUtf8(cli.readAllStandardError());
     });
     if (!failed.isEmpty()) {
-        state.SkipWithError(failed.toStdString());
+        state.SkipWithError(failed.toStdString().c_str());
         return;
     }
     perReceipt(state, sides);

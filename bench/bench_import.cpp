@@ -25,10 +25,7 @@
 #include <fstream>
 #include <string>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 namespace {
@@ -217,35 +214,25 @@ double importOnce(const QString &folder)
 
 // The import in a process of its own (this program, started again), so that
 // its peak memory is its own and not what the floor's run left behind: its
-// time as the child measured it, its memory as the system counted it.
+// time and its peak as the child measured them.
 Measure importInChild(const QString &folder)
 {
     char outPath[] = "/tmp/zelvarin-bench-importXXXXXX";
     const int fd = mkstemp(outPath);
     ::close(fd);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath, O_WRONLY | O_TRUNC, 0);
-    const QByteArray self = QFile::encodeName(QCoreApplication::applicationFilePath());
-    const QByteArray where = QFile::encodeName(folder);
-    char *argv[] = {const_cast<char *>(self.constData()), const_cast<char *>(OneImport),
-                    const_cast<char *>(where.constData()), nullptr};
-    pid_t pid = 0;
-    if (posix_spawn(&pid, self.constData(), &actions, nullptr, argv, environ) != 0)
-        qFatal("import: the child did not start");
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    posix_spawn_file_actions_destroy(&actions);
+    const ChildRun run = runChild({QFile::encodeName(QCoreApplication::applicationFilePath()), OneImport,
+                                   QFile::encodeName(folder)},
+                                  {}, outPath);
     QFile out(QString::fromLocal8Bit(outPath));
     out.open(QIODevice::ReadOnly);
-    Measure m;
-    m.seconds = out.readAll().trimmed().toDouble();
+    const QList<QByteArray> figures = out.readAll().trimmed().split(' ');
     out.close();
     ::unlink(outPath);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || m.seconds <= 0)
+    Measure m;
+    m.seconds = figures.value(0).toDouble();
+    m.mb = std::max(figures.value(1).toDouble(), run.measure.mb);
+    if (run.status != 0 || m.seconds <= 0)
         qFatal("import: the child failed");
-    m.mb = usage.ru_maxrss / 1024.0;
     return m;
 }
 
@@ -267,7 +254,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     if (argc == 3 && qstrcmp(argv[1], OneImport) == 0) {
-        std::printf("%.9f\n", importOnce(QString::fromLocal8Bit(argv[2])));
+        const double seconds = importOnce(QString::fromLocal8Bit(argv[2]));
+        std::printf("%.9f %.3f\n", seconds, peakMB());
         return 0;
     }
     installation(); // written before anything is measured

@@ -19,6 +19,7 @@
 #include "report/irtransportlayout.h"
 #include "report/layoutengine.h"
 #include "report/ui/reportpreviewdialog.h"
+#include "reports/incomestatement.h"
 #include "reports/reportcsv.h"
 #include "reports/reportviews.h"
 #include "reports/transportir.h"
@@ -107,6 +108,25 @@ void BM_YearTransportIrToPdf(benchmark::State &state)
     QFile::remove(pdf);
 }
 BENCHMARK(BM_YearTransportIrToPdf)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(Rounds);
+
+// The income statements of a year, every source and beneficiary (one page
+// each), beside their statement read bare: the peak must not grow with them.
+void BM_YearIncomeStatementsToPdf(benchmark::State &state)
+{
+    const QList<QPair<QByteArray, QByteArray>> year{{":di", "2024-01-01"}, {":dn", "2025-01-01"}};
+    const QString pdf = QDir::temp().filePath(QStringLiteral("zelvarin-bench-comprovantes.pdf"));
+    const Layout layout =
+        LayoutEngine::load(QStringLiteral(ZELVARIN_SOURCE_DIR "/Relatrios/") + IncomeStatement::LayoutFile);
+    IncomeStatement::Filter filter;
+    filter.year = 2024;
+    besideFloor(state, {{IncomeStatement::everyStatementSql(), year}}, [&](benchmark::State &s) {
+        const Paginator::Outcome outcome =
+            LayoutEngine::writePdf(layout, IncomeStatement::views(db(), filter, YearEnd), pdf);
+        s.counters["pages"] = outcome.pages;
+    });
+    QFile::remove(pdf);
+}
+BENCHMARK(BM_YearIncomeStatementsToPdf)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(Rounds);
 
 void BM_YearServicesCsv(benchmark::State &state)
 {

@@ -21,10 +21,7 @@
 #include <limits>
 #include <sqlite3.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 struct Statement
@@ -109,7 +106,7 @@ Measure fastestRun(benchmark::State &state, Work work)
 
 // The statement run by the sqlite3 shell in a process of its own, its rows
 // printed (list mode) to /dev/null: wall time from start to exit, and the
-// shell's own peak memory.
+// shell's own peak memory (rounds.h, runChild).
 inline Measure shellFloorOf(const Statement &s)
 {
     QString sql = TableNames::translateSql(s.sql);
@@ -125,27 +122,10 @@ inline Measure shellFloorOf(const Statement &s)
     if (fd < 0 || write(fd, script.constData(), size_t(script.size())) != script.size())
         qFatal("shell floor: cannot write the script");
     ::close(fd);
-    const QByteArray database = QFile::encodeName(bigDatabase());
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, scriptPath, O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    char *argv[] = {const_cast<char *>("sqlite3"), const_cast<char *>("-readonly"), const_cast<char *>("-batch"),
-                    const_cast<char *>(database.constData()), nullptr};
-    QElapsedTimer clock;
-    clock.start();
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "sqlite3", &actions, nullptr, argv, environ) != 0)
-        qFatal("shell floor: sqlite3 did not start");
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    Measure m;
-    m.seconds = clock.nsecsElapsed() / 1e9;
-    m.mb = usage.ru_maxrss / 1024.0;
-    posix_spawn_file_actions_destroy(&actions);
+    const ChildRun run = runChild({"sqlite3", "-readonly", "-batch", QFile::encodeName(bigDatabase())},
+                                  QByteArray(scriptPath), "/dev/null");
     ::unlink(scriptPath);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (run.status != 0)
         qFatal("shell floor: sqlite3 failed");
-    return m;
+    return run.measure;
 }

@@ -16,13 +16,22 @@
 
 #include "peakmemory.h"
 
+#include <QByteArray>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QList>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <limits>
 #include <type_traits>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 inline constexpr int Rounds = 3;
 
@@ -101,4 +110,63 @@ Sides alternate(benchmark::State &state, Floor floor, Ours ours)
     }
     reportSides(state, best);
     return best;
+}
+
+// A program run in a process of its own, from start to exit: its wall time
+// and its own peak memory. The peak is read from /proc while it runs: the
+// system's count of a child's peak (getrusage, wait4) carries over the peak
+// of the process that started it, which here is this one.
+struct ChildRun
+{
+    int status = -1; // exit status; -1 when it did not exit normally
+    Measure measure;
+};
+
+inline double peakMBOf(pid_t pid)
+{
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+// `input` and `output` name files for its standard input and output (empty:
+// this process's own).
+inline ChildRun runChild(const QList<QByteArray> &args, const QByteArray &input = {}, const QByteArray &output = {})
+{
+    std::vector<char *> argv;
+    QList<QByteArray> words = args;
+    for (QByteArray &w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!input.isEmpty())
+        posix_spawn_file_actions_addopen(&actions, 0, input.constData(), O_RDONLY, 0);
+    if (!output.isEmpty())
+        posix_spawn_file_actions_addopen(&actions, 1, output.constData(), O_WRONLY | O_TRUNC, 0);
+    ChildRun run;
+    QElapsedTimer clock;
+    clock.start();
+    pid_t pid = 0;
+    const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0)
+        return run;
+    int status = 0;
+    for (;;) {
+        const double mb = peakMBOf(pid);
+        run.measure.mb = std::max(run.measure.mb, mb);
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid || done < 0)
+            break;
+        usleep(2000);
+    }
+    run.measure.seconds = clock.nsecsElapsed() / 1e9;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
 }

@@ -14,13 +14,8 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QProcess>
+#include <QElapsedTimer>
 #include <QTest>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 class TstCli : public QObject
 {
@@ -87,28 +82,31 @@ private:
 
 long TstCli::peakKb(const QStringList &args, int *status)
 {
-    QList<QByteArray> words{QFile::encodeName(qEnvironmentVariable("ZELVARIN_BINARY_DIR") + "/zelvarin-cli")};
-    for (const QString &a : args)
-        words << a.toLocal8Bit();
-    std::vector<char *> argv;
-    for (QByteArray &w : words)
-        argv.push_back(w.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (started != 0)
+    // Read from /proc while it runs: the system's count of a child's peak
+    // (wait4) carries over the peak of the process that started it.
+    QProcess p;
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
+    p.start(qEnvironmentVariable("ZELVARIN_BINARY_DIR") + "/zelvarin-cli", args);
+    if (!p.waitForStarted())
         return -1;
-    int wstatus = 0;
-    rusage usage{};
-    if (wait4(pid, &wstatus, 0, &usage) != pid || !WIFEXITED(wstatus))
+    QFile proc(QStringLiteral("/proc/%1/status").arg(p.processId()));
+    long peak = 0;
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        if (proc.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &line : proc.readAll().split('\n')) {
+                if (line.startsWith("VmHWM:"))
+                    peak = std::max(peak, line.mid(6).trimmed().split(' ').first().toLong());
+            }
+            proc.close();
+        }
+    } while (!p.waitForFinished(2) && clock.elapsed() < 120000);
+    if (p.state() != QProcess::NotRunning || p.exitStatus() != QProcess::NormalExit)
         return -1;
-    *status = WEXITSTATUS(wstatus);
-    return usage.ru_maxrss;
+    *status = p.exitCode();
+    return peak;
 }
 
 TstCli::Result TstCli::cli(const QStringList &args)
