@@ -191,7 +191,7 @@ void BM_PreviewOpens2000Pages(benchmark::State &state)
     }
     state.counters["pages"] = model.pageCount();
 }
-BENCHMARK(BM_PreviewOpens2000Pages)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(Rounds);
+BENCHMARK(BM_PreviewOpens2000Pages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
 
