@@ -1,5 +1,8 @@
 // A copy and a restore of a database of 200,000 receipts, each beside the
-// same work done by a plain sqlite3 program: wall time and peak memory.
+// same work done by a plain sqlite3 program, round by round (rounds.h): wall
+// time and peak memory.
+#include "rounds.h"
+
 #include "data/backup.h"
 #include "data/database.h"
 #include "data/query.h"
@@ -12,7 +15,6 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <fstream>
 #include <string>
 
 namespace {
@@ -47,23 +49,6 @@ QString databasePath()
     return path;
 }
 
-// Peak resident memory since the last reset, in MiB.
-void resetPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-double peakMiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    }
-    return 0;
-}
-
 void run(sqlite3 *db, const std::string &sql)
 {
     char *error = nullptr;
@@ -80,90 +65,87 @@ void copyWith(sqlite3 *to, sqlite3 *from)
         std::abort();
 }
 
+// Each side as it is timed: the file it leaves is removed outside the time.
 void BM_Copy(benchmark::State &state)
 {
     const Database db = Database::openExisting(databasePath());
     const QString folder = workDir().filePath("copias");
     QDateTime when(QDate(2026, 3, 16), QTime(18, 0));
-    resetPeak();
-    for (auto _ : state) {
-        const QString copy = Backup::write(db, folder, when);
-        state.PauseTiming();
-        QFile::remove(copy);
-        when = when.addSecs(1);
-        state.ResumeTiming();
-    }
-    state.counters["peak_MiB"] = peakMiB();
-}
-BENCHMARK(BM_Copy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-
-void BM_CopyFloor(benchmark::State &state)
-{
     const std::string source = QFile::encodeName(databasePath()).toStdString();
-    const std::string copy = QFile::encodeName(workDir().filePath("floor.sqlite")).toStdString();
-    resetPeak();
-    for (auto _ : state) {
-        sqlite3 *db = nullptr;
-        sqlite3_open_v2(source.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-        run(db, "VACUUM INTO '" + copy + "'");
-        sqlite3_close(db);
-        state.PauseTiming();
-        std::remove(copy.c_str());
-        state.ResumeTiming();
-    }
-    state.counters["peak_MiB"] = peakMiB();
+    const std::string floorCopy = QFile::encodeName(workDir().filePath("floor.sqlite")).toStdString();
+    alternate(
+        state,
+        [&] {
+            QElapsedTimer clock;
+            clock.start();
+            sqlite3 *handle = nullptr;
+            sqlite3_open_v2(source.c_str(), &handle, SQLITE_OPEN_READWRITE, nullptr);
+            run(handle, "VACUUM INTO '" + floorCopy + "'");
+            sqlite3_close(handle);
+            const double seconds = clock.nsecsElapsed() / 1e9;
+            std::remove(floorCopy.c_str());
+            return seconds;
+        },
+        [&] {
+            QElapsedTimer clock;
+            clock.start();
+            const QString copy = Backup::write(db, folder, when);
+            const double seconds = clock.nsecsElapsed() / 1e9;
+            QFile::remove(copy);
+            when = when.addSecs(1);
+            return seconds;
+        });
 }
-BENCHMARK(BM_CopyFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_Copy)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(Rounds);
 
 // Check, keep the current aside, put the copy in place.
 void BM_Restore(benchmark::State &state)
 {
-    const Database db = Database::openExisting(databasePath());
-    const QString copy = Backup::write(db, workDir().filePath("restaurar"), QDateTime(QDate(2026, 3, 16), QTime(9, 0)));
+    const QString copy = [] {
+        const Database db = Database::openExisting(databasePath());
+        return Backup::write(db, workDir().filePath("restaurar"), QDateTime(QDate(2026, 3, 16), QTime(9, 0)));
+    }();
     QDateTime when(QDate(2026, 3, 16), QTime(18, 0));
-    resetPeak();
-    for (auto _ : state) {
-        const Backup::Restored restored = Backup::restore(databasePath(), copy, when);
-        state.PauseTiming();
-        QFile::remove(restored.keptAside);
-        when = when.addSecs(1);
-        state.ResumeTiming();
-    }
-    state.counters["peak_MiB"] = peakMiB();
-}
-BENCHMARK(BM_Restore)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-
-void BM_RestoreFloor(benchmark::State &state)
-{
     const std::string target = QFile::encodeName(databasePath()).toStdString();
-    const std::string copy = QFile::encodeName(workDir().filePath("restaurar/floor.sqlite")).toStdString();
+    const std::string floorCopy = QFile::encodeName(workDir().filePath("restaurar/floor.sqlite")).toStdString();
     const std::string aside = QFile::encodeName(workDir().filePath("floor-aside.sqlite")).toStdString();
     {
         sqlite3 *db = nullptr;
         sqlite3_open_v2(target.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-        std::remove(copy.c_str());
-        run(db, "VACUUM INTO '" + copy + "'");
+        std::remove(floorCopy.c_str());
+        run(db, "VACUUM INTO '" + floorCopy + "'");
         sqlite3_close(db);
     }
-    resetPeak();
-    for (auto _ : state) {
-        sqlite3 *from = nullptr, *current = nullptr, *kept = nullptr;
-        sqlite3_open_v2(copy.c_str(), &from, SQLITE_OPEN_READONLY, nullptr);
-        run(from, "PRAGMA integrity_check");
-        sqlite3_open_v2(target.c_str(), &current, SQLITE_OPEN_READWRITE, nullptr);
-        sqlite3_open_v2(aside.c_str(), &kept, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-        copyWith(kept, current);
-        sqlite3_close(kept);
-        copyWith(current, from);
-        sqlite3_close(current);
-        sqlite3_close(from);
-        state.PauseTiming();
-        std::remove(aside.c_str());
-        state.ResumeTiming();
-    }
-    state.counters["peak_MiB"] = peakMiB();
+    alternate(
+        state,
+        [&] {
+            QElapsedTimer clock;
+            clock.start();
+            sqlite3 *from = nullptr, *current = nullptr, *kept = nullptr;
+            sqlite3_open_v2(floorCopy.c_str(), &from, SQLITE_OPEN_READONLY, nullptr);
+            run(from, "PRAGMA integrity_check");
+            sqlite3_open_v2(target.c_str(), &current, SQLITE_OPEN_READWRITE, nullptr);
+            sqlite3_open_v2(aside.c_str(), &kept, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+            copyWith(kept, current);
+            sqlite3_close(kept);
+            copyWith(current, from);
+            sqlite3_close(current);
+            sqlite3_close(from);
+            const double seconds = clock.nsecsElapsed() / 1e9;
+            std::remove(aside.c_str());
+            return seconds;
+        },
+        [&] {
+            QElapsedTimer clock;
+            clock.start();
+            const Backup::Restored restored = Backup::restore(databasePath(), copy, when);
+            const double seconds = clock.nsecsElapsed() / 1e9;
+            QFile::remove(restored.keptAside);
+            when = when.addSecs(1);
+            return seconds;
+        });
 }
-BENCHMARK(BM_RestoreFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Restore)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(Rounds);
 
 } // namespace
 

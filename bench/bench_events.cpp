@@ -1,7 +1,7 @@
 // The month's events for a month of 5,000 receipts (and of 20,000, to show
 // memory stays flat): read, built, signed, validated and written, beside the
 // floor, the bare reading of the same rows by the same statement in the same
-// process run. Reported per benchmark:
+// process run, round by round (rounds.h). Reported per benchmark:
 //   receipts, events     what the month holds and what was written
 //   floor_s, floor_MB    the bare read's wall time and peak memory
 //   time_ratio           wall time / floor_s
@@ -10,7 +10,7 @@
 // The A1 certificate is made with openssl at start; the schemas are the
 // official ones beside the project (../shared/schemas).
 
-#include "peakmemory.h"
+#include "rounds.h"
 
 #include "data/database.h"
 #include "data/query.h"
@@ -127,27 +127,6 @@ const Certificate &certificate()
     return c;
 }
 
-struct Measure
-{
-    double seconds = std::numeric_limits<double>::max();
-    double mb = 0;
-};
-
-template<typename Work>
-Measure fastest(int runs, Work work)
-{
-    Measure best;
-    for (int i = 0; i < runs; ++i) {
-        resetPeak();
-        QElapsedTimer clock;
-        clock.start();
-        work();
-        best.seconds = std::min(best.seconds, clock.nsecsElapsed() / 1e9);
-        best.mb = std::max(best.mb, peakMB());
-    }
-    return best;
-}
-
 void BM_MonthEvents(benchmark::State &state)
 {
     const int receipts = int(state.range(0));
@@ -159,34 +138,25 @@ void BM_MonthEvents(benchmark::State &state)
     const QDateTime now = QDateTime::currentDateTime();
     const XmlSigner signer = XmlSigner::fromPkcs12(a1.pfx, a1.password, now);
 
-    const Measure floor = fastest(3, [&] { benchmark::DoNotOptimize(EventStore::countMonthRows(db, 2026, 3)); });
-    Measure run;
     int events = 0;
     int folder = 0;
-    for (auto _ : state) {
-        resetPeak();
-        QElapsedTimer clock;
-        clock.start();
-        QTemporaryDir out;
-        MonthExporter exporter(settings, signer, schemas, {2026, 3, out.filePath(QString::number(++folder)), now});
-        EventStore::forEachBeneficiary(db, 2026, 3, [&](BeneficiaryMonth &&m) { exporter.add(std::move(m)); });
-        events = exporter.finish().events();
-        run.seconds = std::min(run.seconds, clock.nsecsElapsed() / 1e9);
-        run.mb = std::max(run.mb, peakMB());
-    }
+    const Sides sides = alternate(state, [&] { benchmark::DoNotOptimize(EventStore::countMonthRows(db, 2026, 3)); },
+                                  [&] {
+                                      QTemporaryDir out;
+                                      MonthExporter exporter(settings, signer, schemas,
+                                                             {2026, 3, out.filePath(QString::number(++folder)), now});
+                                      EventStore::forEachBeneficiary(
+                                          db, 2026, 3, [&](BeneficiaryMonth &&m) { exporter.add(std::move(m)); });
+                                      events = exporter.finish().events();
+                                  });
     state.counters["receipts"] = receipts;
     state.counters["events"] = events;
-    state.counters["floor_s"] = floor.seconds;
-    state.counters["floor_MB"] = floor.mb;
-    state.counters["time_ratio"] = run.seconds / floor.seconds;
-    state.counters["ms_per_event"] = run.seconds * 1000.0 / std::max(1, events);
-    state.counters["peak_MB"] = run.mb;
-    state.counters["mem_ratio"] = run.mb / floor.mb;
+    state.counters["ms_per_event"] = sides.ours.seconds * 1000.0 / std::max(1, events);
 }
 
 } // namespace
 
-BENCHMARK(BM_MonthEvents)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_MonthEvents)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(Rounds);
 
 int main(int argc, char **argv)
 {

@@ -2,11 +2,11 @@
 // the import tests, written with the Paradox writer once per run), beside a
 // bare sqlite3 program that makes the same inserts, values already decoded,
 // with the same schema, journal and sync settings, one transaction, and the
-// same two password derivations. Wall time; rows/s is items_per_second;
-// "x_bare" is the import's time over the floor's; peak_MB is the peak
-// resident memory during the benchmark (reset before each one), grown_MB its
-// rise over the memory held when the benchmark started.
+// same two password derivations, the two sides round by round (rounds.h).
+// The import runs in a child process, so that peak_MB is its own; floor_MB is
+// this process's (the decoded rows included). rows/s is items_per_second.
 #include "legacyfixture.h"
+#include "rounds.h"
 
 #include "data/database.h"
 #include "import/legacyimport.h"
@@ -21,8 +21,12 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <string>
+
+#include <stdlib.h>
+#include <unistd.h>
 
 namespace {
 
@@ -59,36 +63,10 @@ QList<ParadoxWriter::Table> tables()
             LegacyFixture::counters(ExtraReceipts), LegacyFixture::brackets(), LegacyFixture::users()};
 }
 
-// Peak resident memory: reset before a benchmark, read after.
-void resetPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-double peakMB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    }
-    return 0;
-}
-
-double bareSeconds = 0;
 qint64 totalRows = 0;
 
-double rssMB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    }
-    return 0;
-}
+// The argument that makes this program one import's child run.
+constexpr const char *OneImport = "--one-import";
 
 void check(int rc, sqlite3 *db)
 {
@@ -182,93 +160,104 @@ std::string derive(const std::string &password)
     return std::string(reinterpret_cast<char *>(hash), sizeof hash);
 }
 
-void BM_BareInserts(benchmark::State &state)
+// The floor: the decoded rows inserted into a new file. Seconds of the load
+// alone (the file made and closed outside them).
+double bareInserts(const std::vector<Rows> &all, const std::string &ddl)
 {
-    const std::vector<Rows> all = decoded();
-    const std::string ddl = schema();
-    const qint64 rows = totalRows;
-    resetPeak();
-    const double startMB = rssMB();
-    double seconds = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        QTemporaryDir dir;
-        sqlite3 *db = nullptr;
-        check(sqlite3_open(QFile::encodeName(dir.filePath("floor.sqlite")).constData(), &db), db);
-        check(sqlite3_exec(db, ddl.c_str(), nullptr, nullptr, nullptr), db);
-        check(sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr), db);
-        state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
-        for (const Rows &r : all) {
-            sqlite3_stmt *stmt = nullptr;
-            check(sqlite3_prepare_v2(db, r.insert.c_str(), -1, &stmt, nullptr), db);
-            for (const auto &row : r.rows) {
-                for (int i = 0; i < int(row.size()); ++i) {
-                    const Value &v = row[i];
-                    if (i == r.password) {
-                        const std::string hash = derive(v.text);
-                        sqlite3_bind_blob(stmt, i + 1, hash.data(), int(hash.size()), SQLITE_TRANSIENT);
-                    } else if (v.kind == Value::Text) {
-                        sqlite3_bind_text(stmt, i + 1, v.text.c_str(), int(v.text.size()), SQLITE_STATIC);
-                    } else if (v.kind == Value::Real) {
-                        sqlite3_bind_double(stmt, i + 1, v.real);
-                    } else if (v.kind == Value::Int) {
-                        sqlite3_bind_int64(stmt, i + 1, v.integer);
-                    } else {
-                        sqlite3_bind_null(stmt, i + 1);
-                    }
+    QTemporaryDir dir;
+    sqlite3 *db = nullptr;
+    check(sqlite3_open(QFile::encodeName(dir.filePath("floor.sqlite")).constData(), &db), db);
+    check(sqlite3_exec(db, ddl.c_str(), nullptr, nullptr, nullptr), db);
+    check(sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr), db);
+    const auto start = std::chrono::steady_clock::now();
+    check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
+    for (const Rows &r : all) {
+        sqlite3_stmt *stmt = nullptr;
+        check(sqlite3_prepare_v2(db, r.insert.c_str(), -1, &stmt, nullptr), db);
+        for (const auto &row : r.rows) {
+            for (int i = 0; i < int(row.size()); ++i) {
+                const Value &v = row[i];
+                if (i == r.password) {
+                    const std::string hash = derive(v.text);
+                    sqlite3_bind_blob(stmt, i + 1, hash.data(), int(hash.size()), SQLITE_TRANSIENT);
+                } else if (v.kind == Value::Text) {
+                    sqlite3_bind_text(stmt, i + 1, v.text.c_str(), int(v.text.size()), SQLITE_STATIC);
+                } else if (v.kind == Value::Real) {
+                    sqlite3_bind_double(stmt, i + 1, v.real);
+                } else if (v.kind == Value::Int) {
+                    sqlite3_bind_int64(stmt, i + 1, v.integer);
+                } else {
+                    sqlite3_bind_null(stmt, i + 1);
                 }
-                check(sqlite3_step(stmt), db);
-                sqlite3_reset(stmt);
             }
-            sqlite3_finalize(stmt);
+            check(sqlite3_step(stmt), db);
+            sqlite3_reset(stmt);
         }
-        check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.PauseTiming();
-        sqlite3_close(db);
-        state.ResumeTiming();
+        sqlite3_finalize(stmt);
     }
-    bareSeconds = seconds / double(state.iterations());
-    state.SetItemsProcessed(state.iterations() * rows);
-    state.counters["peak_MB"] = peakMB();
-    state.counters["grown_MB"] = peakMB() - startMB;
+    check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    sqlite3_close(db);
+    return seconds;
+}
+
+// One import into a new file, in this process: what a child run does.
+double importOnce(const QString &folder)
+{
+    QTemporaryDir dir;
+    const Database db = Database::create(dir.filePath("target.sqlite"));
+    const auto start = std::chrono::steady_clock::now();
+    const LegacyImport::Summary summary = LegacyImport::run(db, folder);
+    benchmark::DoNotOptimize(summary.imported.total);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The import in a process of its own (this program, started again), so that
+// its peak memory is its own and not what the floor's run left behind: its
+// time and its peak as the child measured them.
+Measure importInChild(const QString &folder)
+{
+    char outPath[] = "/tmp/zelvarin-bench-importXXXXXX";
+    const int fd = mkstemp(outPath);
+    ::close(fd);
+    const ChildRun run = runChild({QFile::encodeName(QCoreApplication::applicationFilePath()), OneImport,
+                                   QFile::encodeName(folder)},
+                                  {}, outPath);
+    QFile out(QString::fromLocal8Bit(outPath));
+    out.open(QIODevice::ReadOnly);
+    const QList<QByteArray> figures = out.readAll().trimmed().split(' ');
+    out.close();
+    ::unlink(outPath);
+    Measure m;
+    m.seconds = figures.value(0).toDouble();
+    m.mb = std::max(figures.value(1).toDouble(), run.measure.mb);
+    if (run.status != 0 || m.seconds <= 0)
+        qFatal("import: the child failed");
+    return m;
 }
 
 void BM_Import(benchmark::State &state)
 {
+    const std::vector<Rows> all = decoded();
+    const std::string ddl = schema();
     const QString folder = installation().path();
-    const qint64 rows = totalRows;
-    resetPeak();
-    const double startMB = rssMB();
-    double seconds = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        QTemporaryDir dir;
-        const Database db = Database::create(dir.filePath("target.sqlite"));
-        state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        const LegacyImport::Summary summary = LegacyImport::run(db, folder);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        benchmark::DoNotOptimize(summary.imported.total);
-    }
-    state.SetItemsProcessed(state.iterations() * rows);
-    state.counters["peak_MB"] = peakMB();
-    state.counters["grown_MB"] = peakMB() - startMB;
-    if (bareSeconds > 0)
-        state.counters["x_bare"] = seconds / double(state.iterations()) / bareSeconds;
+    const Sides sides = alternate(state, [&] { return bareInserts(all, ddl); }, [&] { return importInChild(folder); });
+    state.SetItemsProcessed(state.iterations() * totalRows);
+    state.counters["rows_per_s_floor"] = double(totalRows) / sides.floor.seconds;
 }
 
 } // namespace
 
-// The floor runs first: the import's ratio is taken against it.
-BENCHMARK(BM_BareInserts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(Rounds);
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], OneImport) == 0) {
+        const double seconds = importOnce(QString::fromLocal8Bit(argv[2]));
+        std::printf("%.9f %.3f\n", seconds, peakMB());
+        return 0;
+    }
     installation(); // written before anything is measured
     totalRows = rowsOf(tables());
     benchmark::Initialize(&argc, argv);

@@ -1,8 +1,10 @@
 // What a refused login costs, by why it is refused, beside a bare PBKDF2
 // derivation of a current hash (OpenSSL, the same iterations) in the same
-// process: a name that does not exist, a wrong password on a current hash and
-// on an older, cheaper one all cost the floor (time_ratio near 1), so the
-// answer's time tells a stranger nothing.
+// process, round by round (rounds.h): a name that does not exist, a wrong
+// password on a current hash and on an older, cheaper one all cost the floor
+// (time_ratio near 1), so the answer's time tells a stranger nothing.
+#include "rounds.h"
+
 #include "data/database.h"
 #include "data/passwordhash.h"
 #include "data/query.h"
@@ -36,45 +38,31 @@ Office &office()
     return o;
 }
 
-double floorSeconds()
+// The floor: one bare derivation with the current iterations.
+void derive()
 {
-    static const double seconds = [] {
-        const QByteArray salt(16, 's');
-        unsigned char key[32];
-        double best = 1e9;
-        for (int i = 0; i < 3; ++i) {
-            QElapsedTimer clock;
-            clock.start();
-            PKCS5_PBKDF2_HMAC("errada", 6, reinterpret_cast<const unsigned char *>(salt.constData()), int(salt.size()),
-                              PasswordHash::Iterations, EVP_sha256(), int(sizeof key), key);
-            best = std::min(best, clock.nsecsElapsed() / 1e9);
-        }
-        return best;
-    }();
-    return seconds;
+    const QByteArray salt(16, 's');
+    unsigned char key[32];
+    PKCS5_PBKDF2_HMAC("errada", 6, reinterpret_cast<const unsigned char *>(salt.constData()), int(salt.size()),
+                      PasswordHash::Iterations, EVP_sha256(), int(sizeof key), key);
+    benchmark::DoNotOptimize(key);
 }
 
 void refused(benchmark::State &state, const char *name)
 {
-    const double floor = floorSeconds();
-    double best = 1e9;
-    for (auto _ : state) {
-        QElapsedTimer clock;
-        clock.start();
+    const Sides sides = alternate(state, derive, [&] {
         benchmark::DoNotOptimize(logIn(office().db, QString::fromLatin1(name), QStringLiteral("errada")));
-        best = std::min(best, clock.nsecsElapsed() / 1e9);
-    }
-    state.counters["time_ratio"] = best / floor;
-    state.counters["floor_ms"] = floor * 1000;
+    });
+    state.counters["floor_ms"] = sides.floor.seconds * 1000;
 }
 
 void BM_LoginUnknownName(benchmark::State &state) { refused(state, "NINGUEM"); }
 void BM_LoginWrongPasswordCurrentHash(benchmark::State &state) { refused(state, "ATUAL"); }
 void BM_LoginWrongPasswordOlderHash(benchmark::State &state) { refused(state, "ANTIGO"); }
 
-BENCHMARK(BM_LoginUnknownName)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_LoginWrongPasswordCurrentHash)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_LoginWrongPasswordOlderHash)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_LoginUnknownName)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(Rounds);
+BENCHMARK(BM_LoginWrongPasswordCurrentHash)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(Rounds);
+BENCHMARK(BM_LoginWrongPasswordOlderHash)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(Rounds);
 
 } // namespace
 

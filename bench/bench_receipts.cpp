@@ -1,16 +1,24 @@
-// Amount in words per call, and one receipt's taxes (look-back, parameters,
-// brackets, amounts) against receipt tables of different sizes: the look-back
-// index must keep the cost flat as the table grows.
+// Amount in words per call (no floor: a pure function), and one receipt's
+// taxes (look-back, parameters, brackets, amounts) against receipt tables of
+// different sizes, beside its look-back read bare: the look-back index must
+// keep the cost flat as the table grows.
+#include "rounds.h"
+
 #include "data/database.h"
 #include "data/query.h"
+#include "data/table.h"
 #include "receipts/amountinwords.h"
+#include "receipts/monthlookback.h"
 #include "receipts/receiptkind.h"
 #include "receipts/taxcalculator.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include <QFile>
+
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <map>
 #include <memory>
@@ -63,8 +71,12 @@ struct ReceiptTable
 
 std::map<int, std::unique_ptr<ReceiptTable>> tables;
 
+// One receipt's taxes, beside the look-back statement it runs read bare
+// through SQLite's interface, round by round (rounds.h); a round is 200 of
+// each.
 void BM_ReceiptTaxes(benchmark::State &state)
 {
+    constexpr int Calls = 200;
     auto &table = tables[int(state.range(0))];
     if (!table)
         table = std::make_unique<ReceiptTable>(int(state.range(0)));
@@ -79,10 +91,41 @@ void BM_ReceiptTaxes(benchmark::State &state)
     entry.ISS = 5;
     entry.BaseIR = 100;
     entry.Tipo = ReceiptKind::Servicos;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(TaxCalculator::computeFor(*table->db, entry));
+
+    sqlite3 *handle = nullptr;
+    sqlite3_open_v2(QFile::encodeName(table->dir.filePath(QStringLiteral("BDRecibos.sqlite"))).constData(), &handle,
+                    SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *lookBack = nullptr;
+    const QByteArray sql = TableNames::translateSql(MonthLookBack::statement()).toUtf8();
+    if (sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &lookBack, nullptr) != SQLITE_OK)
+        qFatal("%s", sqlite3_errmsg(handle));
+    const QList<QPair<const char *, const char *>> binds{
+        {":CN", "11222333000181"}, {":CN2", "11222333000181"}, {":CP", "52998224725"}, {":CP2", "52998224725"},
+        {":SE", "000001"},         {":FO", "000001"},          {":DI", "2026-06-01"},  {":DF", "2026-06-30"}};
+    const Sides sides = alternate(
+        state,
+        [&] {
+            for (int i = 0; i < Calls; ++i) {
+                for (const auto &b : binds)
+                    sqlite3_bind_text(lookBack, sqlite3_bind_parameter_index(lookBack, b.first), b.second, -1,
+                                      SQLITE_STATIC);
+                double sum = 0;
+                while (sqlite3_step(lookBack) == SQLITE_ROW)
+                    sum += sqlite3_column_double(lookBack, 1);
+                sqlite3_reset(lookBack);
+                benchmark::DoNotOptimize(sum);
+            }
+        },
+        [&] {
+            for (int i = 0; i < Calls; ++i)
+                benchmark::DoNotOptimize(TaxCalculator::computeFor(*table->db, entry));
+        });
+    sqlite3_finalize(lookBack);
+    sqlite3_close(handle);
+    state.counters["us_per_receipt"] = sides.ours.seconds * 1e6 / Calls;
+    state.counters["floor_us"] = sides.floor.seconds * 1e6 / Calls;
 }
-BENCHMARK(BM_ReceiptTaxes)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReceiptTaxes)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(Rounds);
 
 } // namespace
 

@@ -18,6 +18,7 @@
 #include "history/receiptlist.h"
 #include "report/layoutengine.h"
 #include "report/ui/reportpreviewdialog.h"
+#include "reports/incomestatement.h"
 #include "reports/reportcsv.h"
 #include "reports/reportviews.h"
 #include "reports/transportir.h"
@@ -45,18 +46,20 @@ const Database &db()
     return instance;
 }
 
-// Runs `work` once per iteration beside the floor, and reports both, each
-// at its fastest run, so that neither side is charged for a cold start.
+// Runs `work` beside the floor (the statements read bare through SQLite's
+// interface), round by round (rounds.h).
 template<typename Work>
 void besideFloor(benchmark::State &state, const QList<Statement> &statements, Work work)
 {
-    const Measure floor = fastestFloor(int(state.max_iterations), [&] { return floorOf(statements); });
-    const Measure run = fastestRun(state, work);
-    state.counters["floor_s"] = floor.seconds;
-    state.counters["floor_MB"] = floor.mb;
-    state.counters["peak_MB"] = run.mb;
-    state.counters["time_ratio"] = run.seconds / floor.seconds;
-    state.counters["mem_ratio"] = run.mb / floor.mb;
+    alternate(state, [&] { return floorOf(statements); }, [&] { work(state); });
+}
+
+// The same beside the statement run by the sqlite3 shell, which prints every
+// column of every row (to /dev/null).
+template<typename Work>
+void besideShell(benchmark::State &state, const Statement &statement, Work work)
+{
+    alternate(state, [&] { return shellFloorOf(statement); }, [&] { work(state); });
 }
 
 void servicesToPdf(benchmark::State &state, const QDate &to)
@@ -67,7 +70,7 @@ void servicesToPdf(benchmark::State &state, const QDate &to)
     list.binds[1].second = to.toString(Qt::ISODate).toUtf8();
     const QString pdf = QDir::temp().filePath(QStringLiteral("zelvarin-bench-servicos.pdf"));
     const Layout layout = LayoutEngine::load(QStringLiteral(ZELVARIN_SOURCE_DIR "/Relatrios/RelServicos.rav"));
-    besideFloor(state, {list}, [&](benchmark::State &s) {
+    besideShell(state, list, [&](benchmark::State &s) {
         const ReportViews::Printout printout =
             ReportViews::periodReport(db(), ReceiptList::View::Services, filter, QStringLiteral("TODAS"), QStringLiteral("TODOS"));
         const Paginator::Outcome outcome = LayoutEngine::writePdf(layout, printout.views, pdf);
@@ -83,13 +86,13 @@ void BM_QuarterServicesToPdf(benchmark::State &state)
 {
     servicesToPdf(state, QDate(2024, 3, 31));
 }
-BENCHMARK(BM_QuarterServicesToPdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_QuarterServicesToPdf)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(Rounds);
 
 void BM_YearServicesToPdf(benchmark::State &state)
 {
     servicesToPdf(state, YearEnd);
 }
-BENCHMARK(BM_YearServicesToPdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_YearServicesToPdf)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(Rounds);
 
 // The transport IR report through its layout file, a month and four years
 // (about 100,000 receipts a year): read as it is laid out, its peak must not
@@ -115,13 +118,32 @@ void BM_MonthTransportIrToPdf(benchmark::State &state)
 {
     transportIrToPdf(state, QDate(2024, 3, 1), QDate(2024, 3, 31));
 }
-BENCHMARK(BM_MonthTransportIrToPdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_MonthTransportIrToPdf)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(Rounds);
 
 void BM_FourYearsTransportIrToPdf(benchmark::State &state)
 {
     transportIrToPdf(state, QDate(2021, 1, 1), YearEnd);
 }
-BENCHMARK(BM_FourYearsTransportIrToPdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_FourYearsTransportIrToPdf)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(Rounds);
+
+// The income statements of a year, every source and beneficiary (one page
+// each), beside their statement read bare: the peak must not grow with them.
+void BM_YearIncomeStatementsToPdf(benchmark::State &state)
+{
+    const QList<QPair<QByteArray, QByteArray>> year{{":di", "2024-01-01"}, {":dn", "2025-01-01"}};
+    const QString pdf = QDir::temp().filePath(QStringLiteral("zelvarin-bench-comprovantes.pdf"));
+    const Layout layout =
+        LayoutEngine::load(QStringLiteral(ZELVARIN_SOURCE_DIR "/Relatrios/") + IncomeStatement::LayoutFile);
+    IncomeStatement::Filter filter;
+    filter.year = 2024;
+    besideFloor(state, {{IncomeStatement::everyStatementSql(), year}}, [&](benchmark::State &s) {
+        const Paginator::Outcome outcome =
+            LayoutEngine::writePdf(layout, IncomeStatement::views(db(), filter, YearEnd), pdf);
+        s.counters["pages"] = outcome.pages;
+    });
+    QFile::remove(pdf);
+}
+BENCHMARK(BM_YearIncomeStatementsToPdf)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(Rounds);
 
 void BM_YearServicesCsv(benchmark::State &state)
 {
@@ -141,7 +163,7 @@ void BM_YearServicesCsv(benchmark::State &state)
     state.counters["csv_MB"] = QFileInfo(csv).size() / (1024.0 * 1024.0);
     QFile::remove(csv);
 }
-BENCHMARK(BM_YearServicesCsv)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_YearServicesCsv)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(Rounds);
 
 // The preview of a prepared 2,000-page report (what the runner hands it
 // after laying the pages out), from opening to the first page on screen;

@@ -18,6 +18,9 @@
 
 inline QString bigDatabase()
 {
+    // Another copy of it (one brought up to date by the program, say).
+    if (const QString other = qEnvironmentVariable("ZELVARIN_BENCH_HISTORY"); !other.isEmpty())
+        return other;
     const QString path = QDir::temp().filePath(QStringLiteral("zelvarin-bench-history.sqlite"));
     if (QFileInfo::exists(path))
         return path;

@@ -5,6 +5,7 @@
 
 #include "historydata.h"
 #include "peakmemory.h"
+#include "rounds.h"
 
 #include "data/collation.h"
 #include "data/table.h"
@@ -20,16 +21,13 @@
 #include <limits>
 #include <sqlite3.h>
 
+#include <stdlib.h>
+#include <unistd.h>
+
 struct Statement
 {
     QString sql; // as the program writes it
     QList<QPair<QByteArray, QByteArray>> binds; // ":NAME", text value
-};
-
-struct Measure
-{
-    double seconds = 0;
-    double mb = 0;
 };
 
 inline Measure floorOf(const QList<Statement> &statements)
@@ -104,4 +102,30 @@ Measure fastestRun(benchmark::State &state, Work work)
         best.mb = std::max(best.mb, peakMB());
     }
     return best;
+}
+
+// The statement run by the sqlite3 shell in a process of its own, its rows
+// printed (list mode) to /dev/null: wall time from start to exit, and the
+// shell's own peak memory (rounds.h, runChild).
+inline Measure shellFloorOf(const Statement &s)
+{
+    QString sql = TableNames::translateSql(s.sql);
+    QByteArray script = ".bail on\n";
+    for (const auto &b : s.binds) {
+        QByteArray value = b.second;
+        value.replace('\'', "''");
+        script += ".parameter set " + b.first + " \"'" + value + "'\"\n";
+    }
+    script += sql.toUtf8() + ";\n";
+    char scriptPath[] = "/tmp/zelvarin-bench-shellXXXXXX";
+    const int fd = mkstemp(scriptPath);
+    if (fd < 0 || write(fd, script.constData(), size_t(script.size())) != script.size())
+        qFatal("shell floor: cannot write the script");
+    ::close(fd);
+    const ChildRun run = runChild({"sqlite3", "-readonly", "-batch", QFile::encodeName(bigDatabase())},
+                                  QByteArray(scriptPath), "/dev/null");
+    ::unlink(scriptPath);
+    if (run.status != 0)
+        qFatal("shell floor: sqlite3 failed");
+    return run.measure;
 }

@@ -76,19 +76,24 @@ int runIssue(const QStringList &args, QTextStream &out, QTextStream &err)
         return 2;
     }
     const bool again = args.contains(QStringLiteral("--novamente"));
-    const QByteArray bytes = batch.readAll();
-    const QString fingerprint = BatchStore::fingerprint(bytes, department, kind);
-    bool windows1252 = false;
-    const QString text = BatchCsv::decode(bytes, &windows1252);
+    // The file is read in pieces, each time from its start: a batch of any
+    // size (or a hostile one) is checked in flat memory.
+    const QString fingerprint = BatchStore::fingerprint(batch, department, kind);
+    batch.seek(0);
+    const bool windows1252 = !BatchCsv::isUtf8(batch);
     if (windows1252)
         err << "issue: o lote não está em UTF-8; foi lido como Windows-1252.\n";
+    auto readBatch = [&] {
+        batch.seek(0);
+        return BatchCsv::read(db, kind, department, batch, windows1252);
+    };
     auto refused = [&](const BatchCsv::Result &read) {
         for (const QString &e : read.errors)
             err << e << '\n';
         err << "Nenhum recibo foi gravado.\n";
         return 2;
     };
-    if (const BatchCsv::Result read = BatchCsv::read(db, kind, department, text); !read.errors.isEmpty())
+    if (const BatchCsv::Result read = readBatch(); !read.errors.isEmpty())
         return refused(read);
 
     // The whole batch is one transaction: stopped anywhere (a failure, a
@@ -113,7 +118,7 @@ int runIssue(const QStringList &args, QTextStream &out, QTextStream &err)
         }
         // Checked again with the write lock held: a service moved or deleted
         // while the batch waited is not issued with its old rules.
-        const BatchCsv::Result read = BatchCsv::read(db, kind, department, text);
+        const BatchCsv::Result read = readBatch();
         if (!read.errors.isEmpty())
             return refused(read);
         stored = generator.generate(read.entries);

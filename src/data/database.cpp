@@ -725,6 +725,17 @@ QStringList Database::missingSchema() const
     return missing;
 }
 
+void Database::dropIndexes(const QString &table) const
+{
+    static const QRegularExpression named(QStringLiteral(R"(^\s*CREATE\s+INDEX\s+(\w+)\s+ON\s+(\w+))"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    for (const QString &statement : schemaStatements()) {
+        const auto m = named.match(statement);
+        if (m.hasMatch() && m.captured(2).compare(table, Qt::CaseInsensitive) == 0)
+            exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(m.captured(1)));
+    }
+}
+
 void Database::seed() const
 {
     // Departments and classifications share the "Sec" counter, so it starts

@@ -79,6 +79,10 @@ public:
     // The statements that create the tables and indexes a database made by an
     // older version lacks; empty when it has them all. Only reads.
     QStringList missingSchema() const;
+    // Drops, in the current transaction, the indexes the schema makes on
+    // `table`, so that a bulk load writes no index entries row by row;
+    // missingSchema() then gives the statements that make them again.
+    void dropIndexes(const QString &table) const;
 
     // The tables added to the schema by later versions (tbAuditoria, tbLotes)
     // that the database lacks, and "tbAuditoria guard" when it lacks the

@@ -2,6 +2,7 @@ target_sources(zelvarin_core PRIVATE
   data/access.cpp data/access.h
   data/audit.cpp data/audit.h
   data/backup.cpp data/backup.h
+  data/bulkinsert.cpp data/bulkinsert.h
   data/csvtext.cpp data/csvtext.h
   data/counters.cpp data/counters.h
   data/collation.cpp data/collation.h

@@ -2,6 +2,7 @@
 
 #include "data/access.h"
 #include "data/audit.h"
+#include "data/bulkinsert.h"
 
 #include "import/paradoxtable.h"
 
@@ -79,20 +80,43 @@ const QList<CounterKind> &counterKinds()
     return kinds;
 }
 
-bool isText(const TableNames::Column &column)
+// How a column of ours keeps a value, worked out once per column.
+struct Target
 {
-    return column.type.contains(QLatin1String("CHAR"), Qt::CaseInsensitive)
-        || column.type.compare(QLatin1String("TEXT"), Qt::CaseInsensitive) == 0;
+    enum class Kind { Text, Real, Integer, Other };
+    Kind kind = Kind::Other;
+    int width = 0; // a text's, 0: unbounded
+    bool money = false;
+};
+
+Target targetOf(const TableNames::Column &column, bool money)
+{
+    Target t;
+    t.width = column.width;
+    t.money = money;
+    if (column.type.contains(QLatin1String("CHAR"), Qt::CaseInsensitive)
+        || column.type.compare(QLatin1String("TEXT"), Qt::CaseInsensitive) == 0)
+        t.kind = Target::Kind::Text;
+    else if (column.type.compare(QLatin1String("REAL"), Qt::CaseInsensitive) == 0)
+        t.kind = Target::Kind::Real;
+    else if (column.type.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0)
+        t.kind = Target::Kind::Integer;
+    return t;
 }
 
 // An old value as our column keeps it: dates as ISO text, booleans as 0/1,
 // money rounded to cents, texts cut to the column's width.
-QVariant convert(const QVariant &value, const TableNames::Column &column, bool money)
+QVariant convert(const QVariant &value, const Target &column)
 {
     if (value.isNull())
         return {};
     const int type = value.typeId();
-    if (isText(column)) {
+    switch (column.kind) {
+    case Target::Kind::Text: {
+        if (type == QMetaType::QString) {
+            const QString &text = *static_cast<const QString *>(value.constData());
+            return column.width > 0 && text.size() > column.width ? QVariant(text.left(column.width)) : value;
+        }
         QString text;
         if (type == QMetaType::QDate)
             text = value.toDate().toString(Qt::ISODate);
@@ -104,20 +128,23 @@ QVariant convert(const QVariant &value, const TableNames::Column &column, bool m
             text = value.toString();
         return column.width > 0 ? text.left(column.width) : text;
     }
-    if (column.type.compare(QLatin1String("REAL"), Qt::CaseInsensitive) == 0) {
+    case Target::Kind::Real: {
         bool ok = true;
         const double number = type == QMetaType::QString ? value.toString().trimmed().replace(u',', u'.').toDouble(&ok)
                                                          : value.toDouble(&ok);
         if (!ok)
             return {};
-        return money ? Money::fromReais(number).toReais() : number;
+        return column.money ? Money::fromReais(number).toReais() : number;
     }
-    if (column.type.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0) {
+    case Target::Kind::Integer: {
         if (type == QMetaType::Bool)
             return value.toBool() ? 1 : 0;
         bool ok = true;
         const double number = value.toString().trimmed().toDouble(&ok);
         return ok ? QVariant(qlonglong(std::llround(number))) : QVariant();
+    }
+    case Target::Kind::Other:
+        break;
     }
     return value;
 }
@@ -154,8 +181,17 @@ private:
         std::unique_ptr<ParadoxTable> table;
     };
 
+    // Where a receipt's beneficiary, paying source and service's IR base
+    // are, in our columns.
+    struct ReceiptColumns
+    {
+        int supplier, department, service, cpf, cnpj, irBase;
+    };
+
     void refuseOccupiedTarget();
     void importTable(const Source &source, ParadoxTable &table, TableCount &count);
+    void rememberForReceipts(const QString &table);
+    void fillReceipt(QVariantList &row, const ReceiptColumns &at);
     void settleCounters();
     void tick(bool force = false);
 
@@ -164,6 +200,12 @@ private:
     Summary m_summary;
     qint64 m_done = 0;
     qint64 m_total = 0;
+    // Read back once the suppliers, departments and services are in: what
+    // a receipt is given as it is stored (the old table has none of it).
+    QHash<QString, QString> m_cpfOf;  // supplier code -> CPF digits
+    QHash<QString, QString> m_cnpjOf; // department code -> CNPJ digits
+    QHash<QString, QVariant> m_irBaseOf; // service -> BaseIR
+    int m_filledIrBases = 0;
 };
 
 Summary Importer::run()
@@ -200,23 +242,31 @@ Summary Importer::run()
 
     Transaction tx(m_db);
     refuseOccupiedTarget();
+    // Indexes are made once the rows are in, not entry by entry.
+    for (const Opened &o : opened)
+        m_db.dropIndexes(QString::fromLatin1(o.source->table));
     for (Opened &o : opened) {
         TableCount count;
         count.file = o.table->fileName();
         count.table = QString::fromLatin1(o.source->table);
         importTable(*o.source, *o.table, count);
+        rememberForReceipts(count.table);
         m_summary.tables.append(count);
         o.table.reset(); // its file and memo map are no longer needed
     }
     settleCounters();
     // The old tables' parameters and brackets become the rule set in force
-    // before the law's sets; receipts get their beneficiary, paying source
-    // and, where the old table left it empty, their service's IR base.
+    // before the law's sets; receipts got their beneficiary, paying source
+    // and, where the old table left it empty, their service's IR base as
+    // they were stored (these find none left).
     TaxRuleStore::adoptSingleSet(m_db);
     fillPayerAndPayee(m_db);
-    if (const int bases = fillEmptyIrBases(m_db); bases > 0)
+    if (const int bases = m_filledIrBases + fillEmptyIrBases(m_db); bases > 0)
         m_summary.notes << QStringLiteral("%1 recibo(s) sem base de IR receberam a do seu serviço (100 % sem serviço).")
                                .arg(bases);
+
+    for (const QString &statement : m_db.missingSchema())
+        m_db.exec(statement);
 
     // The stored receipts, read back, must add up to what the old file held.
     Query stored(m_db, QStringLiteral("SELECT Total, Inss, Iss, Irrf, Liquido FROM tbRecibos"));
@@ -270,13 +320,12 @@ void Importer::importTable(const Source &source, ParadoxTable &table, TableCount
 
     const QVector<TableNames::Column> columns = TableNames::columns(m_db, tableName);
     QVector<int> from(columns.size());
-    QVector<bool> money(columns.size());
-    QStringList names, params;
+    QVector<Target> targets(columns.size());
+    QStringList names;
     for (int i = 0; i < columns.size(); ++i) {
         from[i] = table.indexOf(columns[i].name);
-        money[i] = isMoney(tableName, columns[i].name);
+        targets[i] = targetOf(columns[i], isMoney(tableName, columns[i].name));
         names << columns[i].name;
-        params << QStringLiteral(":p%1").arg(i);
     }
     auto column = [&](const char *name) {
         for (int i = 0; i < columns.size(); ++i) {
@@ -292,6 +341,11 @@ void Importer::importTable(const Source &source, ParadoxTable &table, TableCount
     if (receipts) {
         for (const char *amount : ReceiptAmounts)
             amountFields << table.indexOf(QLatin1String(amount));
+    }
+    QVector<int> percentFields;
+    if (services) {
+        for (const char *percent : ServicePercentages)
+            percentFields << table.indexOf(QLatin1String(percent));
     }
     const int passwordColumn = users ? column("Senha") : -1;
     const int userCodeColumn = users ? column("Cod") : -1;
@@ -311,12 +365,14 @@ void Importer::importTable(const Source &source, ParadoxTable &table, TableCount
     // users only when the old table has one to put in their place.
     if (!counters && !users)
         m_db.exec(QStringLiteral("DELETE FROM %1").arg(tableName));
-    Query insert(m_db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                           .arg(tableName, names.join(QStringLiteral(", ")), params.join(QStringLiteral(", "))));
+    BulkInsert insert(m_db, tableName, names);
 
     QSet<QString> codes;
     QSet<qint64> userCodes;
     QVariantList values;
+    QVariantList stored(columns.size());
+    const ReceiptColumns receiptColumns{column("Forn"), column("Secretaria"), column("Serv"),
+                                        column("CpfForn"), column("CnpjFonte"), column("BaseIR")};
     auto skip = [&](int row, const QString &reason) {
         ++count.skipped;
         m_summary.skipped.append({table.fileName(), row + 1, reason});
@@ -353,8 +409,9 @@ void Importer::importTable(const Source &source, ParadoxTable &table, TableCount
         }
         if (services) {
             QString outside;
-            for (const char *percent : ServicePercentages) {
-                const int f = table.indexOf(QLatin1String(percent));
+            for (int p = 0; p < percentFields.size(); ++p) {
+                const char *percent = ServicePercentages[p];
+                const int f = percentFields[p];
                 if (f >= 0 && !values[f].isNull() && !ServiceRules::isPercentage(values[f].toDouble()))
                     outside = QStringLiteral("%1 %2 fora de 0 a 100").arg(QLatin1String(percent), values[f].toString());
             }
@@ -375,7 +432,8 @@ void Importer::importTable(const Source &source, ParadoxTable &table, TableCount
             m_db.exec(QStringLiteral("DELETE FROM %1").arg(tableName));
 
         for (int c = 0; c < columns.size(); ++c) {
-            QVariant value = from[c] >= 0 ? convert(values[from[c]], columns[c], money[c]) : QVariant();
+            QVariant &value = stored[c];
+            value = from[c] >= 0 ? convert(values[from[c]], targets[c]) : QVariant();
             if (c == passwordColumn) {
                 // Stored as typed by the old program; ours keeps only a derivation.
                 value = PasswordHash::make(from[c] >= 0 ? values[from[c]].toString() : QString());
@@ -391,8 +449,11 @@ void Importer::importTable(const Source &source, ParadoxTable &table, TableCount
             } else if (ruleDefaults.contains(c)) {
                 value = ruleDefaults.value(c);
             }
-            insert.sqlQuery().bindValue(c, value); // by position: 100,000 rows of 22 columns
         }
+        if (receipts)
+            fillReceipt(stored, receiptColumns);
+        for (int c = 0; c < columns.size(); ++c)
+            insert.bind(c, stored[c]); // by position: 100,000 rows of 22 columns
         insert.exec();
         ++count.imported;
         if (receipts) {
@@ -407,6 +468,49 @@ void Importer::importTable(const Source &source, ParadoxTable &table, TableCount
     if (users && count.imported == 0)
         m_summary.notes << QStringLiteral("%1 não tem usuários: o usuário ADMIN com a senha inicial foi mantido.").arg(table.fileName());
     tick(true);
+}
+
+void Importer::rememberForReceipts(const QString &table)
+{
+    // As fillPayerAndPayee() and fillEmptyIrBases() would find them.
+    QString sql;
+    if (table == QLatin1String("tbForn"))
+        sql = QStringLiteral("SELECT CODIGO, %1 FROM tbForn").arg(digitsOf(QStringLiteral("CPF")));
+    else if (table == QLatin1String("tbSec"))
+        sql = QStringLiteral("SELECT COD, %1 FROM tbSec").arg(digitsOf(QStringLiteral("CNPJ")));
+    else if (table == QLatin1String("tbServicos"))
+        sql = QStringLiteral("SELECT Doc, BaseIR FROM tbServicos");
+    else
+        return;
+    Query q(m_db, sql);
+    q.exec();
+    while (q.next()) {
+        const QString key = q.value(0).toString();
+        QString digits = q.value(1).toString();
+        if (digits.isNull())
+            digits = QStringLiteral(""); // COALESCE(..., ''): stored empty, not NULL
+        if (table == QLatin1String("tbForn"))
+            m_cpfOf.insert(key, digits);
+        else if (table == QLatin1String("tbSec"))
+            m_cnpjOf.insert(key, digits);
+        else
+            m_irBaseOf.insert(key, q.value(1));
+    }
+    q.finish();
+}
+
+void Importer::fillReceipt(QVariantList &row, const ReceiptColumns &at)
+{
+    if (at.cpf >= 0 && at.cnpj >= 0 && (row[at.cpf].isNull() || row[at.cnpj].isNull())) {
+        row[at.cpf] = at.supplier >= 0 ? m_cpfOf.value(row[at.supplier].toString(), QStringLiteral("")) : QStringLiteral("");
+        row[at.cnpj] =
+            at.department >= 0 ? m_cnpjOf.value(row[at.department].toString(), QStringLiteral("")) : QStringLiteral("");
+    }
+    if (at.irBase >= 0 && row[at.irBase].isNull()) {
+        const QVariant base = at.service >= 0 ? m_irBaseOf.value(row[at.service].toString()) : QVariant();
+        row[at.irBase] = base.isNull() ? QVariant(100.0) : base;
+        ++m_filledIrBases;
+    }
 }
 
 // A counter must stand at or past the highest code of its kind, or the next

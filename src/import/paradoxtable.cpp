@@ -1,5 +1,8 @@
 #include "paradoxtable.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "data/dberror.h"
 
 #include <QDate>
@@ -316,6 +319,22 @@ void ParadoxTable::fail(const QString &file, const QString &what) const
                   QDir::toNativeSeparators(QFileInfo(m_path).absolutePath()) + (details.isEmpty() ? QString() : u'\n' + details));
 }
 
+// Rows are read in order: what lies well behind the row just read is let go
+// (the file's pages stay in the system's cache), so that a table of any size
+// is read in flat memory. A row read again behind it is simply read again.
+void ParadoxTable::releaseBefore(qint64 offset)
+{
+    constexpr qint64 Step = 4 * 1024 * 1024;
+    const long page = sysconf(_SC_PAGESIZE);
+    if (!m_data || page <= 0 || offset < m_released + 2 * Step)
+        return;
+    const qint64 until = (offset - Step) / page * page;
+    if (until > m_released) {
+        madvise(const_cast<uchar *>(m_data) + m_released, size_t(until - m_released), MADV_DONTNEED);
+        m_released = until;
+    }
+}
+
 bool ParadoxTable::read(int row, QVariantList &values)
 {
     const auto block = std::upper_bound(m_blocks.cbegin(), m_blocks.cend(), row,
@@ -327,6 +346,7 @@ bool ParadoxTable::read(int row, QVariantList &values)
     if (row - b.firstRow >= b.rows || at + qint64(m_record.size()) > m_dataSize)
         fail(fileName(), QStringLiteral("a linha %1 não pôde ser lida").arg(row + 1));
     std::memcpy(m_record.data(), m_data + at, m_record.size());
+    releaseBefore(at);
     values.resize(m_fields.size());
     for (int i = 0; i < m_fields.size(); ++i)
         values[i] = decodeField(m_fields[i], m_record.data() + m_fields[i].offset, row);

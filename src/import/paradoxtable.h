@@ -58,6 +58,7 @@ private:
     QString memoText(const Field &field, const char *data, int row);
     [[noreturn]] void fail(const QString &file, const QString &what) const;
 
+    void releaseBefore(qint64 offset);
     // Walks the chain of data blocks from the header's first one.
     void readBlocks(qint64 headerSize, qint64 blockSize, qint64 firstBlock, int recordSize);
 
@@ -75,6 +76,7 @@ private:
     QFile m_dataFile;
     const uchar *m_data = nullptr;
     qint64 m_dataSize = 0;
+    qint64 m_released = 0; // the mapped bytes before it are let go
     struct Block
     {
         qint64 offset;

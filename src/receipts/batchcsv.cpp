@@ -10,6 +10,7 @@
 #include "receipts/receiptkind.h"
 #include "registries/servicerules.h"
 
+#include <QIODevice>
 #include <QSet>
 #include <QStringDecoder>
 
@@ -64,6 +65,73 @@ QString q(const QString &read)
     return TextCheck::quoted(read);
 }
 
+// The lines of a batch read from a device in pieces, decoded as they come:
+// a file of any size is read in flat memory. Lines are what splitting the
+// whole text at '\n' gives (so the text after the last '\n' is a line too);
+// a line longer than LongestLine is passed over unkept.
+class LineReader
+{
+public:
+    LineReader(QIODevice &device, bool windows1252)
+        : m_device(device),
+          m_decoder(windows1252 ? QStringDecoder("windows-1252") : QStringDecoder(QStringDecoder::Utf8))
+    {
+    }
+
+    // False after the last line; `tooLong` tells a line passed over.
+    bool next(QString *line, bool *tooLong)
+    {
+        if (m_done)
+            return false;
+        QString current;
+        qsizetype length = 0;
+        for (;;) {
+            if (m_at >= m_chunk.size() && !refill()) {
+                m_done = true; // the text after the last '\n'
+                break;
+            }
+            const qsizetype end = m_chunk.indexOf(u'\n', m_at);
+            const qsizetype stop = end < 0 ? m_chunk.size() : end;
+            if (length + (stop - m_at) <= LongestLine)
+                current += QStringView(m_chunk).mid(m_at, stop - m_at);
+            length += stop - m_at;
+            m_at = end < 0 ? m_chunk.size() : end + 1;
+            if (end >= 0)
+                break;
+        }
+        *tooLong = length > LongestLine;
+        *line = *tooLong ? QString() : current;
+        if (m_first) {
+            m_first = false;
+            if (line->startsWith(QChar(0xFEFF)))
+                line->remove(0, 1);
+        }
+        return true;
+    }
+
+private:
+    bool refill()
+    {
+        char buffer[64 * 1024];
+        for (;;) {
+            const qint64 n = m_device.read(buffer, sizeof buffer);
+            if (n <= 0)
+                return false; // the text was checked whole: nothing is left half-decoded
+            m_chunk = m_decoder(QByteArrayView(buffer, n));
+            m_at = 0;
+            if (!m_chunk.isEmpty())
+                return true;
+        }
+    }
+
+    QIODevice &m_device;
+    QStringDecoder m_decoder;
+    QString m_chunk;
+    qsizetype m_at = 0;
+    bool m_first = true;
+    bool m_done = false;
+};
+
 } // namespace
 
 QString decode(const QByteArray &bytes, bool *windows1252)
@@ -79,29 +147,17 @@ QString decode(const QByteArray &bytes, bool *windows1252)
     return cp1252(bytes);
 }
 
-Result read(const Database &db, const QString &kind, const QString &department, const QString &csv)
+namespace {
+
+// The batch checked line by line; `nextLine(&line, &tooLong)` gives the lines
+// in order and false after the last.
+template<typename NextLine>
+Result readLines(const Database &db, const QString &kind, const QString &department, NextLine nextLine)
 {
     Result result;
-    QString text = csv;
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    // Lines are taken one by one from the text: a huge file is not copied
-    // again as a list of lines.
-    qsizetype from = 0;
     bool tooLong = false;
-    const auto nextLine = [&](QString *line) {
-        if (from > text.size())
-            return false;
-        qsizetype end = text.indexOf(u'\n', from);
-        if (end < 0)
-            end = text.size();
-        tooLong = end - from > LongestLine;
-        *line = tooLong ? QString() : text.mid(from, end - from);
-        from = end + 1;
-        return true;
-    };
     QString first;
-    nextLine(&first);
+    nextLine(&first, &tooLong);
     const QString header = first.trimmed().toLower();
     const QStringList columns{"servico", "valor", "emissao", "competencia"};
     // The landlord's charges, for rent, in an optional fifth column.
@@ -123,7 +179,7 @@ Result read(const Database &db, const QString &kind, const QString &department, 
     constexpr int Listed = 100;
     qsizetype problems = 0;
     QString line;
-    for (int n = 1; nextLine(&line); ++n) {
+    for (int n = 1; nextLine(&line, &tooLong); ++n) {
         if (line.endsWith(u'\r'))
             line.chop(1);
         const int lineNo = n + 1;
@@ -154,7 +210,8 @@ Result read(const Database &db, const QString &kind, const QString &department, 
         e.Doc = doc;
 
         service.bind("doc", doc).exec();
-        if (!service.next()) {
+        const bool found = service.next();
+        if (!found) {
             refuse(QStringLiteral("serviço %1 não cadastrado").arg(doc));
             ok = false;
         } else if (service.value(1).toString() != kind) {
@@ -191,11 +248,16 @@ Result read(const Database &db, const QString &kind, const QString &department, 
                 ok = false;
             }
         }
-        if (seen.contains(doc)) {
-            refuse(QStringLiteral("serviço %1 repetido no lote").arg(doc));
-            ok = false;
+        // Only services that exist are remembered (a file of any size holds
+        // no more of them than the registry): an unknown one is refused on
+        // every line as unknown.
+        if (found) {
+            if (seen.contains(doc)) {
+                refuse(QStringLiteral("serviço %1 repetido no lote").arg(doc));
+                ok = false;
+            }
+            seen.insert(doc);
         }
-        seen.insert(doc);
 
         Money amount;
         if (!Money::parse(f[1], &amount)) {
@@ -258,6 +320,52 @@ Result read(const Database &db, const QString &kind, const QString &department, 
     if (result.entries.isEmpty() && result.errors.isEmpty())
         result.errors << QStringLiteral("o lote não tem nenhuma linha de recibo");
     return result;
+}
+
+} // namespace
+
+Result read(const Database &db, const QString &kind, const QString &department, const QString &csv)
+{
+    QString text = csv;
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    // Lines are taken one by one from the text: a huge file is not copied
+    // again as a list of lines.
+    qsizetype from = 0;
+    return readLines(db, kind, department, [&](QString *line, bool *tooLong) {
+        if (from > text.size())
+            return false;
+        qsizetype end = text.indexOf(u'\n', from);
+        if (end < 0)
+            end = text.size();
+        *tooLong = end - from > LongestLine;
+        *line = *tooLong ? QString() : text.mid(from, end - from);
+        from = end + 1;
+        return true;
+    });
+}
+
+Result read(const Database &db, const QString &kind, const QString &department, QIODevice &csv, bool windows1252)
+{
+    LineReader lines(csv, windows1252);
+    return readLines(db, kind, department, [&](QString *line, bool *tooLong) { return lines.next(line, tooLong); });
+}
+
+bool isUtf8(QIODevice &device)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    char buffer[64 * 1024];
+    qint64 n = 0;
+    while ((n = device.read(buffer, sizeof buffer)) > 0) {
+        const QString piece = utf8(QByteArrayView(buffer, n));
+        Q_UNUSED(piece);
+        if (utf8.hasError())
+            return false;
+    }
+    // A sequence cut off at the end is an error too.
+    const QString rest = utf8(QByteArrayView());
+    Q_UNUSED(rest);
+    return !utf8.hasError();
 }
 
 } // namespace BatchCsv

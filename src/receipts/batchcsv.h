@@ -6,6 +6,7 @@
 #include <QStringList>
 
 class Database;
+class QIODevice;
 
 // A month's payments prepared in a spreadsheet: UTF-8 CSV with the header
 // "servico;valor;emissao;competencia". Every line is checked before anything
@@ -15,10 +16,19 @@ namespace BatchCsv {
 struct Result
 {
     QList<BatchEntry> entries;
-    QStringList errors; // "linha N: ..."
+    // "linha N: ...": the first hundred problems, then one line that counts
+    // the rest, so that a file of any size is answered in flat memory.
+    QStringList errors;
 };
 
 Result read(const Database &db, const QString &kind, const QString &department, const QString &csv);
+// The same read from a device (from where it stands) in pieces, decoded as
+// UTF-8 or else as Windows-1252: a file of any size in flat memory.
+Result read(const Database &db, const QString &kind, const QString &department, QIODevice &csv, bool windows1252);
+
+// Whether the device's bytes, from where it stands to the end, are UTF-8
+// (read in pieces; the device is left at its end).
+bool isUtf8(QIODevice &device);
 
 // The file's text: UTF-8, or else Windows-1252 (what spreadsheets in Brazil
 // save by default), saying which through `windows1252`.

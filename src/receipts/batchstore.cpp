@@ -20,15 +20,31 @@ QDateTime readTime(const QVariant &value)
 }
 } // namespace
 
-QString fingerprint(const QByteArray &csv, const QString &department, const QString &kind)
+namespace {
+
+QString finished(QCryptographicHash &hash, const QString &department, const QString &kind)
 {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(csv);
     hash.addData(QByteArrayView("\n--\n"));
     hash.addData(department.toUtf8());
     hash.addData(QByteArrayView("\n"));
     hash.addData(kind.toUtf8());
     return QString::fromLatin1(hash.result().toHex());
+}
+
+} // namespace
+
+QString fingerprint(QIODevice &csv, const QString &department, const QString &kind)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&csv);
+    return finished(hash, department, kind);
+}
+
+QString fingerprint(const QByteArray &csv, const QString &department, const QString &kind)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(csv);
+    return finished(hash, department, kind);
 }
 
 std::optional<Issued> find(const Database &db, const QString &fingerprint)

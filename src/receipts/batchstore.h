@@ -8,6 +8,7 @@
 #include <optional>
 
 class Database;
+class QIODevice;
 
 // Batches issued from the command line, known by a fingerprint: the SHA-256
 // of the file's bytes with the department and the kind. A batch whose
@@ -23,6 +24,9 @@ struct Issued
 };
 
 QString fingerprint(const QByteArray &csv, const QString &department, const QString &kind);
+// The same of a device's bytes from where it stands, read in pieces (the
+// device is left at its end).
+QString fingerprint(QIODevice &csv, const QString &department, const QString &kind);
 
 // Inside the batch's transaction: waits for another program issuing the same
 // batch, then says whether it was issued already.

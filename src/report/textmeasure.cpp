@@ -228,6 +228,7 @@ void TextMeasure::layout(PlacedItem &item, const void *shape) const
     // Reports repeat their values (a department, a supplier, a date): each
     // distinct text in a given box is broken once.
     QHash<Key, Broken> *remembered = &m_layouts;
+    qsizetype *tableBytes = &m_layoutsBytes;
     Key key;
     int *hits = nullptr;
     if (shape) {
@@ -239,8 +240,11 @@ void TextMeasure::layout(PlacedItem &item, const void *shape) const
         if (++memory.lookups == 2000 && memory.hits < 200) {
             memory.off = true;
             memory.texts.clear();
+            m_rememberedBytes -= memory.bytes;
+            memory.bytes = 0;
         }
         remembered = &memory.texts;
+        tableBytes = &memory.bytes;
         key.text = item.text;
         hits = &memory.hits;
     } else {
@@ -268,10 +272,35 @@ void TextMeasure::layout(PlacedItem &item, const void *shape) const
         return;
     }
     breakInto(item);
-    if (remembered->size() >= MaxRemembered)
-        remembered->clear();
+    // The entry's place in the table, its texts and its lines' vectors, each
+    // allocation with its header.
+    qsizetype cost = 480 + 2 * key.text.size();
+    for (const QString &line : std::as_const(item.lines))
+        cost += 2 * line.size() + 72;
+    if (remembered->size() >= MaxRemembered || m_rememberedBytes + cost > MaxRememberedBytes) {
+        if (remembered->size() >= MaxRemembered) {
+            remembered->clear();
+            m_rememberedBytes -= *tableBytes;
+            *tableBytes = 0;
+        }
+        if (m_rememberedBytes + cost > MaxRememberedBytes)
+            forgetRemembered();
+    }
     remembered->insert(key, Broken{item.font, item.lines, item.paragraphEnds, item.lineWidths, item.lineHeight,
                                  item.ascent, item.rect.height()});
+    *tableBytes += cost;
+    m_rememberedBytes += cost;
+}
+
+void TextMeasure::forgetRemembered() const
+{
+    m_layouts = {};
+    m_layoutsBytes = 0;
+    for (ShapeMemory &memory : m_byShape) {
+        memory.texts = {}; // its room too
+        memory.bytes = 0;
+    }
+    m_rememberedBytes = 0;
 }
 
 void TextMeasure::breakInto(PlacedItem &item) const

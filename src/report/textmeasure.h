@@ -65,6 +65,11 @@ private:
         qreal height = 0;
     };
     static constexpr int MaxRemembered = 20000;
+    // What the remembered texts may take in all, roughly (texts, lines and
+    // the tables' own room): past it they are forgotten and remembered anew,
+    // so that a run of long texts that hardly repeat (a statement's notes)
+    // stays in flat memory.
+    static constexpr qsizetype MaxRememberedBytes = 2 * 1024 * 1024;
     // A text with its hash, worked out once: the table's probes then compare
     // hashes, and texts only when those match (many texts of a column share
     // a length and a beginning: dates, "FORNECEDOR 0123").
@@ -88,6 +93,9 @@ private:
     qreal m_mmPerUnit;
     mutable QHash<QString, std::shared_ptr<Metrics>> m_cache;
     mutable QHash<Key, Broken> m_layouts;
+    mutable qsizetype m_layoutsBytes = 0;
+    mutable qsizetype m_rememberedBytes = 0; // of every table
+    void forgetRemembered() const;
     // Texts of one shape, remembered while that pays: a shape whose texts
     // hardly repeat (an amount on every row) stops being remembered.
     struct ShapeMemory
@@ -96,6 +104,7 @@ private:
         int lookups = 0;
         int hits = 0;
         bool off = false;
+        qsizetype bytes = 0;
     };
     mutable QHash<const void *, ShapeMemory> m_byShape;
     // Widths of single characters and of pairs (their kerning), per font.

@@ -265,6 +265,11 @@ void Reader::finish()
     m_pending = false;
 }
 
+QString everyStatementSql()
+{
+    return statementSql(QString());
+}
+
 QList<Statement> load(const Database &db, const Filter &filter)
 {
     Reader reader(db, filter);

@@ -109,6 +109,10 @@ private:
     bool m_pending = false; // a receipt read and not yet added
 };
 
+// What the Reader runs for every source and beneficiary, bound to :di (the
+// year's first day) and :dn (the next year's): a benchmark's floor runs it bare.
+QString everyStatementSql();
+
 // Every statement of the filter, kept: for tests and small runs.
 QList<Statement> load(const Database &db, const Filter &filter);
 

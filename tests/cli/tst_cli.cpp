@@ -14,6 +14,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QProcess>
+#include <QElapsedTimer>
 #include <QTest>
 
 class TstCli : public QObject
@@ -42,6 +43,7 @@ private Q_SLOTS:
     void reportCsvShowsFormulasAsText();
     void issueReadsAWindows1252Batch();
     void aHugeBadBatchListsTheFirstHundredProblems();
+    void aBadBatchOfAnySizeIsCheckedInFlatMemory();
     void issueToAMissingFolderStoresNothing();
     void aBatchRunTwiceIsRefused_data();
     void aBatchRunTwiceIsRefused();
@@ -62,6 +64,7 @@ private Q_SLOTS:
     void copyRefusesWhatItCannotCarry();
     void incomeStatement_data();
     void incomeStatement();
+    void incomeStatementsAreWrittenInFlatMemory();
     void transportReportTotalsEqualTheReceipts();
     void checkLayoutUsesTheProgramsStatements_data();
     void checkLayoutUsesTheProgramsStatements();
@@ -74,7 +77,39 @@ private:
         QString err;
     };
     static Result cli(const QStringList &args);
+    // The peak resident memory (kB) of one run, its output thrown away, and
+    // its exit status.
+    static long peakKb(const QStringList &args, int *status);
 };
+
+long TstCli::peakKb(const QStringList &args, int *status)
+{
+    // Read from /proc while it runs: the system's count of a child's peak
+    // (wait4) carries over the peak of the process that started it.
+    QProcess p;
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
+    p.start(qEnvironmentVariable("ZELVARIN_BINARY_DIR") + "/zelvarin-cli", args);
+    if (!p.waitForStarted())
+        return -1;
+    QFile proc(QStringLiteral("/proc/%1/status").arg(p.processId()));
+    long peak = 0;
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        if (proc.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &line : proc.readAll().split('\n')) {
+                if (line.startsWith("VmHWM:"))
+                    peak = std::max(peak, line.mid(6).trimmed().split(' ').first().toLong());
+            }
+            proc.close();
+        }
+    } while (!p.waitForFinished(2) && clock.elapsed() < 120000);
+    if (p.state() != QProcess::NotRunning || p.exitStatus() != QProcess::NormalExit)
+        return -1;
+    *status = p.exitCode();
+    return peak;
+}
 
 TstCli::Result TstCli::cli(const QStringList &args)
 {
@@ -465,6 +500,33 @@ void TstCli::aHugeBadBatchListsTheFirstHundredProblems()
     QCOMPARE(lines.last(), QStringLiteral("Nenhum recibo foi gravado."));
 }
 
+// A batch of bad lines is checked in pieces: four times the lines, the same
+// peak (it grew with the file when the file was read whole and every code
+// in it remembered).
+void TstCli::aBadBatchOfAnySizeIsCheckedInFlatMemory()
+{
+    TempDatabase t;
+    seedGeneration(*t.db);
+    auto peakFor = [&](int lines) {
+        const QString path = t.dir.filePath(QStringLiteral("ruim%1.csv").arg(lines));
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly))
+            return -1L;
+        f.write(BatchHeader.toUtf8() + '\n');
+        for (int i = 0; i < lines; ++i) // services that do not exist, each code once
+            f.write(QStringLiteral("%1;10,00;05/03/2026;X\n").arg(1000000 + i).toUtf8());
+        f.close();
+        int status = -1;
+        const long kb = peakKb({"issue", "--database", t.path, "--kind", "SERVIÇOS", "--department", "2", "--csv", path},
+                               &status);
+        return status == 2 ? kb : -1L;
+    };
+    const long small = peakFor(50000);
+    const long large = peakFor(200000);
+    QVERIFY(small > 0 && large > 0);
+    QVERIFY2(large - small < 4096, qPrintable(QStringLiteral("%1 kB against %2 kB").arg(large).arg(small)));
+}
+
 void TstCli::issueToAMissingFolderStoresNothing()
 {
     TempDatabase t;
@@ -767,6 +829,58 @@ void TstCli::incomeStatement()
     QCOMPARE(got, lines);
     // One page per statement (here one nature each).
     QCOMPARE(pdfText(pdf).count(QStringLiteral("Ano-calendário de ") + args[1]), lines.size() - 1);
+}
+
+// Statements are laid out and written one by one: four times the statements,
+// the same peak (the long notes of every statement, each its own text, were
+// kept by the text measure before).
+void TstCli::incomeStatementsAreWrittenInFlatMemory()
+{
+    TempDatabase t;
+    t.db->exec("INSERT INTO tbSec (COD, DESCRICAO, CNPJ) VALUES ('000002', 'SAUDE', '11222333000181')");
+    {
+        Transaction tx(*t.db);
+        Query supplier(*t.db, "INSERT INTO tbForn (CODIGO, NOME, CPF, DEP) VALUES (:c, :n, :cpf, '0')");
+        Query receipt(*t.db, "INSERT INTO tbRecibos (Cod, Forn, Secretaria, Data, Tipo, Total, Inss, Iss, Irrf, "
+                             "Liquido, BaseIR, Imprimir) VALUES (:c, :f, '000002', :d, :t, :v, :inss, 0, :irrf, :v, 100, 0)");
+        for (int i = 1; i <= 4000; ++i) {
+            const QString code = QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0'));
+            supplier.bind("c", code)
+                .bind("n", QStringLiteral("FORNECEDOR %1").arg(code))
+                .bind("cpf", QStringLiteral("%1").arg(10000000000LL + i))
+                .exec();
+            // The first 1,000 receipts in March, the rest in April: a month, then four.
+            receipt.bind("c", code)
+                .bind("f", code)
+                .bind("d", QDate(2026, i <= 1000 ? 3 : 4, 5))
+                .bind("t", i % 3 ? ReceiptKind::Servicos : ReceiptKind::AluguelDeImoveis)
+                .bind("v", 1000 + i / 100.0)
+                .bind("inss", 110 + i / 1000.0)
+                .bind("irrf", 15 + i / 1000.0)
+                .exec();
+        }
+        tx.commit();
+    }
+    // The smaller run: the same database with the April receipts moved to
+    // the next year.
+    const QString pdf = t.dir.filePath("c.pdf");
+    const auto pages = [&] {
+        QProcess info;
+        info.start("pdfinfo", {pdf});
+        info.waitForFinished(60000);
+        const QRegularExpression count(QStringLiteral("Pages:\\s+(\\d+)"));
+        return count.match(QString::fromUtf8(info.readAllStandardOutput())).captured(1).toInt();
+    };
+    int status = -1;
+    const long large = peakKb({"report", "comprovante", "--database", t.path, "--ano", "2026", "--pdf", pdf}, &status);
+    QCOMPARE(status, 0);
+    QCOMPARE(pages(), 4000); // one a statement
+    t.db->exec("UPDATE tbRecibos SET Data = '2027-04-05' WHERE Data = '2026-04-05'");
+    const long small = peakKb({"report", "comprovante", "--database", t.path, "--ano", "2026", "--pdf", pdf}, &status);
+    QCOMPARE(status, 0);
+    QCOMPARE(pages(), 1000);
+    QVERIFY(small > 0 && large > 0);
+    QVERIFY2(large - small < 4096, qPrintable(QStringLiteral("%1 kB against %2 kB").arg(large).arg(small)));
 }
 
 // The transport report end to end: in the PDF each supplier, by name, is
