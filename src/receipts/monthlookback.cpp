@@ -46,14 +46,57 @@ QString MonthKey::lockName() const
                                               cpf.isEmpty() ? QStringLiteral("forn:") + fornecedor : cpf);
 }
 
+namespace {
+// What every look-back reads of a receipt.
+const QString LookBackColumns = QStringLiteral(
+    "SELECT r.Cod, r.Total, COALESCE(r.BaseIR, (SELECT s.BaseIR FROM tbServicos s WHERE s.Doc = r.Serv), 100), "
+    "r.Irrf, r.Inss, r.Encargos ");
+
+// The key's CNPJ (k.cn) and CPF (k.cp) as digits, from the rows MonthKey::of
+// reads them from.
+const QString ServerKey = QStringLiteral(
+    "(SELECT regexp_replace(COALESCE((SELECT CNPJ FROM tbSec WHERE COD = :SE ORDER BY rowid LIMIT 1), ''), "
+    "'[^0-9]', '', 'g') AS cn, "
+    "regexp_replace(COALESCE((SELECT CPF FROM tbForn WHERE CODIGO = :FO ORDER BY rowid LIMIT 1), ''), "
+    "'[^0-9]', '', 'g') AS cp) k");
+} // namespace
+
 QString MonthLookBack::statement()
 {
     // Served by ixRecibos_FonteCpfData (CnpjFonte, CpfForn, Data).
-    return QStringLiteral(
-        "SELECT r.Cod, r.Total, COALESCE(r.BaseIR, (SELECT s.BaseIR FROM tbServicos s WHERE s.Doc = r.Serv), 100), "
-        "r.Irrf, r.Inss, r.Encargos FROM tbRecibos r "
+    return LookBackColumns + QStringLiteral(
+        "FROM tbRecibos r "
         "WHERE r.CnpjFonte = :CN AND r.CpfForn = :CP AND r.Data >= :DI AND r.Data <= :DF "
         "AND (:CN2 <> '' OR r.Secretaria = :SE) AND (:CP2 <> '' OR r.Forn = :FO)");
+}
+
+QString MonthLookBack::serverStatement()
+{
+    return LookBackColumns + QStringLiteral("FROM ") + ServerKey + QStringLiteral(
+        " CROSS JOIN tbRecibos r "
+        "WHERE r.CnpjFonte = k.cn AND r.CpfForn = k.cp AND r.Data >= :DI AND r.Data <= :DF "
+        "AND (k.cn <> '' OR r.Secretaria = :SE) AND (k.cp <> '' OR r.Forn = :FO)");
+}
+
+QString MonthLookBack::serverLockStatement()
+{
+    // MonthKey::lockName's text, hashed as Database::lockKey hashes it.
+    return QStringLiteral("SELECT pg_advisory_xact_lock(hashtextextended('recibo/' || "
+                          "CASE WHEN k.cn = '' THEN 'sec:' || :SE ELSE k.cn END || '/' || "
+                          "CASE WHEN k.cp = '' THEN 'forn:' || :FO ELSE k.cp END, 0)) FROM ")
+        + ServerKey;
+}
+
+void MonthLookBack::add(MonthSums &sums, const Row &row)
+{
+    const QString code = row[0].toString();
+    Decimal base = addable(row[1], code, "Total") * addable(row[2], code, "BaseIR").percent();
+    // A landlord's charges come out of the rent's base.
+    if (!row[5].isNull())
+        base -= addable(row[5], code, "Encargos");
+    sums.AcumBaseIR += std::max(base, Decimal());
+    sums.AcumIRRF += addable(row[3], code, "Irrf");
+    sums.AcumINSS += addable(row[4], code, "Inss");
 }
 
 MonthLookBack::MonthLookBack(const Database &db) : m_query(db, statement())
@@ -74,16 +117,9 @@ MonthSums MonthLookBack::sums(const MonthKey &key, QDate data)
         .bind(QStringLiteral("DF"), first.addDays(first.daysInMonth() - 1));
     try {
         m_query.exec();
-        while (m_query.next()) {
-            const QString code = m_query.value(0).toString();
-            Decimal base = addable(m_query.value(1), code, "Total") * addable(m_query.value(2), code, "BaseIR").percent();
-            // A landlord's charges come out of the rent's base.
-            if (!m_query.value(5).isNull())
-                base -= addable(m_query.value(5), code, "Encargos");
-            sums.AcumBaseIR += std::max(base, Decimal());
-            sums.AcumIRRF += addable(m_query.value(3), code, "Irrf");
-            sums.AcumINSS += addable(m_query.value(4), code, "Inss");
-        }
+        while (m_query.next())
+            add(sums, {m_query.value(0), m_query.value(1), m_query.value(2), m_query.value(3), m_query.value(4),
+                       m_query.value(5)});
     } catch (const DbError &error) {
         m_query.finish();
         if (error.kind() != DbError::Kind::Other)

@@ -4,6 +4,9 @@
 #include "data/query.h"
 
 #include <QDate>
+#include <QVariant>
+
+#include <array>
 #include <QString>
 
 class Database;
@@ -52,6 +55,21 @@ public:
     // The statement, parameters :CN, :CP, :DI, :DF (and :CN2, :CP2, :SE, :FO
     // for the department or supplier alone).
     static QString statement();
+
+    // On a server, the same look-back and the month's lock with the key
+    // worked out by the server from the department's and the supplier's
+    // codes (:SE, :FO) as MonthKey::of works it out from their rows, so
+    // that they need not be read first. The lock (no rows) must run before
+    // the look-back, as a statement of its own: the look-back then reads
+    // what the lock's holder stored. Parameters :SE, :FO (and :DI, :DF).
+    static QString serverLockStatement();
+    static QString serverStatement();
+
+    // Adds one row of the look-back (Cod, Total, BaseIR, Irrf, Inss,
+    // Encargos) to `sums`; throws DbError naming the receipt when it
+    // cannot be added.
+    using Row = std::array<QVariant, 6>;
+    static void add(MonthSums &sums, const Row &row);
 
 private:
     Query m_query;
