@@ -52,13 +52,15 @@ const QString LookBackColumns = QStringLiteral(
     "SELECT r.Cod, r.Total, COALESCE(r.BaseIR, (SELECT s.BaseIR FROM tbServicos s WHERE s.Doc = r.Serv), 100), "
     "r.Irrf, r.Inss, r.Encargos ");
 
-// The key's CNPJ (k.cn) and CPF (k.cp) as digits, from the rows MonthKey::of
-// reads them from.
-const QString ServerKey = QStringLiteral(
+// The key's CNPJ and CPF as digits, from the rows MonthKey::of reads them
+// from; each a value the server works out once per statement, so that the
+// look-back is served by its index.
+const QString ServerCnpj = QStringLiteral(
     "(SELECT regexp_replace(COALESCE((SELECT CNPJ FROM tbSec WHERE COD = :SE ORDER BY rowid LIMIT 1), ''), "
-    "'[^0-9]', '', 'g') AS cn, "
-    "regexp_replace(COALESCE((SELECT CPF FROM tbForn WHERE CODIGO = :FO ORDER BY rowid LIMIT 1), ''), "
-    "'[^0-9]', '', 'g') AS cp) k");
+    "'[^0-9]', '', 'g'))");
+const QString ServerCpf = QStringLiteral(
+    "(SELECT regexp_replace(COALESCE((SELECT CPF FROM tbForn WHERE CODIGO = :FO ORDER BY rowid LIMIT 1), ''), "
+    "'[^0-9]', '', 'g'))");
 } // namespace
 
 QString MonthLookBack::statement()
@@ -72,19 +74,19 @@ QString MonthLookBack::statement()
 
 QString MonthLookBack::serverStatement()
 {
-    return LookBackColumns + QStringLiteral("FROM ") + ServerKey + QStringLiteral(
-        " CROSS JOIN tbRecibos r "
-        "WHERE r.CnpjFonte = k.cn AND r.CpfForn = k.cp AND r.Data >= :DI AND r.Data <= :DF "
-        "AND (k.cn <> '' OR r.Secretaria = :SE) AND (k.cp <> '' OR r.Forn = :FO)");
+    return LookBackColumns
+        + QStringLiteral("FROM tbRecibos r WHERE r.CnpjFonte = %1 AND r.CpfForn = %2 AND r.Data >= :DI AND r.Data <= :DF "
+                         "AND (%1 <> '' OR r.Secretaria = :SE) AND (%2 <> '' OR r.Forn = :FO)")
+              .arg(ServerCnpj, ServerCpf);
 }
 
 QString MonthLookBack::serverLockStatement()
 {
     // MonthKey::lockName's text, hashed as Database::lockKey hashes it.
     return QStringLiteral("SELECT pg_advisory_xact_lock(hashtextextended('recibo/' || "
-                          "CASE WHEN k.cn = '' THEN 'sec:' || :SE ELSE k.cn END || '/' || "
-                          "CASE WHEN k.cp = '' THEN 'forn:' || :FO ELSE k.cp END, 0)) FROM ")
-        + ServerKey;
+                          "CASE WHEN %1 = '' THEN 'sec:' || CAST(:SE AS VARCHAR) ELSE %1 END || '/' || "
+                          "CASE WHEN %2 = '' THEN 'forn:' || CAST(:FO AS VARCHAR) ELSE %2 END, 0))")
+        .arg(ServerCnpj, ServerCpf);
 }
 
 void MonthLookBack::add(MonthSums &sums, const Row &row)
