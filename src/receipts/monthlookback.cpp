@@ -89,7 +89,9 @@ QString MonthLookBack::serverLockStatement()
         .arg(ServerCnpj, ServerCpf);
 }
 
-void MonthLookBack::add(MonthSums &sums, const Row &row)
+namespace {
+
+void add(MonthSums &sums, const MonthLookBack::Row &row)
 {
     const QString code = row[0].toString();
     Decimal base = addable(row[1], code, "Total") * addable(row[2], code, "BaseIR").percent();
@@ -99,6 +101,28 @@ void MonthLookBack::add(MonthSums &sums, const Row &row)
     sums.AcumBaseIR += std::max(base, Decimal());
     sums.AcumIRRF += addable(row[3], code, "Irrf");
     sums.AcumINSS += addable(row[4], code, "Inss");
+}
+
+[[noreturn]] void cannotSum(const DbError &error)
+{
+    if (error.kind() != DbError::Kind::Other)
+        throw error;
+    throw DbError(QStringLiteral("Não foi possível somar os recibos do mês deste fornecedor: %1").arg(error.message()),
+                  error.kind(), error.details());
+}
+
+} // namespace
+
+MonthSums MonthLookBack::sum(int count, const std::function<Row(int)> &row)
+{
+    MonthSums sums;
+    try {
+        for (int i = 0; i < count; ++i)
+            add(sums, row(i));
+    } catch (const DbError &error) {
+        cannotSum(error);
+    }
+    return sums;
 }
 
 MonthLookBack::MonthLookBack(const Database &db) : m_query(db, statement())
@@ -124,10 +148,7 @@ MonthSums MonthLookBack::sums(const MonthKey &key, QDate data)
                        m_query.value(5)});
     } catch (const DbError &error) {
         m_query.finish();
-        if (error.kind() != DbError::Kind::Other)
-            throw;
-        throw DbError(QStringLiteral("Não foi possível somar os recibos do mês deste fornecedor: %1").arg(error.message()),
-                      error.kind(), error.details());
+        cannotSum(error);
     }
     m_query.finish();
     return sums;

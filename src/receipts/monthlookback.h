@@ -7,6 +7,7 @@
 #include <QVariant>
 
 #include <array>
+#include <functional>
 #include <QString>
 
 class Database;
@@ -65,11 +66,10 @@ public:
     static QString serverLockStatement();
     static QString serverStatement();
 
-    // Adds one row of the look-back (Cod, Total, BaseIR, Irrf, Inss,
-    // Encargos) to `sums`; throws DbError naming the receipt when it
-    // cannot be added.
+    // The sums of `count` rows of the look-back (Cod, Total, BaseIR, Irrf,
+    // Inss, Encargos) read by the server's statement; throws as sums() does.
     using Row = std::array<QVariant, 6>;
-    static void add(MonthSums &sums, const Row &row);
+    static MonthSums sum(int count, const std::function<Row(int)> &row);
 
 private:
     Query m_query;

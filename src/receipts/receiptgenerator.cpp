@@ -284,11 +284,11 @@ StoredReceipt ReceiptGenerator::queueReceipt(ServerPipeline &p, int advance, con
     StoredReceipt stored;
     stored.supplier = entry.taxes.CodForn;
     stored.code = p.rows(advance) > 0 ? QString::fromLatin1(p.text(advance, 0, 0)) : QString();
-    MonthSums sums;
     const int lookBack = advance + 2;
-    for (int row = 0; row < p.rows(lookBack); ++row)
-        MonthLookBack::add(sums, {p.value(lookBack, row, 0), p.value(lookBack, row, 1), p.value(lookBack, row, 2),
-                                  p.value(lookBack, row, 3), p.value(lookBack, row, 4), p.value(lookBack, row, 5)});
+    const MonthSums sums = MonthLookBack::sum(p.rows(lookBack), [&](int row) {
+        return MonthLookBack::Row{p.value(lookBack, row, 0), p.value(lookBack, row, 1), p.value(lookBack, row, 2),
+                                  p.value(lookBack, row, 3), p.value(lookBack, row, 4), p.value(lookBack, row, 5)};
+    });
     if (stored.code.isEmpty()) // a counter the one-step update leaves alone
         stored.code = sv.counter.next();
     stored.amounts = calculator.compute(entry.taxes, sums);

@@ -49,8 +49,6 @@ public:
         int trips = 0;
         char line[8192];
         while (std::fgets(line, sizeof line, m_file)) {
-            if (qEnvironmentVariableIsSet("ZT_DUMP"))
-                fputs(line, stderr);
             const QList<QByteArray> fields = QByteArray(line).split('\t');
             if (fields.size() >= 3 && fields[0] == "F" && (fields[2].startsWith("Query") || fields[2].startsWith("Sync")))
                 ++trips;
