@@ -486,20 +486,23 @@ BENCHMARK_CAPTURE(BM_Receipts500, postgresql, Engine::PostgreSQL)->Unit(benchmar
 // ---------------------------------------------------------------------------
 // Three issuers at once
 
-// The batch every issuer runs in month `month`: the same 200 services, so
-// that each supplier gets three receipts in the month from three processes,
-// and the third reaches the INSS ceiling only if it saw the other two.
-QString issuerBatch(const Scratch &scratch, int month)
+// The batch issuer `issuer` runs in month `month`: every issuer the same 200
+// services, so that each supplier gets three receipts in the month from
+// three processes, and the third reaches the INSS ceiling only if it saw the
+// other two. Each workstation's file is its own (its competence names it),
+// as three offices issue three batches.
+QString issuerBatch(const Scratch &scratch, int month, int issuer)
 {
-    const QString path = scratch.filePath(QStringLiteral("lote%1.csv").arg(month));
+    const QString path = scratch.filePath(QStringLiteral("lote%1-%2.csv").arg(month).arg(issuer));
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         throw DbError(QStringLiteral("cannot write %1").arg(path));
     f.write("servico;valor;emissao;competencia\n");
     for (int i = 1; i <= IssuerBatch; ++i)
-        f.write(QStringLiteral("%1;3.500,00;15/%2/2024;REFERENTE AO MES\n")
+        f.write(QStringLiteral("%1;3.500,00;15/%2/2024;REFERENTE AO MES (ESTACAO %3)\n")
                     .arg(code(i))
                     .arg(month, 2, 10, QLatin1Char('0'))
+                    .arg(issuer)
                     .toUtf8());
     return path;
 }
@@ -540,10 +543,10 @@ QString checkIssued(const Database &db, int months, const QSet<QString> &printed
     return {};
 }
 
-// One round: three issuers of `batch` into the scratch database, at once or
-// one after another; the codes they printed added to `printed`. Returns the
+// One round: three issuers of their batches into the scratch database, at
+// once or one after another; the codes they printed added to `printed`. Returns the
 // wall seconds; throws DbError when an issuer failed.
-double issuersRound(const Scratch &scratch, const QString &batch, bool atOnce, QSet<QString> &printed)
+double issuersRound(const Scratch &scratch, const QStringList &batches, bool atOnce, QSet<QString> &printed)
 {
     std::vector<std::unique_ptr<QProcess>> issuers;
     QElapsedTimer clock;
@@ -551,7 +554,7 @@ double issuersRound(const Scratch &scratch, const QString &batch, bool atOnce, Q
     for (int i = 0; i < Issuers; ++i) {
         auto issuer = std::make_unique<QProcess>();
         issuer->start(QStringLiteral(ZELVARIN_CLI), {"issue", "--database", scratch.location(), "--kind", "SERVIÇOS",
-                                                     "--department", "000101", "--csv", batch});
+                                                     "--department", "000101", "--csv", batches.at(i)});
         if (!atOnce)
             issuer->waitForFinished(-1);
         issuers.push_back(std::move(issuer));
@@ -581,7 +584,7 @@ void BM_ThreeIssuers(benchmark::State &state, bool atOnce)
         {
             std::unique_ptr<Scratch> scratch;
             std::unique_ptr<Database> db;
-            QList<QString> batches;
+            QList<QStringList> batches;
             QSet<QString> printed;
             double best = std::numeric_limits<double>::max();
         };
@@ -592,8 +595,12 @@ void BM_ThreeIssuers(benchmark::State &state, bool atOnce)
             side.db = std::make_unique<Database>(Database::create(side.scratch->location()));
             seedIssuing(*side.db, IssuerBatch, 0);
             // March on: the months of the issuing date's rules.
-            for (int round = 0; round < Rounds; ++round)
-                side.batches << issuerBatch(*side.scratch, IssueDate.month() + round);
+            for (int round = 0; round < Rounds; ++round) {
+                QStringList files;
+                for (int issuer = 1; issuer <= Issuers; ++issuer)
+                    files << issuerBatch(*side.scratch, IssueDate.month() + round, issuer);
+                side.batches << files;
+            }
         }
         for (auto _ : state) { // one pass: the rounds alternate inside
             for (int round = 0; round < Rounds; ++round)
