@@ -4,14 +4,20 @@
 //
 //   BM_Receipts500/*     500 receipts, one transaction (one durable commit)
 //                        each, through ReceiptGenerator::store as the issuing
-//                        window stores them, on 1,000 earlier receipts
+//                        window stores them, on 1,000 earlier receipts; on the
+//                        server beside a floor that pipelines the same work in
+//                        two round trips a receipt
 //   BM_ThreeIssuers/*    three `zelvarin-cli issue` processes, 200 receipts
-//                        each, into one database at once, beside the same
-//                        three batches run one after another; the receipts are
-//                        checked afterwards (distinct codes, counts, the
-//                        counter, the INSS ceiling of each supplier's month).
-//                        A batch is one transaction, so the issuers take turns
-//                        on the counter; what runs at once is the rest.
+//                        each, into one database at once (or one after
+//                        another), SQLite and the server taking turns; the
+//                        receipts are checked afterwards (distinct codes,
+//                        counts, the counter, the INSS ceiling of each
+//                        supplier's month). A batch is one transaction, so the
+//                        issuers take turns on the counter; what runs at once
+//                        is the rest.
+//
+// Every pair (ours and its floor, SQLite and the server) runs three rounds,
+// its sides taking turns, and each side is reported at its fastest round.
 //   BM_YearServices*/*   the year's "Geral de Serviços" to PDF and to CSV on
 //                        the history benchmark's 1,000,000 receipts (built on
 //                        first use, as bench_history builds it), copied into
@@ -63,6 +69,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -170,8 +177,19 @@ void seedIssuing(const Database &db, int suppliers, int earlier)
 // ---------------------------------------------------------------------------
 // 500 receipts, one transaction each
 
-// Wall seconds per receipt, by engine.
-std::map<Engine, double> floorPerReceipt;
+// Each side runs this many rounds, the floor's and ours taking turns, and is
+// reported at its fastest: a neighbour's load on a shared machine falls on
+// both alike.
+constexpr int Rounds = 3;
+
+// The fastest round of each side, in seconds.
+struct Best
+{
+    double floor = std::numeric_limits<double>::max();
+    double ours = std::numeric_limits<double>::max();
+};
+
+// Wall seconds per receipt of our side, by engine.
 std::map<Engine, double> oursPerReceipt;
 
 // The amounts the floors store for receipt i (what the program would work out
@@ -196,7 +214,7 @@ void sqliteCheck(int rc, sqlite3 *db)
 
 // Per receipt: take the write lock, read the counter, read the supplier's CPF and
 // that person's month from the paying source, write the counter, insert the row, commit durably.
-double sqliteFloor(benchmark::State &state, const QString &path)
+Best sqliteFloor(const QString &path, const std::function<double()> &ours)
 {
     sqlite3 *db = nullptr;
     sqliteCheck(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), db);
@@ -223,8 +241,8 @@ double sqliteFloor(benchmark::State &state, const QString &path)
         sqliteCheck(sqlite3_step(s), db);
         sqlite3_reset(s);
     };
-    double wall = 0;
-    for (auto _ : state) {
+    Best best;
+    for (int round = 0; round < Rounds; ++round) {
         QElapsedTimer clock;
         clock.start();
         for (int i = 1; i <= BatchSize; ++i) {
@@ -262,12 +280,13 @@ double sqliteFloor(benchmark::State &state, const QString &path)
             step(insert);
             step(commit);
         }
-        wall += clock.nsecsElapsed() / 1e9;
+        best.floor = std::min(best.floor, clock.nsecsElapsed() / 1e9);
+        best.ours = std::min(best.ours, ours());
     }
     for (sqlite3_stmt *s : {begin, readCounter, lookBack, writeCounter, insert, commit, supplier})
         sqlite3_finalize(s);
     sqlite3_close(db);
-    return wall;
+    return best;
 }
 
 // A libpq connection, closed at the end; a failed command throws.
@@ -317,123 +336,173 @@ private:
     PGconn *m_conn;
 };
 
-// The same as sqliteFloor on the server, with the locks the program takes:
-// the counter row read FOR UPDATE and the advisory lock on the supplier's
-// month in the department.
-double postgresFloor(benchmark::State &state, const QString &address)
+// The same work as the program's on the server, bare, in two round trips a
+// receipt (libpq's pipeline mode): the transaction begun, the department, the
+// service and the supplier read, the counter advanced by one UPDATE …
+// RETURNING, the advisory lock on the supplier's month taken and the month
+// read; then the row, its audit line and the commit. The floor knows the
+// month's key (the program works it out from the rows it reads).
+double postgresRound(const PgConnection &pg)
+{
+    PGconn *c = pg.handle();
+    auto send = [&](const char *name, const QList<QByteArray> &params) {
+        QVarLengthArray<const char *, 16> values;
+        for (const QByteArray &p : params)
+            values.append(p.constData());
+        if (!PQsendQueryPrepared(c, name, int(values.size()), values.data(), nullptr, nullptr, 0))
+            pg.fail(name);
+    };
+    // Every result up to the sync's; the caller reads those it needs.
+    auto sync = [&](QList<PGresult *> &results) {
+        if (!PQpipelineSync(c))
+            pg.fail("sync");
+        for (;;) {
+            PGresult *r = PQgetResult(c);
+            if (!r)
+                continue;
+            const ExecStatusType status = PQresultStatus(r);
+            if (status == PGRES_PIPELINE_SYNC) {
+                PQclear(r);
+                return;
+            }
+            if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+                PQclear(r);
+                pg.fail("pipeline");
+            }
+            results << r;
+        }
+    };
+    QElapsedTimer clock;
+    clock.start();
+    const QByteArray first = QDate(IssueDate.year(), IssueDate.month(), 1).toString(Qt::ISODate).toLatin1();
+    const QByteArray last = QDate(IssueDate.year(), IssueDate.month(), IssueDate.daysInMonth()).toString(Qt::ISODate).toLatin1();
+    const QByteArray day = IssueDate.toString(Qt::ISODate).toLatin1();
+    for (int i = 1; i <= BatchSize; ++i) {
+        const QByteArray forn = code(i).toLatin1();
+        const QByteArray cpf = cpfOf(i).toLatin1();
+        QList<PGresult *> results;
+        send("begin", {});
+        send("department", {"000101"});
+        send("service", {forn});
+        send("supplier", {forn});
+        send("advance", {});
+        send("lock", {QByteArray("recibo/") + SourceCnpj + '/' + cpf});
+        send("lookback", {SourceCnpj, cpf, first, last});
+        sync(results);
+        const QByteArray next = PQgetvalue(results.at(4), 0, 0);
+        double sum = 0;
+        for (int r = 0; r < PQntuples(results.at(6)); ++r)
+            sum += QByteArray(PQgetvalue(results.at(6), r, 1)).toDouble();
+        benchmark::DoNotOptimize(sum);
+        for (PGresult *r : results)
+            PQclear(r);
+        results.clear();
+        const FloorAmounts a = floorAmounts(i);
+        send("insert", {next, forn, day, a.total, a.inss, a.iss, a.irrf, a.liquido, cpf, SourceCnpj});
+        send("audit", {QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1(),
+                       next, QByteArray("FORNECEDOR ") + forn});
+        send("commit", {});
+        sync(results);
+        for (PGresult *r : results)
+            PQclear(r);
+    }
+    return clock.nsecsElapsed() / 1e9;
+}
+
+Best postgresFloor(const QString &address, const std::function<double()> &ours)
 {
     const PgConnection pg(address);
-    pg.prepare("counter", "SELECT rowid, rec FROM tbcod ORDER BY rowid LIMIT 1 FOR UPDATE", 0);
-    pg.prepare("lock", "SELECT pg_advisory_xact_lock(hashtextextended($1, 0))", 1);
+    pg.prepare("begin", "BEGIN", 0);
+    pg.prepare("commit", "COMMIT", 0);
+    pg.prepare("department", "SELECT ordenador, tituloord, cpfordenador, cnpj FROM tbsec WHERE cod = $1", 1);
+    pg.prepare("service", "SELECT historico, baseir FROM tbservicos WHERE doc = $1", 1);
     pg.prepare("supplier", "SELECT cpf FROM tbforn WHERE codigo = $1", 1);
+    pg.prepare("advance",
+               "UPDATE tbcod SET rec = lpad(CAST(CAST(rec AS INTEGER) + 1 AS VARCHAR), 6, '0') "
+               "WHERE rowid = (SELECT min(rowid) FROM tbcod) RETURNING rec",
+               0);
+    pg.prepare("lock", "SELECT pg_advisory_xact_lock(hashtextextended($1, 0))", 1);
     pg.prepare("lookback",
-               "SELECT total, baseir, irrf, inss, encargos FROM tbrecibos WHERE cnpjfonte = $1 AND cpfforn = $2 "
+               "SELECT cod, total, baseir, irrf, inss, encargos FROM tbrecibos WHERE cnpjfonte = $1 AND cpfforn = $2 "
                "AND data >= $3 AND data <= $4",
                4);
-    pg.prepare("setcounter", "UPDATE tbcod SET rec = $1 WHERE rowid = $2", 2);
     pg.prepare("insert",
                "INSERT INTO tbrecibos (cod, forn, secretaria, data, tipo, total, inss, iss, irrf, liquido, imprimir, "
                "cpfforn, cnpjfonte) VALUES ($1, $2, '000101', $3, 'SERVIÇOS', $4, $5, $6, $7, $8, 1, $9, $10)",
                10);
-    double wall = 0;
-    for (auto _ : state) {
-        QElapsedTimer clock;
-        clock.start();
-        for (int i = 1; i <= BatchSize; ++i) {
-            pg.exec("BEGIN");
-            PGresult *counter = pg.run("counter", {}, PGRES_TUPLES_OK);
-            const QByteArray row = PQgetvalue(counter, 0, 0);
-            const QByteArray next = code(QByteArray(PQgetvalue(counter, 0, 1)).toInt() + 1).toLatin1();
-            PQclear(counter);
-            const QByteArray forn = code(i).toLatin1();
-            PGresult *person = pg.run("supplier", {forn}, PGRES_TUPLES_OK);
-            const QByteArray cpf = PQgetvalue(person, 0, 0);
-            PQclear(person);
-            PQclear(pg.run("lock", {QByteArray("recibo/") + SourceCnpj + '/' + cpf}, PGRES_TUPLES_OK));
-            PGresult *month = pg.run("lookback", {SourceCnpj, cpf, "2024-03-01", "2024-03-31"}, PGRES_TUPLES_OK);
-            double sum = 0;
-            for (int r = 0; r < PQntuples(month); ++r)
-                sum += QByteArray(PQgetvalue(month, r, 0)).toDouble();
-            PQclear(month);
-            benchmark::DoNotOptimize(sum);
-            PQclear(pg.run("setcounter", {next, row}, PGRES_COMMAND_OK));
-            const FloorAmounts a = floorAmounts(i);
-            PQclear(pg.run("insert", {next, forn, "2024-03-15", a.total, a.inss, a.iss, a.irrf, a.liquido, cpf, SourceCnpj},
-                           PGRES_COMMAND_OK));
-            pg.exec("COMMIT");
-        }
-        wall += clock.nsecsElapsed() / 1e9;
+    pg.prepare("audit",
+               "INSERT INTO tbauditoria (quando, usuario, estacao, acao, tabela, registro, detalhe) "
+               "VALUES ($1, 'bench', 'bench', 'Recibo emitido', 'tbRecibos', $2, $3)",
+               3);
+    if (!PQenterPipelineMode(pg.handle()))
+        pg.fail("pipeline mode");
+    Best best;
+    for (int round = 0; round < Rounds; ++round) {
+        best.floor = std::min(best.floor, postgresRound(pg));
+        best.ours = std::min(best.ours, ours());
     }
-    return wall;
+    PQexitPipelineMode(pg.handle());
+    return best;
 }
 
-void BM_Receipts500Floor(benchmark::State &state, Engine engine)
-{
-    if (!engineReady(state, engine))
-        return;
-    guarded(state, [&] {
-        Scratch scratch(engine);
-        seedIssuing(Database::create(scratch.location()), BatchSize, 1000);
-        const double wall = engine == Engine::SQLite ? sqliteFloor(state, scratch.location())
-                                                     : postgresFloor(state, scratch.location());
-        const double perReceipt = wall / (double(state.iterations()) * BatchSize);
-        floorPerReceipt[engine] = perReceipt;
-        state.counters["ms_per_receipt"] = perReceipt * 1000.0;
-        if (engine == Engine::PostgreSQL && floorPerReceipt.count(Engine::SQLite))
-            state.counters["x_sqlite"] = perReceipt / floorPerReceipt[Engine::SQLite];
-    });
-}
-
+// 500 receipts stored one by one, each in a transaction of its own, through
+// ReceiptGenerator::store as the issuing window stores them, beside the
+// floor's 500 on a database of its own seeded alike; the two take turns.
 void BM_Receipts500(benchmark::State &state, Engine engine)
 {
     if (!engineReady(state, engine))
         return;
     guarded(state, [&] {
+        Scratch floorScratch(engine);
+        seedIssuing(Database::create(floorScratch.location()), BatchSize, 1000);
         Scratch scratch(engine);
         const Database db = Database::create(scratch.location());
         seedIssuing(db, BatchSize, 1000);
         const QList<BatchEntry> entries = issuingBatch();
-        double wall = 0;
-        for (auto _ : state) {
+        auto ours = [&] {
             QElapsedTimer clock;
             clock.start();
             ReceiptGenerator generator(db);
             for (const BatchEntry &e : entries)
                 benchmark::DoNotOptimize(generator.store(e));
-            wall += clock.nsecsElapsed() / 1e9;
-        }
-        const double perReceipt = wall / (double(state.iterations()) * BatchSize);
-        oursPerReceipt[engine] = perReceipt;
-        state.counters["ms_per_receipt"] = perReceipt * 1000.0;
-        if (floorPerReceipt.count(engine))
-            state.counters["x_floor"] = perReceipt / floorPerReceipt[engine];
+            return clock.nsecsElapsed() / 1e9;
+        };
+        Best best;
+        for (auto _ : state) // one pass: the rounds alternate inside
+            best = engine == Engine::SQLite ? sqliteFloor(floorScratch.location(), ours)
+                                            : postgresFloor(floorScratch.location(), ours);
+        oursPerReceipt[engine] = best.ours / BatchSize;
+        state.counters["ms_per_receipt"] = best.ours / BatchSize * 1000.0;
+        state.counters["floor_ms_per_receipt"] = best.floor / BatchSize * 1000.0;
+        state.counters["x_floor"] = best.ours / best.floor;
         if (engine == Engine::PostgreSQL && oursPerReceipt.count(Engine::SQLite))
-            state.counters["x_sqlite"] = perReceipt / oursPerReceipt[Engine::SQLite];
+            state.counters["x_sqlite"] = best.ours / BatchSize / oursPerReceipt[Engine::SQLite];
     });
 }
 
-BENCHMARK_CAPTURE(BM_Receipts500Floor, sqlite, Engine::SQLite)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Receipts500, sqlite, Engine::SQLite)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Receipts500Floor, postgresql, Engine::PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Receipts500, postgresql, Engine::PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Receipts500, sqlite, Engine::SQLite)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Receipts500, postgresql, Engine::PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // ---------------------------------------------------------------------------
 // Three issuers at once
 
-// The batch every issuer runs in month `month`: the same 200 services, so
-// that each supplier gets three receipts in the month from three processes,
-// and the third reaches the INSS ceiling only if it saw the other two.
-QString issuerBatch(const Scratch &scratch, int month)
+// The batch issuer `issuer` runs in month `month`: every issuer the same 200
+// services, so that each supplier gets three receipts in the month from
+// three processes, and the third reaches the INSS ceiling only if it saw the
+// other two. Each workstation's file is its own (its competence names it),
+// as three offices issue three batches.
+QString issuerBatch(const Scratch &scratch, int month, int issuer)
 {
-    const QString path = scratch.filePath(QStringLiteral("lote%1.csv").arg(month));
+    const QString path = scratch.filePath(QStringLiteral("lote%1-%2.csv").arg(month).arg(issuer));
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         throw DbError(QStringLiteral("cannot write %1").arg(path));
     f.write("servico;valor;emissao;competencia\n");
     for (int i = 1; i <= IssuerBatch; ++i)
-        f.write(QStringLiteral("%1;3.500,00;15/%2/2024;REFERENTE AO MES\n")
+        f.write(QStringLiteral("%1;3.500,00;15/%2/2024;REFERENTE AO MES (ESTACAO %3)\n")
                     .arg(code(i))
                     .arg(month, 2, 10, QLatin1Char('0'))
+                    .arg(issuer)
                     .toUtf8());
     return path;
 }
@@ -474,72 +543,94 @@ QString checkIssued(const Database &db, int months, const QSet<QString> &printed
     return {};
 }
 
-// Wall seconds per round, by engine and by whether the issuers ran at once.
-std::map<std::pair<Engine, bool>, double> roundSeconds;
-
-void BM_ThreeIssuers(benchmark::State &state, Engine engine, bool atOnce)
+// One round: three issuers of their batches into the scratch database, at
+// once or one after another; the codes they printed added to `printed`. Returns the
+// wall seconds; throws DbError when an issuer failed.
+double issuersRound(const Scratch &scratch, const QStringList &batches, bool atOnce, QSet<QString> &printed)
 {
-    if (!engineReady(state, engine))
-        return;
+    std::vector<std::unique_ptr<QProcess>> issuers;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < Issuers; ++i) {
+        auto issuer = std::make_unique<QProcess>();
+        issuer->start(QStringLiteral(ZELVARIN_CLI), {"issue", "--database", scratch.location(), "--kind", "SERVIÇOS",
+                                                     "--department", "000101", "--csv", batches.at(i)});
+        if (!atOnce)
+            issuer->waitForFinished(-1);
+        issuers.push_back(std::move(issuer));
+    }
+    for (auto &issuer : issuers)
+        issuer->waitForFinished(-1);
+    const double wall = clock.nsecsElapsed() / 1e9;
+    for (auto &issuer : issuers) {
+        if (issuer->exitStatus() != QProcess::NormalExit || issuer->exitCode() != 0)
+            throw DbError(QString::fromUtf8(issuer->readAllStandardError()));
+        for (const QByteArray &line : issuer->readAllStandardOutput().split('\n'))
+            if (!line.isEmpty())
+                printed.insert(QString::fromUtf8(line.left(line.indexOf(';'))));
+    }
+    return wall;
+}
+
+// Three issuers on SQLite and on the server, the engines taking turns round
+// by round, each at its fastest round.
+void BM_ThreeIssuers(benchmark::State &state, bool atOnce)
+{
     guarded(state, [&] {
-        Scratch scratch(engine);
-        const Database db = Database::create(scratch.location());
-        seedIssuing(db, IssuerBatch, 0);
-        QList<QString> batches;
-        for (int month = 1; month <= int(state.max_iterations); ++month)
-            batches << issuerBatch(scratch, month);
-        QSet<QString> printed;
-        double wall = 0;
-        int month = 0;
-        for (auto _ : state) {
-            const QString batch = batches.at(month++);
-            std::vector<std::unique_ptr<QProcess>> issuers;
-            QElapsedTimer clock;
-            clock.start();
-            for (int i = 0; i < Issuers; ++i) {
-                auto issuer = std::make_unique<QProcess>();
-                issuer->start(QStringLiteral(ZELVARIN_CLI), {"issue", "--database", scratch.location(), "--kind",
-                                                             "SERVIÇOS", "--department", "000101", "--csv", batch});
-                if (!atOnce)
-                    issuer->waitForFinished(-1);
-                issuers.push_back(std::move(issuer));
+        std::vector<Engine> engines{Engine::SQLite};
+        if (!adminAddress().isEmpty())
+            engines.push_back(Engine::PostgreSQL);
+        struct Side
+        {
+            std::unique_ptr<Scratch> scratch;
+            std::unique_ptr<Database> db;
+            QList<QStringList> batches;
+            QSet<QString> printed;
+            double best = std::numeric_limits<double>::max();
+        };
+        std::map<Engine, Side> sides;
+        for (Engine engine : engines) {
+            Side &side = sides[engine];
+            side.scratch = std::make_unique<Scratch>(engine);
+            side.db = std::make_unique<Database>(Database::create(side.scratch->location()));
+            seedIssuing(*side.db, IssuerBatch, 0);
+            // March on: the months of the issuing date's rules.
+            for (int round = 0; round < Rounds; ++round) {
+                QStringList files;
+                for (int issuer = 1; issuer <= Issuers; ++issuer)
+                    files << issuerBatch(*side.scratch, IssueDate.month() + round, issuer);
+                side.batches << files;
             }
-            for (auto &issuer : issuers)
-                issuer->waitForFinished(-1);
-            wall += clock.nsecsElapsed() / 1e9;
-            for (auto &issuer : issuers) {
-                if (issuer->exitStatus() != QProcess::NormalExit || issuer->exitCode() != 0) {
-                    state.SkipWithError(issuer->readAllStandardError().constData());
-                    return;
+        }
+        for (auto _ : state) { // one pass: the rounds alternate inside
+            for (int round = 0; round < Rounds; ++round)
+                for (Engine engine : engines) {
+                    Side &side = sides[engine];
+                    side.best = std::min(side.best,
+                                         issuersRound(*side.scratch, side.batches.at(round), atOnce, side.printed));
                 }
-                for (const QByteArray &line : issuer->readAllStandardOutput().split('\n'))
-                    if (!line.isEmpty())
-                        printed.insert(QString::fromUtf8(line.left(line.indexOf(';'))));
+        }
+        for (Engine engine : engines) {
+            const QString wrong = checkIssued(*sides[engine].db, Rounds, sides[engine].printed);
+            if (!wrong.isEmpty()) {
+                state.SkipWithError(qPrintable(wrong));
+                return;
             }
         }
-        const QString wrong = checkIssued(db, month, printed);
-        if (!wrong.isEmpty()) {
-            state.SkipWithError(qPrintable(wrong));
-            return;
+        const double sqlite = sides[Engine::SQLite].best;
+        state.counters["sqlite_ms"] = sqlite * 1000.0;
+        state.counters["sqlite_receipts_per_s"] = Issuers * IssuerBatch / sqlite;
+        if (sides.count(Engine::PostgreSQL)) {
+            const double server = sides[Engine::PostgreSQL].best;
+            state.counters["postgresql_ms"] = server * 1000.0;
+            state.counters["postgresql_receipts_per_s"] = Issuers * IssuerBatch / server;
+            state.counters["x_sqlite"] = server / sqlite;
         }
-        const double perRound = wall / month;
-        roundSeconds[{engine, atOnce}] = perRound;
-        state.counters["receipts_per_s"] = Issuers * IssuerBatch / perRound;
-        if (atOnce && roundSeconds.count({engine, false}))
-            state.counters["x_one_after_another"] = perRound / roundSeconds[{engine, false}];
-        if (engine == Engine::PostgreSQL && roundSeconds.count({Engine::SQLite, atOnce}))
-            state.counters["x_sqlite"] = perRound / roundSeconds[{Engine::SQLite, atOnce}];
     });
 }
 
-BENCHMARK_CAPTURE(BM_ThreeIssuers, sqlite_one_after_another, Engine::SQLite, false)
-    ->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK_CAPTURE(BM_ThreeIssuers, sqlite_at_once, Engine::SQLite, true)
-    ->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK_CAPTURE(BM_ThreeIssuers, postgresql_one_after_another, Engine::PostgreSQL, false)
-    ->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK_CAPTURE(BM_ThreeIssuers, postgresql_at_once, Engine::PostgreSQL, true)
-    ->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ThreeIssuers, one_after_another, false)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ThreeIssuers, at_once, true)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // ---------------------------------------------------------------------------
 // The year's services report on the history data set

@@ -12,6 +12,9 @@ namespace Audit {
 
 namespace {
 const QString TimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+const QString InsertStatement =
+    QStringLiteral("INSERT INTO tbAuditoria (Quando, Usuario, Estacao, Acao, Tabela, Registro, Detalhe) "
+                   "VALUES (:quando, :usuario, :estacao, :acao, :tabela, :registro, :detalhe)");
 
 QString shown(const QVariant &value)
 {
@@ -49,9 +52,7 @@ Writer::~Writer() = default;
 void Writer::add(const QString &action, const QString &table, const QString &key, const QString &detail)
 {
     if (!m_insert)
-        m_insert = std::make_unique<Query>(
-            m_db, QStringLiteral("INSERT INTO tbAuditoria (Quando, Usuario, Estacao, Acao, Tabela, Registro, Detalhe) "
-                                 "VALUES (:quando, :usuario, :estacao, :acao, :tabela, :registro, :detalhe)"));
+        m_insert = std::make_unique<Query>(m_db, InsertStatement);
     m_insert->bind("quando", QDateTime::currentDateTime().toString(TimeFormat))
         .bind("usuario", m_db.user().name)
         .bind("estacao", Database::station())
@@ -60,6 +61,21 @@ void Writer::add(const QString &action, const QString &table, const QString &key
         .bind("registro", key)
         .bind("detalhe", detail)
         .exec();
+}
+
+void Writer::queue(ServerPipeline &pipeline, const QString &action, const QString &table, const QString &key,
+                   const QString &detail)
+{
+    if (!m_serverInsert)
+        m_serverInsert = std::make_unique<ServerPipeline::Statement>(m_db, InsertStatement);
+    pipeline.queue(*m_serverInsert)
+        .bind(QLatin1StringView("quando"), QDateTime::currentDateTime().toString(TimeFormat))
+        .bind(QLatin1StringView("usuario"), m_db.user().name)
+        .bind(QLatin1StringView("estacao"), Database::station())
+        .bind(QLatin1StringView("acao"), action)
+        .bind(QLatin1StringView("tabela"), table)
+        .bind(QLatin1StringView("registro"), key)
+        .bind(QLatin1StringView("detalhe"), detail);
 }
 
 void record(const Database &db, const QString &action, const QString &table, const QString &key,

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "data/serverpipeline.h"
+
 #include <memory>
 
 class Database;
@@ -47,10 +49,14 @@ public:
     ~Writer();
     // One line, inside the caller's transaction when there is one.
     void add(const QString &action, const QString &table, const QString &key, const QString &detail);
+    // The same line queued on a server's pipeline, stored when it next syncs.
+    void queue(ServerPipeline &pipeline, const QString &action, const QString &table, const QString &key,
+               const QString &detail);
 
 private:
     const Database &m_db;
     std::unique_ptr<Query> m_insert;
+    std::unique_ptr<ServerPipeline::Statement> m_serverInsert;
 };
 
 // One line with a writer of its own.

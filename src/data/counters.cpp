@@ -50,6 +50,15 @@ QString CodeCounter::next()
     return code;
 }
 
+QString CodeCounter::advanceStatement() const
+{
+    return QStringLiteral("UPDATE tbCod SET \"%1\" = lpad(CAST(CAST(\"%1\" AS INTEGER) + 1 AS VARCHAR), 6, '0') "
+                          "WHERE rowid = (SELECT MIN(rowid) FROM tbCod) "
+                          "AND CASE WHEN \"%1\" ~ '^[0-9]{1,6}$' THEN CAST(\"%1\" AS INTEGER) < 999999 ELSE FALSE END "
+                          "RETURNING \"%1\"")
+        .arg(m_column);
+}
+
 QString nextCode(const Database &db, const QString &counter, CodeFailure onFailure)
 {
     try {

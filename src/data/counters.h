@@ -24,6 +24,13 @@ public:
     CodeCounter(const Database &db, const QString &counter);
     QString next();
 
+    // The statement that takes the next code in one step on a server: the
+    // counter advanced and its new code returned when it holds a code of up
+    // to six digits below 999999; no row otherwise, and next() then takes it
+    // (or says why it cannot). The row is locked as it is changed, as next()
+    // locks it as it reads.
+    QString advanceStatement() const;
+
 private:
     QString m_column;
     Query m_read;

@@ -795,7 +795,17 @@ Transaction::~Transaction()
 
 void Transaction::commit()
 {
-    m_db.exec(m_level == 0 ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE tx%1").arg(m_level));
+    m_db.exec(commitStatement());
+    committed();
+}
+
+QString Transaction::commitStatement() const
+{
+    return m_level == 0 ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE tx%1").arg(m_level);
+}
+
+void Transaction::committed()
+{
     m_done = true;
     --transactionDepth()[m_db.connectionName()];
 }

@@ -183,6 +183,10 @@ public:
     explicit Transaction(const Database &db);
     ~Transaction();
     void commit();
+    // What commit() runs, for a caller that sends it along with other
+    // statements; committed() then records that it ran.
+    QString commitStatement() const;
+    void committed();
     // True while a transaction is open on the connection.
     static bool active(const Database &db);
     Transaction(const Transaction &) = delete;

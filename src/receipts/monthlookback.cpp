@@ -46,20 +46,94 @@ QString MonthKey::lockName() const
                                               cpf.isEmpty() ? QStringLiteral("forn:") + fornecedor : cpf);
 }
 
+namespace {
+// What every look-back reads of a receipt.
+const QString LookBackColumns = QStringLiteral(
+    "SELECT r.Cod, r.Total, COALESCE(r.BaseIR, (SELECT s.BaseIR FROM tbServicos s WHERE s.Doc = r.Serv), 100), "
+    "r.Irrf, r.Inss, r.Encargos ");
+
+// The key's CNPJ and CPF as digits, from the rows MonthKey::of reads them
+// from; each a value the server works out once per statement, so that the
+// look-back is served by its index.
+const QString ServerCnpj = QStringLiteral(
+    "(SELECT regexp_replace(COALESCE((SELECT CNPJ FROM tbSec WHERE COD = :SE ORDER BY rowid LIMIT 1), ''), "
+    "'[^0-9]', '', 'g'))");
+const QString ServerCpf = QStringLiteral(
+    "(SELECT regexp_replace(COALESCE((SELECT CPF FROM tbForn WHERE CODIGO = :FO ORDER BY rowid LIMIT 1), ''), "
+    "'[^0-9]', '', 'g'))");
+} // namespace
+
 QString MonthLookBack::statement(Seek seek)
 {
-    const QString columns = QStringLiteral(
-        "SELECT r.Cod, r.Total, COALESCE(r.BaseIR, (SELECT s.BaseIR FROM tbServicos s WHERE s.Doc = r.Serv), 100), "
-        "r.Irrf, r.Inss, r.Encargos FROM tbRecibos r ");
     // Served by ixRecibos_FonteCpfData (CnpjFonte, CpfForn, Data)...
     if (seek == Seek::ByCpf)
-        return columns + QStringLiteral("WHERE r.CnpjFonte = :CN AND r.CpfForn = :CP AND r.Data >= :DI AND r.Data <= :DF "
-                                        "AND (:CN2 <> '' OR r.Secretaria = :SE)");
+        return LookBackColumns + QStringLiteral(
+            "FROM tbRecibos r WHERE r.CnpjFonte = :CN AND r.CpfForn = :CP AND r.Data >= :DI AND r.Data <= :DF "
+            "AND (:CN2 <> '' OR r.Secretaria = :SE)");
     // ... and by ixRecibos_FornData (Forn, Data); the "|| ''" keeps the
     // engine off the other index, where every CPF-less receipt of the month
     // would be read.
-    return columns + QStringLiteral("WHERE r.Forn = :FO AND r.Data >= :DI AND r.Data <= :DF AND r.CpfForn || '' = '' "
-                                    "AND r.CnpjFonte || '' = :CN AND (:CN2 <> '' OR r.Secretaria = :SE)");
+    return LookBackColumns + QStringLiteral(
+        "FROM tbRecibos r WHERE r.Forn = :FO AND r.Data >= :DI AND r.Data <= :DF AND r.CpfForn || '' = '' "
+        "AND r.CnpjFonte || '' = :CN AND (:CN2 <> '' OR r.Secretaria = :SE)");
+}
+
+QString MonthLookBack::serverStatement()
+{
+    // The two seeks of statement(), the one that does not apply switched off
+    // once for the whole statement by its key.
+    return LookBackColumns
+        + QStringLiteral("FROM tbRecibos r WHERE %2 <> '' AND r.CnpjFonte = %1 AND r.CpfForn = %2 "
+                         "AND r.Data >= :DI AND r.Data <= :DF AND (%1 <> '' OR r.Secretaria = :SE) UNION ALL ")
+        + LookBackColumns
+        + QStringLiteral("FROM tbRecibos r WHERE %2 = '' AND r.Forn = :FO AND r.Data >= :DI AND r.Data <= :DF "
+                         "AND r.CpfForn || '' = '' AND r.CnpjFonte || '' = %1 AND (%1 <> '' OR r.Secretaria = :SE)")
+              .arg(ServerCnpj, ServerCpf);
+}
+
+QString MonthLookBack::serverLockStatement()
+{
+    // MonthKey::lockName's text, hashed as Database::lockKey hashes it.
+    return QStringLiteral("SELECT pg_advisory_xact_lock(hashtextextended('recibo/' || "
+                          "CASE WHEN %1 = '' THEN 'sec:' || CAST(:SE AS VARCHAR) ELSE %1 END || '/' || "
+                          "CASE WHEN %2 = '' THEN 'forn:' || CAST(:FO AS VARCHAR) ELSE %2 END, 0))")
+        .arg(ServerCnpj, ServerCpf);
+}
+
+namespace {
+
+void add(MonthSums &sums, const MonthLookBack::Row &row)
+{
+    const QString code = row[0].toString();
+    Decimal base = addable(row[1], code, "Total") * addable(row[2], code, "BaseIR").percent();
+    // A landlord's charges come out of the rent's base.
+    if (!row[5].isNull())
+        base -= addable(row[5], code, "Encargos");
+    sums.AcumBaseIR += std::max(base, Decimal());
+    sums.AcumIRRF += addable(row[3], code, "Irrf");
+    sums.AcumINSS += addable(row[4], code, "Inss");
+}
+
+[[noreturn]] void cannotSum(const DbError &error)
+{
+    if (error.kind() != DbError::Kind::Other)
+        throw error;
+    throw DbError(QStringLiteral("Não foi possível somar os recibos do mês deste fornecedor: %1").arg(error.message()),
+                  error.kind(), error.details());
+}
+
+} // namespace
+
+MonthSums MonthLookBack::sum(int count, const std::function<Row(int)> &row)
+{
+    MonthSums sums;
+    try {
+        for (int i = 0; i < count; ++i)
+            add(sums, row(i));
+    } catch (const DbError &error) {
+        cannotSum(error);
+    }
+    return sums;
 }
 
 MonthLookBack::MonthLookBack(const Database &db) : m_db(db), m_byCpf(db, statement(Seek::ByCpf))
@@ -84,22 +158,11 @@ MonthSums MonthLookBack::sums(const MonthKey &key, QDate data)
         query.bind(QStringLiteral("CP"), key.cpf);
     try {
         query.exec();
-        while (query.next()) {
-            const QString code = query.value(0).toString();
-            Decimal base = addable(query.value(1), code, "Total") * addable(query.value(2), code, "BaseIR").percent();
-            // A landlord's charges come out of the rent's base.
-            if (!query.value(5).isNull())
-                base -= addable(query.value(5), code, "Encargos");
-            sums.AcumBaseIR += std::max(base, Decimal());
-            sums.AcumIRRF += addable(query.value(3), code, "Irrf");
-            sums.AcumINSS += addable(query.value(4), code, "Inss");
-        }
+        while (query.next())
+            add(sums, {query.value(0), query.value(1), query.value(2), query.value(3), query.value(4), query.value(5)});
     } catch (const DbError &error) {
         query.finish();
-        if (error.kind() != DbError::Kind::Other)
-            throw;
-        throw DbError(QStringLiteral("Não foi possível somar os recibos do mês deste fornecedor: %1").arg(error.message()),
-                      error.kind(), error.details());
+        cannotSum(error);
     }
     query.finish();
     return sums;

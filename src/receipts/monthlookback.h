@@ -4,6 +4,10 @@
 #include "data/query.h"
 
 #include <QDate>
+#include <QVariant>
+
+#include <array>
+#include <functional>
 #include <QString>
 
 #include <memory>
@@ -57,6 +61,20 @@ public:
     // so that the month's other CPF-less receipts are never read.
     enum class Seek { ByCpf, BySupplier };
     static QString statement(Seek seek = Seek::ByCpf);
+
+    // On a server, the same look-back and the month's lock with the key
+    // worked out by the server from the department's and the supplier's
+    // codes (:SE, :FO) as MonthKey::of works it out from their rows, so
+    // that they need not be read first. The lock (no rows) must run before
+    // the look-back, as a statement of its own: the look-back then reads
+    // what the lock's holder stored. Parameters :SE, :FO (and :DI, :DF).
+    static QString serverLockStatement();
+    static QString serverStatement();
+
+    // The sums of `count` rows of the look-back (Cod, Total, BaseIR, Irrf,
+    // Inss, Encargos) read by the server's statement; throws as sums() does.
+    using Row = std::array<QVariant, 6>;
+    static MonthSums sum(int count, const std::function<Row(int)> &row);
 
 private:
     const Database &m_db;

@@ -5,6 +5,7 @@
 #include "data/database.h"
 #include "data/dberror.h"
 #include "data/query.h"
+#include "data/serverpipeline.h"
 #include "data/strcon.h"
 #include "data/textcheck.h"
 #include "data/table.h"
@@ -14,6 +15,7 @@
 #include "receipts/receiptkind.h"
 
 #include <QHash>
+#include <QSet>
 
 namespace {
 
@@ -21,39 +23,124 @@ struct Stopped
 {
 };
 
+const QString DepartmentStatement = QStringLiteral(
+    "SELECT Ordenador, TituloOrd, CpfOrdenador, CNPJ FROM \"tbSec.DB\" WHERE COD = :cod ORDER BY rowid LIMIT 1");
+// The description and IR share as the service holds them now.
+const QString ServiceStatement =
+    QStringLiteral("SELECT Historico, BaseIR FROM \"tbServicos.DB\" WHERE Doc = :doc ORDER BY rowid LIMIT 1");
+const QString SupplierStatement =
+    QStringLiteral("SELECT CPF FROM tbForn WHERE CODIGO = :cod ORDER BY rowid LIMIT 1");
+const QString InsertStatement = QStringLiteral(
+    "INSERT INTO \"tbRecibos.DB\" (Cod, Forn, Serv, Hist, BaseIR, Setor, Programa, Secretaria, "
+    "Ordenador, Titulo, Cpf, Total, Extenso, Inss, Irrf, Iss, Liquido, Data, Periodo, Tipo, "
+    "CpfForn, CnpjFonte, SestSenat, Encargos) "
+    "VALUES (:Cod, :Forn, :Serv, :Hist, :BaseIR, :Setor, :Programa, :Secretaria, :Ordenador, "
+    ":Titulo, :Cpf, :Total, :Extenso, :Inss, :Irrf, :Iss, :Liquido, :Data, :Periodo, :Tipo, "
+    ":CpfForn, :CnpjFonte, :SestSenat, :Encargos)");
+
 } // namespace
 
+// What a receipt copies from its department, service and supplier.
+struct ReceiptSources
+{
+    bool hasDepartment = false;
+    QVariant ordenador, titulo, cpf;
+    QString cnpj;
+    QVariant historico;
+    QVariant baseIr;
+    QString supplierCpf;
+
+    void setDepartment(bool found, QVariant o, QVariant t, QVariant c, const QVariant &cn)
+    {
+        hasDepartment = found;
+        if (found) {
+            ordenador = std::move(o);
+            titulo = std::move(t);
+            cpf = std::move(c);
+            cnpj = cn.toString();
+        }
+    }
+    void setService(bool found, QVariant h, const QVariant &base)
+    {
+        historico = found ? std::move(h) : QVariant();
+        // An IR base the service lacks counts as all of the amount, as in the
+        // month look-back.
+        baseIr = found && !base.isNull() ? base : QVariant(100.0);
+    }
+};
+
+namespace {
+
+void checkEntry(const BatchEntry &entry)
+{
+    checkFitsInWords(entry.taxes.Valor);
+    refuseControlCharacters(QStringLiteral("Periodo"), entry.competencia, false); // a TAB pasted into the window
+    refuseControlCharacters(QStringLiteral("Setor"), entry.setor, false);
+}
+
+// The stored row's values, column by column, texts cut to their columns.
+template<typename Bind>
+void receiptValues(const BatchEntry &entry, const ReceiptSources &src, const MonthKey &key, const StoredReceipt &stored,
+                   const QHash<QString, int> &widths, Bind bind)
+{
+    auto text = [&](const char *column, const QString &value) {
+        bind(column, StrCon::CutToWidth(value, widths.value(QString::fromLatin1(column).toLower())));
+    };
+    const ReceiptTaxes &t = stored.amounts;
+    text("Cod", stored.code);
+    text("Forn", entry.taxes.CodForn);
+    text("Serv", entry.Doc);
+    bind("Hist", src.historico);
+    bind("BaseIR", src.baseIr);
+    text("Setor", entry.setor);
+    bind("Programa", entry.programa.isEmpty() ? QVariant() : QVariant(entry.programa));
+    text("Secretaria", entry.taxes.CodSec);
+    if (src.hasDepartment) {
+        text("Ordenador", src.ordenador.toString());
+        text("Titulo", src.titulo.toString());
+        text("Cpf", src.cpf.toString());
+    } else {
+        for (const char *column : {"Ordenador", "Titulo", "Cpf"})
+            bind(column, QVariant());
+    }
+    bind("Total", t.Total.toReais());
+    text("Extenso", StrCon::Upper(amountInWords(t.Total)));
+    bind("Inss", t.Inss.toReais());
+    bind("Irrf", t.Irrf.toReais());
+    bind("Iss", t.Iss.toReais());
+    bind("Liquido", t.Liquido.toReais());
+    bind("Data", entry.taxes.data);
+    text("Periodo", entry.competencia);
+    text("Tipo", entry.taxes.Tipo);
+    text("CpfForn", key.cpf);
+    text("CnpjFonte", key.cnpj);
+    bind("SestSenat", t.SestSenat.toReais());
+    bind("Encargos", entry.taxes.Tipo == ReceiptKind::AluguelDeImoveis && entry.taxes.Encargos > Money()
+                         ? QVariant(entry.taxes.Encargos.toReais())
+                         : QVariant());
+}
+
+QHash<QString, int> columnWidths(const Database &db)
+{
+    QHash<QString, int> widths;
+    for (const auto &column : TableNames::columns(db, QStringLiteral("tbRecibos")))
+        widths.insert(column.name.toLower(), column.width);
+    return widths;
+}
+
+} // namespace
+
+// Through the engine's driver, one statement at a time (SQLite, where a
+// statement costs no round trip).
 struct ReceiptGenerator::Statements
 {
     explicit Statements(const Database &db)
-        : department(db, QStringLiteral("SELECT Ordenador, TituloOrd, CpfOrdenador, CNPJ FROM \"tbSec.DB\" "
-                                        "WHERE COD = :cod ORDER BY rowid LIMIT 1")),
-          // The description and IR share as the service holds them now.
-          service(db, QStringLiteral("SELECT Historico, BaseIR FROM \"tbServicos.DB\" WHERE Doc = :doc "
-                                     "ORDER BY rowid LIMIT 1")),
-          supplier(db, QStringLiteral("SELECT CPF FROM tbForn WHERE CODIGO = :cod ORDER BY rowid LIMIT 1")),
-          counter(db, QStringLiteral("rec")),
-          lookBack(db),
-          insert(db, QStringLiteral(
-                         "INSERT INTO \"tbRecibos.DB\" (Cod, Forn, Serv, Hist, BaseIR, Setor, Programa, Secretaria, "
-                         "Ordenador, Titulo, Cpf, Total, Extenso, Inss, Irrf, Iss, Liquido, Data, Periodo, Tipo, "
-                         "CpfForn, CnpjFonte, SestSenat, Encargos) "
-                         "VALUES (:Cod, :Forn, :Serv, :Hist, :BaseIR, :Setor, :Programa, :Secretaria, :Ordenador, "
-                         ":Titulo, :Cpf, :Total, :Extenso, :Inss, :Irrf, :Iss, :Liquido, :Data, :Periodo, :Tipo, "
-                         ":CpfForn, :CnpjFonte, :SestSenat, :Encargos)")),
+        : department(db, DepartmentStatement), service(db, ServiceStatement), supplier(db, SupplierStatement),
+          counter(db, QStringLiteral("rec")), lookBack(db), insert(db, InsertStatement), widths(columnWidths(db)),
           audit(db)
     {
-        for (const auto &column : TableNames::columns(db, QStringLiteral("tbRecibos")))
-            widths.insert(column.name.toLower(), column.width);
         if (const QString sql = Dialect::lockKeyStatement(db.engine()); !sql.isEmpty())
             monthLock = std::make_unique<Query>(db, sql);
-    }
-
-    // Texts longer than their column are cut to it.
-    void bindText(const char *column, const QString &text)
-    {
-        const int width = widths.value(QString::fromLatin1(column).toLower());
-        insert.bind(QString::fromLatin1(column), StrCon::CutToWidth(text, width));
     }
 
     Query department;
@@ -64,6 +151,26 @@ struct ReceiptGenerator::Statements
     Query insert;
     QHash<QString, int> widths;
     std::unique_ptr<Query> monthLock; // a server's lock on a supplier's month (see Database::lockKey)
+    Audit::Writer audit;
+};
+
+// On a server, several statements a round trip: a receipt's reads, its code
+// (one UPDATE … RETURNING), the month's lock and look-back go together, and
+// its row and audit line with the commit (or, in a batch, with the next
+// receipt's statements).
+struct ReceiptGenerator::Server
+{
+    explicit Server(const Database &db)
+        : counter(db, QStringLiteral("rec")), department(db, DepartmentStatement), service(db, ServiceStatement),
+          supplier(db, SupplierStatement), advance(db, counter.advanceStatement()),
+          lock(db, MonthLookBack::serverLockStatement()), lookBack(db, MonthLookBack::serverStatement()),
+          insert(db, InsertStatement), widths(columnWidths(db)), audit(db)
+    {
+    }
+
+    CodeCounter counter; // when the counter holds what advance does not take
+    ServerPipeline::Statement department, service, supplier, advance, lock, lookBack, insert;
+    QHash<QString, int> widths;
     Audit::Writer audit;
 };
 
@@ -80,33 +187,36 @@ ReceiptGenerator::Statements &ReceiptGenerator::statements()
     return *m_statements;
 }
 
+ReceiptGenerator::Server &ReceiptGenerator::server()
+{
+    if (!m_server)
+        m_server = std::make_unique<Server>(m_db);
+    return *m_server;
+}
+
 StoredReceipt ReceiptGenerator::storeOne(const BatchEntry &entry, const TaxCalculator &calculator)
 {
-    checkFitsInWords(entry.taxes.Valor);
-    refuseControlCharacters(QStringLiteral("Periodo"), entry.competencia, false); // a TAB pasted into the window
-    refuseControlCharacters(QStringLiteral("Setor"), entry.setor, false);
+    checkEntry(entry);
     Statements &s = statements();
 
+    ReceiptSources src;
     s.department.bind(QStringLiteral("cod"), entry.taxes.CodSec).exec();
     const bool hasDepartment = s.department.next();
-    const QVariant ordenador = hasDepartment ? s.department.value(0) : QVariant();
-    const QVariant titulo = hasDepartment ? s.department.value(1) : QVariant();
-    const QVariant cpf = hasDepartment ? s.department.value(2) : QVariant();
-    const QString cnpj = hasDepartment ? s.department.value(3).toString() : QString();
+    if (hasDepartment)
+        src.setDepartment(true, s.department.value(0), s.department.value(1), s.department.value(2),
+                          s.department.value(3));
     s.department.finish();
 
     s.service.bind(QStringLiteral("doc"), entry.Doc).exec();
     const bool hasService = s.service.next();
-    const QVariant historico = hasService ? s.service.value(0) : QVariant();
-    // An IR base the service lacks counts as all of the amount, as in the
-    // month look-back.
-    const QVariant baseIr = hasService && !s.service.value(1).isNull() ? s.service.value(1) : QVariant(100.0);
+    src.setService(hasService, hasService ? s.service.value(0) : QVariant(),
+                   hasService ? s.service.value(1) : QVariant());
     s.service.finish();
 
     s.supplier.bind(QStringLiteral("cod"), entry.taxes.CodForn).exec();
-    const QString supplierCpf = s.supplier.next() ? s.supplier.value(0).toString() : QString();
+    src.supplierCpf = s.supplier.next() ? s.supplier.value(0).toString() : QString();
     s.supplier.finish();
-    const MonthKey key = MonthKey::of(cnpj, supplierCpf, entry.taxes.CodSec, entry.taxes.CodForn);
+    const MonthKey key = MonthKey::of(src.cnpj, src.supplierCpf, entry.taxes.CodSec, entry.taxes.CodForn);
 
     StoredReceipt stored;
     stored.code = s.counter.next();
@@ -116,41 +226,172 @@ StoredReceipt ReceiptGenerator::storeOne(const BatchEntry &entry, const TaxCalcu
         s.monthLock->bind(QStringLiteral("k"), key.lockName()).exec().finish();
     stored.supplier = entry.taxes.CodForn;
     stored.amounts = calculator.compute(entry.taxes, s.lookBack.sums(key, entry.taxes.data));
-    const ReceiptTaxes &t = stored.amounts;
 
-    s.bindText("Cod", stored.code);
-    s.bindText("Forn", entry.taxes.CodForn);
-    s.bindText("Serv", entry.Doc);
-    s.insert.bind(QStringLiteral("Hist"), historico);
-    s.insert.bind(QStringLiteral("BaseIR"), baseIr);
-    s.bindText("Setor", entry.setor);
-    s.insert.bind(QStringLiteral("Programa"), entry.programa.isEmpty() ? QVariant() : QVariant(entry.programa));
-    s.bindText("Secretaria", entry.taxes.CodSec);
-    if (hasDepartment) {
-        s.bindText("Ordenador", ordenador.toString());
-        s.bindText("Titulo", titulo.toString());
-        s.bindText("Cpf", cpf.toString());
-    } else {
-        for (const char *column : {"Ordenador", "Titulo", "Cpf"})
-            s.insert.bind(QString::fromLatin1(column), QVariant());
-    }
-    s.insert.bind(QStringLiteral("Total"), t.Total.toReais());
-    s.bindText("Extenso", StrCon::Upper(amountInWords(t.Total)));
-    s.insert.bind(QStringLiteral("Inss"), t.Inss.toReais());
-    s.insert.bind(QStringLiteral("Irrf"), t.Irrf.toReais());
-    s.insert.bind(QStringLiteral("Iss"), t.Iss.toReais());
-    s.insert.bind(QStringLiteral("Liquido"), t.Liquido.toReais());
-    s.insert.bind(QStringLiteral("Data"), entry.taxes.data);
-    s.bindText("Periodo", entry.competencia);
-    s.bindText("Tipo", entry.taxes.Tipo);
-    s.bindText("CpfForn", key.cpf);
-    s.bindText("CnpjFonte", key.cnpj);
-    s.insert.bind(QStringLiteral("SestSenat"), t.SestSenat.toReais());
-    s.insert.bind(QStringLiteral("Encargos"), entry.taxes.Tipo == ReceiptKind::AluguelDeImoveis && entry.taxes.Encargos > Money()
-                                                  ? QVariant(entry.taxes.Encargos.toReais())
-                                                  : QVariant());
+    receiptValues(entry, src, key, stored, s.widths,
+                  [&](const char *column, const QVariant &value) { s.insert.bind(QString::fromLatin1(column), value); });
     s.insert.exec();
-    s.audit.add(Audit::ReceiptIssued, QStringLiteral("tbRecibos"), stored.code, receiptAuditDetail(entry, t));
+    s.audit.add(Audit::ReceiptIssued, QStringLiteral("tbRecibos"), stored.code, receiptAuditDetail(entry, stored.amounts));
+    return stored;
+}
+
+namespace {
+
+// The sources of one receipt from the results of a sync.
+void readDepartment(const ServerPipeline &p, int index, ReceiptSources &src)
+{
+    const bool found = p.rows(index) > 0;
+    src.setDepartment(found, found ? p.value(index, 0, 0) : QVariant(), found ? p.value(index, 0, 1) : QVariant(),
+                      found ? p.value(index, 0, 2) : QVariant(), found ? p.value(index, 0, 3) : QVariant());
+}
+void readService(const ServerPipeline &p, int index, ReceiptSources &src)
+{
+    const bool found = p.rows(index) > 0;
+    src.setService(found, found ? p.value(index, 0, 0) : QVariant(), found ? p.value(index, 0, 1) : QVariant());
+}
+QString readSupplier(const ServerPipeline &p, int index)
+{
+    return p.rows(index) > 0 ? p.value(index, 0, 0).toString() : QString();
+}
+
+} // namespace
+
+// Queues what takes a receipt's code and reads its month: the counter, the
+// month's lock, the look-back. Returns the index of the counter's run; the
+// look-back's follows the lock's.
+int ReceiptGenerator::queueCodeAndMonth(ServerPipeline &p, const BatchEntry &entry)
+{
+    Server &sv = server();
+    int advance = 0;
+    p.queue(sv.advance, &advance);
+    p.queue(sv.lock)
+        .bind(QLatin1StringView("SE"), entry.taxes.CodSec)
+        .bind(QLatin1StringView("FO"), entry.taxes.CodForn);
+    const QDate first(entry.taxes.data.year(), entry.taxes.data.month(), 1);
+    p.queue(sv.lookBack)
+        .bind(QLatin1StringView("SE"), entry.taxes.CodSec)
+        .bind(QLatin1StringView("FO"), entry.taxes.CodForn)
+        .bind(QLatin1StringView("DI"), first)
+        .bind(QLatin1StringView("DF"), first.addDays(first.daysInMonth() - 1));
+    return advance;
+}
+
+// After the sync: the code taken, the taxes on the month; queues the row and
+// its audit line.
+StoredReceipt ReceiptGenerator::queueReceipt(ServerPipeline &p, int advance, const BatchEntry &entry,
+                                             const ReceiptSources &src, const TaxCalculator &calculator)
+{
+    Server &sv = server();
+    StoredReceipt stored;
+    stored.supplier = entry.taxes.CodForn;
+    stored.code = p.rows(advance) > 0 ? QString::fromLatin1(p.text(advance, 0, 0)) : QString();
+    const int lookBack = advance + 2;
+    const MonthSums sums = MonthLookBack::sum(p.rows(lookBack), [&](int row) {
+        return MonthLookBack::Row{p.value(lookBack, row, 0), p.value(lookBack, row, 1), p.value(lookBack, row, 2),
+                                  p.value(lookBack, row, 3), p.value(lookBack, row, 4), p.value(lookBack, row, 5)};
+    });
+    if (stored.code.isEmpty()) // a counter the one-step update leaves alone
+        stored.code = sv.counter.next();
+    stored.amounts = calculator.compute(entry.taxes, sums);
+    const MonthKey key = MonthKey::of(src.cnpj, src.supplierCpf, entry.taxes.CodSec, entry.taxes.CodForn);
+    ServerPipeline::Run &row = p.queue(sv.insert);
+    receiptValues(entry, src, key, stored, sv.widths,
+                  [&](const char *column, const QVariant &value) { row.bind(QLatin1StringView(column), value); });
+    sv.audit.queue(p, Audit::ReceiptIssued, QStringLiteral("tbRecibos"), stored.code,
+                   receiptAuditDetail(entry, stored.amounts));
+    return stored;
+}
+
+StoredReceipt ReceiptGenerator::storeOnServer(const BatchEntry &entry, const TaxCalculator &calculator,
+                                              Transaction &tx)
+{
+    checkEntry(entry);
+    Server &sv = server();
+    ServerPipeline p(m_db);
+    int department = 0, service = 0, supplier = 0;
+    p.queue(sv.department, &department).bind(QLatin1StringView("cod"), entry.taxes.CodSec);
+    p.queue(sv.service, &service).bind(QLatin1StringView("doc"), entry.Doc);
+    p.queue(sv.supplier, &supplier).bind(QLatin1StringView("cod"), entry.taxes.CodForn);
+    const int advance = queueCodeAndMonth(p, entry);
+    p.sync();
+    ReceiptSources src;
+    readDepartment(p, department, src);
+    readService(p, service, src);
+    src.supplierCpf = readSupplier(p, supplier);
+    const StoredReceipt stored = queueReceipt(p, advance, entry, src, calculator);
+    p.queueText(tx.commitStatement());
+    p.sync();
+    tx.committed();
+    return stored;
+}
+
+QList<StoredReceipt> ReceiptGenerator::generateOnServer(const QList<BatchEntry> &entries,
+                                                        const std::function<bool(int, int)> &progress,
+                                                        const TaxCalculator &calculator, Transaction &tx)
+{
+    Server &sv = server();
+    ServerPipeline p(m_db);
+    // The departments, services and suppliers of the batch, each read once,
+    // a few hundred reads a round trip.
+    QHash<QString, ReceiptSources> departments, services;
+    QHash<QString, QString> suppliers;
+    struct Read
+    {
+        int kind;
+        QString code;
+        int index;
+    };
+    QList<Read> reads;
+    auto flush = [&] {
+        p.sync();
+        for (const Read &r : std::as_const(reads)) {
+            if (r.kind == 0)
+                readDepartment(p, r.index, departments[r.code]);
+            else if (r.kind == 1)
+                readService(p, r.index, services[r.code]);
+            else
+                suppliers.insert(r.code, readSupplier(p, r.index));
+        }
+        reads.clear();
+    };
+    QSet<QString> queued[3];
+    for (const BatchEntry &entry : entries) {
+        const QString codes[3] = {entry.taxes.CodSec, entry.Doc, entry.taxes.CodForn};
+        const ServerPipeline::Statement *statements[3] = {&sv.department, &sv.service, &sv.supplier};
+        for (int kind = 0; kind < 3; ++kind) {
+            if (queued[kind].contains(codes[kind]))
+                continue;
+            queued[kind].insert(codes[kind]);
+            int index = 0;
+            p.queue(*statements[kind], &index).bind(QLatin1StringView(kind == 1 ? "doc" : "cod"), codes[kind]);
+            reads.append({kind, codes[kind], index});
+        }
+        if (p.queued() >= 150)
+            flush();
+    }
+    if (p.queued() > 0)
+        flush();
+
+    QList<StoredReceipt> stored;
+    const int total = entries.size();
+    for (const BatchEntry &entry : entries) {
+        if (progress && !progress(stored.size(), total))
+            throw Stopped();
+        checkEntry(entry);
+        // The previous receipt's row and audit line go with this one's code.
+        const int advance = queueCodeAndMonth(p, entry);
+        p.sync();
+        ReceiptSources src = departments.value(entry.taxes.CodSec);
+        const ReceiptSources &service = services[entry.Doc];
+        src.historico = service.historico;
+        src.baseIr = service.baseIr;
+        src.supplierCpf = suppliers.value(entry.taxes.CodForn);
+        stored << queueReceipt(p, advance, entry, src, calculator);
+    }
+    if (progress && !progress(stored.size(), total))
+        throw Stopped();
+    p.queueText(tx.commitStatement());
+    p.sync();
+    tx.committed();
     return stored;
 }
 
@@ -159,6 +400,8 @@ StoredReceipt ReceiptGenerator::store(const BatchEntry &entry)
     Transaction tx(m_db);
     if (!m_calculator)
         m_calculator = std::make_unique<TaxCalculator>(TaxCalculator::load(m_db));
+    if (m_db.isServer())
+        return storeOnServer(entry, *m_calculator, tx);
     const StoredReceipt stored = storeOne(entry, *m_calculator);
     tx.commit();
     return stored;
@@ -172,6 +415,8 @@ QList<StoredReceipt> ReceiptGenerator::generate(const QList<BatchEntry> &entries
     try {
         Transaction tx(m_db);
         const TaxCalculator calculator = TaxCalculator::load(m_db);
+        if (m_db.isServer())
+            return generateOnServer(entries, progress, calculator, tx);
         for (const BatchEntry &entry : entries) {
             if (progress && !progress(stored.size(), total))
                 throw Stopped();

@@ -11,6 +11,9 @@
 #include <memory>
 
 class Database;
+class ServerPipeline;
+struct ReceiptSources;
+class Transaction;
 
 // One entry of the batch window's print list.
 struct BatchEntry
@@ -72,10 +75,20 @@ public:
 
 private:
     struct Statements;
+    struct Server;
     Statements &statements();
+    Server &server();
     StoredReceipt storeOne(const BatchEntry &entry, const TaxCalculator &calculator);
+    StoredReceipt storeOnServer(const BatchEntry &entry, const TaxCalculator &calculator, Transaction &tx);
+    QList<StoredReceipt> generateOnServer(const QList<BatchEntry> &entries,
+                                          const std::function<bool(int, int)> &progress,
+                                          const TaxCalculator &calculator, Transaction &tx);
+    int queueCodeAndMonth(ServerPipeline &pipeline, const BatchEntry &entry);
+    StoredReceipt queueReceipt(ServerPipeline &pipeline, int advance, const BatchEntry &entry, const ReceiptSources &sources,
+                               const TaxCalculator &calculator);
 
     const Database &m_db;
     std::unique_ptr<Statements> m_statements;
+    std::unique_ptr<Server> m_server;
     std::unique_ptr<TaxCalculator> m_calculator; // the tax tables, read once per generator
 };

@@ -3,3 +3,7 @@ zelvarin_add_test(tst_taxcalculator receipts/tst_taxcalculator.cpp BOTH_ENGINES)
 zelvarin_add_test(tst_generation receipts/tst_generation.cpp BOTH_ENGINES)
 zelvarin_add_test(tst_batchwindow receipts/tst_batchwindow.cpp GUI BOTH_ENGINES)
 zelvarin_add_test(tst_taxrules receipts/tst_taxrules.cpp BOTH_ENGINES)
+# On both engines; the round trips are counted on the server only.
+zelvarin_add_test(tst_serverissuing receipts/tst_serverissuing.cpp BOTH_ENGINES)
+find_package(PostgreSQL REQUIRED)
+target_link_libraries(tst_serverissuing PRIVATE PostgreSQL::PostgreSQL)
