@@ -82,12 +82,12 @@ QString MonthLookBack::serverStatement()
 {
     // The two seeks of statement(), the one that does not apply switched off
     // once for the whole statement by its key.
-    return LookBackColumns
-        + QStringLiteral("FROM tbRecibos r WHERE %2 <> '' AND r.CnpjFonte = %1 AND r.CpfForn = %2 "
-                         "AND r.Data >= :DI AND r.Data <= :DF AND (%1 <> '' OR r.Secretaria = :SE) UNION ALL ")
-        + LookBackColumns
-        + QStringLiteral("FROM tbRecibos r WHERE %2 = '' AND r.Forn = :FO AND r.Data >= :DI AND r.Data <= :DF "
-                         "AND r.CpfForn || '' = '' AND r.CnpjFonte || '' = %1 AND (%1 <> '' OR r.Secretaria = :SE)")
+    return (LookBackColumns
+            + QStringLiteral("FROM tbRecibos r WHERE %2 <> '' AND r.CnpjFonte = %1 AND r.CpfForn = %2 "
+                             "AND r.Data >= :DI AND r.Data <= :DF AND (%1 <> '' OR r.Secretaria = :SE) UNION ALL ")
+            + LookBackColumns
+            + QStringLiteral("FROM tbRecibos r WHERE %2 = '' AND r.Forn = :FO AND r.Data >= :DI AND r.Data <= :DF "
+                             "AND r.CpfForn || '' = '' AND r.CnpjFonte || '' = %1 AND (%1 <> '' OR r.Secretaria = :SE)"))
               .arg(ServerCnpj, ServerCpf);
 }
 

@@ -505,6 +505,8 @@ void TstCli::aHugeBadBatchListsTheFirstHundredProblems()
 // in it remembered).
 void TstCli::aBadBatchOfAnySizeIsCheckedInFlatMemory()
 {
+    if (underAddressSanitizer())
+        QSKIP("peak memory under AddressSanitizer");
     TempDatabase t;
     seedGeneration(*t.db);
     auto peakFor = [&](int lines) {
@@ -836,6 +838,8 @@ void TstCli::incomeStatement()
 // kept by the text measure before).
 void TstCli::incomeStatementsAreWrittenInFlatMemory()
 {
+    if (underAddressSanitizer())
+        QSKIP("peak memory under AddressSanitizer");
     TempDatabase t;
     t.db->exec("INSERT INTO tbSec (COD, DESCRICAO, CNPJ) VALUES ('000002', 'SAUDE', '11222333000181')");
     {

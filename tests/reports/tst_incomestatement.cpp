@@ -422,6 +422,8 @@ void TstIncomeStatement::pdfFollowsTheModel()
 
 void TstIncomeStatement::pdfMemoryStaysFlat()
 {
+    if (underAddressSanitizer())
+        QSKIP("peak memory under AddressSanitizer");
     // zelvarin-cli writes the statements of two databases, one ten times the
     // other; its peak memory must not grow with them.
     const QString cli = qEnvironmentVariable("ZELVARIN_BINARY_DIR") + QStringLiteral("/zelvarin-cli");

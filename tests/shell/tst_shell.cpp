@@ -737,7 +737,7 @@ void TstShell::transportReportGoesToThePreview()
         return d.result();
     };
     w.findChild<QAction *>("transportIrAction")->trigger();
-    QCOMPARE(dialogs.titles, (QStringList{"Zelvarin - Período", "Zelvarin - Relatório de recolhimento do IRF - serviço de transporte"}));
+    QCOMPARE(dialogs.titles, (QStringList{"Zelvarin - Período", "Zelvarin - Relatório de Recolhimento do IRF - Serviço de Transporte"}));
     QVERIFY(prompter.boxes.isEmpty());
 }
 

@@ -21,6 +21,17 @@ inline const char *const NoSourceDir = "ZELVARIN_SOURCE_DIR is not set, so the l
 // ZELVARIN_TEST_ENGINE=postgresql, on the throwaway server named by
 // ZELVARIN_TEST_POSTGRES (scripts/with-postgres.sh starts it).
 bool onServer();
+
+// Built with AddressSanitizer: freed memory is held back in quarantine, so
+// peak memory says nothing about what the program keeps.
+constexpr bool underAddressSanitizer()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#else
+    return false;
+#endif
+}
 // A new empty database on that server (its address); dropped by
 // dropServerDatabase or when the server goes away.
 QString newServerDatabase();
