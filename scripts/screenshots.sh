@@ -13,7 +13,11 @@ program=$(find build -name guide_screens -type f -perm -u+x | head -n 1)
 display=:$((90 + RANDOM % 100))
 Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp &
 xvfb=$!
-cleanup() { kill "$wm" 2>/dev/null || true; kill "$xvfb" 2>/dev/null || true; }
+# The window manager ends before its screen does.
+cleanup() {
+  [ -z "${wm:-}" ] || { kill "$wm" 2>/dev/null && wait "$wm" 2>/dev/null; } || true
+  kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null || true
+}
 trap cleanup EXIT
 for _ in $(seq 50); do
   [ -e "/tmp/.X11-unix/X${display#:}" ] && break

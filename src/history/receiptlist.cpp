@@ -88,7 +88,7 @@ QList<QPair<QString, QString>> gridColumns(View view)
         {"Irrf", "IRRF"}, {"Inss", "INSS"}, {"Iss", "ISS"}, {"SestSenat", "SEST/SENAT"}, {"Total", "Valor"}};
     switch (view) {
     case View::Reprint:
-        return {{"Cod", "Recibo nº"}, {"Data", "Data"}, {"Tipo", "Tipo"}, {"DESCRICAO", "DESCRICAO"}, {"NOME", "NOME"},
+        return {{"Cod", "Recibo nº"}, {"Data", "Data"}, {"Tipo", "Tipo"}, {"DESCRICAO", "Secretaria"}, {"NOME", "Fornecedor"},
                 {"Total", "Valor"}};
     case View::Maintenance:
         return {{"Cod", "Recibo nº"}, {"Data", "Data"}, {"Tipo", "Tipo de Serviço"}, {"DESCRICAO", "Secretaria"},

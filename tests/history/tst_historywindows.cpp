@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQueryModel>
@@ -31,6 +32,8 @@ private Q_SLOTS:
     void reprintFindsAndPrintsTheChosenReceipts();
     void columnWidthsSurviveAnotherAplicar();
     void reprintColumnsFollowTheData();
+    void headingsReadAsTheClerkSpeaks_data();
+    void headingsReadAsTheClerkSpeaks();
 };
 
 namespace {
@@ -312,6 +315,50 @@ void TstHistoryWindows::reprintColumnsFollowTheData()
         QVERIFY2(w.receiptsGrid->columnWidth(c) > widest,
                  qPrintable(QStringLiteral("%1: %2 px for %3 px").arg(field).arg(w.receiptsGrid->columnWidth(c)).arg(widest)));
     }
+}
+
+// The grid's headings and the period's labels in words, never a stored
+// column's name ("DESCRICAO") nor "de … à …".
+void TstHistoryWindows::headingsReadAsTheClerkSpeaks_data()
+{
+    QTest::addColumn<bool>("reprint");
+    QTest::addColumn<QStringList>("headings");
+    QTest::newRow("reprint") << true
+                             << QStringList{"Recibo nº", "Data", "Tipo", "Secretaria", "Fornecedor", "Valor"};
+    QTest::newRow("maintenance") << false
+                                 << QStringList{"Recibo nº", "Data", "Tipo de Serviço", "Secretaria", "Fornecedor",
+                                                "Valor"};
+}
+
+void TstHistoryWindows::headingsReadAsTheClerkSpeaks()
+{
+    QFETCH(bool, reprint);
+    QFETCH(QStringList, headings);
+    TempDatabase t;
+    seedReceipts(*t.db);
+    ScriptedPrompter p;
+    std::unique_ptr<ReceiptListWindow> w;
+    if (reprint)
+        w = std::make_unique<ReprintWindow>(*t.db, p);
+    else
+        w = std::make_unique<ReceiptDeletionWindow>(*t.db, p);
+    w->show();
+    setPeriod(*w, "01/03/2026", "31/03/2026");
+    w->applyButton->click();
+    QStringList shown;
+    QHeaderView *header = w->receiptsGrid->horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int c = header->logicalIndex(visual);
+        if (!w->receiptsGrid->isColumnHidden(c))
+            shown << w->listModel()->headerData(c, Qt::Horizontal).toString();
+    }
+    QCOMPARE(shown, headings);
+    QStringList labels;
+    for (const QLabel *label : w->findChildren<QLabel *>())
+        labels << label->text();
+    QVERIFY(labels.contains(QStringLiteral("Período: de")));
+    QVERIFY(labels.contains(QStringLiteral("a")));
+    QVERIFY(!labels.contains(QStringLiteral("à")));
 }
 
 QTEST_MAIN(TstHistoryWindows)

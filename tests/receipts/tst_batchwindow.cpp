@@ -1,5 +1,6 @@
 #include "data/ui/currencyedit.h"
 #include "data/ui/dateedit.h"
+#include "data/ui/rowshading.h"
 #include "generationfixture.h"
 #include "receipts/ui/receiptdetailsdialog.h"
 #include "receipts/ui/batchwindow.h"
@@ -57,6 +58,7 @@ private Q_SLOTS:
     void deleteKeyRemovesTheSelectedEntry();
     void longCompetenceIsQuestionedNotCut_data();
     void longCompetenceIsQuestionedNotCut();
+    void evenRowsShadedInEveryColumn();
 
 private:
     // Answers the details dialog with `amount`, date and competence.
@@ -598,6 +600,32 @@ void TstBatchWindow::longCompetenceIsQuestionedNotCut()
         QCOMPARE(d.periodEdit->selectedText(), doubled.mid(40));
     }
     d.hide();
+}
+
+// The second row is shaded across the whole row, in the columns cut on one
+// line as in the others.
+void TstBatchWindow::evenRowsShadedInEveryColumn()
+{
+    w->applyButton->click();
+    w->addButton->click();
+    w->servicesGrid->selectRow(1);
+    w->addButton->click();
+    for (QTableView *grid : {w->servicesGrid, w->printListGrid}) {
+        QVERIFY(grid->model()->rowCount() >= 2);
+        grid->selectRow(0);
+        const QImage shown = grid->viewport()->grab().toImage();
+        int checked = 0;
+        for (int c = 0; c < grid->model()->columnCount(); ++c) {
+            if (grid->isColumnHidden(c))
+                continue;
+            const QRect cell = grid->visualRect(grid->model()->index(1, c));
+            if (cell.isEmpty() || !shown.rect().contains(cell.topLeft() + QPoint(1, 1)))
+                continue;
+            QCOMPARE(QColor(shown.pixel(cell.topLeft() + QPoint(1, 1))).name(), RowShadingDelegate::shade().name());
+            ++checked;
+        }
+        QVERIFY(checked >= 4);
+    }
 }
 
 QTEST_MAIN(TstBatchWindow)

@@ -118,6 +118,8 @@ void seed(const Database &db)
             "('000003', 'SECRETARIA MUNICIPAL DE EDUCAÇÃO', 'PRAÇA DA MATRIZ, 10', 'CENTRO', 'TORVALINDA', 'MG', "
             "'36500000', '11222333000181', 'JOSÉ ANTÔNIO RIBEIRO', 'SECRETÁRIO MUNICIPAL DE EDUCAÇÃO', '15350946056')");
     db.exec("UPDATE tbCod SET Sec = '000003'");
+    // Both departments are the municipality's one CNPJ: one paying source.
+    db.exec("INSERT INTO tbFontes (CNPJ, Nome) VALUES ('11222333000181', 'MUNICÍPIO DE TORVALINDA')");
     db.exec("INSERT INTO tbForn (CODIGO, NOME, ENDERECO, BAIRRO, CIDADE, ESTADO, CEP, CPF, RG, PIS, DEP, Data) VALUES "
             "('000001', 'JOÃO BATISTA DA CONCEIÇÃO FILHO', 'RUA SETE DE SETEMBRO, 45', 'VILA NOVA', 'TORVALINDA', "
             "'MG', '36500000', '39053344705', 'MG-12.345.678', '1.234.567.890-1', '2', '2025-02-03'),"
@@ -134,7 +136,7 @@ void seed(const Database &db)
             "100, 'NO HOSPITAL MUNICIPAL', '', '000001'),"
             "('000003', '000002', '000002', 'LIMPEZA DAS CAIXAS D''ÁGUA DAS UNIDADES DE SAÚDE', 'SERVIÇOS', 11, 5, "
             "100, 100, 'NAS UNIDADES DE SAÚDE', '', '000001'),"
-            "('000004', '000003', '000003', 'TRANSPORTE ESCOLAR - LINHA RURAL 3', 'TRANSPORTES', 11, 0, 10, 20, "
+            "('000004', '000003', '000003', 'TRANSPORTE ESCOLAR - LINHA RURAL 3', 'TRANSPORTES', 11, 0, 60, 20, "
             "'NA ZONA RURAL', '', '000001')");
     db.exec("UPDATE tbCod SET Serv = '000004'");
 }
@@ -156,24 +158,28 @@ void issueTransport(const Database &db, const QDate &day, const Money &amount)
     e.taxes.BaseInss = 20;
     e.taxes.Inss = 11;
     e.taxes.ISS = 0;
-    e.taxes.BaseIR = 10;
+    e.taxes.BaseIR = 60; // passengers
     e.taxes.Tipo = QStringLiteral("TRANSPORTES");
     ReceiptGenerator(db).generate({e}, {});
     db.exec("UPDATE tbRecibos SET Imprimir = 0");
 }
 
 // The dialogs of a print run: the options take the preview, and the preview
-// is grabbed.
-std::function<int(QDialog &)> previewDialogs(const QString &shot)
+// is grabbed at `zoom` (a whole page, footer included, at about 0.7), on its
+// first page or its last.
+std::function<int(QDialog &)> previewDialogs(const QString &shot, qreal zoom = 0.9, bool lastPage = false)
 {
-    return [shot](QDialog &d) {
+    return [shot, zoom, lastPage](QDialog &d) {
         if (auto *options = dynamic_cast<OutputOptionsDialog *>(&d)) {
             options->rbPreview->setChecked(true);
             return int(QDialog::Accepted);
         }
-        place(&d, 60, 10, QSize(820, 900));
-        if (auto *preview = dynamic_cast<ReportPreviewDialog *>(&d))
-            preview->setZoomFactor(0.9);
+        place(&d, 60, 10, QSize(zoom < 0.8 ? 660 : 820, 900));
+        if (auto *preview = dynamic_cast<ReportPreviewDialog *>(&d)) {
+            preview->setZoomFactor(zoom);
+            if (lastPage)
+                preview->showPage(preview->pageCount());
+        }
         grab(&d, shot);
         d.hide();
         return int(QDialog::Accepted);
@@ -309,7 +315,7 @@ int main(int argc, char **argv)
             db, {from, today, {}, {}}, QStringLiteral("TODAS"), QStringLiteral("TODOS"));
         LayoutRunner runner(prompter, &main);
         runner.setLayoutFolder(g_layouts);
-        runner.runDialog = previewDialogs(QStringLiteral("10-relatorio-ir-transportes"));
+        runner.runDialog = previewDialogs(QStringLiteral("10-relatorio-ir-transportes"), 0.7);
         runner.run(printout.layoutFile, printout.views);
     }
     // 11. The income statement of the year.
@@ -319,7 +325,7 @@ int main(int argc, char **argv)
         statements.yearEdit->setValue(today.year());
         place(&statements, 200, 160);
         grab(&statements, QStringLiteral("11-comprovante"));
-        statements.runDialog = previewDialogs(QStringLiteral("12-comprovante-visualizacao"));
+        statements.runDialog = previewDialogs(QStringLiteral("12-comprovante-visualizacao"), 0.9, true); // with IR withheld
         statements.printStatements();
     }
     // 13. The backup, and where it was written.

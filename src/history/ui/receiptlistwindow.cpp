@@ -168,7 +168,7 @@ void ReceiptListWindow::buildUi()
     }
     panel->addWidget(new QLabel(QStringLiteral("Período: de"), this), row, 0);
     panel->addWidget(fromDateEdit, row, 1);
-    panel->addWidget(new QLabel(QStringLiteral("à"), this), row, 2);
+    panel->addWidget(new QLabel(QStringLiteral("a"), this), row, 2);
     panel->addWidget(toDateEdit, row, 3);
     panel->addWidget(applyButton, row, 4);
     panel->setColumnStretch(5, 1);

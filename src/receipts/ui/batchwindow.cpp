@@ -40,11 +40,12 @@ namespace {
 const QString AddHint = QStringLiteral("Pressione ENTER para adicionar este recibo a lista de impressão");
 
 // A column shown on one line, cut at the end it names: a description's start
-// (its line breaks as spaces), a competence's end ("…DEZEMBRO/2026").
-class OneLineDelegate : public QStyledItemDelegate
+// (its line breaks as spaces), a competence's end ("…DEZEMBRO/2026"); shaded
+// like the rest of its row.
+class OneLineDelegate : public RowShadingDelegate
 {
 public:
-    OneLineDelegate(Qt::TextElideMode elide, QObject *parent) : QStyledItemDelegate(parent), m_elide(elide) {}
+    OneLineDelegate(Qt::TextElideMode elide, QObject *parent) : RowShadingDelegate(parent), m_elide(elide) {}
     QString displayText(const QVariant &value, const QLocale &locale) const override
     {
         QString text = QStyledItemDelegate::displayText(value, locale);
