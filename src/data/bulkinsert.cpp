@@ -3,20 +3,13 @@
 #include "database.h"
 #include "dberror.h"
 #include "query.h"
+#include "sqliteraw.h"
 #include "table.h"
 
 #include <QSqlDriver>
 #include <QSqlQuery>
 
 #include <sqlite3.h>
-
-namespace {
-DbError failure(sqlite3 *db, const QString &sql)
-{
-    return DbError(DbError::GeneralMessage, DbError::Kind::Other,
-                   QString::fromUtf8(sqlite3_errmsg(db)) + QStringLiteral("\n\n") + sql.simplified());
-}
-} // namespace
 
 BulkInsert::BulkInsert(const Database &db, const QString &table, const QStringList &columns)
 {
@@ -25,16 +18,13 @@ BulkInsert::BulkInsert(const Database &db, const QString &table, const QStringLi
         marks << QStringLiteral(":p%1").arg(i);
     m_sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                 .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-    const QVariant handle = db.connection().driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) {
+    m_db = SqliteRaw::handleOf(db);
+    if (!m_db) {
         m_query = std::make_unique<Query>(db, m_sql);
         return;
     }
     m_sql = TableNames::translateSql(db, m_sql);
-    m_db = *static_cast<sqlite3 *const *>(handle.data());
-    const QByteArray text = m_sql.toUtf8();
-    if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &m_statement, nullptr) != SQLITE_OK)
-        throw failure(m_db, m_sql);
+    m_statement = SqliteRaw::prepare(m_db, m_sql);
 }
 
 BulkInsert::~BulkInsert()
@@ -93,5 +83,5 @@ void BulkInsert::exec()
     const int rc = sqlite3_step(m_statement);
     sqlite3_reset(m_statement);
     if (rc != SQLITE_DONE)
-        throw failure(m_db, m_sql);
+        throw SqliteRaw::failure(m_db, m_sql);
 }

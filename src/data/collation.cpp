@@ -1,4 +1,5 @@
 #include "collation.h"
+#include "sqliteraw.h"
 
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -115,10 +116,8 @@ QString folded(const QString &text)
 
 void install(const QSqlDatabase &db)
 {
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return;
-    install(*static_cast<sqlite3 *const *>(handle.data()));
+    if (sqlite3 *connection = SqliteRaw::handleOf(db))
+        install(connection);
 }
 
 void install(sqlite3 *connection)

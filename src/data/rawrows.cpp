@@ -3,6 +3,7 @@
 #include "database.h"
 #include "dberror.h"
 #include "query.h"
+#include "sqliteraw.h"
 #include "table.h"
 
 #include <QDate>
@@ -12,26 +13,15 @@
 
 #include <sqlite3.h>
 
-namespace {
-DbError failure(sqlite3 *db, const QString &sql)
-{
-    return DbError(DbError::GeneralMessage, DbError::Kind::Other,
-                   QString::fromUtf8(sqlite3_errmsg(db)) + QStringLiteral("\n\n") + sql.simplified());
-}
-} // namespace
-
 RawRows::RawRows(const Database &db, const QString &sql) : m_sql(TableNames::translateSql(db, sql))
 {
-    const QVariant handle = db.connection().driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) {
+    m_db = SqliteRaw::handleOf(db);
+    if (!m_db) {
         // A server's rows come through the driver, one value per cell.
         m_query = std::make_unique<Query>(db, sql);
         return;
     }
-    m_db = *static_cast<sqlite3 *const *>(handle.data());
-    const QByteArray text = m_sql.toUtf8();
-    if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &m_statement, nullptr) != SQLITE_OK)
-        throw failure(m_db, m_sql);
+    m_statement = SqliteRaw::prepare(m_db, m_sql);
 }
 
 RawRows::~RawRows()
@@ -89,7 +79,7 @@ bool RawRows::next()
         return true;
     if (rc == SQLITE_DONE)
         return false;
-    throw failure(m_db, m_sql);
+    throw SqliteRaw::failure(m_db, m_sql);
 }
 
 bool RawRows::isNull(int column) const

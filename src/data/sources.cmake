@@ -10,6 +10,7 @@ target_sources(zelvarin_core PRIVATE
   data/dialect.cpp data/dialect.h
   data/databasecopy.cpp data/databasecopy.h
   data/rawrows.cpp data/rawrows.h
+  data/sqliteraw.cpp data/sqliteraw.h
   data/serverpipeline.cpp data/serverpipeline.h
   data/dates.h
   data/dberror.cpp data/dberror.h
