@@ -10,4 +10,10 @@ target_sources(zelvarin_widgets PRIVATE
   shell/ui/mainwindow.cpp shell/ui/mainwindow.h
   shell/ui/aboutdialog.cpp shell/ui/aboutdialog.h
   shell/ui/application.cpp shell/ui/application.h
+  shell/ui/windowclosemessage.cpp shell/ui/windowclosemessage.h
 )
+# The main window's X while a modal window is open (X11's close request).
+find_path(XCB_INCLUDE_DIR xcb/xcb.h REQUIRED)
+find_library(XCB_LIBRARY xcb REQUIRED)
+target_include_directories(zelvarin_widgets PRIVATE ${XCB_INCLUDE_DIR})
+target_link_libraries(zelvarin_widgets PRIVATE ${XCB_LIBRARY})
