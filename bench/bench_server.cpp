@@ -46,7 +46,7 @@
 #include "history/receiptlist.h"
 #include "receipts/receiptgenerator.h"
 #include "receipts/receiptkind.h"
-#include "report/layoutengine.h"
+#include "layout/layoutengine.h"
 #include "reports/reportcsv.h"
 #include "reports/reportviews.h"
 

@@ -12,8 +12,8 @@
 #include "receipts/batchstore.h"
 #include "receipts/receiptgenerator.h"
 #include "receipts/receiptkind.h"
-#include "report/layoutengine.h"
-#include "report/layouterror.h"
+#include "layout/layoutengine.h"
+#include "layout/layouterror.h"
 #include "reports/reportviews.h"
 
 #include <QDir>

@@ -3,7 +3,7 @@
 #include "eventstore.h"
 
 #include "receipts/receiptkind.h"
-#include "report/layoutparts.h"
+#include "layout/layoutparts.h"
 #include "reports/incomestatement.h"
 #include "reports/reportcsv.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "history/receiptlist.h"
-#include "report/dataview.h"
+#include "layout/dataview.h"
 #include "reports/transportir.h"
 
 #include <QDate>

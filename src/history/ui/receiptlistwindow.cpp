@@ -12,7 +12,7 @@
 #include "data/ui/errorguard.h"
 #include "data/ui/foldedkeysearch.h"
 #include "data/ui/rowshading.h"
-#include "report/ui/layoutrunner.h"
+#include "layout/ui/layoutrunner.h"
 #include "reports/reportviews.h"
 
 #include <QComboBox>

@@ -11,7 +11,7 @@
 #include "data/ui/rowshading.h"
 #include "receipts/servicelist.h"
 #include "receipts/ui/receiptdetailsdialog.h"
-#include "report/ui/layoutrunner.h"
+#include "layout/ui/layoutrunner.h"
 #include "reports/reportviews.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 
 #include "data/ui/workingdialog.h"
 #include "receipts/receiptgenerator.h"
-#include "report/ui/layoutrunner.h"
+#include "layout/ui/layoutrunner.h"
 #include "reports/reportviews.h"
 
 #include <functional>

@@ -6,8 +6,8 @@
 #include "data/ui/errorguard.h"
 #include "history/receiptlist.h"
 #include "history/ui/receiptlistwindow.h"
-#include "report/layoutengine.h"
-#include "report/ui/layoutrunner.h"
+#include "layout/layoutengine.h"
+#include "layout/ui/layoutrunner.h"
 #include "reports/ui/payingsourcesdialog.h"
 
 #include <QComboBox>
