@@ -11,7 +11,7 @@
 #include "receipts/batchcsv.h"
 #include "receipts/batchstore.h"
 #include "receipts/receiptgenerator.h"
-#include "receipts/receiptkind.h"
+#include "registries/receiptkind.h"
 #include "layout/layoutengine.h"
 #include "layout/layouterror.h"
 #include "reports/reportviews.h"

@@ -3,7 +3,7 @@
 #include "collation.h"
 
 #include "dberror.h"
-#include "taxes/taxrulestore.h"
+#include "data/taxrulestore.h"
 #include "passwordhash.h"
 #include "privatefile.h"
 #include "query.h"

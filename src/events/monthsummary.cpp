@@ -2,7 +2,7 @@
 
 #include "eventstore.h"
 
-#include "receipts/receiptkind.h"
+#include "registries/receiptkind.h"
 #include "layout/layoutparts.h"
 #include "reports/incomestatement.h"
 #include "reports/reportcsv.h"

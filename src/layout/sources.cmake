@@ -1,4 +1,6 @@
-target_sources(zelvarin_core PRIVATE
+zelvarin_add_module(layout)
+target_link_libraries(zelvarin_layout PUBLIC zelvarin_data PRIVATE ZLIB::ZLIB)
+target_sources(zelvarin_layout PRIVATE
   layout/dataview.cpp layout/dataview.h
   layout/fieldformat.cpp layout/fieldformat.h
   layout/layout.cpp layout/layout.h
@@ -9,6 +11,7 @@ target_sources(zelvarin_core PRIVATE
   layout/pagemodel.cpp layout/pagemodel.h
   layout/pagepainter.cpp layout/pagepainter.h
   layout/paginator.cpp layout/paginator.h
+  layout/printout.cpp layout/printout.h
   layout/pdfdocument.cpp layout/pdfdocument.h
   layout/pdffont.cpp layout/pdffont.h
   layout/textmeasure.cpp layout/textmeasure.h
@@ -23,15 +26,17 @@ target_sources(zelvarin_core PRIVATE
 # poppler five times slower on every page.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(PdfFonts REQUIRED IMPORTED_TARGET GLOBAL harfbuzz-subset harfbuzz fontconfig)
-target_link_libraries(zelvarin_core PRIVATE PkgConfig::PdfFonts)
+target_link_libraries(zelvarin_layout PRIVATE PkgConfig::PdfFonts)
 set(ZELVARIN_SRGB_PROFILE /usr/share/color/icc/colord/sRGB.icc)
 if(NOT EXISTS ${ZELVARIN_SRGB_PROFILE})
   message(FATAL_ERROR "${ZELVARIN_SRGB_PROFILE} not found: install colord-data (scripts/install-deps.sh)")
 endif()
 set_source_files_properties(${ZELVARIN_SRGB_PROFILE} PROPERTIES QT_RESOURCE_ALIAS sRGB.icc)
-qt_add_resources(zelvarin_core "zelvarin_pdfa" PREFIX "/zelvarin" FILES ${ZELVARIN_SRGB_PROFILE})
+qt_add_resources(zelvarin_layout "zelvarin_pdfa" PREFIX "/zelvarin" FILES ${ZELVARIN_SRGB_PROFILE})
 
-target_sources(zelvarin_widgets PRIVATE
+zelvarin_add_module(layout UI)
+target_link_libraries(zelvarin_layout_ui PUBLIC zelvarin_layout zelvarin_data_ui Qt6::PrintSupport)
+target_sources(zelvarin_layout_ui PRIVATE
   layout/ui/layoutrunner.cpp layout/ui/layoutrunner.h
   layout/ui/outputoptionsdialog.cpp layout/ui/outputoptionsdialog.h
   layout/ui/printstatusdialog.cpp layout/ui/printstatusdialog.h

@@ -4,7 +4,7 @@
 #include "data/money.h"
 #include "receipts/monthlookback.h"
 #include "receipts/printlistentry.h"
-#include "taxes/taxrules.h"
+#include "data/taxrules.h"
 
 #include <QVector>
 

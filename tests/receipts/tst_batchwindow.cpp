@@ -7,7 +7,7 @@
 #include "layout/ui/layoutrunner.h"
 #include "layout/ui/outputoptionsdialog.h"
 #include "reports/reportviews.h"
-#include "shell/ui/application.h"
+#include "data/ui/application.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

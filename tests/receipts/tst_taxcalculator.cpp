@@ -1,7 +1,7 @@
 #include "data/dberror.h"
 #include "data/query.h"
 #include "receipts/monthlookback.h"
-#include "receipts/receiptkind.h"
+#include "registries/receiptkind.h"
 #include "receipts/taxcalculator.h"
 #include "support/testsupport.h"
 

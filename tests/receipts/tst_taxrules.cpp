@@ -1,6 +1,6 @@
 #include "data/query.h"
 #include "receipts/receiptgenerator.h"
-#include "receipts/receiptkind.h"
+#include "registries/receiptkind.h"
 #include "receipts/taxcalculator.h"
 #include "support/testsupport.h"
 

@@ -3,7 +3,7 @@
 
 #include "data/query.h"
 #include "receipts/receiptgenerator.h"
-#include "receipts/receiptkind.h"
+#include "registries/receiptkind.h"
 #include "layout/layoutengine.h"
 #include "reports/incomestatement.h"
 #include "reports/payingsourcestore.h"

@@ -18,7 +18,7 @@
 #include "reports/incomestatement.h"
 #include "reports/reportviews.h"
 #include "reports/ui/incomestatementwindow.h"
-#include "shell/ui/application.h"
+#include "data/ui/application.h"
 #include "shell/ui/logindialog.h"
 #include "shell/ui/mainwindow.h"
 #include "data/ui/currencyedit.h"

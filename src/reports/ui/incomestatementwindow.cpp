@@ -4,8 +4,8 @@
 #include "data/prompter.h"
 #include "data/ui/dataentry.h"
 #include "data/ui/errorguard.h"
+#include "data/ui/lookupbox.h"
 #include "history/receiptlist.h"
-#include "history/ui/receiptlistwindow.h"
 #include "layout/layoutengine.h"
 #include "layout/ui/layoutrunner.h"
 #include "reports/ui/payingsourcesdialog.h"
@@ -81,7 +81,7 @@ IncomeStatementWindow::~IncomeStatementWindow()
 
 IncomeStatement::Filter IncomeStatementWindow::filter() const
 {
-    return {.year = yearEdit->value(), .department = ReceiptListWindow::chosenCode(departmentBox), .supplier = ReceiptListWindow::chosenCode(supplierBox)};
+    return {.year = yearEdit->value(), .department = chosenCode(departmentBox), .supplier = chosenCode(supplierBox)};
 }
 
 void IncomeStatementWindow::printStatements()

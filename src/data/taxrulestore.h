@@ -1,6 +1,6 @@
 #pragma once
 
-#include "taxes/taxrules.h"
+#include "data/taxrules.h"
 
 #include <QDate>
 #include <QString>
