@@ -154,11 +154,7 @@ protected:
 class QueryStream : public StatementStream
 {
 public:
-    explicit QueryStream(const QSqlQuery &query) : StatementStream(query), m_full(query)
-    {
-        m_full.setForwardOnly(true);
-        m_query = m_full;
-    }
+    explicit QueryStream(const QSqlQuery &query) : StatementStream(query) { use(m_sql); }
 
     void start() override { run(m_query); }
 
@@ -182,21 +178,18 @@ public:
     void finish() override { m_query.finish(); }
 
 protected:
+    // A query of its own, prepared again with the same values: a QSqlQuery
+    // is not copied.
     bool use(const QString &sql) override
     {
-        if (sql == m_sql) {
-            m_query = m_full;
-            return true;
-        }
-        QSqlQuery narrow = prepared(sql);
-        if (narrow.lastError().isValid())
+        QSqlQuery query = prepared(sql);
+        if (query.lastError().isValid())
             return false;
-        m_query = std::move(narrow);
+        m_query = std::move(query);
         return true;
     }
 
 private:
-    QSqlQuery m_full;
     QSqlQuery m_query;
 };
 

@@ -118,14 +118,14 @@ Page PageSpool::read(int index) const
     return page;
 }
 
-qreal PlacedItem::justifySpacing(int line, qreal space) const
+qreal PlacedItem::justifySpacing(int lineIndex, qreal space) const
 {
-    if (align != HAlign::Justify || paragraphEnds.value(line, true))
+    if (align != HAlign::Justify || paragraphEnds.value(lineIndex, true))
         return 0;
-    const QString &text = lines.at(line);
-    const qreal width = lineWidths.value(line);
-    const int spaces = int(text.count(u' '));
-    const int words = int(text.split(u' ', Qt::SkipEmptyParts).size());
+    const QString &lineText = lines.at(lineIndex);
+    const qreal width = lineWidths.value(lineIndex);
+    const int spaces = int(lineText.count(u' '));
+    const int words = int(lineText.split(u' ', Qt::SkipEmptyParts).size());
     if (spaces == 0 || words < 2)
         return 0;
     const qreal gap = (rect.width() - (width - spaces * space)) / (words - 1);

@@ -45,11 +45,11 @@ struct PlacedItem
     Qt::PenStyle penStyle = Qt::SolidLine;
     QImage image;
 
-    // What a justified text adds to each space of line `line` (mm) to fill
+    // What a justified text adds to each space of line `lineIndex` (mm) to fill
     // its box, `space` being the space's width (mm): 0 for a paragraph's
     // last line, and for a line of few long words, which would open up and
     // stays to the left.
-    qreal justifySpacing(int line, qreal space) const;
+    qreal justifySpacing(int lineIndex, qreal space) const;
 };
 
 struct Page

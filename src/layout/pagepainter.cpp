@@ -21,8 +21,8 @@ QColor shade(const QColor &c, bool color)
 class Canvas
 {
 public:
-    Canvas(QPainter &painter, PagePainter &pages, bool color)
-        : p(painter), pages(pages), color(color), sx(painter.device()->logicalDpiX() / 25.4),
+    Canvas(QPainter &painter, PagePainter &pagePainter, bool inColor)
+        : p(painter), pages(pagePainter), color(inColor), sx(painter.device()->logicalDpiX() / 25.4),
           sy(painter.device()->logicalDpiY() / 25.4), base(painter.transform())
     {
     }

@@ -253,7 +253,8 @@ void TextMeasure::layout(PlacedItem &item, const void *shape) const
         const qint32 box[] = {qint32(qRound(item.font.size * 100)), qint32(qRound(item.rect.width() * 1000)),
                               qint32(qRound(item.rect.height() * 1000)),
                               qint32(item.font.bold | item.font.italic << 1 | item.wrap << 2 | int(item.fit) << 3)};
-        key.text.append(reinterpret_cast<const QChar *>(box), sizeof(box) / sizeof(QChar));
+        // The numbers' bytes, as so many QChars.
+        key.text.append(reinterpret_cast<const QChar *>(box), sizeof(box) / (sizeof(QChar)));
         key.text += item.text;
     }
     key.hash = qHash(key.text);
