@@ -644,11 +644,6 @@ QString indexedTable(const QString &statement)
 }
 } // namespace
 
-QStringList Database::tablesAddedLater()
-{
-    return AddedLater;
-}
-
 QStringList Database::missingTables() const
 {
     QStringList missing;

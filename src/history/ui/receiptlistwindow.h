@@ -71,7 +71,6 @@ public:
 
     // The list as the last Aplicar left it.
     bool listed() const { return m_listed; }
-    const ReceiptList::Filter &listedFilter() const { return m_listedFilter; }
     const ReceiptList::Totals &totals() const { return m_totals; }
     const HeadingRow &heading() const { return m_heading; }
     QSqlQueryModel *listModel() const { return m_model.get(); }

@@ -81,8 +81,6 @@ bool LayoutRunner::prepare(const std::function<Layout()> &load, const DataViews 
     try {
         const Layout layout = load();
         PaginateOptions options;
-        if (m_today.isValid())
-            options.today = m_today;
         options.progress = [&](int page) {
             if (clock.elapsed() >= StatusDelayMs)
                 status.generating(page);

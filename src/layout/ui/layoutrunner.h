@@ -44,7 +44,6 @@ public:
 
     void setLayoutFolder(const QString &folder) { m_folder = folder; }
     QString layoutFolder() const { return m_folder; }
-    void setToday(const QDate &today) { m_today = today; }
 
     Outcome run(const QString &fileName, const DataViews &views);
     // A layout built in code, with the same options.
@@ -81,6 +80,5 @@ private:
     Prompter &m_prompter;
     QPointer<QWidget> m_parent;
     QString m_folder;
-    QDate m_today;
     PageModel m_model;
 };
