@@ -7,7 +7,7 @@
 #include "data/ui/dateedit.h"
 #include "receipts/ui/batchwindow.h"
 #include "reports/ui/perioddialog.h"
-#include "shell/ui/application.h"
+#include "data/ui/application.h"
 #include "shell/ui/userwindow.h"
 #include "shell/ui/logindialog.h"
 #include "shell/ui/mainwindow.h"

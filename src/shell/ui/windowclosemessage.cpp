@@ -1,7 +1,6 @@
 #include "windowclosemessage.h"
 
 #include <QGuiApplication>
-#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
