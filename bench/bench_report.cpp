@@ -25,7 +25,7 @@ const QStringList ListColumns{"Cod",     "Forn",   "Extenso",   "Cpf",       "To
                               "Irrf",    "Liquido", "Tipo",     "Data",      "Periodo",      "Secretaria",
                               "Ordenador", "Titulo", "DESCRICAO", "Ordenador", "CpfOrdenador", "Estado", "NOME",
                               "ENDERECO", "CPF",    "CEP",       "PIS",       "RG",           "BAIRRO", "CIDADE",
-                              "Serv",    "Hist",    "Objeto",    "Imprimir",  "Setor"};
+                              "Serv",    "Hist",    "Objeto",    "Imprimir",  "Setor",        "SestSenat", "Encargos",   "Assinatura", "EncargosTexto"};
 
 DataView receipts(const QString &name, int rows)
 {
@@ -48,7 +48,8 @@ DataView receipts(const QString &name, int rows)
                      QStringLiteral("RUA DAS ACÁCIAS, 1234"), QStringLiteral("98765432100"), QStringLiteral("12345678"),
                      QStringLiteral("1.234.567.890-1"), QStringLiteral("1234567"), QStringLiteral("CENTRO"),
                      QStringLiteral("TORVALINDA"), QStringLiteral("000001"), hist, QString(), false,
-                     QStringLiteral("NO SETOR DE ESCOLAS")});
+                     QStringLiteral("NO SETOR DE ESCOLAS"), i % 4 ? 0.0 : total * 0.025, 0.0,
+                     QStringLiteral("FORNECEDOR / PRESTADOR DO SERVIÇO"), QString()});
     }
     return view;
 }
