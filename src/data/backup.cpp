@@ -336,7 +336,7 @@ QString Backup::describe(const Restored &restored)
 
 QString Backup::unsupportedReason(const Database &db)
 {
-    if (!db.isServer())
+    if (db.dialect().isFile())
         return {};
     return serverMessage();
 }
@@ -483,7 +483,7 @@ void checkShape(const SqliteFile &copy, const QString &shown)
     const QStringList tables = Dialect::schemaTables();
     const QStringList indexes = Dialect::schemaIndexes();
     QStringList guard;
-    for (QString statement : Dialect::auditGuard(Engine::SQLite))
+    for (QString statement : Dialect::of(Engine::SQLite).auditGuard())
         guard << statement.replace(QStringLiteral("IF NOT EXISTS "), QString());
     const QStringList upgradable = upgradableColumns();
     for (const QStringList &o : std::as_const(objects)) {

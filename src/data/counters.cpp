@@ -24,7 +24,7 @@ CodeCounter::CodeCounter(const Database &db, const QString &counter)
       // Locked as it is read: a second workstation waits for this
       // transaction to end and then reads the code it stored.
       m_read(db, QStringLiteral("SELECT rowid, \"%1\" FROM tbCod ORDER BY rowid LIMIT 1").arg(m_column)
-                     + Dialect::forUpdate(db.engine())),
+                     + db.dialect().forUpdate()),
       m_write(db, QStringLiteral("UPDATE tbCod SET \"%1\" = :code WHERE rowid = :row").arg(m_column))
 {
 }

@@ -2,6 +2,7 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(PXLIB REQUIRED IMPORTED_TARGET pxlib)
 
 target_sources(zelvarin_core PRIVATE
+  import/importstore.cpp import/importstore.h
   import/legacyimport.cpp import/legacyimport.h
   import/paradoxtable.cpp import/paradoxtable.h
 )

@@ -8,7 +8,7 @@ target_sources(zelvarin_core PRIVATE
   receipts/printlistentry.h
   receipts/receiptkind.h
   receipts/receiptgenerator.cpp receipts/receiptgenerator.h
-  receipts/servicelist.cpp receipts/servicelist.h
+  receipts/receiptstore.cpp receipts/receiptstore.h
   receipts/taxcalculator.cpp receipts/taxcalculator.h
 )
 target_sources(zelvarin_widgets PRIVATE

@@ -2,12 +2,14 @@ target_sources(zelvarin_core PRIVATE
   registries/servicerules.cpp registries/servicerules.h
   registries/supplierstore.cpp registries/supplierstore.h
   registries/codelookup.cpp registries/codelookup.h
+  registries/registrystore.cpp registries/registrystore.h
   registries/cpf.cpp registries/cpf.h
   registries/recordchecks.cpp registries/recordchecks.h
   registries/entrymask.cpp registries/entrymask.h
   registries/fieldtext.cpp registries/fieldtext.h
   registries/searchlistmodel.cpp registries/searchlistmodel.h
   registries/searchlistsetup.cpp registries/searchlistsetup.h
+  registries/searchliststore.cpp registries/searchliststore.h
 )
 target_sources(zelvarin_widgets PRIVATE
   registries/ui/buttonkeys.cpp registries/ui/buttonkeys.h

@@ -1,8 +1,10 @@
 #include "reportviews.h"
 
-#include "data/query.h"
-#include "receipts/receiptgenerator.h"
+#include "data/queryrows.h"
+#include "history/receiptliststore.h"
+#include "receipts/receiptstore.h"
 #include "reports/incomestatement.h"
+#include "reports/reportstore.h"
 #include "reports/transportir.h"
 
 namespace ReportViews {
@@ -23,18 +25,16 @@ QStringList Printout::codes() const
 
 Printout waitingReceipts(const Database &db)
 {
-    Query q(db, ReceiptGenerator::printStatement());
-    q.exec();
-    return {QStringLiteral("Erecibos.rav"), {DataView::fromQuery(QStringLiteral("QConectRecibo"), q.sqlQuery())}};
+    QueryRows::Copied waiting = ReceiptStore::waitingToPrint(db);
+    return {QStringLiteral("Erecibos.rav"),
+            {DataView::fromRows(QStringLiteral("QConectRecibo"), waiting.columns, std::move(waiting.rows))}};
 }
 
 namespace {
 // The list is read from its statement while the layout runs, not copied.
 DataView listed(const Database &db, ReceiptList::Columns columns, const ReceiptList::Filter &filter, const QString &name)
 {
-    Query q(db, ReceiptList::statement(columns, filter));
-    ReceiptList::bind(q, filter);
-    return DataView::fromStatement(name, db, q.sqlQuery());
+    return DataView::fromStream(name, ReceiptListStore::rows(db, columns, filter));
 }
 } // namespace
 
@@ -118,14 +118,12 @@ Printout forLayoutFile(const Database &db, const QString &fileName)
 Printout transportIr(const Database &db, const TransportIr::Filter &filter, const QString &secretaria,
                      const QString &fornecedor)
 {
-    Query q(db, TransportIr::listingStatement(filter));
-    TransportIr::bind(q, filter);
     DataView head(QString::fromLatin1(TransportIr::HeadingView),
                   {QStringLiteral("Secretaria"), QStringLiteral("Fornecedor"), QStringLiteral("DataInicio"),
                    QStringLiteral("DataFim")});
     head.addRow({secretaria.left(40), fornecedor.left(40), filter.from, filter.to});
     DataViews views;
-    views.add(DataView::fromStatement(QString::fromLatin1(TransportIr::ListView), db, q.sqlQuery()));
+    views.add(DataView::fromStream(QString::fromLatin1(TransportIr::ListView), ReportStore::transportRows(db, filter)));
     views.add(head);
     return {TransportIr::LayoutFile, views};
 }

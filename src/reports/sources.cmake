@@ -3,7 +3,8 @@ target_sources(zelvarin_core PRIVATE
   reports/payingsourcestore.cpp reports/payingsourcestore.h
   reports/reportcsv.cpp reports/reportcsv.h
   reports/reportviews.cpp reports/reportviews.h
-  reports/transportir.cpp reports/transportir.h
+  reports/reportstore.cpp reports/reportstore.h
+  reports/transportir.h
 )
 target_sources(zelvarin_widgets PRIVATE
   reports/ui/incomestatementwindow.cpp reports/ui/incomestatementwindow.h

@@ -305,7 +305,7 @@ void TstBackup::restoreKeepsTheAuditTrail()
     const QString copy = Backup::write(*t.db, t.dir.filePath("copias"), Noon);
     t.db->setUser("BIA", Role::Administrator);
     ReceiptGenerator(*t.db).store(entryFor("000001", 20000, QDate(2026, 3, 3)));
-    QVERIFY(ReceiptList::deleteReceipt(*t.db, "000001"));
+    QVERIFY(ReceiptListStore::deleteReceipt(*t.db, "000001"));
     const QList<Audit::Entry> before = Audit::list(*t.db, {});
     QCOMPARE(before.size(), 3);
 
@@ -432,3 +432,4 @@ void TstBackup::rotationKeeps30DaysAnd12Months()
 
 QTEST_GUILESS_MAIN(TstBackup)
 #include "tst_backup.moc"
+#include "history/receiptliststore.h"

@@ -299,9 +299,9 @@ void TstHelpers::statementsAsEachEngineReadsThem()
     QFETCH(QString, sql);
     QFETCH(QString, sqlite);
     QFETCH(QString, server);
-    QCOMPARE(Dialect::translate(Engine::SQLite, sql), sqlite);
-    QCOMPARE(Dialect::translate(Engine::PostgreSQL, sql), server);
-    QCOMPARE(Dialect::translate(Engine::PostgreSQL, server), server); // read twice, the same
+    QCOMPARE(Dialect::of(Engine::SQLite).translate(sql), sqlite);
+    QCOMPARE(Dialect::of(Engine::PostgreSQL).translate(sql), server);
+    QCOMPARE(Dialect::of(Engine::PostgreSQL).translate(server), server); // read twice, the same
 }
 
 QTEST_GUILESS_MAIN(TstHelpers)

@@ -9,8 +9,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSqlQueryModel>
-#include <QSqlRecord>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTest>
@@ -164,9 +162,9 @@ void TstHistoryWindows::supplierTaxesTotalsAndHeading()
     QCOMPARE(w.heading().dataInicio, QDate(2026, 1, 1));
     // The grid shows the configured columns, dated rows first to last.
     QTableView *grid = w.receiptsGrid;
-    const int dataCol = w.listModel()->record().indexOf("Data");
+    const int dataCol = w.listModel()->column("Data");
     QCOMPARE(grid->model()->index(0, dataCol).data().toString(), QStringLiteral("2026-02-28"));
-    QCOMPARE(grid->isColumnHidden(w.listModel()->record().indexOf("Extenso")), true);
+    QCOMPARE(grid->isColumnHidden(w.listModel()->column("Extenso")), true);
 }
 
 void TstHistoryWindows::kindFilterAndItsTotals()
@@ -238,13 +236,13 @@ void TstHistoryWindows::reprintFindsAndPrintsTheChosenReceipts()
     QCOMPARE(w.totals().count, 3);
     // The code first, and the amount.
     QHeaderView *header = w.receiptsGrid->horizontalHeader();
-    const QSqlRecord r = w.listModel()->record();
-    QCOMPARE(header->logicalIndex(0), r.indexOf("Cod"));
-    QVERIFY(!w.receiptsGrid->isColumnHidden(r.indexOf("Total")));
+    const QueryModel *r = w.listModel();
+    QCOMPARE(header->logicalIndex(0), r->column("Cod"));
+    QVERIFY(!w.receiptsGrid->isColumnHidden(r->column("Total")));
 
     QStringList listed;
     for (int row = 0; row < w.listModel()->rowCount(); ++row)
-        listed << w.listModel()->index(row, r.indexOf("Cod")).data().toString();
+        listed << w.listModel()->index(row, r->column("Cod")).data().toString();
     QCOMPARE(listed.size(), 3);
     w.actionButton->click(); // nothing selected: every receipt listed
     QCOMPARE(printed, listed);
@@ -272,8 +270,8 @@ void TstHistoryWindows::columnWidthsSurviveAnotherAplicar()
     w.show();
     setPeriod(w, "01/03/2026", "31/03/2026");
     w.applyButton->click();
-    const int nome = w.listModel()->record().indexOf("NOME");
-    const int data = w.listModel()->record().indexOf("Data");
+    const int nome = w.listModel()->column("NOME");
+    const int data = w.listModel()->column("Data");
     const int measured = w.receiptsGrid->columnWidth(nome);
     w.receiptsGrid->setColumnWidth(data, 150); // as if dragged by the user
     setPeriod(w, "15/03/2026", "15/03/2026"); // a shorter list
@@ -299,10 +297,9 @@ void TstHistoryWindows::reprintColumnsFollowTheData()
     setPeriod(w, "01/03/2026", "31/03/2026");
     w.applyButton->click();
     QVERIFY(w.totals().count > 0);
-    const QSqlRecord record = w.listModel()->record();
     const QFontMetrics metrics = w.receiptsGrid->fontMetrics();
     for (const QString &field : {QStringLiteral("NOME"), QStringLiteral("Total")}) {
-        const int c = record.indexOf(field);
+        const int c = w.listModel()->column(field);
         QVERIFY2(c >= 0 && !w.receiptsGrid->isColumnHidden(c), qPrintable(field));
         int widest = 0;
         for (int row = 0; row < w.listModel()->rowCount(); ++row) {
@@ -363,3 +360,4 @@ void TstHistoryWindows::headingsReadAsTheClerkSpeaks()
 
 QTEST_MAIN(TstHistoryWindows)
 #include "tst_historywindows.moc"
+#include "data/querymodel.h"

@@ -340,7 +340,7 @@ void TstGeneration::waitingReceiptsArePrintedWithTheNextBatch()
     gen.generate(second);
     const QStringList waiting = ReportViews::waitingReceipts(*t.db).codes();
     QCOMPARE(waiting, (QStringList{"000001", "000002"}));
-    QCOMPARE(ReceiptGenerator::markPrinted(*t.db, waiting + QStringList{"000099"}), QStringList{"000099"});
+    QCOMPARE(ReceiptStore::markPrinted(*t.db, waiting + QStringList{"000099"}), QStringList{"000099"});
     QVERIFY(ReportViews::waitingReceipts(*t.db).codes().isEmpty());
     QVERIFY(!stored(*t.db, "000001").imprimir);
 }
@@ -356,3 +356,4 @@ void TstGeneration::amountInWordsIsUpperCase()
 
 QTEST_GUILESS_MAIN(TstGeneration)
 #include "tst_generation.moc"
+#include "receipts/receiptstore.h"

@@ -230,7 +230,7 @@ void TstTaxRules::oneReceipt()
             .bind("total", f[1].toDouble()).bind("inss", f[2].toDouble()).bind("irrf", f[3].toDouble())
             .exec();
     }
-    const ReceiptTaxes stored = TaxCalculator::computeFor(db, e);
+    const ReceiptTaxes stored = ReceiptStore::computeTaxes(db, e);
     QCOMPARE(MoneyFormat::plain(stored.Inss), s.inss);
     QCOMPARE(MoneyFormat::plain(stored.Irrf), s.irrf);
     QCOMPARE(MoneyFormat::plain(stored.Liquido), s.liquido);
@@ -303,3 +303,4 @@ void TstTaxRules::monthOfReceipts()
 
 QTEST_GUILESS_MAIN(TstTaxRules)
 #include "tst_taxrules.moc"
+#include "receipts/receiptstore.h"

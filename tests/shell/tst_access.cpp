@@ -115,7 +115,7 @@ Change changeFor(const QString &name)
             t.remove();
         };
     if (name == "receipt deleted")
-        return [](const Database &db) { QVERIFY(ReceiptList::deleteReceipt(db, "000001")); };
+        return [](const Database &db) { QVERIFY(ReceiptListStore::deleteReceipt(db, "000001")); };
     if (name == "user stored")
         return [](const Database &db) { UserStore::save(db, 0, "NOVO", "segredo1", Role::Operator); };
     if (name == "user table edited")
@@ -445,3 +445,4 @@ void TstAccess::controlCharactersAreRefused()
 
 QTEST_GUILESS_MAIN(TstAccess)
 #include "tst_access.moc"
+#include "history/receiptliststore.h"

@@ -1,4 +1,5 @@
 #include "historywindows.h"
+#include "history/receiptliststore.h"
 
 #include "data/money.h"
 #include "data/prompter.h"
@@ -91,7 +92,7 @@ void ReceiptDeletionWindow::runAction()
                                                    QLocale(QLocale::Portuguese, QLocale::Brazil)));
     if (m_prompter.askDefaultNo(question) != Prompter::IdYes)
         return;
-    if (!ReceiptList::deleteReceipt(m_db, code)) {
+    if (!ReceiptListStore::deleteReceipt(m_db, code)) {
         m_prompter.message(QStringLiteral("Erro ao excluir recibo,\n\rSe pessistir contate o fabricante"),
                             QStringLiteral("!"));
         return;

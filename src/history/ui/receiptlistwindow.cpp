@@ -1,4 +1,7 @@
 #include "receiptlistwindow.h"
+
+#include "data/querymodel.h"
+#include "history/receiptliststore.h"
 #include "data/strcon.h"
 #include <QRegularExpressionValidator>
 #include <QSortFilterProxyModel>
@@ -23,8 +26,6 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
-#include <QSqlQueryModel>
-#include <QSqlRecord>
 #include <QStatusBar>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -74,8 +75,8 @@ ReceiptListWindow::ReceiptListWindow(const Database &db, Prompter &prompter, Rec
     : WorkingDialog(parent), m_db(db), m_prompter(prompter), m_config(std::move(config))
 {
     setWindowTitle(m_config.title);
-    m_secModel.reset(ReceiptList::lookupModel(m_db, ReceiptList::Lookup::Departments));
-    m_secondModel.reset(ReceiptList::lookupModel(
+    m_secModel.reset(ReceiptListStore::lookupModel(m_db, ReceiptList::Lookup::Departments));
+    m_secondModel.reset(ReceiptListStore::lookupModel(
         m_db, m_config.second == ReceiptListConfig::Second::Supplier ? ReceiptList::Lookup::Suppliers
                                                                      : ReceiptList::Lookup::Classifications));
     buildUi();
@@ -97,8 +98,8 @@ ReceiptListWindow::ReceiptListWindow(const Database &db, Prompter &prompter, Rec
     connect(actionButton, &QPushButton::clicked, this, [this] { guarded(m_prompter, [this] { runAction(); }); });
     connect(closeButton, &QPushButton::clicked, this, &QDialog::close);
     connect(receiptsGrid->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
-        if (!m_placingColumns && m_model && logical < m_model->record().count() && !receiptsGrid->isColumnHidden(logical))
-            m_columnWidths.insert(m_model->record().fieldName(logical), size);
+        if (!m_placingColumns && m_model && logical < m_model->columnCount() && !receiptsGrid->isColumnHidden(logical))
+            m_columnWidths.insert(m_model->columnName(logical), size);
     });
     DataEntryConventions::install(this);
     rxSec->setFocus();
@@ -264,7 +265,7 @@ void ReceiptListWindow::buildUi()
         setTabOrder(order[i], order[i + 1]);
 }
 
-QComboBox *lookupBox(QWidget *parent, const char *name, QSqlQueryModel *model)
+QComboBox *lookupBox(QWidget *parent, const char *name, QueryModel *model)
 {
     auto *box = new QComboBox(parent);
     box->setObjectName(QString::fromLatin1(name));
@@ -343,8 +344,8 @@ void ReceiptListWindow::apply()
 {
     clearList();
     const ReceiptList::Filter filter = currentFilter();
-    std::unique_ptr<QSqlQueryModel> model(ReceiptList::model(m_db, ReceiptList::columnsOf(m_config.view), filter));
-    m_totals = ReceiptList::totals(m_db, ReceiptList::columnsOf(m_config.view), filter);
+    std::unique_ptr<QueryModel> model(ReceiptListStore::model(m_db, ReceiptList::columnsOf(m_config.view), filter));
+    m_totals = ReceiptListStore::totals(m_db, ReceiptList::columnsOf(m_config.view), filter);
     m_listedFilter = filter;
     m_listed = true;
     showList(std::move(model));
@@ -361,18 +362,17 @@ void ReceiptListWindow::clearList()
     showTotals();
 }
 
-void ReceiptListWindow::showList(std::unique_ptr<QSqlQueryModel> model)
+void ReceiptListWindow::showList(std::unique_ptr<QueryModel> model)
 {
     m_placingColumns = true; // the resizes below are ours, not the user's
     m_model = std::move(model);
     receiptsGrid->setModel(m_model.get());
-    const QSqlRecord record = m_model->record();
     QHeaderView *header = receiptsGrid->horizontalHeader();
-    for (int c = 0; c < record.count(); ++c)
+    for (int c = 0; c < m_model->columnCount(); ++c)
         receiptsGrid->setColumnHidden(c, true);
     int visual = 0;
     for (const auto &[field, heading] : ReceiptList::gridColumns(m_config.view)) {
-        const int c = record.indexOf(field);
+        const int c = m_model->column(field);
         if (c < 0)
             continue;
         receiptsGrid->setColumnHidden(c, false);
@@ -390,10 +390,10 @@ void ReceiptListWindow::showList(std::unique_ptr<QSqlQueryModel> model)
     // for the next); a later Aplicar or a deletion does not shrink a column to
     // a shorter list, and a width the user set is kept.
     receiptsGrid->resizeColumnsToContents();
-    for (int c = 0; c < record.count(); ++c) {
+    for (int c = 0; c < m_model->columnCount(); ++c) {
         if (receiptsGrid->isColumnHidden(c))
             continue;
-        const QString field = record.fieldName(c);
+        const QString field = m_model->columnName(c);
         const int measured = std::max(receiptsGrid->columnWidth(c), m_measuredWidths.value(field));
         m_measuredWidths.insert(field, measured);
         receiptsGrid->setColumnWidth(c, m_columnWidths.value(field, measured));
@@ -428,7 +428,7 @@ QVariant ReceiptListWindow::currentValue(const QString &field) const
     const QModelIndex current = receiptsGrid->currentIndex();
     if (!current.isValid())
         return {};
-    return m_model->index(current.row(), m_model->record().indexOf(field)).data();
+    return m_model->index(current.row(), m_model->column(field)).data();
 }
 
 QString ReceiptListWindow::selectedCode() const
@@ -438,7 +438,7 @@ QString ReceiptListWindow::selectedCode() const
     const QModelIndex current = receiptsGrid->currentIndex();
     if (!current.isValid())
         return {};
-    return m_model->index(current.row(), m_model->record().indexOf(QStringLiteral("Cod"))).data().toString();
+    return m_model->index(current.row(), m_model->column(QStringLiteral("Cod"))).data().toString();
 }
 
 void ReceiptListWindow::runAction()
@@ -450,7 +450,7 @@ void ReceiptListWindow::runAction()
     ReceiptList::Filter reprinted = m_listedFilter;
     if (m_config.view == ReceiptList::View::Reprint) {
         QStringList codes;
-        const int cod = m_model->record().indexOf(QStringLiteral("Cod"));
+        const int cod = m_model->column(QStringLiteral("Cod"));
         for (const QModelIndex &row : receiptsGrid->selectionModel()->selectedRows())
             codes << m_model->index(row.row(), cod).data().toString();
         if (!codes.isEmpty())
@@ -463,9 +463,9 @@ void ReceiptListWindow::runAction()
     if (runPrintout) {
         runPrintout(printout);
         if (reprint)
-            ReceiptList::recordReprint(m_db, printout.codes());
+            ReceiptListStore::recordReprint(m_db, printout.codes());
     } else if (LayoutRunner(m_prompter, this).run(printout.layoutFile, printout.views) == LayoutRunner::Outcome::Output
                && reprint) {
-        ReceiptList::recordReprint(m_db, printout.codes());
+        ReceiptListStore::recordReprint(m_db, printout.codes());
     }
 }

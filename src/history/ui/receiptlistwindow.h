@@ -17,13 +17,13 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QSqlQueryModel;
+class QueryModel;
 class QStatusBar;
 class QTableView;
 
 // A lookup box over lookupModel(): the description shown, the first (empty)
 // entry chosen. Read the choice with ReceiptListWindow::chosenCode().
-QComboBox *lookupBox(QWidget *parent, const char *name, QSqlQueryModel *model);
+QComboBox *lookupBox(QWidget *parent, const char *name, QueryModel *model);
 
 // What distinguishes the windows that list stored receipts.
 struct ReceiptListConfig
@@ -78,7 +78,7 @@ public:
     const ReceiptList::Filter &listedFilter() const { return m_listedFilter; }
     const ReceiptList::Totals &totals() const { return m_totals; }
     const HeadingRow &heading() const { return m_heading; }
-    QSqlQueryModel *listModel() const { return m_model.get(); }
+    QueryModel *listModel() const { return m_model.get(); }
     const ReceiptListConfig &config() const { return m_config; }
 
     QComboBox *rxSec;
@@ -114,7 +114,7 @@ protected:
 
 private:
     void buildUi();
-    void showList(std::unique_ptr<QSqlQueryModel> model);
+    void showList(std::unique_ptr<QueryModel> model);
     void clearList();
     void showTotals();
     ReceiptList::Filter currentFilter() const;
@@ -124,9 +124,9 @@ private:
     QHash<QString, int> m_columnWidths;   // by field: the widths the user set, kept
     QHash<QString, int> m_measuredWidths; // by field: the widest any list needed
     bool m_placingColumns = false;
-    std::unique_ptr<QSqlQueryModel> m_model;
-    std::unique_ptr<QSqlQueryModel> m_secModel;
-    std::unique_ptr<QSqlQueryModel> m_secondModel;
+    std::unique_ptr<QueryModel> m_model;
+    std::unique_ptr<QueryModel> m_secModel;
+    std::unique_ptr<QueryModel> m_secondModel;
     bool m_listed = false;
     ReceiptList::Filter m_listedFilter;
     ReceiptList::Totals m_totals;

@@ -9,7 +9,8 @@
 #include "data/ui/errorguard.h"
 #include "data/ui/foldedkeysearch.h"
 #include "data/ui/rowshading.h"
-#include "receipts/servicelist.h"
+#include "data/querymodel.h"
+#include "receipts/receiptstore.h"
 #include "receipts/ui/receiptdetailsdialog.h"
 #include "report/ui/layoutrunner.h"
 #include "reports/reportviews.h"
@@ -26,8 +27,6 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QShortcut>
-#include <QSqlQueryModel>
-#include <QSqlRecord>
 #include <QStandardItemModel>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
@@ -96,7 +95,7 @@ BatchWindow::BatchWindow(const Database &db, Prompter &prompter, ReceiptDetailsD
         LayoutRunner runner(m_prompter, this);
         return runner.run(printout.layoutFile, printout.views);
     };
-    m_departments.reset(ServiceList::departments(m_db));
+    m_departments.reset(ReceiptStore::departments(m_db));
     m_printModel = std::make_unique<QStandardItemModel>(0, PrintColumns);
     m_printModel->setHeaderData(SupplierColumn, Qt::Horizontal, QStringLiteral("FORNECEDOR"));
     m_printModel->setHeaderData(AmountColumn, Qt::Horizontal, QStringLiteral("VALOR"));
@@ -244,7 +243,7 @@ QVariant BatchWindow::serviceValue(const char *field) const
     const QModelIndex current = servicesGrid->currentIndex();
     if (!current.isValid())
         return {};
-    return m_services->index(current.row(), m_services->record().indexOf(QString::fromLatin1(field))).data();
+    return m_services->index(current.row(), m_services->column(QString::fromLatin1(field))).data();
 }
 
 void BatchWindow::applyDepartment()
@@ -263,10 +262,10 @@ void BatchWindow::listServices()
         descriptionMemo->clear();
         return;
     }
-    m_services.reset(ServiceList::model(m_db, department, m_kind));
+    m_services.reset(ReceiptStore::services(m_db, department, m_kind));
     servicesGrid->setModel(m_services.get());
-    const QSqlRecord r = m_services->record();
-    for (int c = 0; c < r.count(); ++c)
+    const QueryModel *r = m_services.get();
+    for (int c = 0; c < r->columnCount(); ++c)
         servicesGrid->setColumnHidden(c, true);
     // Shown in this order: the service's code, its supplier, the start of its
     // description (two services of one supplier told apart), the sector.
@@ -277,17 +276,17 @@ void BatchWindow::listServices()
     QHeaderView *header = servicesGrid->horizontalHeader();
     const QFontMetrics metrics = servicesGrid->fontMetrics();
     for (int at = 0; at < shown.size(); ++at) {
-        const int c = r.indexOf(shown[at].first);
+        const int c = r->column(shown[at].first);
         servicesGrid->setColumnHidden(c, false);
         m_services->setHeaderData(c, Qt::Horizontal, shown[at].second);
         header->moveSection(header->visualIndex(c), at);
     }
-    const int history = r.indexOf(QStringLiteral("Historico"));
+    const int history = r->column(QStringLiteral("Historico"));
     servicesGrid->setItemDelegateForColumn(history, m_historyDelegate);
-    servicesGrid->setColumnWidth(r.indexOf(QStringLiteral("Doc")), metrics.horizontalAdvance(QStringLiteral("SERVIÇO")) + 16);
-    servicesGrid->setColumnWidth(r.indexOf(QStringLiteral("NOME")), metrics.horizontalAdvance(QStringLiteral("JOÃO BATISTA DA CONCE")));
+    servicesGrid->setColumnWidth(r->column(QStringLiteral("Doc")), metrics.horizontalAdvance(QStringLiteral("SERVIÇO")) + 16);
+    servicesGrid->setColumnWidth(r->column(QStringLiteral("NOME")), metrics.horizontalAdvance(QStringLiteral("JOÃO BATISTA DA CONCE")));
     servicesGrid->setColumnWidth(history, metrics.horizontalAdvance(QStringLiteral("MANUTENÇÃO ELÉTRICA DO")));
-    servicesGrid->setColumnWidth(r.indexOf(QStringLiteral("Setor")), metrics.horizontalAdvance(QStringLiteral("NO POSTO DE SAÚ")));
+    servicesGrid->setColumnWidth(r->column(QStringLiteral("Setor")), metrics.horizontalAdvance(QStringLiteral("NO POSTO DE SAÚ")));
     connect(servicesGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { currentServiceChanged(); });
     if (m_services->rowCount() > 0)
@@ -412,7 +411,7 @@ void BatchWindow::searchSuppliers()
     const QString supplier = searchSupplier();
     if (supplier.isEmpty() || !m_services)
         return;
-    const int column = m_services->record().indexOf(QStringLiteral("Fornecedor"));
+    const int column = m_services->column(QStringLiteral("Fornecedor"));
     for (int r = 0; r < m_services->rowCount(); ++r) {
         if (m_services->index(r, column).data().toString() == supplier) {
             servicesGrid->selectRow(r);
@@ -465,7 +464,7 @@ void BatchWindow::printReceipts()
         clearAfterRun(QStringLiteral("Recibos gravados, aguardando impressão."));
         return;
     }
-    for (const QString &missing : ReceiptGenerator::markPrinted(m_db, printout.codes())) {
+    for (const QString &missing : ReceiptStore::markPrinted(m_db, printout.codes())) {
         Q_UNUSED(missing);
         m_prompter.message(QStringLiteral("recibo não encontrado"), QStringLiteral("!"));
     }
