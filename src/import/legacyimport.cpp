@@ -9,7 +9,7 @@
 
 #include "data/passwordhash.h"
 #include "data/structurecheck.h"
-#include "registries/servicerules.h"
+#include "registries/recordchecks.h"
 #include "taxes/taxrulestore.h"
 #include "data/table.h"
 
@@ -409,7 +409,7 @@ void Importer::importTable(const Source &source, ParadoxTable &table, TableCount
             for (int p = 0; p < percentFields.size(); ++p) {
                 const char *percent = ServicePercentages[p];
                 const int f = percentFields[p];
-                if (f >= 0 && !values[f].isNull() && !ServiceRules::isPercentage(values[f].toDouble()))
+                if (f >= 0 && !values[f].isNull() && !RecordChecks::isPercentage(values[f].toDouble()))
                     outside = QStringLiteral("%1 %2 fora de 0 a 100").arg(QLatin1String(percent), values[f].toString());
             }
             if (!outside.isEmpty()) {

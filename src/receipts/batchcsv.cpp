@@ -8,7 +8,7 @@
 #include "receipts/amountinwords.h"
 #include "receipts/receiptkind.h"
 #include "receipts/receiptstore.h"
-#include "registries/servicerules.h"
+#include "registries/recordchecks.h"
 
 #include <QIODevice>
 #include <QSet>
@@ -220,9 +220,10 @@ Result readLines(const Database &db, const QString &kind, const QString &departm
             refuse(QStringLiteral("o fornecedor %1 do serviço %2 não está cadastrado").arg(service->fornecedor, doc));
             ok = false;
         } else {
-            bool depOk = false;
-            const int dep = service->dep.trimmed().toInt(&depOk);
-            if (!depOk) {
+            int dep = 0;
+            // A negative number passes here as it always has; only the
+            // window refuses it.
+            if (RecordChecks::dependants(service->dep.trimmed(), &dep) == RecordChecks::Dependants::NotWhole) {
                 refuse(QStringLiteral("o número de dependentes do fornecedor %1 ('%2') não é um número inteiro")
                            .arg(service->fornecedor, q(service->dep)));
                 ok = false;
@@ -237,7 +238,7 @@ Result readLines(const Database &db, const QString &kind, const QString &departm
             e.taxes.BaseIR = service->baseIr;
             e.taxes.BaseInss = service->baseInss;
             e.taxes.Dep = dep;
-            const QString outside = ServiceRules::percentageOutsideRange(e.taxes.Inss, e.taxes.ISS, e.taxes.BaseIR,
+            const QString outside = RecordChecks::percentageOutsideRange(e.taxes.Inss, e.taxes.ISS, e.taxes.BaseIR,
                                                                          e.taxes.BaseInss);
             if (!outside.isEmpty()) {
                 refuse(QStringLiteral("o serviço %1 tem %2").arg(doc, outside));

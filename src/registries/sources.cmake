@@ -1,5 +1,5 @@
 target_sources(zelvarin_core PRIVATE
-  registries/servicerules.cpp registries/servicerules.h
+  registries/servicerules.h
   registries/supplierstore.cpp registries/supplierstore.h
   registries/codelookup.cpp registries/codelookup.h
   registries/registrystore.cpp registries/registrystore.h
@@ -15,6 +15,7 @@ target_sources(zelvarin_widgets PRIVATE
   registries/ui/buttonkeys.cpp registries/ui/buttonkeys.h
   registries/ui/dbcombobox.cpp registries/ui/dbcombobox.h
   registries/ui/fieldformats.cpp registries/ui/fieldformats.h
+  registries/ui/formfield.h
   registries/ui/registrywindow.cpp registries/ui/registrywindow.h
   registries/ui/searchlist.cpp registries/ui/searchlist.h registries/ui/searchlists.h
   registries/ui/sectionband.cpp registries/ui/sectionband.h

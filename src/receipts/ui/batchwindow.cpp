@@ -1,7 +1,7 @@
 #include "batchwindow.h"
 #include "receipts/receiptkind.h"
 
-#include "registries/servicerules.h"
+#include "registries/recordchecks.h"
 
 #include "data/dberror.h"
 #include "data/prompter.h"
@@ -311,7 +311,7 @@ void BatchWindow::addEntry()
             return;
         }
     }
-    const QString outside = ServiceRules::percentageOutsideRange(
+    const QString outside = RecordChecks::percentageOutsideRange(
         serviceValue("Inss").toDouble(), serviceValue("Iss").toDouble(), serviceValue("BaseIR").toDouble(),
         serviceValue("BaseInss").toDouble());
     if (!outside.isEmpty()) {

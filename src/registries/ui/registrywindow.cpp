@@ -8,6 +8,8 @@
 #include "data/ui/dbnavigator.h"
 #include "data/ui/errorguard.h"
 #include "dbcombobox.h"
+#include "fieldformats.h"
+#include "registries/recordchecks.h"
 #include "searchlist.h"
 #include "sectionband.h"
 
@@ -175,6 +177,122 @@ void RegistryWindow::addDisplayOnly(QLineEdit *control, const QString &hint)
     control->setReadOnly(true);
     control->setFocusPolicy(Qt::ClickFocus);
     m_hints.insert(control, hint);
+}
+
+QList<QGridLayout *> RegistryWindow::buildForm(const QList<FormSection> &sections, const QList<FormField> &fields)
+{
+    QList<QWidget *> controls;
+    for (const FormField &f : fields) {
+        QWidget *control = nullptr;
+        QLineEdit *edit = nullptr;
+        switch (f.kind) {
+        case FormField::Kind::Choice: {
+            auto *box = new DBComboBox(this);
+            box->setObjectName(QString::fromLatin1(f.name));
+            box->addItems(f.choices);
+            box->setValidator(new UpperCaseValidator(box));
+            control = box;
+            break;
+        }
+        case FormField::Kind::Memo: {
+            auto *memo = new QPlainTextEdit(this);
+            memo->setObjectName(QString::fromLatin1(f.name));
+            memo->setTabChangesFocus(true);
+            memo->setFixedHeight(memo->fontMetrics().lineSpacing() * 4 + 10);
+            control = memo;
+            break;
+        }
+        default:
+            control = edit = makeEdit(f.name);
+            if (f.upperCase)
+                makeUpperCase(edit);
+            break;
+        }
+        ControlFormat format;
+        switch (f.format) {
+        case FormField::Format::Text:
+            format = FieldFormats::text();
+            break;
+        case FormField::Format::Masked:
+            format = FieldFormats::masked(edit, f.mask);
+            break;
+        case FormField::Format::Date:
+            format = FieldFormats::date(edit);
+            break;
+        case FormField::Format::Phone:
+            format = FieldFormats::phone(edit);
+            break;
+        case FormField::Format::Percent:
+            format = FieldFormats::percent();
+            break;
+        case FormField::Format::PaddedCode:
+            format = FieldFormats::paddedCode();
+            break;
+        }
+        switch (f.kind) {
+        case FormField::Kind::Code:
+            bindCode(edit, f.column, f.hint);
+            break;
+        case FormField::Kind::DisplayOnly:
+            addDisplayOnly(edit, f.hint);
+            break;
+        case FormField::Kind::Memo:
+            bindField(control, f.column, f.hint);
+            break;
+        default:
+            bindField(control, f.column, f.hint, std::move(format));
+            break;
+        }
+        if (f.width > 0)
+            control->setFixedWidth(f.width);
+        controls << control;
+        m_form.append({f, control});
+    }
+
+    QList<QGridLayout *> grids;
+    for (int s = 0; s < sections.size(); ++s) {
+        QGridLayout *grid = addSection(sections[s].caption);
+        for (int i = 0; i < fields.size(); ++i) {
+            const FormField &f = fields[i];
+            if (f.section != s)
+                continue;
+            if (!f.label.isEmpty())
+                grid->addWidget(new QLabel(f.label, this), f.row, f.col - 1,
+                                f.kind == FormField::Kind::Memo ? Qt::AlignTop : Qt::Alignment());
+            if (f.kind == FormField::Kind::Code && searchButton) {
+                auto *code = new QHBoxLayout;
+                code->setSpacing(2);
+                code->addWidget(controls[i]);
+                code->addWidget(searchButton);
+                grid->addLayout(code, f.row, f.col);
+            } else {
+                grid->addWidget(controls[i], f.row, f.col, 1, f.span);
+            }
+        }
+        for (const auto &[column, stretch] : sections[s].stretches)
+            grid->setColumnStretch(column, stretch);
+        grids << grid;
+    }
+
+    QWidget *previous = nullptr;
+    for (int i = 0; i < fields.size(); ++i) {
+        if (fields[i].kind == FormField::Kind::Code || fields[i].kind == FormField::Kind::DisplayOnly)
+            continue;
+        if (previous)
+            setTabOrder(previous, controls[i]);
+        previous = controls[i];
+    }
+    return grids;
+}
+
+bool RegistryWindow::requiredFieldsFilled()
+{
+    for (const auto &[field, control] : std::as_const(m_form)) {
+        if (!field.required.isEmpty()
+            && RecordChecks::isBlank(controlText(control), field.format == FormField::Format::Masked))
+            return refuse(field.required, control);
+    }
+    return true;
 }
 
 namespace {
