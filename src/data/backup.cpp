@@ -277,7 +277,7 @@ void settle(const QString &prepared, const QString &aside, const QString &copyPa
                 scalarOf(db, QStringLiteral("SELECT CAST(%1 AS INTEGER) FROM main.tbCod ORDER BY rowid LIMIT 1").arg(counter))
                     .toLongLong();
             if (highest > copied) {
-                const QString code = StrCon::PadStr(QString::number(highest), -6, u'0');
+                const QString code = StrCon::padded(QString::number(highest), -6, u'0');
                 db.exec(QStringLiteral("UPDATE main.tbCod SET %1 = '%2' WHERE rowid = (SELECT min(rowid) FROM main.tbCod)")
                             .arg(counter, code));
                 restored.countersKept << QStringLiteral("%1 %2").arg(counter, code);

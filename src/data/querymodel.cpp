@@ -5,25 +5,18 @@
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 
-QueryModel::QueryModel(Query &query)
+QueryModel::QueryModel(Query &query) : m_rows(new QSqlQueryModel(this))
 {
-    auto rows = std::make_unique<QSqlQueryModel>();
-    rows->setQuery(std::move(query.sqlQuery()));
-    m_rows = std::move(rows);
-    setSourceModel(m_rows.get());
-}
-
-QueryModel::~QueryModel()
-{
-    setSourceModel(nullptr);
+    m_rows->setQuery(std::move(query.sqlQuery()));
+    setSourceModel(m_rows);
 }
 
 int QueryModel::column(const QString &name) const
 {
-    return static_cast<const QSqlQueryModel *>(m_rows.get())->record().indexOf(name);
+    return m_rows->record().indexOf(name);
 }
 
 QString QueryModel::columnName(int column) const
 {
-    return static_cast<const QSqlQueryModel *>(m_rows.get())->record().fieldName(column);
+    return m_rows->record().fieldName(column);
 }

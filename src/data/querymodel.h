@@ -3,9 +3,8 @@
 #include <QIdentityProxyModel>
 #include <QString>
 
-#include <memory>
-
 class Query;
+class QSqlQueryModel;
 
 // The rows of a store's statement as an item model for a grid or a lookup
 // box, fetched as the view scrolls. Columns are found by the names the
@@ -15,12 +14,12 @@ class QueryModel : public QIdentityProxyModel
 public:
     // Takes over a scrollable query that has run.
     explicit QueryModel(Query &query);
-    ~QueryModel() override;
 
     // The column shown as `name` (any case); -1 when absent.
     int column(const QString &name) const;
     QString columnName(int column) const;
 
 private:
-    std::unique_ptr<QAbstractItemModel> m_rows;
+    QSqlQueryModel *m_rows; // a child: goes after the views have let go of this model
+
 };

@@ -177,7 +177,7 @@ QString upgradeStructure(const Database &db, QStringList *notes)
 namespace {
 QString checkSuppliers(const Database &db)
 {
-    Table probe(db, QStringLiteral("tbForn.DB"));
+    Table probe(db, QStringLiteral("tbForn"));
     try {
         probe.open(SupplierFields);
         probe.close();

@@ -48,9 +48,9 @@ QString fromAndWhere(Columns columns, const Filter &f)
         QStringList marks;
         for (int i = 0; i < f.codes.size(); ++i)
             marks << QStringLiteral(":C%1").arg(i);
-        return QStringLiteral(" FROM \"tbRecibos.DB\" Tbrecibos"
-                              " INNER JOIN \"tbSec.DB\" Tbsec ON (Tbrecibos.Secretaria = Tbsec.COD)"
-                              " INNER JOIN \"tbForn.DB\" Tbforn ON (Tbrecibos.Forn = Tbforn.CODIGO)"
+        return QStringLiteral(" FROM tbRecibos Tbrecibos"
+                              " INNER JOIN tbSec Tbsec ON (Tbrecibos.Secretaria = Tbsec.COD)"
+                              " INNER JOIN tbForn Tbforn ON (Tbrecibos.Forn = Tbforn.CODIGO)"
                               " WHERE tbRecibos.Cod IN (%1)")
             .arg(marks.join(QStringLiteral(", ")));
     }
@@ -60,9 +60,9 @@ QString fromAndWhere(Columns columns, const Filter &f)
     const QString field = byClassification ? QStringLiteral("tbRecibos.Programa") : QStringLiteral("tbRecibos.Forn");
     const QString second = QStringLiteral("(%1 %2 :Forn)").arg(field, f.second == Empty ? "<>" : "=");
     QString sql = QStringLiteral(
-                      " FROM \"tbRecibos.DB\" Tbrecibos"
-                      " INNER JOIN \"tbSec.DB\" Tbsec ON (Tbrecibos.Secretaria = Tbsec.COD)"
-                      " INNER JOIN \"tbForn.DB\" Tbforn ON (Tbrecibos.Forn = Tbforn.CODIGO)"
+                      " FROM tbRecibos Tbrecibos"
+                      " INNER JOIN tbSec Tbsec ON (Tbrecibos.Secretaria = Tbsec.COD)"
+                      " INNER JOIN tbForn Tbforn ON (Tbrecibos.Forn = Tbforn.CODIGO)"
                       " WHERE %1 AND %2 AND (tbRecibos.Data >= :DI) AND (tbRecibos.Data <= :DF)")
                       .arg(department, second);
     if (filtersKind(f))
@@ -238,6 +238,13 @@ void recordReprint(const Database &db, const QStringList &codes)
     for (const QString &code : codes)
         audit.add(Audit::ReceiptReprinted, QStringLiteral("tbRecibos"), code, {});
     tx.commit();
+}
+
+std::unique_ptr<RawRows> rawRows(const Database &db, Columns columns, const Filter &filter, const QStringList &only)
+{
+    auto rows = std::make_unique<RawRows>(db, statement(columns, filter, only));
+    bind(*rows, filter);
+    return rows;
 }
 
 std::shared_ptr<RowStream> rows(const Database &db, Columns columns, const Filter &filter)

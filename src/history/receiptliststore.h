@@ -44,6 +44,10 @@ bool deleteReceipt(const Database &db, const QString &code);
 // One line "Recibo reimpresso" per receipt printed again.
 void recordReprint(const Database &db, const QStringList &codes);
 
+// The named columns of the list, read through the database's own interface
+// (RawRows): for output that streams many rows.
+std::unique_ptr<RawRows> rawRows(const Database &db, Columns columns, const Filter &filter, const QStringList &only);
+
 // The list read while a layout runs (through the database's own interface);
 // `db` must outlive the stream.
 std::shared_ptr<RowStream> rows(const Database &db, Columns columns, const Filter &filter);

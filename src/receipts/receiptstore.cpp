@@ -109,13 +109,13 @@ namespace ReceiptStore {
 QString departmentStatement()
 {
     return QStringLiteral(
-    "SELECT Ordenador, TituloOrd, CpfOrdenador, CNPJ FROM \"tbSec.DB\" WHERE COD = :cod ORDER BY rowid LIMIT 1");
+    "SELECT Ordenador, TituloOrd, CpfOrdenador, CNPJ FROM tbSec WHERE COD = :cod ORDER BY rowid LIMIT 1");
 }
 
 // The description and IR share as the service holds them now.
 QString serviceStatement()
 {
-    return QStringLiteral("SELECT Historico, BaseIR FROM \"tbServicos.DB\" WHERE Doc = :doc ORDER BY rowid LIMIT 1");
+    return QStringLiteral("SELECT Historico, BaseIR FROM tbServicos WHERE Doc = :doc ORDER BY rowid LIMIT 1");
 }
 
 QString supplierStatement()
@@ -126,7 +126,7 @@ QString supplierStatement()
 QString insertStatement()
 {
     return QStringLiteral(
-    "INSERT INTO \"tbRecibos.DB\" (Cod, Forn, Serv, Hist, BaseIR, Setor, Programa, Secretaria, "
+    "INSERT INTO tbRecibos (Cod, Forn, Serv, Hist, BaseIR, Setor, Programa, Secretaria, "
     "Ordenador, Titulo, Cpf, Total, Extenso, Inss, Irrf, Iss, Liquido, Data, Periodo, Tipo, "
     "CpfForn, CnpjFonte, SestSenat, Encargos) "
     "VALUES (:Cod, :Forn, :Serv, :Hist, :BaseIR, :Setor, :Programa, :Secretaria, :Ordenador, "
@@ -165,9 +165,9 @@ QString printStatement()
         "Tbforn.NOME, Tbforn.ENDERECO, Tbforn.CPF AS CPF_1, Tbforn.CEP, Tbforn.PIS, Tbforn.RG, Tbforn.BAIRRO, "
         "Tbforn.CIDADE, Tbrecibos.Serv, Tbrecibos.Hist, Tbrecibos.Objeto, Tbrecibos.Imprimir, Tbrecibos.Setor, "
         "Tbrecibos.SestSenat, Tbrecibos.Encargos, ") + receiptTextColumns() + QStringLiteral(" "
-        "FROM \"tbRecibos.DB\" Tbrecibos "
-        "INNER JOIN \"tbSec.DB\" Tbsec ON (Tbrecibos.Secretaria = Tbsec.COD) "
-        "INNER JOIN \"tbForn.DB\" Tbforn ON (Tbrecibos.Forn = Tbforn.CODIGO) "
+        "FROM tbRecibos Tbrecibos "
+        "INNER JOIN tbSec Tbsec ON (Tbrecibos.Secretaria = Tbsec.COD) "
+        "INNER JOIN tbForn Tbforn ON (Tbrecibos.Forn = Tbforn.CODIGO) "
         "WHERE Tbrecibos.Imprimir = 1 "
         "ORDER BY Tbrecibos.Cod");
 }
@@ -215,9 +215,9 @@ QString servicesStatement()
         "Tbsec.CpfOrdenador, Tbsec.Ordenador, Tbforn.CPF, Tbforn.ENDERECO, Tbforn.RG, Tbforn.CIDADE, "
         "Tbforn.BAIRRO, Tbforn.DEP, Tbforn.ESTADO, Tbservicos.Ja, Tbservicos.Fornecedor, Tbservicos.Secretaria, "
         "Tbservicos.programa, Tbservicos.Setor "
-        "FROM \"tbServicos.DB\" Tbservicos "
-        "   INNER JOIN \"tbForn.DB\" Tbforn ON  (Tbservicos.Fornecedor = Tbforn.CODIGO) "
-        "   INNER JOIN \"tbSec.DB\" Tbsec ON  (Tbservicos.Secretaria = Tbsec.COD) "
+        "FROM tbServicos Tbservicos "
+        "   INNER JOIN tbForn Tbforn ON  (Tbservicos.Fornecedor = Tbforn.CODIGO) "
+        "   INNER JOIN tbSec Tbsec ON  (Tbservicos.Secretaria = Tbsec.COD) "
         "WHERE   (Tbservicos.Secretaria = :SE) AND  (Tbservicos.Tipo = :TIP) "
         "ORDER BY NOME COLLATE PTBR");
 }
@@ -234,7 +234,7 @@ QueryModel *services(const Database &db, const QString &department, const QStrin
 
 QueryModel *departments(const Database &db)
 {
-    Query q(db, QStringLiteral("SELECT COD, DESCRICAO FROM \"tbSec.DB\" ORDER BY DESCRICAO COLLATE PTBR"), false);
+    Query q(db, QStringLiteral("SELECT COD, DESCRICAO FROM tbSec ORDER BY DESCRICAO COLLATE PTBR"), false);
     q.exec();
     return new QueryModel(q);
 }
@@ -243,7 +243,7 @@ BatchServices::BatchServices(const Database &db)
     : m_query(db, QStringLiteral(
                       "SELECT S.Doc, S.Tipo, S.Secretaria, S.Inss, S.Iss, S.BaseIR, S.BaseInss, S.Setor, S.programa, "
                       "S.Fornecedor, F.NOME, F.DEP, F.CODIGO "
-                      "FROM \"tbServicos.DB\" S LEFT JOIN \"tbForn.DB\" F ON (S.Fornecedor = F.CODIGO) "
+                      "FROM tbServicos S LEFT JOIN tbForn F ON (S.Fornecedor = F.CODIGO) "
                       "WHERE S.Doc = :doc ORDER BY S.rowid LIMIT 1"))
 {
 }

@@ -4,17 +4,17 @@
 
 CodeLookup CodeLookup::classifications()
 {
-    return {QStringLiteral("tbControles.db"), QStringLiteral("COD"), QStringLiteral("DESCRICAO")};
+    return {QStringLiteral("tbControles"), QStringLiteral("COD"), QStringLiteral("DESCRICAO")};
 }
 
 CodeLookup CodeLookup::departments()
 {
-    return {QStringLiteral("tbSec.DB"), QStringLiteral("COD"), QStringLiteral("DESCRICAO")};
+    return {QStringLiteral("tbSec"), QStringLiteral("COD"), QStringLiteral("DESCRICAO")};
 }
 
 CodeLookup CodeLookup::suppliers()
 {
-    return {QStringLiteral("tbForn.DB"), QStringLiteral("CODIGO"), QStringLiteral("NOME")};
+    return {QStringLiteral("tbForn"), QStringLiteral("CODIGO"), QStringLiteral("NOME")};
 }
 
 bool CodeLookup::exists(const Database &db, const QString &code) const

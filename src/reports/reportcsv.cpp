@@ -5,7 +5,6 @@
 #include "data/csvtext.h"
 
 #include "data/dates.h"
-#include "data/query.h"
 #include "data/rawrows.h"
 #include "reports/transportir.h"
 
@@ -133,8 +132,8 @@ bool receipts(const Database &db, ReceiptList::View view, const ReceiptList::Fil
         kinds << (ReceiptList::isMoneyField(name) ? Kind::Money
                   : name.compare(QStringLiteral("Data"), Qt::CaseInsensitive) == 0 ? Kind::Date
                                                                                   : Kind::Text);
-    RawRows rows(db, ReceiptListStore::statement(ReceiptList::columnsOf(view), filter, names));
-    ReceiptListStore::bind(rows, filter);
+    const std::unique_ptr<RawRows> listed = ReceiptListStore::rawRows(db, ReceiptList::columnsOf(view), filter, names);
+    RawRows &rows = *listed;
     char date[10];
     while (rows.next()) {
         for (int i = 0; i < columns.size(); ++i) {

@@ -116,7 +116,7 @@ QString IncomeRows::everyStatementSql()
 QString transportStatement(const TransportIr::Filter &filter)
 {
     QString sql = QStringLiteral("SELECT D1.NOME, D1.DEP, D.Data, D.Total, D.Inss, D.Irrf, D.Forn, D.Cod, D.Secretaria "
-                                 "FROM \"tbRecibos.DB\" D, \"tbForn.DB\" D1 "
+                                 "FROM tbRecibos D, tbForn D1 "
                                  "WHERE (D1.CODIGO = D.Forn) and (d.data between :di and :df) AND (D.Tipo = 'TRANSPORTES')");
     if (!filter.department.isEmpty())
         sql += QStringLiteral(" AND (D.Secretaria = :sec)");

@@ -6,6 +6,7 @@
 #include "history/receiptlist.h"
 #include "receipts/generationfixture.h"
 #include "support/testsupport.h"
+#include "history/receiptliststore.h"
 
 #include <QDir>
 #include <QFile>
@@ -432,4 +433,3 @@ void TstBackup::rotationKeeps30DaysAnd12Months()
 
 QTEST_GUILESS_MAIN(TstBackup)
 #include "tst_backup.moc"
-#include "history/receiptliststore.h"

@@ -3,6 +3,7 @@
 #include "fixture.h"
 #include "history/ui/historywindows.h"
 #include "shell/ui/application.h"
+#include "data/querymodel.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -55,12 +56,12 @@ void TstHistoryWindows::opensWithDefaultPeriodAndEmptyChoices()
     QCOMPARE(w.windowTitle(), QStringLiteral("Zelvarin - Reimpressão de Recibos"));
     QCOMPARE(w.fromDateEdit->date(), QDate::currentDate().addDays(-30));
     QCOMPARE(w.toDateEdit->date(), QDate::currentDate());
-    QCOMPARE(w.rxSec->currentText(), QStringLiteral("TODAS"));
-    QCOMPARE(w.rxForn->currentText(), QStringLiteral("TODOS"));
-    QCOMPARE(ReceiptListWindow::chosenCode(w.rxForn), QStringLiteral("000000"));
-    QCOMPARE(w.rxSec->maxVisibleItems(), 8);
-    QVERIFY(ReceiptListWindow::chooseCode(w.rxSec, "000003"));
-    QCOMPARE(w.rxSec->currentText(), QStringLiteral("EDUCACAO"));
+    QCOMPARE(w.departmentBox->currentText(), QStringLiteral("TODAS"));
+    QCOMPARE(w.supplierBox->currentText(), QStringLiteral("TODOS"));
+    QCOMPARE(ReceiptListWindow::chosenCode(w.supplierBox), QStringLiteral("000000"));
+    QCOMPARE(w.departmentBox->maxVisibleItems(), 8);
+    QVERIFY(ReceiptListWindow::chooseCode(w.departmentBox, "000003"));
+    QCOMPARE(w.departmentBox->currentText(), QStringLiteral("EDUCACAO"));
     QVERIFY(!w.listed());
 }
 
@@ -131,14 +132,14 @@ void TstHistoryWindows::supplierCheckComesBeforeDateCheck()
     ScriptedPrompter p;
     SupplierTaxReportWindow w(*t.db, p);
     // A report of one supplier: TODOS is not offered, and none is chosen.
-    QCOMPARE(w.rxForn->currentIndex(), -1);
-    QVERIFY(!ReceiptListWindow::chooseCode(w.rxForn, "000000"));
-    QCOMPARE(w.rxForn->findText("TODOS"), -1);
-    QVERIFY(w.rxForn->count() > 0);
+    QCOMPARE(w.supplierBox->currentIndex(), -1);
+    QVERIFY(!ReceiptListWindow::chooseCode(w.supplierBox, "000000"));
+    QCOMPARE(w.supplierBox->findText("TODOS"), -1);
+    QVERIFY(w.supplierBox->count() > 0);
     setPeriod(w, "", "99/99/9999");
     w.applyButton->click();
     QCOMPARE(p.texts(), QStringList{"Por favor, selecione um fornecedor"});
-    QVERIFY(ReceiptListWindow::chooseCode(w.rxForn, "000001"));
+    QVERIFY(ReceiptListWindow::chooseCode(w.supplierBox, "000001"));
     w.applyButton->click();
     QCOMPARE(p.lastText(), QStringLiteral("Datas inválidas!\nInforme uma data válida."));
 }
@@ -149,7 +150,7 @@ void TstHistoryWindows::supplierTaxesTotalsAndHeading()
     seedReceipts(*t.db);
     ScriptedPrompter p;
     SupplierTaxReportWindow w(*t.db, p);
-    QVERIFY(ReceiptListWindow::chooseCode(w.rxForn, "000002"));
+    QVERIFY(ReceiptListWindow::chooseCode(w.supplierBox, "000002"));
     setPeriod(w, "01/01/2026", "31/12/2026");
     w.applyButton->click();
     QVERIFY(p.boxes.isEmpty());
@@ -196,7 +197,7 @@ void TstHistoryWindows::maintenanceNoYesAndEmptyList()
     ReceiptDeletionWindow w(*t.db, p);
     QCOMPARE(w.windowTitle(), QStringLiteral("Zelvarin - Exclusão de Recibos"));
     w.show();
-    p.answers = {Prompter::IdYes};
+    p.answers = {Prompter::Answer::Yes};
     w.actionButton->click(); // before any list
     QCOMPARE(p.texts(), (QStringList{"Tem certeza que deseja excluir este recibo?",
                                      "Erro ao excluir recibo,\n\rSe pessistir contate o fabricante"}));
@@ -207,12 +208,12 @@ void TstHistoryWindows::maintenanceNoYesAndEmptyList()
     QCOMPARE(w.totals().count, 3);
     w.receiptsGrid->selectRow(1);
     p.boxes.clear();
-    p.answers = {Prompter::IdNo};
+    p.answers = {Prompter::Answer::No};
     w.actionButton->click();
     QCOMPARE(Query(*t.db, "SELECT count(*) FROM tbRecibos").scalar().toInt(), 7);
     QCOMPARE(w.totals().count, 3);
 
-    p.answers = {Prompter::IdYes};
+    p.answers = {Prompter::Answer::Yes};
     w.actionButton->click();
     QCOMPARE(Query(*t.db, "SELECT count(*) FROM tbRecibos WHERE Cod = '000002'").scalar().toInt(), 0);
     QCOMPARE(w.totals().count, 2);
@@ -360,4 +361,3 @@ void TstHistoryWindows::headingsReadAsTheClerkSpeaks()
 
 QTEST_MAIN(TstHistoryWindows)
 #include "tst_historywindows.moc"
-#include "data/querymodel.h"

@@ -1,5 +1,7 @@
 #include "fixture.h"
 #include "history/receiptlist.h"
+#include "data/querymodel.h"
+#include "history/receiptliststore.h"
 
 #include <QTest>
 
@@ -22,8 +24,8 @@ namespace {
 QStringList codes(const Database &db, Columns columns, const Filter &f)
 {
     std::unique_ptr<QueryModel> m(model(db, columns, f));
-    while (m->canFetchMore())
-        m->fetchMore();
+    while (m->canFetchMore(QModelIndex()))
+        m->fetchMore(QModelIndex());
     QStringList out;
     for (int r = 0; r < m->rowCount(); ++r)
         out << m->index(r, m->column("Cod")).data().toString();
@@ -179,5 +181,3 @@ void TstReceiptList::statementsAreServedByIndexes()
 
 QTEST_GUILESS_MAIN(TstReceiptList)
 #include "tst_receiptlist.moc"
-#include "data/querymodel.h"
-#include "history/receiptliststore.h"

@@ -1,6 +1,7 @@
 #include "data/dberror.h"
 #include "generationfixture.h"
 #include "reports/reportviews.h"
+#include "receipts/receiptstore.h"
 
 #include <QElapsedTimer>
 #include <QSemaphore>
@@ -356,4 +357,3 @@ void TstGeneration::amountInWordsIsUpperCase()
 
 QTEST_GUILESS_MAIN(TstGeneration)
 #include "tst_generation.moc"
-#include "receipts/receiptstore.h"

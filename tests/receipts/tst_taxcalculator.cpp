@@ -4,6 +4,7 @@
 #include "receipts/receiptkind.h"
 #include "receipts/taxcalculator.h"
 #include "support/testsupport.h"
+#include "receipts/receiptstore.h"
 
 #include <QTest>
 
@@ -312,4 +313,3 @@ void TstTaxCalculator::lookBackUsesItsIndex()
 
 QTEST_GUILESS_MAIN(TstTaxCalculator)
 #include "tst_taxcalculator.moc"
-#include "receipts/receiptstore.h"

@@ -3,6 +3,7 @@
 #include "receipts/receiptkind.h"
 #include "receipts/taxcalculator.h"
 #include "support/testsupport.h"
+#include "receipts/receiptstore.h"
 
 #include <QTest>
 
@@ -303,4 +304,3 @@ void TstTaxRules::monthOfReceipts()
 
 QTEST_GUILESS_MAIN(TstTaxRules)
 #include "tst_taxrules.moc"
-#include "receipts/receiptstore.h"

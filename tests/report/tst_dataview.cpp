@@ -65,7 +65,10 @@ void TstDataView::receiptViewsTellTheSecondOrdenadorAndCpfApart_data()
 void TstDataView::receiptViewsTellTheSecondOrdenadorAndCpfApart()
 {
     QFETCH(bool, reprint);
-    const ReportViews::Printout printout = reprint ? ReportViews::reprint(*m_db->db, ReceiptList::Filter{})
+    ReceiptList::Filter year;
+    year.from = QDate(2024, 1, 1);
+    year.to = QDate(2024, 12, 31);
+    const ReportViews::Printout printout = reprint ? ReportViews::reprint(*m_db->db, year)
                                                    : ReportViews::waitingReceipts(*m_db->db);
     const DataView *listed = printout.views.find(printout.views.names().value(0));
     QVERIFY(listed);

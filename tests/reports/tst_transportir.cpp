@@ -1,6 +1,7 @@
 #include "data/query.h"
 #include "reports/transportir.h"
 #include "support/testsupport.h"
+#include "reports/reportstore.h"
 
 #include <QTest>
 
@@ -83,4 +84,3 @@ void TstTransportIr::filters()
 
 QTEST_GUILESS_MAIN(TstTransportIr)
 #include "tst_transportir.moc"
-#include "reports/reportstore.h"

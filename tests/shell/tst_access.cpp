@@ -12,6 +12,7 @@
 #include "shell/userstore.h"
 #include "taxes/taxrulestore.h"
 #include "support/testsupport.h"
+#include "history/receiptliststore.h"
 
 #include <QBuffer>
 #include <QTest>
@@ -445,4 +446,3 @@ void TstAccess::controlCharactersAreRefused()
 
 QTEST_GUILESS_MAIN(TstAccess)
 #include "tst_access.moc"
-#include "history/receiptliststore.h"

@@ -82,15 +82,15 @@ ReceiptListWindow::ReceiptListWindow(const Database &db, Prompter &prompter, Rec
     buildUi();
     if (m_config.requireSupplier) {
         // A report of one supplier: "TODOS" is not offered.
-        auto *chosen = new QSortFilterProxyModel(rxForn);
+        auto *chosen = new QSortFilterProxyModel(supplierBox);
         chosen->setSourceModel(m_secondModel.get());
         chosen->setFilterKeyColumn(0);
         chosen->setFilterRegularExpression(QRegularExpression(
             QStringLiteral("^(?!%1$)").arg(QRegularExpression::escape(ReceiptList::Empty))));
-        rxForn->setModel(chosen);
-        rxForn->setModelColumn(1);
-        rxForn->setCurrentIndex(-1);
-        rxForn->setPlaceholderText(QStringLiteral("(escolha o fornecedor)"));
+        supplierBox->setModel(chosen);
+        supplierBox->setModelColumn(1);
+        supplierBox->setCurrentIndex(-1);
+        supplierBox->setPlaceholderText(QStringLiteral("(escolha o fornecedor)"));
     }
     fromDateEdit->setDate(QDate::currentDate().addDays(-30));
     toDateEdit->setDate(QDate::currentDate());
@@ -102,7 +102,7 @@ ReceiptListWindow::ReceiptListWindow(const Database &db, Prompter &prompter, Rec
             m_columnWidths.insert(m_model->columnName(logical), size);
     });
     DataEntryConventions::install(this);
-    rxSec->setFocus();
+    departmentBox->setFocus();
 }
 
 ReceiptListWindow::~ReceiptListWindow()
@@ -112,10 +112,10 @@ ReceiptListWindow::~ReceiptListWindow()
 
 void ReceiptListWindow::buildUi()
 {
-    rxSec = lookupBox(this, "rxSec", m_secModel.get());
-    QComboBox *second = lookupBox(this, m_config.second == ReceiptListConfig::Second::Supplier ? "rxForn" : "rxProg",
+    departmentBox = lookupBox(this, "departmentBox", m_secModel.get());
+    QComboBox *second = lookupBox(this, m_config.second == ReceiptListConfig::Second::Supplier ? "supplierBox" : "classificationBox",
                                   m_secondModel.get());
-    (m_config.second == ReceiptListConfig::Second::Supplier ? rxForn : rxProg) = second;
+    (m_config.second == ReceiptListConfig::Second::Supplier ? supplierBox : classificationBox) = second;
     fromDateEdit = new DateEdit(this);
     fromDateEdit->setObjectName(QStringLiteral("fromDateEdit"));
     toDateEdit = new DateEdit(this);
@@ -139,14 +139,14 @@ void ReceiptListWindow::buildUi()
     const QString secLabel = QStringLiteral("Selecione a secretaria");
     if (m_config.second == ReceiptListConfig::Second::Supplier) {
         if (m_config.supplierAboveDepartment) {
-            addBox(QStringLiteral("Selecione o Fornecedor"), rxForn);
-            addBox(secLabel, rxSec);
+            addBox(QStringLiteral("Selecione o Fornecedor"), supplierBox);
+            addBox(secLabel, departmentBox);
         } else {
-            addBox(secLabel, rxSec);
-            addBox(QStringLiteral("Selecione o Fornecedor"), rxForn);
+            addBox(secLabel, departmentBox);
+            addBox(QStringLiteral("Selecione o Fornecedor"), supplierBox);
         }
     } else {
-        addBox(secLabel, rxSec);
+        addBox(secLabel, departmentBox);
         if (m_config.kindBox) {
             kindBox = new QComboBox(this);
             kindBox->setObjectName(QStringLiteral("kindBox"));
@@ -156,7 +156,7 @@ void ReceiptListWindow::buildUi()
             kindBox->setCurrentIndex(0);
             addBox(QStringLiteral("Tipo:"), kindBox);
         }
-        addBox(QStringLiteral("Classificação:"), rxProg);
+        addBox(QStringLiteral("Classificação:"), classificationBox);
     }
     if (m_config.view == ReceiptList::View::Reprint || m_config.view == ReceiptList::View::Maintenance) {
         codeEdit = new QLineEdit(this);
@@ -250,13 +250,13 @@ void ReceiptListWindow::buildUi()
     layout->addWidget(statusLine);
 
     // Focus: department, supplier (or kind, classification), start, end.
-    QList<QWidget *> order{rxSec};
-    if (rxForn)
-        order << rxForn;
+    QList<QWidget *> order{departmentBox};
+    if (supplierBox)
+        order << supplierBox;
     if (kindBox)
         order << kindBox;
-    if (rxProg)
-        order << rxProg;
+    if (classificationBox)
+        order << classificationBox;
     order << fromDateEdit->lineEdit() << toDateEdit->lineEdit();
     if (codeEdit)
         order << codeEdit;
@@ -303,8 +303,8 @@ QString ReceiptListWindow::chosenCode(const QComboBox *box)
 ReceiptList::Filter ReceiptListWindow::currentFilter() const
 {
     ReceiptList::Filter f;
-    f.department = chosenCode(rxSec);
-    f.second = chosenCode(rxForn ? rxForn : rxProg);
+    f.department = chosenCode(departmentBox);
+    f.second = chosenCode(supplierBox ? supplierBox : classificationBox);
     f.from = fromDateEdit->date();
     f.to = toDateEdit->date();
     if (kindBox) {
@@ -318,14 +318,14 @@ ReceiptList::Filter ReceiptListWindow::currentFilter() const
 
 void ReceiptListWindow::applyFilter()
 {
-    if (m_config.requireSupplier && chosenCode(rxForn) == ReceiptList::Empty) {
-        m_prompter.message(QStringLiteral("Por favor, selecione um fornecedor"), QStringLiteral("!"));
-        rxForn->setFocus();
+    if (m_config.requireSupplier && chosenCode(supplierBox) == ReceiptList::Empty) {
+        m_prompter.message(QStringLiteral("Por favor, selecione um fornecedor"));
+        supplierBox->setFocus();
         return;
     }
     if (m_config.dateCheck == ReceiptListConfig::DateCheck::Strict
         && (!fromDateEdit->date().isValid() || !toDateEdit->date().isValid())) {
-        m_prompter.message(QStringLiteral("Datas inválidas!\nInforme uma data válida."), QStringLiteral("!"));
+        m_prompter.message(QStringLiteral("Datas inválidas!\nInforme uma data válida."));
         fromDateEdit->setFocus();
         return;
     }
@@ -349,7 +349,7 @@ void ReceiptListWindow::apply()
     m_listedFilter = filter;
     m_listed = true;
     showList(std::move(model));
-    m_heading = HeadingRow{rxSec->currentText(), (rxForn ? rxForn : rxProg)->currentText(), filter.from, filter.to};
+    m_heading = HeadingRow{departmentBox->currentText(), (supplierBox ? supplierBox : classificationBox)->currentText(), filter.from, filter.to};
     showTotals();
 }
 
@@ -444,7 +444,7 @@ QString ReceiptListWindow::selectedCode() const
 void ReceiptListWindow::runAction()
 {
     if (!m_listed || m_totals.count == 0) {
-        m_prompter.message(m_config.nothingToPrint, QStringLiteral("!"));
+        m_prompter.message(m_config.nothingToPrint);
         return;
     }
     ReceiptList::Filter reprinted = m_listedFilter;

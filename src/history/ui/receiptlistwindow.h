@@ -81,9 +81,9 @@ public:
     QueryModel *listModel() const { return m_model.get(); }
     const ReceiptListConfig &config() const { return m_config; }
 
-    QComboBox *rxSec;
-    QComboBox *rxForn = nullptr; // supplier box
-    QComboBox *rxProg = nullptr; // classification box
+    QComboBox *departmentBox;
+    QComboBox *supplierBox = nullptr; // supplier box
+    QComboBox *classificationBox = nullptr; // classification box
     QComboBox *kindBox = nullptr;
     QLineEdit *codeEdit = nullptr;  // "Recibo nº": one receipt (reprint and maintenance)
     DateEdit *fromDateEdit;

@@ -315,8 +315,7 @@ void BatchWindow::addEntry()
         serviceValue("Inss").toDouble(), serviceValue("Iss").toDouble(), serviceValue("BaseIR").toDouble(),
         serviceValue("BaseInss").toDouble());
     if (!outside.isEmpty()) {
-        m_prompter.message(QStringLiteral("O serviço %1 tem %2. Corrija-o no cadastro de serviços.").arg(doc, outside),
-                           QStringLiteral("!"));
+        m_prompter.message(QStringLiteral("O serviço %1 tem %2. Corrija-o no cadastro de serviços.").arg(doc, outside));
         return;
     }
     m_details.setRent(m_kind == ReceiptKind::AluguelDeImoveis);
@@ -389,7 +388,7 @@ void BatchWindow::removeSelected()
     const BatchEntry &e = m_printList.at(current.row());
     const QString question = QStringLiteral("Excluir este recibo da lista de impressão?\n\n%1 — %2")
                                  .arg(e.Descricao, MoneyFormat::currency(e.taxes.Valor, QLocale(QLocale::Portuguese, QLocale::Brazil)));
-    if (m_prompter.askDefaultNo(question) != Prompter::IdYes)
+    if (m_prompter.askDefaultNo(question) != Prompter::Answer::Yes)
         return;
     const int row = current.row();
     m_printList.removeAt(row);
@@ -398,7 +397,7 @@ void BatchWindow::removeSelected()
 
 void BatchWindow::removeAll()
 {
-    if (m_prompter.askDefaultNo(QStringLiteral("Limpar lista de impressão?")) != Prompter::IdYes)
+    if (m_prompter.askDefaultNo(QStringLiteral("Limpar lista de impressão?")) != Prompter::Answer::Yes)
         return;
     m_printList.clear();
     refreshPrintList();
@@ -427,7 +426,7 @@ const QString BatchWindow::NotPrintedMessage = QStringLiteral(
 void BatchWindow::printReceipts()
 {
     if (m_printList.isEmpty()) {
-        m_prompter.message(QStringLiteral("Não Exitem recibos a serem impressos"), QStringLiteral("!"));
+        m_prompter.message(QStringLiteral("Não Exitem recibos a serem impressos"));
         return;
     }
     ReceiptGenerator generator(m_db);
@@ -460,13 +459,13 @@ void BatchWindow::printReceipts()
     const ReportViews::Printout printout = ReportViews::waitingReceipts(m_db);
     const LayoutRunner::Outcome outcome = printWaiting ? printWaiting(printout) : LayoutRunner::Outcome::Output;
     if (outcome == LayoutRunner::Outcome::NotRun || outcome == LayoutRunner::Outcome::Failed) {
-        m_prompter.message(NotPrintedMessage, QStringLiteral("!"));
+        m_prompter.message(NotPrintedMessage);
         clearAfterRun(QStringLiteral("Recibos gravados, aguardando impressão."));
         return;
     }
     for (const QString &missing : ReceiptStore::markPrinted(m_db, printout.codes())) {
         Q_UNUSED(missing);
-        m_prompter.message(QStringLiteral("recibo não encontrado"), QStringLiteral("!"));
+        m_prompter.message(QStringLiteral("recibo não encontrado"));
     }
     clearAfterRun(QStringLiteral("Recibos gerados com sucesso..."));
 }
@@ -487,7 +486,7 @@ bool BatchWindow::canClose()
 {
     // ESC, "Fechar" or the title bar would lose the typed list.
     return m_printList.isEmpty()
-        || m_prompter.askDefaultNo(QStringLiteral("Descartar a lista de impressão?")) == Prompter::IdYes;
+        || m_prompter.askDefaultNo(QStringLiteral("Descartar a lista de impressão?")) == Prompter::Answer::Yes;
 }
 
 bool BatchWindow::eventFilter(QObject *watched, QEvent *event)

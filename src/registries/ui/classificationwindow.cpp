@@ -12,7 +12,7 @@
 ClassificationWindow::ClassificationWindow(const Database &db, Prompter &prompter, QWidget *parent)
     : RegistryWindow(db, prompter,
                      {.title = QStringLiteral("Zelvarin - Cad. de Classificação"),
-                      .table = QStringLiteral("tbControles.db"),
+                      .table = QStringLiteral("tbControles"),
                       .fields = {},
                       .codeField = QStringLiteral("COD"),
                       .counter = QStringLiteral("sec"),

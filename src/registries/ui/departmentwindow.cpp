@@ -15,7 +15,7 @@
 DepartmentWindow::DepartmentWindow(const Database &db, Prompter &prompter, QWidget *parent)
     : RegistryWindow(db, prompter,
                      {.title = QStringLiteral("Zelvarin - Cadastro de Secretarias"),
-                      .table = QStringLiteral("tbSec.DB"),
+                      .table = QStringLiteral("tbSec"),
                       .fields = {},
                       .codeField = QStringLiteral("COD"),
                       .counter = QStringLiteral("Sec"),

@@ -433,7 +433,7 @@ void RegistryWindow::focusControl(QWidget *control)
 
 bool RegistryWindow::refuse(const QString &message, QWidget *control)
 {
-    m_prompter.message(message, QStringLiteral("!"));
+    m_prompter.message(message);
     focusControl(control);
     return false;
 }
@@ -442,7 +442,7 @@ bool RegistryWindow::confirm(QWidget *control)
 {
     if (m_saveAsked)
         return true;
-    if (m_prompter.message(QStringLiteral("Confirma as informações?"), QStringLiteral("?")) == Prompter::IdYes)
+    if (m_prompter.message(QStringLiteral("Confirma as informações?"), Prompter::Kind::Question) == Prompter::Answer::Yes)
         return true;
     focusControl(control);
     return false;
@@ -483,7 +483,7 @@ void RegistryWindow::deleteRecord()
 {
     if (!m_table.isOpen() || m_table.isEmpty())
         return;
-    if (m_prompter.askDefaultNo(QStringLiteral("Excluir registro?")) != Prompter::IdYes)
+    if (m_prompter.askDefaultNo(QStringLiteral("Excluir registro?")) != Prompter::Answer::Yes)
         return;
     m_table.remove();
     showRecord();
@@ -518,7 +518,7 @@ void RegistryWindow::cancelEdit()
 {
     if (!editing())
         return;
-    if (m_prompter.askDefaultNo(QStringLiteral("Abandonar alterações?")) != Prompter::IdYes)
+    if (m_prompter.askDefaultNo(QStringLiteral("Abandonar alterações?")) != Prompter::Answer::Yes)
         return;
     m_table.cancel();
     showRecord();
@@ -542,7 +542,7 @@ void RegistryWindow::openSearchList(bool fromButton)
     const bool found = m_table.locate(m_setup.codeField, list.code());
     showRecord();
     if (!found && fromButton && !m_setup.notFoundMessage.isEmpty())
-        m_prompter.message(m_setup.notFoundMessage, QStringLiteral("!"));
+        m_prompter.message(m_setup.notFoundMessage);
 }
 
 bool RegistryWindow::canClose()
@@ -551,7 +551,7 @@ bool RegistryWindow::canClose()
         return true;
     // The X, ESC or the main window closing while a record is being edited.
     switch (m_prompter.askSaveChanges()) {
-    case Prompter::IdYes: {
+    case Prompter::Answer::Yes: {
         bool saved = false;
         m_saveAsked = true; // "Sim" was the confirmation
         const auto asked = qScopeGuard([this] { m_saveAsked = false; });
@@ -561,7 +561,7 @@ bool RegistryWindow::canClose()
         });
         return saved; // a refused record stays on screen, as typed
     }
-    case Prompter::IdNo:
+    case Prompter::Answer::No:
         m_table.cancel();
         showRecord();
         updateButtons(false);

@@ -38,7 +38,7 @@ public:
     ~RegistryWindow() override;
 
     Mode mode() const;
-    Table &qrPadrao() { return m_table; }
+    Table &table() { return m_table; }
 
     void newRecord();
     void editRecord();

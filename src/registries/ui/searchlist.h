@@ -23,7 +23,7 @@ public:
     QString code() const;
     bool confirmed() const { return m_confirmed; }
 
-    SearchListModel &qrPadrao() { return *m_model; }
+    SearchListModel &listModel() { return *m_model; }
     int currentRow() const;
     void setCurrentRow(int row);
 

@@ -24,7 +24,7 @@
 ServiceWindow::ServiceWindow(const Database &db, Prompter &prompter, QWidget *parent)
     : RegistryWindow(db, prompter,
                      {.title = QStringLiteral("Zelvarin - Cadastro de Serviços e Locações"),
-                      .table = QStringLiteral("tbServicos.DB"),
+                      .table = QStringLiteral("tbServicos"),
                       .fields = {},
                       .codeField = QStringLiteral("DOC"),
                       .counter = QStringLiteral("Serv"),
@@ -132,7 +132,7 @@ void ServiceWindow::lookUp(QLineEdit *codeControl, const QString &field, const C
         return;
     // A name typed where the code goes opens the list on it ("joao": JOÃO).
     const bool name = std::any_of(typed.toString().cbegin(), typed.toString().cend(), [](QChar c) { return c.isLetter(); });
-    const QString code = name ? typed.toString() : StrCon::PadStr(typed.toString(), -6, u'0');
+    const QString code = name ? typed.toString() : StrCon::padded(typed.toString(), -6, u'0');
     if (!name) {
         m_table.setValue(field, code);
         reload(codeControl);
@@ -140,7 +140,7 @@ void ServiceWindow::lookUp(QLineEdit *codeControl, const QString &field, const C
     if (name || !lookup.exists(m_db, code)) {
         const std::unique_ptr<SearchList> list = makeList();
         if (name) {
-            if (const int row = list->qrPadrao().find(code); row >= 0)
+            if (const int row = list->listModel().find(code); row >= 0)
                 list->setCurrentRow(row);
         }
         if (runList(*list) == QDialog::Accepted) {

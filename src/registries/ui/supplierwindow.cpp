@@ -20,7 +20,7 @@
 SupplierWindow::SupplierWindow(const Database &db, Prompter &prompter, QWidget *parent)
     : RegistryWindow(db, prompter,
                      {.title = QStringLiteral("Zelvarin - Cadastro de Fornecedores"),
-                      .table = QStringLiteral("tbForn.DB"),
+                      .table = QStringLiteral("tbForn"),
                       .fields = {},
                       .codeField = QStringLiteral("CODIGO"),
                       .counter = QStringLiteral("Forn"),
@@ -97,8 +97,7 @@ bool SupplierWindow::validateRecord()
             names << QStringLiteral("%1 (%2)").arg(o.code, o.name.trimmed());
         m_prompter.message(QStringLiteral("Este CPF já está cadastrado no fornecedor %1. Os pagamentos a ambos são somados "
                                           "no mês (INSS e IRRF) e no comprovante de rendimentos.")
-                               .arg(names.join(QStringLiteral(", "))),
-                           QStringLiteral("!"));
+                               .arg(names.join(QStringLiteral(", "))));
     }
     return confirm(nameEdit);
 }
@@ -115,7 +114,6 @@ void SupplierWindow::checkCpf()
     const QString cpf = m_table.text(QStringLiteral("CPF"));
     if (cpf.isEmpty() || CPF(cpf))
         return;
-    m_prompter.message(RecordChecks::cpfProblem(QStringLiteral("CPF do fornecedor"), controlText(cpfEdit), true),
-                       QStringLiteral("!"));
+    m_prompter.message(RecordChecks::cpfProblem(QStringLiteral("CPF do fornecedor"), controlText(cpfEdit), true));
     focusControl(cpfEdit);
 }

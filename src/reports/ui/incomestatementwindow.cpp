@@ -94,7 +94,7 @@ void IncomeStatementWindow::printStatements()
         const bool any = reader.next(first);
         reader.finish();
         if (!any) {
-            m_prompter.message(QStringLiteral("Não existem dados para serem impressos!"), QStringLiteral("!"));
+            m_prompter.message(QStringLiteral("Não existem dados para serem impressos!"));
             return;
         }
     }
