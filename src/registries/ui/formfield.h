@@ -39,22 +39,22 @@ struct FormField
 
     static FormField edit(const char *name, const QString &column, const QString &hint)
     {
-        return {name, column, hint};
+        return of(Kind::Edit, name, column, hint);
     }
     static FormField code(const char *name, const QString &column, const QString &hint)
     {
-        return {name, column, hint, Kind::Code};
+        return of(Kind::Code, name, column, hint);
     }
-    static FormField displayOnly(const char *name, const QString &hint) { return {name, {}, hint, Kind::DisplayOnly}; }
+    static FormField displayOnly(const char *name, const QString &hint) { return of(Kind::DisplayOnly, name, {}, hint); }
     static FormField choice(const char *name, const QString &column, const QString &hint, QStringList items = {})
     {
-        FormField f{name, column, hint, Kind::Choice};
+        FormField f = of(Kind::Choice, name, column, hint);
         f.choices = std::move(items);
         return f;
     }
     static FormField memo(const char *name, const QString &column, const QString &hint)
     {
-        return {name, column, hint, Kind::Memo};
+        return of(Kind::Memo, name, column, hint);
     }
 
     // In `section`, at (`row`, `col`) over `span` columns, `label` in the
@@ -100,6 +100,17 @@ struct FormField
     {
         FormField f = *this;
         f.width = pixels;
+        return f;
+    }
+
+private:
+    static FormField of(Kind kind, const char *name, const QString &column, const QString &hint)
+    {
+        FormField f;
+        f.kind = kind;
+        f.name = name;
+        f.column = column;
+        f.hint = hint;
         return f;
     }
 };
