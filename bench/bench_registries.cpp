@@ -30,7 +30,7 @@ constexpr int Rows = 100000;
 struct FixedPrompter : Prompter
 {
     QString answer;
-    int showBox(const QString &, const QString &, Icon, Buttons buttons) override
+    Answer showBox(const QString &, const QString &, Icon, Buttons buttons) override
     {
         return buttons == Buttons::Ok ? Answer::Ok : Answer::Yes;
     }
