@@ -66,7 +66,7 @@ struct Registers
                      "SELECT printf('%06d', i), printf('%06d', 1 + (i * 31) % 100000), printf('%06d', 100001 + i % 100000), "
                      "printf('%06d', 300001 + i % 100000), 'SERVIÇOS', 11, 20, 5, 100, 'NO SETOR DE OBRAS' FROM n"));
         db->exec(n + QStringLiteral(
-                     "INSERT INTO tbIR (Cod, Alicota, Piso, Teto, Pdeducao) SELECT printf('%06d', 10 + i), 0, i, i + 1, 0 FROM n"));
+                     "INSERT INTO tbIR (Cod, Alicota, Piso, Teto, Pdeducao) SELECT printf('%06d', 100 + i), 0, i, i + 1, 0 FROM n"));
         tx.commit();
         db->exec(QStringLiteral("ANALYZE"));
     }
