@@ -10,6 +10,9 @@
 #include "layout/layoutengine.h"
 #include "reports/reportviews.h"
 #include "reports/transportir.h"
+#include "data/querymodel.h"
+#include "history/receiptliststore.h"
+#include "reports/reportstore.h"
 
 #include <QGuiApplication>
 
@@ -19,7 +22,6 @@
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlQueryModel>
 
 #include <benchmark/benchmark.h>
 
@@ -36,17 +38,17 @@ const Database &db()
 void listAndTotal(benchmark::State &state, const QDate &from, const QDate &to, const QString &department)
 {
     const ReceiptList::Filter filter{department, ReceiptList::Empty, from, to, {}};
-    const Statement list{ReceiptList::statement(ReceiptList::Columns::Report, filter),
+    const Statement list{ReceiptListStore::statement(ReceiptList::Columns::Report, filter),
                          {{":DI", from.toString(Qt::ISODate).toUtf8()},
                           {":DF", to.toString(Qt::ISODate).toUtf8()},
                           {":SEC", department.toUtf8()},
                           {":Forn", "000000"}}};
     int rows = 0;
     alternate(state, [&] { return floorOf({list}); }, [&] {
-        std::unique_ptr<QSqlQueryModel> model(ReceiptList::model(db(), ReceiptList::Columns::Report, filter));
+        std::unique_ptr<QueryModel> model(ReceiptListStore::model(db(), ReceiptList::Columns::Report, filter));
         // What a grid shows at first: the first screenful.
         benchmark::DoNotOptimize(model->index(30, 0).data());
-        rows = ReceiptList::totals(db(), ReceiptList::Columns::Report, filter).count;
+        rows = ReceiptListStore::totals(db(), ReceiptList::Columns::Report, filter).count;
     });
     state.counters["rows"] = rows;
 }
@@ -74,10 +76,10 @@ void BM_YearTransportIrData(benchmark::State &state)
 {
     const TransportIr::Filter filter{QDate(2024, 1, 1), QDate(2024, 12, 31), {}, {}};
     const QList<Statement> statements{
-        {TransportIr::listingStatement(filter), {{":di", "2024-01-01"}, {":df", "2024-12-31"}}}};
+        {ReportStore::transportStatement(filter), {{":di", "2024-01-01"}, {":df", "2024-12-31"}}}};
     qsizetype suppliers = 0;
     alternate(state, [&] { return floorOf(statements); },
-              [&] { suppliers = TransportIr::load(db(), filter).size(); });
+              [&] { suppliers = ReportStore::transportSuppliers(db(), filter).size(); });
     state.counters["suppliers"] = suppliers;
 }
 BENCHMARK(BM_YearTransportIrData)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(Rounds);

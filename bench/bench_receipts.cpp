@@ -11,6 +11,7 @@
 #include "receipts/monthlookback.h"
 #include "registries/receiptkind.h"
 #include "receipts/taxcalculator.h"
+#include "receipts/receiptstore.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -118,7 +119,7 @@ void BM_ReceiptTaxes(benchmark::State &state)
         },
         [&] {
             for (int i = 0; i < Calls; ++i)
-                benchmark::DoNotOptimize(TaxCalculator::computeFor(*table->db, entry));
+                benchmark::DoNotOptimize(ReceiptStore::computeTaxes(*table->db, entry));
         });
     sqlite3_finalize(lookBack);
     sqlite3_close(handle);

@@ -30,9 +30,9 @@ constexpr int Rows = 100000;
 struct FixedPrompter : Prompter
 {
     QString answer;
-    int showBox(const QString &, const QString &, Icon, Buttons buttons) override
+    Answer showBox(const QString &, const QString &, Icon, Buttons buttons) override
     {
-        return buttons == Buttons::Ok ? IdOk : IdYes;
+        return buttons == Buttons::Ok ? Answer::Ok : Answer::Yes;
     }
     bool inputQuery(const QString &, const QString &, QString &value) override
     {
@@ -66,7 +66,7 @@ struct Registers
                      "SELECT printf('%06d', i), printf('%06d', 1 + (i * 31) % 100000), printf('%06d', 100001 + i % 100000), "
                      "printf('%06d', 300001 + i % 100000), 'SERVIÇOS', 11, 20, 5, 100, 'NO SETOR DE OBRAS' FROM n"));
         db->exec(n + QStringLiteral(
-                     "INSERT INTO tbIR (Cod, Alicota, Piso, Teto, Pdeducao) SELECT printf('%06d', 10 + i), 0, i, i + 1, 0 FROM n"));
+                     "INSERT INTO tbIR (Cod, Alicota, Piso, Teto, Pdeducao) SELECT printf('%06d', 100 + i), 0, i, i + 1, 0 FROM n"));
         tx.commit();
         db->exec(QStringLiteral("ANALYZE"));
     }
@@ -89,7 +89,7 @@ void BM_ListOpen(benchmark::State &state)
         List list(db, p);
         // the first screen of rows, as the grid paints them
         for (int row = 0; row < 25; ++row)
-            benchmark::DoNotOptimize(list.qrPadrao().data(list.qrPadrao().index(row, 0)));
+            benchmark::DoNotOptimize(list.listModel().data(list.listModel().index(row, 0)));
     }
 }
 BENCHMARK(BM_ListOpen<SupplierSearchList>)->Name("SupplierList/open")->Unit(benchmark::kMillisecond);
@@ -108,7 +108,7 @@ void BM_SupplierTypedSearch(benchmark::State &state, const char *text)
     for (auto _ : state) {
         list.setCurrentRow(0);
         list.typeToSearch(p.answer.at(0));
-        benchmark::DoNotOptimize(list.qrPadrao().value(list.currentRow(), QStringLiteral("codigo")));
+        benchmark::DoNotOptimize(list.listModel().value(list.currentRow(), QStringLiteral("codigo")));
     }
 }
 BENCHMARK_CAPTURE(BM_SupplierTypedSearch, name, "fornecedor 09")->Name("SupplierList/typedSearch/byName")->Unit(benchmark::kMillisecond);
@@ -192,7 +192,7 @@ void BM_LocateCode(benchmark::State &state)
     int i = 0;
     for (auto _ : state) {
         i = (i + 7919) % Rows;
-        benchmark::DoNotOptimize(w.qrPadrao().locate(QStringLiteral("CODIGO"), QStringLiteral("%1").arg(i + 1, 6, 10, QLatin1Char('0'))));
+        benchmark::DoNotOptimize(w.table().locate(QStringLiteral("CODIGO"), QStringLiteral("%1").arg(i + 1, 6, 10, QLatin1Char('0'))));
     }
 }
 BENCHMARK(BM_LocateCode)->Name("Suppliers/locateCode")->Unit(benchmark::kMicrosecond);

@@ -49,6 +49,8 @@
 #include "layout/layoutengine.h"
 #include "reports/reportcsv.h"
 #include "reports/reportviews.h"
+#include "history/receiptliststore.h"
+#include "receipts/receiptstore.h"
 
 
 #include <QCryptographicHash>
@@ -736,7 +738,7 @@ Measure postgresReadFloor(const QList<Statement> &statements)
     qint64 cells = 0;
     for (const Statement &s : statements) {
         QList<std::optional<QByteArray>> values;
-        const QByteArray sql = positional(Dialect::translate(Engine::PostgreSQL, s.sql), s.binds, values);
+        const QByteArray sql = positional(Dialect::of(Engine::PostgreSQL).translate(s.sql), s.binds, values);
         QVarLengthArray<const char *, 8> params;
         for (const auto &v : values)
             params.append(v ? v->constData() : nullptr);
@@ -802,7 +804,7 @@ void BM_YearServicesToPdf(benchmark::State &state, Engine engine)
     guarded(state, [&] {
         const Database &db = historyOn(engine);
         const ReceiptList::Filter filter = yearFilter();
-        const Statement list{ReceiptList::statement(ReceiptList::Columns::Report, filter), yearBinds()};
+        const Statement list{ReceiptListStore::statement(ReceiptList::Columns::Report, filter), yearBinds()};
         const QString pdf = QDir::temp().filePath(QStringLiteral("zelvarin-bench-server-servicos.pdf"));
         const Layout layout = LayoutEngine::load(QStringLiteral(ZELVARIN_SOURCE_DIR "/Relatrios/RelServicos.rav"));
         besideFloor(state, engine, QStringLiteral("pdf"), {list}, [&](benchmark::State &s) {
@@ -825,7 +827,7 @@ void BM_YearServicesCsv(benchmark::State &state, Engine engine)
         for (const auto &c : ReceiptList::gridColumns(ReceiptList::View::Services))
             names << c.first;
         const ReceiptList::Filter filter = yearFilter();
-        const Statement printed{ReceiptList::statement(ReceiptList::Columns::Report, filter, names), yearBinds()};
+        const Statement printed{ReceiptListStore::statement(ReceiptList::Columns::Report, filter, names), yearBinds()};
         const QString csv = QDir::temp().filePath(QStringLiteral("zelvarin-bench-server-servicos.csv"));
         besideFloor(state, engine, QStringLiteral("csv"), {printed}, [&](benchmark::State &) {
             QSaveFile file(csv);

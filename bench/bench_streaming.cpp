@@ -22,6 +22,8 @@
 #include "reports/reportcsv.h"
 #include "reports/reportviews.h"
 #include "reports/transportir.h"
+#include "history/receiptliststore.h"
+#include "reports/reportstore.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -66,7 +68,7 @@ void servicesToPdf(benchmark::State &state, const QDate &to)
 {
     ReceiptList::Filter filter = yearFilter();
     filter.to = to;
-    Statement list{ReceiptList::statement(ReceiptList::Columns::Report, filter), yearBinds()};
+    Statement list{ReceiptListStore::statement(ReceiptList::Columns::Report, filter), yearBinds()};
     list.binds[1].second = to.toString(Qt::ISODate).toUtf8();
     const QString pdf = QDir::temp().filePath(QStringLiteral("zelvarin-bench-servicos.pdf"));
     const Layout layout = LayoutEngine::load(QStringLiteral(ZELVARIN_SOURCE_DIR "/Relatrios/RelServicos.rav"));
@@ -100,7 +102,7 @@ BENCHMARK(BM_YearServicesToPdf)->Unit(benchmark::kMillisecond)->UseManualTime()-
 void transportIrToPdf(benchmark::State &state, const QDate &from, const QDate &to)
 {
     const TransportIr::Filter filter{from, to, {}, {}};
-    const Statement list{TransportIr::listingStatement(filter),
+    const Statement list{ReportStore::transportStatement(filter),
                          {{":di", from.toString(Qt::ISODate).toUtf8()}, {":df", to.toString(Qt::ISODate).toUtf8()}}};
     const QString pdf = QDir::temp().filePath(QStringLiteral("zelvarin-bench-irt.pdf"));
     const Layout layout = LayoutEngine::load(QStringLiteral(ZELVARIN_SOURCE_DIR "/Relatrios/RelIRTransportes.rav"));
@@ -136,7 +138,7 @@ void BM_YearIncomeStatementsToPdf(benchmark::State &state)
         LayoutEngine::load(QStringLiteral(ZELVARIN_SOURCE_DIR "/Relatrios/") + IncomeStatement::LayoutFile);
     IncomeStatement::Filter filter;
     filter.year = 2024;
-    besideFloor(state, {{IncomeStatement::everyStatementSql(), year}}, [&](benchmark::State &s) {
+    besideFloor(state, {{ReportStore::IncomeRows::everyStatementSql(), year}}, [&](benchmark::State &s) {
         const Paginator::Outcome outcome =
             LayoutEngine::writePdf(layout, IncomeStatement::views(db(), filter, YearEnd), pdf);
         s.counters["pages"] = outcome.pages;
@@ -152,7 +154,7 @@ void BM_YearServicesCsv(benchmark::State &state)
     for (const auto &c : grid)
         names << c.first;
     const ReceiptList::Filter filter = yearFilter();
-    const Statement printed{ReceiptList::statement(ReceiptList::Columns::Report, filter, names), yearBinds()};
+    const Statement printed{ReceiptListStore::statement(ReceiptList::Columns::Report, filter, names), yearBinds()};
     const QString csv = QDir::temp().filePath(QStringLiteral("zelvarin-bench-servicos.csv"));
     besideFloor(state, {printed}, [&](benchmark::State &) {
         QSaveFile file(csv);

@@ -6,7 +6,7 @@
 #include "data/database.h"
 #include "data/dberror.h"
 #include "data/privatefile.h"
-#include "data/query.h"
+#include "receipts/receiptstore.h"
 #include "data/strcon.h"
 #include "receipts/batchcsv.h"
 #include "receipts/batchstore.h"
@@ -71,7 +71,7 @@ int runIssue(const QStringList &args, QTextStream &out, QTextStream &err)
     const Database db = openForCommand(database);
     if (isDatabaseOutput(QStringLiteral("issue"), pdfPath, err))
         return 2;
-    if (Query(db, "SELECT count(*) FROM tbSec WHERE COD = :c").bind("c", department).scalar().toInt() == 0) {
+    if (!ReceiptStore::departmentExists(db, department)) {
         err << "issue: secretaria " << department << " não cadastrada\n";
         return 2;
     }
@@ -134,18 +134,14 @@ int runIssue(const QStringList &args, QTextStream &out, QTextStream &err)
                 return 2;
             }
             renderWaiting(db, *pdf, printed);
-            for (const QString &missing : ReceiptGenerator::markPrinted(db, printed))
+            for (const QString &missing : ReceiptStore::markPrinted(db, printed))
                 err << "recibo não encontrado: " << missing << '\n';
         }
         tx.commit();
     }
     if (pdf && !pdf->commit()) {
         // Stored, but the file did not take its place: they wait for the next print.
-        Transaction tx(db);
-        Query waiting(db, QStringLiteral("UPDATE tbRecibos SET Imprimir = 1 WHERE Cod = :cod"));
-        for (const QString &code : std::as_const(printed))
-            waiting.bind(QStringLiteral("cod"), code).exec();
-        tx.commit();
+        ReceiptStore::markWaiting(db, printed);
         err << "issue: não foi possível gravar " << QDir::toNativeSeparators(pdfPath) << ": " << pdf->errorString()
             << "\nOs recibos foram gravados e continuam aguardando impressão.\n";
         return 2;

@@ -1,4 +1,6 @@
 #include "cli/reportcommand.h"
+#include "history/receiptliststore.h"
+#include "registries/codelookup.h"
 
 #include "data/privatefile.h"
 #include "cli/clidatabase.h"
@@ -6,7 +8,6 @@
 #include "data/dates.h"
 
 #include "data/database.h"
-#include "data/query.h"
 #include "data/strcon.h"
 #include "history/receiptlist.h"
 #include "layout/layoutengine.h"
@@ -24,14 +25,12 @@ namespace {
 
 // A code given on the command line that no register holds: an empty report
 // would look like "nothing was paid". Says so and returns true.
-bool unknownCode(const Database &db, const char *table, const char *column, const QString &code, const char *what,
+bool unknownCode(const Database &db, const CodeLookup &lookup, const QString &code, const char *what,
                  QTextStream &err)
 {
     if (code.isEmpty() || code == ReceiptList::Empty)
         return false;
-    Query q(db, QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = :c").arg(QLatin1String(table), QLatin1String(column)));
-    q.bind(QStringLiteral("c"), code);
-    if (q.scalar().toInt() > 0)
+    if (lookup.exists(db, code))
         return false;
     err << "report: " << what << ' ' << code << " não cadastrad" << (qstrcmp(what, "secretaria") == 0 || qstrcmp(what, "classificação") == 0 ? "a" : "o") << '\n';
     return true;
@@ -118,8 +117,8 @@ int runIncomeStatement(const QStringList &args, QTextStream &out, QTextStream &e
         filter.supplier = StrCon::PadCode(o.values.value("--fornecedor"));
 
     const Database db = openForReading(database);
-    if (unknownCode(db, "tbSec", "COD", filter.department, "secretaria", err)
-        || unknownCode(db, "tbForn", "CODIGO", filter.supplier, "fornecedor", err))
+    if (unknownCode(db, CodeLookup::departments(), filter.department, "secretaria", err)
+        || unknownCode(db, CodeLookup::suppliers(), filter.supplier, "fornecedor", err))
         return 2;
     if (isDatabaseOutput(QStringLiteral("report"), csvPath, err) || isDatabaseOutput(QStringLiteral("report"), pdfPath, err))
         return 2;
@@ -219,15 +218,15 @@ int runReport(const QStringList &args, QTextStream &out, QTextStream &err)
     }
 
     const Database db = openForReading(database);
-    if (unknownCode(db, "tbSec", "COD", filter.department, "secretaria", err)
-        || (collected ? unknownCode(db, "tbControles", "COD", filter.second, "classificação", err)
-                             : unknownCode(db, "tbForn", "CODIGO", filter.second, "fornecedor", err)))
+    if (unknownCode(db, CodeLookup::departments(), filter.department, "secretaria", err)
+        || (collected ? unknownCode(db, CodeLookup::classifications(), filter.second, "classificação", err)
+                             : unknownCode(db, CodeLookup::suppliers(), filter.second, "fornecedor", err)))
         return 2;
     if (isDatabaseOutput(QStringLiteral("report"), csvPath, err) || isDatabaseOutput(QStringLiteral("report"), pdfPath, err))
         return 2;
     const auto code = [](const QString &c) { return c == ReceiptList::Empty ? QString() : c; };
     const TransportIr::Filter transportFilter{from, to, code(filter.department), code(filter.second)};
-    const QString secretaria = ReceiptList::lookupText(db, ReceiptList::Lookup::Departments, filter.department);
+    const QString secretaria = ReceiptListStore::lookupText(db, ReceiptList::Lookup::Departments, filter.department);
     if (!csvPath.isEmpty()) {
         // Written beside its place and renamed when complete.
         QSaveFile file(csvPath);
@@ -247,8 +246,8 @@ int runReport(const QStringList &args, QTextStream &out, QTextStream &err)
             const ReceiptList::View view = kinds.value(kind);
             // The supplier, or for the taxes collected the classification.
             const QString fornecedor = collected
-                ? ReceiptList::lookupText(db, ReceiptList::Lookup::Classifications, filter.second)
-                : ReceiptList::lookupText(db, ReceiptList::Lookup::Suppliers, filter.second);
+                ? ReceiptListStore::lookupText(db, ReceiptList::Lookup::Classifications, filter.second)
+                : ReceiptListStore::lookupText(db, ReceiptList::Lookup::Suppliers, filter.second);
             const ReportViews::Printout printout = transport
                 ? ReportViews::transportIr(db, transportFilter, secretaria, fornecedor)
                 : ReportViews::periodReport(db, view, filter, secretaria, fornecedor);

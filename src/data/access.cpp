@@ -73,7 +73,7 @@ void addStructure(const Database &db)
     Transaction tx(db);
     if (!hasRole)
         db.exec(QStringLiteral("ALTER TABLE tbuser ADD Perfil %1 NOT NULL DEFAULT 'ADMINISTRADOR'")
-                    .arg(Dialect::columnType(db.engine(), QStringLiteral("tbuser"), QStringLiteral("Perfil"),
+                    .arg(db.dialect().columnType(QStringLiteral("tbuser"), QStringLiteral("Perfil"),
                                              QStringLiteral("VARCHAR(13)"))));
     db.addMissingTables();
     tx.commit();

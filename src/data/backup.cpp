@@ -277,7 +277,7 @@ void settle(const QString &prepared, const QString &aside, const QString &copyPa
                 scalarOf(db, QStringLiteral("SELECT CAST(%1 AS INTEGER) FROM main.tbCod ORDER BY rowid LIMIT 1").arg(counter))
                     .toLongLong();
             if (highest > copied) {
-                const QString code = StrCon::PadStr(QString::number(highest), -6, u'0');
+                const QString code = StrCon::padded(QString::number(highest), -6, u'0');
                 db.exec(QStringLiteral("UPDATE main.tbCod SET %1 = '%2' WHERE rowid = (SELECT min(rowid) FROM main.tbCod)")
                             .arg(counter, code));
                 restored.countersKept << QStringLiteral("%1 %2").arg(counter, code);
@@ -336,7 +336,7 @@ QString Backup::describe(const Restored &restored)
 
 QString Backup::unsupportedReason(const Database &db)
 {
-    if (!db.isServer())
+    if (db.dialect().isFile())
         return {};
     return serverMessage();
 }
@@ -483,7 +483,7 @@ void checkShape(const SqliteFile &copy, const QString &shown)
     const QStringList tables = Dialect::schemaTables();
     const QStringList indexes = Dialect::schemaIndexes();
     QStringList guard;
-    for (QString statement : Dialect::auditGuard(Engine::SQLite))
+    for (QString statement : Dialect::of(Engine::SQLite).auditGuard())
         guard << statement.replace(QStringLiteral("IF NOT EXISTS "), QString());
     const QStringList upgradable = upgradableColumns();
     for (const QStringList &o : std::as_const(objects)) {

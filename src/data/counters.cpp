@@ -24,7 +24,7 @@ CodeCounter::CodeCounter(const Database &db, const QString &counter)
       // Locked as it is read: a second workstation waits for this
       // transaction to end and then reads the code it stored.
       m_read(db, QStringLiteral("SELECT rowid, \"%1\" FROM tbCod ORDER BY rowid LIMIT 1").arg(m_column)
-                     + Dialect::forUpdate(db.engine())),
+                     + db.dialect().forUpdate()),
       m_write(db, QStringLiteral("UPDATE tbCod SET \"%1\" = :code WHERE rowid = :row").arg(m_column))
 {
 }
@@ -45,7 +45,7 @@ QString CodeCounter::next()
         throw DbError(QStringLiteral("'%1' não é um valor inteiro válido (contador %2)").arg(stored.toString(), m_column));
     if (last >= 999999)
         throw DbError(QStringLiteral("O contador %1 chegou a 999999: não há mais códigos de seis dígitos.").arg(m_column));
-    const QString code = StrCon::PadStr(QString::number(last + 1), -6, u'0');
+    const QString code = StrCon::padded(QString::number(last + 1), -6, u'0');
     m_write.bind(QStringLiteral("code"), code).bind(QStringLiteral("row"), rowid).exec();
     return code;
 }

@@ -564,13 +564,13 @@ void Database::exec(const QString &sql) const
 void Database::setBusyTimeout(int milliseconds) const
 {
     m_busyMs = std::max(0, milliseconds);
-    exec(Dialect::waitStatement(m_engine, m_busyMs));
+    exec(dialect().waitStatement(m_busyMs));
 }
 
 bool Database::hasTables() const
 {
     QSqlQuery query(connection());
-    if (!run(query, Dialect::tableCountStatement(m_engine)) || !query.next())
+    if (!run(query, dialect().tableCountStatement()) || !query.next())
         throw DbError::fromQuery(query);
     return query.value(0).toInt() > 0;
 }
@@ -597,7 +597,7 @@ void Database::checkRights(bool change) const
 
 void Database::lockKey(const QString &key) const
 {
-    const QString sql = Dialect::lockKeyStatement(m_engine);
+    const QString sql = dialect().lockKeyStatement();
     if (sql.isEmpty())
         return;
     QSqlQuery query(connection());
@@ -616,11 +616,11 @@ void Database::createTables(bool withContents) const
 
 void Database::createSchema() const
 {
-    for (const QString &statement : Dialect::beforeSchema(m_engine))
+    for (const QString &statement : dialect().beforeSchema())
         exec(statement);
     for (const QString &statement : schemaStatements())
-        exec(Dialect::createTable(m_engine, statement));
-    for (const QString &statement : Dialect::auditGuard(m_engine))
+        exec(dialect().createTable(statement));
+    for (const QString &statement : dialect().auditGuard())
         exec(statement);
 }
 
@@ -653,12 +653,12 @@ QStringList Database::missingTables() const
             missing << table;
     }
     QSqlQuery triggers(connection());
-    if (!triggers.exec(Dialect::triggersStatement(m_engine)))
+    if (!triggers.exec(dialect().triggersStatement()))
         throw DbError::fromQuery(triggers);
     QStringList present;
     while (triggers.next())
         present << triggers.value(0).toString();
-    for (const QString &name : Dialect::auditGuardNames(m_engine)) {
+    for (const QString &name : dialect().auditGuardNames()) {
         if (!present.contains(name)) {
             missing << GuardName;
             break;
@@ -691,10 +691,10 @@ void Database::addMissingTables() const
         const QString table = createdTable(statement);
         const QString indexed = indexedTable(statement);
         if ((!table.isEmpty() && missing.contains(table)) || (!indexed.isEmpty() && missing.contains(indexed, Qt::CaseInsensitive)))
-            exec(Dialect::createTable(m_engine, statement));
+            exec(dialect().createTable(statement));
     }
     if (!missing.isEmpty())
-        for (const QString &statement : Dialect::auditGuard(m_engine))
+        for (const QString &statement : dialect().auditGuard())
             exec(statement);
 }
 
@@ -704,7 +704,7 @@ QStringList Database::missingSchema() const
                                           QRegularExpression::CaseInsensitiveOption);
     QSet<QString> indexes;
     QSqlQuery list(connection());
-    if (!list.exec(Dialect::indexNamesStatement(m_engine)))
+    if (!list.exec(dialect().indexNamesStatement()))
         throw DbError::fromQuery(list);
     while (list.next())
         indexes.insert(list.value(0).toString().toLower());
@@ -715,7 +715,7 @@ QStringList Database::missingSchema() const
             continue;
         const bool table = m.captured(1).compare(u"TABLE", Qt::CaseInsensitive) == 0;
         if (table ? TableNames::columns(*this, m.captured(2)).isEmpty() : !indexes.contains(m.captured(2).toLower()))
-            missing << Dialect::createTable(m_engine, statement);
+            missing << dialect().createTable(statement);
     }
     return missing;
 }
@@ -765,7 +765,7 @@ QHash<QString, int> &transactionDepth()
 Transaction::Transaction(const Database &db) : m_db(db)
 {
     int &depth = transactionDepth()[m_db.connectionName()];
-    m_db.exec(depth == 0 ? Dialect::begin(m_db.engine()) : QStringLiteral("SAVEPOINT tx%1").arg(depth));
+    m_db.exec(depth == 0 ? m_db.dialect().begin() : QStringLiteral("SAVEPOINT tx%1").arg(depth));
     m_level = depth++;
 }
 

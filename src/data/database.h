@@ -70,6 +70,7 @@ public:
     QString path() const { return m_path; }
     Engine engine() const { return m_engine; }
     bool isServer() const { return m_engine == Engine::PostgreSQL; }
+    const Dialect &dialect() const { return Dialect::of(m_engine); }
 
     // True when the database holds the program's tables.
     bool hasTables() const;
@@ -174,7 +175,7 @@ private:
 // write lock at once, before any read, so a read-modify-write inside is safe
 // against a second program and waiting for that program's lock works (a
 // connection that read first could not wait). On a server, rows read to be
-// changed are locked as they are read (Dialect::forUpdate, lockKey). Nested on
+// changed are locked as they are read (Dialect::forUpdate(), lockKey). Nested on
 // one connection, the inner one is a savepoint.
 class Transaction
 {

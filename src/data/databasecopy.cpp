@@ -38,7 +38,7 @@ Kind kindOf(const QString &table, const QString &column, const QString &declared
     if (declared.startsWith(u"TIMESTAMP", Qt::CaseInsensitive))
         return Kind::Time;
     if (declared.compare(u"REAL", Qt::CaseInsensitive) == 0)
-        return Dialect::columnType(Engine::PostgreSQL, table, column, declared) == QStringLiteral("NUMERIC(15,2)")
+        return Dialect::of(Engine::PostgreSQL).columnType(table, column, declared) == QStringLiteral("NUMERIC(15,2)")
             ? Kind::Money
             : Kind::Rate;
     return Kind::Text;
@@ -236,7 +236,7 @@ void check(const Database &to, const Table &copied, const QList<Column> &columns
 
 Summary run(const Database &from, const Database &to)
 {
-    if (!to.isServer())
+    if (to.dialect().isFile())
         throw DbError(QStringLiteral("O destino da cópia deve ser um banco de dados PostgreSQL (postgresql://…)."));
     Summary summary;
     Transaction tx(to);

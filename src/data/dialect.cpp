@@ -2,12 +2,24 @@
 
 #include "collation.h"
 
+#include <QSqlQuery>
+
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 
-namespace Dialect {
+const Dialect &Dialect::of(Engine engine)
+{
+    static const Dialect sqlite(Engine::SQLite);
+    static const Dialect server(Engine::PostgreSQL);
+    return engine == Engine::PostgreSQL ? server : sqlite;
+}
+
+qint64 Dialect::insertedRowid(QSqlQuery &query) const
+{
+    return isServer() && query.next() ? query.value(0).toLongLong() : query.lastInsertId().toLongLong();
+}
 
 namespace {
 
@@ -50,9 +62,9 @@ void closeItem(QString &out, OrderItems &o)
 
 } // namespace
 
-QString translate(Engine engine, const QString &sql)
+QString Dialect::translate(const QString &sql) const
 {
-    const bool server = engine == Engine::PostgreSQL;
+    const bool server = isServer();
     QString out;
     out.reserve(sql.size() + 16);
     const qsizetype n = sql.size();
@@ -155,9 +167,9 @@ QString translate(Engine engine, const QString &sql)
     return out;
 }
 
-QString folded(Engine engine, const QString &expression)
+QString Dialect::folded(const QString &expression) const
 {
-    if (engine != Engine::PostgreSQL)
+    if (!isServer())
         return QStringLiteral("%1(%2)").arg(QLatin1String(Collation::FoldFunction), expression);
     // The same letters as the collation's fold, in a form that needs no
     // function on the server; upper() then takes the plain letters.
@@ -175,19 +187,19 @@ QString folded(Engine engine, const QString &expression)
     return QStringLiteral("upper(translate(%1, '%2', '%3'))").arg(expression, letters.first, letters.second);
 }
 
-QStringList beforeSchema(Engine engine)
+QStringList Dialect::beforeSchema() const
 {
-    if (engine != Engine::PostgreSQL)
+    if (!isServer())
         return {};
     // Accents and case weigh only after the letters, as in the program's own
     // PTBR order on SQLite.
     return {QStringLiteral("CREATE COLLATION IF NOT EXISTS ptbr (provider = icu, locale = 'pt-BR')")};
 }
 
-QStringList auditGuard(Engine engine)
+QStringList Dialect::auditGuard() const
 {
     const QString message = QStringLiteral("a auditoria não pode ser alterada nem apagada");
-    if (engine == Engine::PostgreSQL)
+    if (isServer())
         return {QStringLiteral("CREATE OR REPLACE FUNCTION tbauditoria_recusa() RETURNS trigger LANGUAGE plpgsql AS "
                                "$$ BEGIN RAISE EXCEPTION '%1'; END $$")
                     .arg(message),
@@ -203,25 +215,25 @@ QStringList auditGuard(Engine engine)
                 .arg(message)};
 }
 
-QStringList auditGuardNames(Engine engine)
+QStringList Dialect::auditGuardNames() const
 {
-    if (engine == Engine::PostgreSQL)
+    if (isServer())
         return {QStringLiteral("tbauditoria_sem_alteracao"), QStringLiteral("tbauditoria_sem_limpeza")};
     return {QStringLiteral("tbAuditoria_sem_alteracao"), QStringLiteral("tbAuditoria_sem_exclusao")};
 }
 
-QString triggersStatement(Engine engine)
+QString Dialect::triggersStatement() const
 {
-    if (engine == Engine::PostgreSQL)
+    if (isServer())
         return QStringLiteral("SELECT t.tgname FROM pg_catalog.pg_trigger t JOIN pg_catalog.pg_class c ON c.oid = "
                               "t.tgrelid WHERE NOT t.tgisinternal AND c.relnamespace = current_schema()::regnamespace "
                               "ORDER BY 1");
     return QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' ORDER BY 1");
 }
 
-QString createTable(Engine engine, const QString &statement)
+QString Dialect::createTable(const QString &statement) const
 {
-    if (engine != Engine::PostgreSQL)
+    if (!isServer())
         return statement;
     static const QRegularExpression head(QStringLiteral(R"(^\s*CREATE\s+TABLE\s+(\w+)\s*\()"),
                                          QRegularExpression::CaseInsensitiveOption);
@@ -250,7 +262,7 @@ QString createTable(Engine engine, const QString &statement)
     for (auto it = real.globalMatch(out); it.hasNext();) {
         const auto r = it.next();
         typed += QStringView(out).mid(last, r.capturedStart() - last);
-        typed += r.captured(1) + u' ' + columnType(engine, table, r.captured(1), QStringLiteral("REAL"));
+        typed += r.captured(1) + u' ' + columnType(table, r.captured(1), QStringLiteral("REAL"));
         last = r.capturedEnd();
     }
     typed += QStringView(out).mid(last);
@@ -264,9 +276,9 @@ QString createTable(Engine engine, const QString &statement)
     return typed;
 }
 
-QString columnType(Engine engine, const QString &table, const QString &column, const QString &declared)
+QString Dialect::columnType(const QString &table, const QString &column, const QString &declared) const
 {
-    if (engine != Engine::PostgreSQL)
+    if (!isServer())
         return declared;
     if (declared.startsWith(u"VARCHAR", Qt::CaseInsensitive))
         return QStringLiteral("VARCHAR");
@@ -275,24 +287,24 @@ QString columnType(Engine engine, const QString &table, const QString &column, c
     return isRate(table, column) ? QStringLiteral("NUMERIC(15,6)") : QStringLiteral("NUMERIC(15,2)");
 }
 
-QString begin(Engine engine)
+QString Dialect::begin() const
 {
-    return engine == Engine::PostgreSQL ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE");
+    return isServer() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE");
 }
 
-QString forUpdate(Engine engine)
+QString Dialect::forUpdate() const
 {
-    return engine == Engine::PostgreSQL ? QStringLiteral(" FOR UPDATE") : QString();
+    return isServer() ? QStringLiteral(" FOR UPDATE") : QString();
 }
 
-QString returningRowid(Engine engine)
+QString Dialect::returningRowid() const
 {
-    return engine == Engine::PostgreSQL ? QStringLiteral(" RETURNING rowid") : QString();
+    return isServer() ? QStringLiteral(" RETURNING rowid") : QString();
 }
 
-QString columnsStatement(Engine engine)
+QString Dialect::columnsStatement() const
 {
-    if (engine == Engine::PostgreSQL)
+    if (isServer())
         return QStringLiteral(
             "SELECT column_name, CASE WHEN data_type = 'character varying' "
             "THEN 'VARCHAR(' || character_maximum_length || ')' "
@@ -304,11 +316,11 @@ QString columnsStatement(Engine engine)
 }
 
 
-QString tableCountStatement(Engine engine)
+QString Dialect::tableCountStatement() const
 {
     const QString names = QStringLiteral(
         "('tbforn', 'tbsec', 'tbservicos', 'tbcontroles', 'tbrecibos', 'tbcod', 'tbir', 'tbuser')");
-    if (engine == Engine::PostgreSQL)
+    if (isServer())
         // The catalog lists tables the role has no rights on, which the
         // information schema leaves out.
         return QStringLiteral("SELECT count(*) FROM pg_catalog.pg_tables WHERE schemaname = current_schema() "
@@ -317,7 +329,7 @@ QString tableCountStatement(Engine engine)
     return QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND lower(name) IN ") + names;
 }
 
-QString tablesWithoutRightsStatement(bool change)
+QString Dialect::tablesWithoutRightsStatement(bool change)
 {
     // has_table_privilege() with several rights answers whether any is held:
     // each is asked for on its own.
@@ -336,7 +348,7 @@ QString tablesWithoutRightsStatement(bool change)
         .arg(tables.join(QStringLiteral(", ")), held.join(QStringLiteral(" AND ")));
 }
 
-QString objectCountStatement()
+QString Dialect::objectCountStatement()
 {
     return QStringLiteral(
         "SELECT (SELECT count(*) FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
@@ -345,22 +357,22 @@ QString objectCountStatement()
         "ON n.oid = p.pronamespace WHERE n.nspname NOT IN ('pg_catalog', 'information_schema'))");
 }
 
-QString indexNamesStatement(Engine engine)
+QString Dialect::indexNamesStatement() const
 {
-    if (engine == Engine::PostgreSQL)
+    if (isServer())
         return QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema()");
     return QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'");
 }
 
-QString lockKeyStatement(Engine engine)
+QString Dialect::lockKeyStatement() const
 {
-    return engine == Engine::PostgreSQL ? QStringLiteral("SELECT pg_advisory_xact_lock(hashtextextended(:k, 0))")
+    return isServer() ? QStringLiteral("SELECT pg_advisory_xact_lock(hashtextextended(:k, 0))")
                                         : QString();
 }
 
-QString waitStatement(Engine engine, int milliseconds)
+QString Dialect::waitStatement(int milliseconds) const
 {
-    return engine == Engine::PostgreSQL ? QStringLiteral("SET lock_timeout = %1").arg(milliseconds)
+    return isServer() ? QStringLiteral("SET lock_timeout = %1").arg(milliseconds)
                                         : QStringLiteral("PRAGMA busy_timeout = %1").arg(milliseconds);
 }
 
@@ -453,48 +465,47 @@ const SchemaShape &schemaShape()
 }
 } // namespace
 
-QStringList schemaTables()
+QStringList Dialect::schemaTables()
 {
     return schemaShape().tables;
 }
 
-QStringList schemaColumns(const QString &table)
+QStringList Dialect::schemaColumns(const QString &table)
 {
     return schemaShape().columns.value(table.toLower());
 }
 
-QStringList schemaIndexes()
+QStringList Dialect::schemaIndexes()
 {
     return schemaShape().indexes;
 }
 
-QString declaredSpelling(const QString &table, const QString &column)
+QString Dialect::declaredSpelling(const QString &table, const QString &column)
 {
     const QString key = column.isEmpty() ? table.toLower() : table.toLower() + u'.' + column.toLower();
     const auto it = declarations().constFind(key);
     return it == declarations().cend() ? (column.isEmpty() ? table : column) : it->name;
 }
 
-QString declaredType(const QString &table, const QString &column, const QString &fallback)
+QString Dialect::declaredType(const QString &table, const QString &column, const QString &fallback)
 {
     const auto it = declarations().constFind(table.toLower() + u'.' + column.toLower());
     return it == declarations().cend() || it->type.isEmpty() ? fallback : it->type;
 }
 
 
-QString unindexed(Engine engine, const QString &order)
+QString Dialect::unindexed(const QString &order) const
 {
-    if (engine == Engine::PostgreSQL || order.contains(QStringLiteral(" COLLATE "), Qt::CaseInsensitive))
+    if (isServer() || order.contains(QStringLiteral(" COLLATE "), Qt::CaseInsensitive))
         return order; // a collated order has no index to avoid
     return QStringLiteral("+") + order;
 }
 
-QString orderedKeysStatement(Engine engine, const QString &key, const QString &from, const QString &order)
+QString Dialect::orderedKeysStatement(const QString &key, const QString &from, const QString &order) const
 {
-    if (engine == Engine::PostgreSQL)
+    if (isServer())
         return QStringLiteral("SELECT string_agg(CAST(%1 AS TEXT), ',' ORDER BY %3, %1) FROM %2").arg(key, from, order);
     return QStringLiteral("SELECT group_concat(k) FROM (SELECT %1 AS k FROM %2 ORDER BY %3, %1)")
-        .arg(key, from, unindexed(engine, order));
+        .arg(key, from, unindexed(order));
 }
 
-} // namespace Dialect

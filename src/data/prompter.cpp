@@ -1,13 +1,9 @@
 #include "prompter.h"
 
-int Prompter::message(const QString &text, const QString &kind)
+Prompter::Answer Prompter::message(const QString &text, Kind kind)
 {
-    static const QString caption = QStringLiteral("Atenção");
-    if (kind == QStringLiteral("!"))
-        return showBox(caption, text, Icon::Information, Buttons::Ok);
-    if (kind == QStringLiteral("?"))
-        return showBox(caption, text, Icon::Information, Buttons::YesNo);
-    return 0;
+    return showBox(QStringLiteral("Atenção"), text, Icon::Information,
+                   kind == Kind::Question ? Buttons::YesNo : Buttons::Ok);
 }
 
 void Prompter::showError(const QString &text)
@@ -21,12 +17,12 @@ void Prompter::showError(const QString &text, const QString &details)
     showError(text);
 }
 
-int Prompter::askDefaultNo(const QString &text)
+Prompter::Answer Prompter::askDefaultNo(const QString &text)
 {
     return showBox(QStringLiteral("Atenção"), text, Icon::Question, Buttons::YesNoDefaultNo);
 }
 
-int Prompter::askSaveChanges()
+Prompter::Answer Prompter::askSaveChanges()
 {
     return showBox(QStringLiteral("Atenção"), QStringLiteral("Salvar as alterações?"), Icon::Question,
                    Buttons::YesNoCancel);

@@ -9,29 +9,29 @@ class Prompter
 public:
     enum class Icon { None, Information, Question, Stop };
     enum class Buttons { Ok, YesNo, YesNoDefaultNo, YesNoCancel };
-    static constexpr int IdOk = 1;
-    static constexpr int IdCancel = 2;
-    static constexpr int IdYes = 6;
-    static constexpr int IdNo = 7;
+    // The button a box was closed with; None: no box was shown.
+    enum class Answer { None, Ok, Cancel, Yes, No };
+    // A message's kind: information with OK, or a yes/no question with the
+    // information icon.
+    enum class Kind { Information, Question };
 
     virtual ~Prompter() = default;
 
-    // Shows a modal box; returns IdOk, IdYes, IdNo or (YesNoCancel) IdCancel.
-    virtual int showBox(const QString &caption, const QString &text, Icon icon, Buttons buttons) = 0;
+    // Shows a modal box; returns Ok, Yes, No or (YesNoCancel) Cancel.
+    virtual Answer showBox(const QString &caption, const QString &text, Icon icon, Buttons buttons) = 0;
     // A modal text prompt; false when abandoned. `value` holds the default on entry.
     virtual bool inputQuery(const QString &caption, const QString &prompt, QString &value) = 0;
 
-    // Kind "!": information box with OK, returns 1. Kind "?": yes/no question
-    // with the information icon, returns 6 or 7. Any other kind: no box, 0.
-    int message(const QString &text, const QString &kind);
+    // "Atenção": information with OK, or a yes/no question.
+    Answer message(const QString &text, Kind kind = Kind::Information);
     // The general error display: the program title as caption, a stop icon, OK.
     void showError(const QString &text);
     // The same, with the technical text behind a "Detalhes" button.
     virtual void showError(const QString &text, const QString &details);
     // A yes/no question whose default answer is No, for what cannot be undone
-    // or loses work; returns 6 or 7.
-    int askDefaultNo(const QString &text);
+    // or loses work.
+    Answer askDefaultNo(const QString &text);
     // "Salvar as alterações?" when a window with a record being edited is
-    // closed: IdYes saves, IdNo discards, IdCancel keeps the window open.
-    int askSaveChanges();
+    // closed: Yes saves, No discards, Cancel keeps the window open.
+    Answer askSaveChanges();
 };

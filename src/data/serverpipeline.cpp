@@ -81,7 +81,7 @@ DbError failure(PGconn *conn, const PGresult *result, const QByteArray &sql)
 } // namespace
 
 ServerPipeline::Statement::Statement(const Database &db, const QString &sql)
-    : m_sql(positional(Dialect::translate(db.engine(), sql), m_names))
+    : m_sql(positional(db.dialect().translate(sql), m_names))
 {
     m_name = "z" + QCryptographicHash::hash(m_sql, QCryptographicHash::Sha1).toHex().left(20);
 }

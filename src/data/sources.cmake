@@ -15,6 +15,9 @@ target_sources(zelvarin_data PRIVATE
   data/dialect.cpp data/dialect.h
   data/databasecopy.cpp data/databasecopy.h
   data/rawrows.cpp data/rawrows.h
+  data/queryrows.cpp data/queryrows.h
+  data/querymodel.cpp data/querymodel.h
+  data/rowstream.h
   data/sqliteraw.cpp data/sqliteraw.h
   data/serverpipeline.cpp data/serverpipeline.h
   data/dates.h

@@ -2,7 +2,7 @@
 
 namespace StrCon {
 
-QString PadStr(const QString &text, qint16 width, QChar fill)
+QString padded(const QString &text, qint16 width, QChar fill)
 {
     const int target = width < 0 ? -int(width) : int(width);
     if (text.size() >= target)
@@ -11,7 +11,7 @@ QString PadStr(const QString &text, qint16 width, QChar fill)
     return width < 0 ? padding + text : text + padding;
 }
 
-QString KeepChars(const QString &text, const QString &set)
+QString kept(const QString &text, const QString &set)
 {
     QString out;
     out.reserve(text.size());

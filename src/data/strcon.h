@@ -7,9 +7,9 @@
 namespace StrCon {
 // width < 0: fill on the left up to -width; width >= 0: fill on the right.
 // A text already as long is returned unchanged, never cut.
-QString PadStr(const QString &text, qint16 width, QChar fill);
+QString padded(const QString &text, qint16 width, QChar fill);
 // The characters of `text` that are in `set`, in their order.
-QString KeepChars(const QString &text, const QString &set);
+QString kept(const QString &text, const QString &set);
 // Upper case, accented letters included (ç -> Ç).
 QString Upper(const QString &text);
 
@@ -23,5 +23,5 @@ QString CodeRanges(const QStringList &codes);
 
 inline const QString Digits = QStringLiteral("0123456789");
 // A typed code as it is looked up: "7" -> "000007".
-inline QString PadCode(const QString &code) { return PadStr(code.trimmed(), -6, u'0'); }
+inline QString PadCode(const QString &code) { return padded(code.trimmed(), -6, u'0'); }
 }

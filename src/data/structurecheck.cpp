@@ -50,7 +50,7 @@ void addTaxRuleColumns(const Database &db)
     for (const TaxRuleColumn &column : missing) {
         const QString name = QString::fromLatin1(column.name);
         db.exec(QStringLiteral("ALTER TABLE tbCod ADD %1 %2")
-                    .arg(name, Dialect::columnType(db.engine(), QStringLiteral("tbCod"), name,
+                    .arg(name, db.dialect().columnType(QStringLiteral("tbCod"), name,
                                                    QString::fromLatin1(column.type))));
         Query(db, QStringLiteral("UPDATE tbCod SET %1 = :value").arg(name)).bind("value", column.value2026).exec();
     }
@@ -91,7 +91,7 @@ QStringList missingColumns(const Database &db)
         if (present[table].contains(name.toLower()))
             continue;
         statements << QStringLiteral("ALTER TABLE %1 ADD %2 %3")
-                          .arg(table, name, Dialect::columnType(db.engine(), table, name, QString::fromLatin1(c.type)));
+                          .arg(table, name, db.dialect().columnType(table, name, QString::fromLatin1(c.type)));
     }
     return statements;
 }
@@ -177,7 +177,7 @@ QString upgradeStructure(const Database &db, QStringList *notes)
 namespace {
 QString checkSuppliers(const Database &db)
 {
-    Table probe(db, QStringLiteral("tbForn.DB"));
+    Table probe(db, QStringLiteral("tbForn"));
     try {
         probe.open(SupplierFields);
         probe.close();
@@ -194,7 +194,7 @@ QString checkSuppliers(const Database &db)
         }
         try {
             db.exec(QStringLiteral("ALTER TABLE tbForn ADD PIS %1")
-                        .arg(Dialect::columnType(db.engine(), QStringLiteral("tbForn"), QStringLiteral("PIS"),
+                        .arg(db.dialect().columnType(QStringLiteral("tbForn"), QStringLiteral("PIS"),
                                                  QStringLiteral("VARCHAR(20)"))));
         } catch (const DbError &alter) {
             return alter.message();

@@ -29,12 +29,12 @@ QString fromFileName(const QString &name)
 
 QString translateSql(const QString &sql)
 {
-    return Dialect::translate(Engine::SQLite, sql);
+    return Dialect::of(Engine::SQLite).translate(sql);
 }
 
 QString translateSql(const Database &db, const QString &sql)
 {
-    return Dialect::translate(db.engine(), sql);
+    return db.dialect().translate(sql);
 }
 
 namespace {
@@ -58,14 +58,14 @@ QVector<Column> columns(const Database &db, const QString &table)
 {
     static const QRegularExpression width(QStringLiteral(R"(\(\s*(\d+)\s*\))"));
     QSqlQuery query(db.connection());
-    db.prepare(query, Dialect::columnsStatement(db.engine()));
+    db.prepare(query, db.dialect().columnsStatement());
     query.bindValue(QStringLiteral(":t"), table);
     if (!db.run(query))
         throw DbError::fromQuery(query);
     QVector<Column> out;
     while (query.next()) {
         Column c{query.value(0).toString(), query.value(1).toString(), 0};
-        if (db.isServer()) {
+        if (db.dialect().foldsNames()) {
             c.type = Dialect::declaredType(table, c.name, c.type);
             c.name = Dialect::declaredSpelling(table, c.name);
         }
@@ -306,7 +306,7 @@ bool Table::fetchOne(const QString &where, const QVariantList &binds, const QStr
 }
 
 namespace {
-// Empty keys first, as SQLite sorts them (the server is told so by Dialect::translate).
+// Empty keys first, as SQLite sorts them (the server is told so by Dialect::translate()).
 QString asc(const QString &key) { return QStringLiteral("\"%1\", rowid").arg(key); }
 QString desc(const QString &key) { return QStringLiteral("\"%1\" DESC, rowid DESC").arg(key); }
 } // namespace
@@ -579,7 +579,7 @@ void Table::post()
         binds << m_rowid;
     }
     if (m_state == State::Insert)
-        sql += Dialect::returningRowid(m_db.engine());
+        sql += m_db.dialect().returningRowid();
     sql = TableNames::translateSql(m_db, sql);
     // The change and its line in the audit trail are stored together.
     Transaction tx(m_db);
@@ -593,7 +593,7 @@ void Table::post()
     const bool inserted = m_state == State::Insert;
     qint64 rowid = m_rowid;
     if (inserted)
-        rowid = m_db.isServer() && query.next() ? query.value(0).toLongLong() : query.lastInsertId().toLongLong();
+        rowid = m_db.dialect().insertedRowid(query);
     query.finish();
     QString detail;
     if (inserted) {

@@ -119,7 +119,7 @@ void save(const Database &db, const EventSettings &s)
 
 QList<Department> departments(const Database &db)
 {
-    Query q(db, QStringLiteral("SELECT COD, DESCRICAO, CNPJ FROM \"tbSec.DB\" ORDER BY COD"));
+    Query q(db, QStringLiteral("SELECT COD, DESCRICAO, CNPJ FROM tbSec ORDER BY COD"));
     q.exec();
     QList<Department> out;
     while (q.next())

@@ -46,8 +46,8 @@ QString monthStatement(const Database &db)
                "R.Inss AS inss, R.Iss AS iss, R.Irrf AS irrf, %1 AS sestsenat, %2 AS encargos, R.Liquido AS liquido, "
                "COALESCE(R.BaseIR, V.BaseIR, 100) AS baseir, V.BaseInss AS baseinss, R.Forn AS forn, F.NOME AS nome, "
                "%5 AS nascimento, %3 AS cpf, %4 AS cnpj "
-               "FROM \"tbRecibos.DB\" R LEFT JOIN \"tbForn.DB\" F ON F.CODIGO = R.Forn "
-               "LEFT JOIN \"tbSec.DB\" S ON S.COD = R.Secretaria LEFT JOIN \"tbServicos.DB\" V ON V.Doc = R.Serv "
+               "FROM tbRecibos R LEFT JOIN tbForn F ON F.CODIGO = R.Forn "
+               "LEFT JOIN tbSec S ON S.COD = R.Secretaria LEFT JOIN tbServicos V ON V.Doc = R.Serv "
                "WHERE R.Data >= :de AND R.Data < :ate AND R.Total > 0) X "
                "ORDER BY substr(X.cnpj, 1, 8), X.cpf, X.cnpj, X.dia, X.cod")
         .arg(optional(QStringLiteral("SestSenat"), QStringLiteral("0")), optional(QStringLiteral("Encargos"), QStringLiteral("0")),
@@ -133,7 +133,7 @@ int forEachBeneficiary(const Database &db, int year, int month, const std::funct
 QHash<QString, QString> sourceNames(const Database &db)
 {
     QHash<QString, QString> names;
-    Query departments(db, QStringLiteral("SELECT COD, DESCRICAO, %1 FROM \"tbSec.DB\" ORDER BY COD")
+    Query departments(db, QStringLiteral("SELECT COD, DESCRICAO, %1 FROM tbSec ORDER BY COD")
                               .arg(digitsOf(QStringLiteral("CNPJ"))));
     departments.exec();
     while (departments.next()) {
@@ -157,7 +157,7 @@ QHash<QString, QString> sourceNames(const Database &db)
 QHash<QString, QString> departmentNames(const Database &db)
 {
     QHash<QString, QString> names;
-    Query q(db, QStringLiteral("SELECT COD, DESCRICAO FROM \"tbSec.DB\""));
+    Query q(db, QStringLiteral("SELECT COD, DESCRICAO FROM tbSec"));
     q.exec();
     while (q.next())
         names.insert(q.value(0).toString().trimmed(), q.value(1).toString().trimmed());

@@ -8,14 +8,11 @@
 #include <QPair>
 #include <QStringList>
 
-class Database;
-class Query;
-class RawRows;
-class QSqlQueryModel;
 
 // The stored receipts chosen by department, supplier (or classification) and
-// period, joined with their department and supplier. One statement builder
-// for the reprint, maintenance and report windows and the command line.
+// period, joined with their department and supplier, as the reprint,
+// maintenance and report windows and the command line show them. The store
+// (ReceiptListStore) reads them.
 namespace ReceiptList {
 
 // Which columns the list carries.
@@ -65,30 +62,6 @@ struct Totals
 // The empty date of an empty date field (30/12/1899).
 QDate emptyDate();
 
-QString statement(Columns columns, const Filter &filter);
-// The same rows with only the named columns of the list, in that order.
-QString statement(Columns columns, const Filter &filter, const QStringList &only);
-void bind(Query &query, const Filter &filter);
-void bind(RawRows &rows, const Filter &filter);
-// Sums over the same rows, each rounded to cents as it is added.
-Totals totals(const Database &db, Columns columns, const Filter &filter);
-
 enum class Lookup { Departments, Suppliers, Classifications };
-// Code in column 0, description in column 1; the first row is the empty
-// choice "000000" shown as "TODAS" or "TODOS". Rows are fetched as needed.
-QSqlQueryModel *lookupModel(const Database &db, Lookup lookup);
-// The description of a code in a lookup ("" when unknown).
-QString lookupText(const Database &db, Lookup lookup, const QString &code);
-
-// The list as an item model that fetches rows as the view scrolls.
-QSqlQueryModel *model(const Database &db, Columns columns, const Filter &filter);
-
-// Deletes the receipt with exactly this code in one transaction, with its
-// whole row in the audit trail; false when there is none. Administrators
-// only (DbError otherwise).
-bool deleteReceipt(const Database &db, const QString &code);
-
-// One line "Recibo reimpresso" per receipt printed again.
-void recordReprint(const Database &db, const QStringList &codes);
 
 } // namespace ReceiptList

@@ -1,6 +1,6 @@
 #include "receiptlistprintouts.h"
 
-#include "data/query.h"
+#include "history/receiptliststore.h"
 
 namespace ReceiptList {
 
@@ -8,9 +8,7 @@ namespace {
 // The list is read from its statement while the layout runs, not copied.
 DataView listed(const Database &db, ReceiptList::Columns columns, const ReceiptList::Filter &filter, const QString &name)
 {
-    Query q(db, ReceiptList::statement(columns, filter));
-    ReceiptList::bind(q, filter);
-    return DataView::fromStatement(name, db, q.sqlQuery());
+    return DataView::fromStream(name, ReceiptListStore::rows(db, columns, filter));
 }
 } // namespace
 

@@ -3,6 +3,7 @@ target_link_libraries(zelvarin_history PUBLIC zelvarin_receipts)
 target_sources(zelvarin_history PRIVATE
   history/receiptlist.cpp history/receiptlist.h
   history/receiptlistprintouts.cpp history/receiptlistprintouts.h
+  history/receiptliststore.cpp history/receiptliststore.h
 )
 zelvarin_add_module(history UI)
 target_link_libraries(zelvarin_history_ui PUBLIC zelvarin_history zelvarin_layout_ui)

@@ -4,12 +4,12 @@
 #include "data/audit.h"
 #include "data/bulkinsert.h"
 
+#include "import/importstore.h"
 #include "import/paradoxtable.h"
 
 #include "data/passwordhash.h"
-#include "data/query.h"
 #include "data/structurecheck.h"
-#include "registries/servicerules.h"
+#include "registries/recordchecks.h"
 #include "data/taxrulestore.h"
 #include "data/table.h"
 
@@ -269,15 +269,12 @@ Summary Importer::run()
         m_db.exec(statement);
 
     // The stored receipts, read back, must add up to what the old file held.
-    Query stored(m_db, QStringLiteral("SELECT Total, Inss, Iss, Irrf, Liquido FROM tbRecibos"));
-    stored.exec();
-    while (stored.next()) {
+    ImportStore::forEachReceiptAmounts(m_db, [this](const std::array<double, 5> &row) {
         Money amounts[5];
         for (int i = 0; i < 5; ++i)
-            amounts[i] = Money::fromReais(stored.value(i).toDouble());
+            amounts[i] = Money::fromReais(row[i]);
         addAmounts(m_summary.imported, amounts);
-    }
-    stored.finish();
+    });
     if (!(m_summary.imported == m_summary.read))
         throw DbError(QStringLiteral("As somas dos recibos gravados diferem das lidas. Nada foi importado."));
     QStringList counts{QStringLiteral("pasta %1").arg(QDir::toNativeSeparators(folder))};
@@ -298,7 +295,7 @@ void Importer::refuseOccupiedTarget()
     } guarded[] = {{"tbRecibos", "recibos"}, {"tbForn", "fornecedores"}, {"tbSec", "secretarias"}, {"tbServicos", "serviços"}};
     QStringList held;
     for (const auto &g : guarded) {
-        if (Query(m_db, QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(g.table))).scalar().toLongLong() > 0)
+        if (ImportStore::rowCount(m_db, QLatin1String(g.table)) > 0)
             held << QString::fromUtf8(g.what);
     }
     if (!held.isEmpty())
@@ -364,7 +361,7 @@ void Importer::importTable(const Source &source, ParadoxTable &table, TableCount
     // The old rows replace the initial contents; the counters' row and the
     // users only when the old table has one to put in their place.
     if (!counters && !users)
-        m_db.exec(QStringLiteral("DELETE FROM %1").arg(tableName));
+        ImportStore::clear(m_db, tableName);
     BulkInsert insert(m_db, tableName, names);
 
     QSet<QString> codes;
@@ -412,7 +409,7 @@ void Importer::importTable(const Source &source, ParadoxTable &table, TableCount
             for (int p = 0; p < percentFields.size(); ++p) {
                 const char *percent = ServicePercentages[p];
                 const int f = percentFields[p];
-                if (f >= 0 && !values[f].isNull() && !ServiceRules::isPercentage(values[f].toDouble()))
+                if (f >= 0 && !values[f].isNull() && !RecordChecks::isPercentage(values[f].toDouble()))
                     outside = QStringLiteral("%1 %2 fora de 0 a 100").arg(QLatin1String(percent), values[f].toString());
             }
             if (!outside.isEmpty()) {
@@ -429,7 +426,7 @@ void Importer::importTable(const Source &source, ParadoxTable &table, TableCount
             continue;
         }
         if ((counters || users) && count.imported == 0)
-            m_db.exec(QStringLiteral("DELETE FROM %1").arg(tableName));
+            ImportStore::clear(m_db, tableName);
 
         for (int c = 0; c < columns.size(); ++c) {
             QVariant &value = stored[c];
@@ -473,20 +470,8 @@ void Importer::importTable(const Source &source, ParadoxTable &table, TableCount
 void Importer::rememberForReceipts(const QString &table)
 {
     // As fillPayerAndPayee() and fillEmptyIrBases() would find them.
-    QString sql;
-    if (table == QLatin1String("tbForn"))
-        sql = QStringLiteral("SELECT CODIGO, %1 FROM tbForn").arg(digitsOf(QStringLiteral("CPF")));
-    else if (table == QLatin1String("tbSec"))
-        sql = QStringLiteral("SELECT COD, %1 FROM tbSec").arg(digitsOf(QStringLiteral("CNPJ")));
-    else if (table == QLatin1String("tbServicos"))
-        sql = QStringLiteral("SELECT Doc, BaseIR FROM tbServicos");
-    else
-        return;
-    Query q(m_db, sql);
-    q.exec();
-    while (q.next()) {
-        const QString key = q.value(0).toString();
-        QString digits = q.value(1).toString();
+    for (const auto &[key, value] : ImportStore::receiptSources(m_db, table)) {
+        QString digits = value.toString();
         if (digits.isNull())
             digits = QStringLiteral(""); // COALESCE(..., ''): stored empty, not NULL
         if (table == QLatin1String("tbForn"))
@@ -494,9 +479,8 @@ void Importer::rememberForReceipts(const QString &table)
         else if (table == QLatin1String("tbSec"))
             m_cnpjOf.insert(key, digits);
         else
-            m_irBaseOf.insert(key, q.value(1));
+            m_irBaseOf.insert(key, value);
     }
-    q.finish();
 }
 
 void Importer::fillReceipt(QVariantList &row, const ReceiptColumns &at)
@@ -521,23 +505,21 @@ void Importer::settleCounters()
     for (const CounterKind &kind : counterKinds()) {
         qint64 highest = -1;
         for (const auto &[table, code] : kind.codes) {
-            Query q(m_db, QStringLiteral("SELECT %1 FROM %2").arg(QLatin1String(code), QLatin1String(table)));
-            q.exec();
-            while (q.next()) {
+            for (const QString &stored : ImportStore::values(m_db, QLatin1String(table), QLatin1String(code))) {
                 bool ok = false;
-                const qint64 n = q.value(0).toString().trimmed().toLongLong(&ok);
+                const qint64 n = stored.trimmed().toLongLong(&ok);
                 if (ok && n > highest)
                     highest = n;
             }
         }
         const QString name = QString::fromLatin1(kind.column);
-        const QVariant current = Query(m_db, QStringLiteral("SELECT %1 FROM tbCod").arg(name)).scalar();
+        const QVariant current = ImportStore::counter(m_db, name);
         bool ok = false;
         const qint64 value = current.toString().trimmed().toLongLong(&ok);
         if (ok && value >= highest)
             continue;
         const QString raised = pad(std::max<qint64>(highest, 0));
-        Query(m_db, QStringLiteral("UPDATE tbCod SET %1 = :v").arg(name)).bind("v", raised).exec();
+        ImportStore::setCounter(m_db, name, raised);
         m_summary.notes << QStringLiteral("Contador %1 estava em \"%2\", abaixo do maior código importado; passou a %3.")
                                .arg(name, current.toString(), raised);
     }
@@ -582,7 +564,7 @@ Database openTarget(const QString &target, bool *created)
 
 void discardTarget(Database db, const QString &target)
 {
-    if (db.isServer()) {
+    if (!db.dialect().isFile()) {
         db.dropTables();
         return;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/rowstream.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -7,28 +9,6 @@
 #include <QVector>
 
 #include <memory>
-
-class QAbstractItemModel;
-class Database;
-class QSqlQuery;
-
-// The rows of a statement read in order, once for each pass of a run.
-class RowStream
-{
-public:
-    virtual ~RowStream() = default;
-    virtual QStringList columns() const = 0;
-    // The run reads only `wanted` (in that order) from now on; empty: none,
-    // the rows only.
-    virtual void narrow(const QVector<int> &wanted) = 0;
-    // Before the first row; a second pass runs the statement again.
-    virtual void start() = 0;
-    // The next row: the values of `wanted` are set in `row` (as wide as the
-    // columns), the others stay as they are. False after the last row.
-    virtual bool next(QVariantList &row, const QVector<int> &wanted) = 0;
-    // Done reading for now (the statement lets go of the database).
-    virtual void finish() = 0;
-};
 
 // A named copy of a dataset that a layout reads: every column in order, the
 // rows in the dataset's order. A column whose name (in any case) came before
@@ -40,23 +20,12 @@ public:
     DataView() = default;
     DataView(const QString &name, const QStringList &columns);
 
-    // Every row of the query. A query not yet run is run and closed again; a
-    // query already open is read and left on the row it was on.
-    static DataView fromQuery(const QString &name, QSqlQuery &query);
-    // The rows of a prepared, bound statement, read while a run needs them
-    // instead of being copied: the detail view of a long report. The
-    // statement is run here (for its columns) and again for a second pass.
-    static DataView fromStatement(const QString &name, const QSqlQuery &query);
-    // The same, read through the database's own interface (RawRows): no
-    // value object per cell from the driver. `db` must outlive the view.
-    static DataView fromStatement(const QString &name, const Database &db, const QSqlQuery &query);
-    // The rows a caller's own stream gives as the run reads them (rows made
-    // up from several of a statement's, say).
+    // Rows read already, in order.
+    static DataView fromRows(const QString &name, const QStringList &columns, QVector<QVariantList> rows);
+    // The rows a stream gives as the run reads them, instead of being copied:
+    // the detail view of a long report, rows made up from several of a
+    // statement's.
     static DataView fromStream(const QString &name, std::shared_ptr<RowStream> stream);
-    // Every row the model shows, in its order (a filter proxy's rows only).
-    // Column names come from the SQL record of a query model under it, or else
-    // from the model's horizontal header.
-    static DataView fromModel(const QString &name, const QAbstractItemModel &model);
 
     void addRow(const QVariantList &values);
 

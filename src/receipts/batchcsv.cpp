@@ -2,13 +2,13 @@
 #include "data/dates.h"
 
 #include "data/money.h"
-#include "data/query.h"
 #include "data/strcon.h"
 #include "data/textcheck.h"
 #include "receipts/receiptchecks.h"
 #include "receipts/amountinwords.h"
 #include "registries/receiptkind.h"
-#include "registries/servicerules.h"
+#include "receipts/receiptstore.h"
+#include "registries/recordchecks.h"
 
 #include <QIODevice>
 #include <QSet>
@@ -169,11 +169,7 @@ Result readLines(const Database &db, const QString &kind, const QString &departm
     }
     const int fieldCount = withCharges ? 5 : 4;
 
-    Query service(db, QStringLiteral(
-                          "SELECT S.Doc, S.Tipo, S.Secretaria, S.Inss, S.Iss, S.BaseIR, S.BaseInss, S.Setor, S.programa, "
-                          "S.Fornecedor, F.NOME, F.DEP, F.CODIGO "
-                          "FROM \"tbServicos.DB\" S LEFT JOIN \"tbForn.DB\" F ON (S.Fornecedor = F.CODIGO) "
-                          "WHERE S.Doc = :doc ORDER BY S.rowid LIMIT 1"));
+    ReceiptStore::BatchServices services(db);
     QSet<QString> seen;
     // A huge or hostile file: the first problems are listed, the rest counted.
     constexpr int Listed = 100;
@@ -209,39 +205,40 @@ Result readLines(const Database &db, const QString &kind, const QString &departm
         BatchEntry e;
         e.Doc = doc;
 
-        service.bind("doc", doc).exec();
-        const bool found = service.next();
+        const std::optional<ReceiptStore::BatchService> service = services.find(doc);
+        const bool found = service.has_value();
         if (!found) {
             refuse(QStringLiteral("serviço %1 não cadastrado").arg(doc));
             ok = false;
-        } else if (service.value(1).toString() != kind) {
-            refuse(QStringLiteral("serviço %1 é do tipo %2, não %3").arg(doc, service.value(1).toString(), kind));
+        } else if (service->tipo != kind) {
+            refuse(QStringLiteral("serviço %1 é do tipo %2, não %3").arg(doc, service->tipo, kind));
             ok = false;
-        } else if (service.value(2).toString() != department) {
-            refuse(QStringLiteral("serviço %1 é da secretaria %2, não %3").arg(doc, service.value(2).toString(), department));
+        } else if (service->secretaria != department) {
+            refuse(QStringLiteral("serviço %1 é da secretaria %2, não %3").arg(doc, service->secretaria, department));
             ok = false;
-        } else if (service.value(12).isNull()) {
-            refuse(QStringLiteral("o fornecedor %1 do serviço %2 não está cadastrado").arg(service.value(9).toString(), doc));
+        } else if (!service->supplierFound) {
+            refuse(QStringLiteral("o fornecedor %1 do serviço %2 não está cadastrado").arg(service->fornecedor, doc));
             ok = false;
         } else {
-            bool depOk = false;
-            const int dep = service.value(11).toString().trimmed().toInt(&depOk);
-            if (!depOk) {
+            int dep = 0;
+            // A negative number passes here as it always has; only the
+            // window refuses it.
+            if (RecordChecks::dependants(service->dep.trimmed(), &dep) == RecordChecks::Dependants::NotWhole) {
                 refuse(QStringLiteral("o número de dependentes do fornecedor %1 ('%2') não é um número inteiro")
-                           .arg(service.value(9).toString(), q(service.value(11).toString())));
+                           .arg(service->fornecedor, q(service->dep)));
                 ok = false;
             }
-            e.Descricao = service.value(10).toString();
-            e.setor = service.value(7).toString();
-            e.programa = service.value(8).toString();
-            e.taxes.CodForn = service.value(9).toString();
-            e.taxes.CodSec = service.value(2).toString();
-            e.taxes.Inss = service.value(3).toDouble();
-            e.taxes.ISS = service.value(4).toDouble();
-            e.taxes.BaseIR = service.value(5).toDouble();
-            e.taxes.BaseInss = service.value(6).toDouble();
+            e.Descricao = service->nome;
+            e.setor = service->setor;
+            e.programa = service->programa;
+            e.taxes.CodForn = service->fornecedor;
+            e.taxes.CodSec = service->secretaria;
+            e.taxes.Inss = service->inss;
+            e.taxes.ISS = service->iss;
+            e.taxes.BaseIR = service->baseIr;
+            e.taxes.BaseInss = service->baseInss;
             e.taxes.Dep = dep;
-            const QString outside = ServiceRules::percentageOutsideRange(e.taxes.Inss, e.taxes.ISS, e.taxes.BaseIR,
+            const QString outside = RecordChecks::percentageOutsideRange(e.taxes.Inss, e.taxes.ISS, e.taxes.BaseIR,
                                                                          e.taxes.BaseInss);
             if (!outside.isEmpty()) {
                 refuse(QStringLiteral("o serviço %1 tem %2").arg(doc, outside));

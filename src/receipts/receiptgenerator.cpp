@@ -12,6 +12,7 @@
 #include "receipts/amountinwords.h"
 #include "receipts/receiptaudit.h"
 #include "receipts/monthlookback.h"
+#include "receipts/receiptstore.h"
 #include "registries/receiptkind.h"
 
 #include <QHash>
@@ -22,21 +23,6 @@ namespace {
 struct Stopped
 {
 };
-
-const QString DepartmentStatement = QStringLiteral(
-    "SELECT Ordenador, TituloOrd, CpfOrdenador, CNPJ FROM \"tbSec.DB\" WHERE COD = :cod ORDER BY rowid LIMIT 1");
-// The description and IR share as the service holds them now.
-const QString ServiceStatement =
-    QStringLiteral("SELECT Historico, BaseIR FROM \"tbServicos.DB\" WHERE Doc = :doc ORDER BY rowid LIMIT 1");
-const QString SupplierStatement =
-    QStringLiteral("SELECT CPF FROM tbForn WHERE CODIGO = :cod ORDER BY rowid LIMIT 1");
-const QString InsertStatement = QStringLiteral(
-    "INSERT INTO \"tbRecibos.DB\" (Cod, Forn, Serv, Hist, BaseIR, Setor, Programa, Secretaria, "
-    "Ordenador, Titulo, Cpf, Total, Extenso, Inss, Irrf, Iss, Liquido, Data, Periodo, Tipo, "
-    "CpfForn, CnpjFonte, SestSenat, Encargos) "
-    "VALUES (:Cod, :Forn, :Serv, :Hist, :BaseIR, :Setor, :Programa, :Secretaria, :Ordenador, "
-    ":Titulo, :Cpf, :Total, :Extenso, :Inss, :Irrf, :Iss, :Liquido, :Data, :Periodo, :Tipo, "
-    ":CpfForn, :CnpjFonte, :SestSenat, :Encargos)");
 
 } // namespace
 
@@ -135,11 +121,11 @@ QHash<QString, int> columnWidths(const Database &db)
 struct ReceiptGenerator::Statements
 {
     explicit Statements(const Database &db)
-        : department(db, DepartmentStatement), service(db, ServiceStatement), supplier(db, SupplierStatement),
-          counter(db, QStringLiteral("rec")), lookBack(db), insert(db, InsertStatement), widths(columnWidths(db)),
+        : department(db, ReceiptStore::departmentStatement()), service(db, ReceiptStore::serviceStatement()), supplier(db, ReceiptStore::supplierStatement()),
+          counter(db, QStringLiteral("rec")), lookBack(db), insert(db, ReceiptStore::insertStatement()), widths(columnWidths(db)),
           audit(db)
     {
-        if (const QString sql = Dialect::lockKeyStatement(db.engine()); !sql.isEmpty())
+        if (const QString sql = db.dialect().lockKeyStatement(); !sql.isEmpty())
             monthLock = std::make_unique<Query>(db, sql);
     }
 
@@ -161,10 +147,10 @@ struct ReceiptGenerator::Statements
 struct ReceiptGenerator::Server
 {
     explicit Server(const Database &db)
-        : counter(db, QStringLiteral("rec")), department(db, DepartmentStatement), service(db, ServiceStatement),
-          supplier(db, SupplierStatement), advance(db, counter.advanceStatement()),
+        : counter(db, QStringLiteral("rec")), department(db, ReceiptStore::departmentStatement()), service(db, ReceiptStore::serviceStatement()),
+          supplier(db, ReceiptStore::supplierStatement()), advance(db, counter.advanceStatement()),
           lock(db, MonthLookBack::serverLockStatement()), lookBack(db, MonthLookBack::serverStatement()),
-          insert(db, InsertStatement), widths(columnWidths(db)), audit(db)
+          insert(db, ReceiptStore::insertStatement()), widths(columnWidths(db)), audit(db)
     {
     }
 
@@ -285,8 +271,8 @@ StoredReceipt ReceiptGenerator::queueReceipt(ServerPipeline &p, int advance, con
     stored.supplier = entry.taxes.CodForn;
     stored.code = p.rows(advance) > 0 ? QString::fromLatin1(p.text(advance, 0, 0)) : QString();
     const int lookBack = advance + 2;
-    const MonthSums sums = MonthLookBack::sum(p.rows(lookBack), [&](int row) {
-        return MonthLookBack::Row{p.value(lookBack, row, 0), p.value(lookBack, row, 1), p.value(lookBack, row, 2),
+    const MonthSums sums = MonthSums::of(p.rows(lookBack), [&](int row) {
+        return MonthSums::Row{p.value(lookBack, row, 0), p.value(lookBack, row, 1), p.value(lookBack, row, 2),
                                   p.value(lookBack, row, 3), p.value(lookBack, row, 4), p.value(lookBack, row, 5)};
     });
     if (stored.code.isEmpty()) // a counter the one-step update leaves alone
@@ -399,8 +385,8 @@ StoredReceipt ReceiptGenerator::store(const BatchEntry &entry)
 {
     Transaction tx(m_db);
     if (!m_calculator)
-        m_calculator = std::make_unique<TaxCalculator>(TaxCalculator::load(m_db));
-    if (m_db.isServer())
+        m_calculator = std::make_unique<TaxCalculator>(ReceiptStore::taxCalculator(m_db));
+    if (m_db.dialect().batchesStatements())
         return storeOnServer(entry, *m_calculator, tx);
     const StoredReceipt stored = storeOne(entry, *m_calculator);
     tx.commit();
@@ -414,8 +400,8 @@ QList<StoredReceipt> ReceiptGenerator::generate(const QList<BatchEntry> &entries
     const int total = entries.size();
     try {
         Transaction tx(m_db);
-        const TaxCalculator calculator = TaxCalculator::load(m_db);
-        if (m_db.isServer())
+        const TaxCalculator calculator = ReceiptStore::taxCalculator(m_db);
+        if (m_db.dialect().batchesStatements())
             return generateOnServer(entries, progress, calculator, tx);
         for (const BatchEntry &entry : entries) {
             if (progress && !progress(stored.size(), total))
@@ -429,43 +415,4 @@ QList<StoredReceipt> ReceiptGenerator::generate(const QList<BatchEntry> &entries
         return {};
     }
     return stored;
-}
-
-QString ReceiptGenerator::receiptTextColumns()
-{
-    return QStringLiteral("CASE WHEN Tbrecibos.Tipo = 'ALUGUEL DE IMÓVEIS' THEN 'LOCADOR' "
-                          "ELSE 'FORNECEDOR / PRESTADOR DO SERVIÇO' END AS Assinatura, "
-                          "CASE WHEN Tbrecibos.Encargos > 0 THEN 'Encargos do locador deduzidos da base do IRRF: ' "
-                          "ELSE '' END AS EncargosTexto");
-}
-
-QString ReceiptGenerator::printStatement()
-{
-    return QStringLiteral(
-        "SELECT Tbrecibos.Cod, Tbrecibos.Forn, RTRIM(Tbrecibos.Extenso) AS Extenso, Tbrecibos.Cpf, Tbrecibos.Total, "
-        "Tbrecibos.Inss, Tbrecibos.Iss, Tbrecibos.Irrf, Tbrecibos.Liquido, Tbrecibos.Tipo, Tbrecibos.Data, "
-        "Tbrecibos.Periodo, Tbrecibos.Secretaria, Tbrecibos.Ordenador, Tbrecibos.Titulo, "
-        "Tbsec.DESCRICAO, Tbsec.Ordenador AS Ordenador_1, Tbsec.CpfOrdenador, Tbsec.Estado, "
-        "Tbforn.NOME, Tbforn.ENDERECO, Tbforn.CPF AS CPF_1, Tbforn.CEP, Tbforn.PIS, Tbforn.RG, Tbforn.BAIRRO, "
-        "Tbforn.CIDADE, Tbrecibos.Serv, Tbrecibos.Hist, Tbrecibos.Objeto, Tbrecibos.Imprimir, Tbrecibos.Setor, "
-        "Tbrecibos.SestSenat, Tbrecibos.Encargos, ") + receiptTextColumns() + QStringLiteral(" "
-        "FROM \"tbRecibos.DB\" Tbrecibos "
-        "INNER JOIN \"tbSec.DB\" Tbsec ON (Tbrecibos.Secretaria = Tbsec.COD) "
-        "INNER JOIN \"tbForn.DB\" Tbforn ON (Tbrecibos.Forn = Tbforn.CODIGO) "
-        "WHERE Tbrecibos.Imprimir = 1 "
-        "ORDER BY Tbrecibos.Cod");
-}
-
-QStringList ReceiptGenerator::markPrinted(const Database &db, const QStringList &codes)
-{
-    QStringList missing;
-    Transaction tx(db);
-    Query q(db, QStringLiteral("UPDATE tbRecibos SET Imprimir = 0 WHERE Cod = :cod"));
-    for (const QString &code : codes) {
-        q.bind("cod", code).exec();
-        if (q.numRowsAffected() == 0)
-            missing << code;
-    }
-    tx.commit();
-    return missing;
 }

@@ -63,16 +63,6 @@ public:
     QList<StoredReceipt> generate(const QList<BatchEntry> &entries,
                                   const std::function<bool(int done, int total)> &progress = {});
 
-    // The receipts waiting to be printed (Imprimir true), joined with their
-    // department and supplier, as the receipt layout reads them.
-    static QString printStatement();
-    // The texts a printed receipt adds to its row: Assinatura (who signs it:
-    // "LOCADOR" for rent) and EncargosTexto (the words before a rent's
-    // charges, empty without them).
-    static QString receiptTextColumns();
-    // Marks these receipts printed; returns the codes no longer in the table.
-    static QStringList markPrinted(const Database &db, const QStringList &codes);
-
 private:
     struct Statements;
     struct Server;

@@ -1,15 +1,15 @@
 #include "receiptprintouts.h"
 
-#include "data/query.h"
-#include "receipts/receiptgenerator.h"
+#include "data/queryrows.h"
+#include "receipts/receiptstore.h"
 
 namespace ReceiptPrintouts {
 
 Printout waitingReceipts(const Database &db)
 {
-    Query q(db, ReceiptGenerator::printStatement());
-    q.exec();
-    return {QStringLiteral("Erecibos.rav"), {DataView::fromQuery(QStringLiteral("QConectRecibo"), q.sqlQuery())}};
+    QueryRows::Copied waiting = ReceiptStore::waitingToPrint(db);
+    return {QStringLiteral("Erecibos.rav"),
+            {DataView::fromRows(QStringLiteral("QConectRecibo"), waiting.columns, std::move(waiting.rows))}};
 }
 
 } // namespace ReceiptPrintouts

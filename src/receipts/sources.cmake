@@ -10,7 +10,7 @@ target_sources(zelvarin_receipts PRIVATE
   receipts/printlistentry.h
   receipts/receiptgenerator.cpp receipts/receiptgenerator.h
   receipts/receiptprintouts.cpp receipts/receiptprintouts.h
-  receipts/servicelist.cpp receipts/servicelist.h
+  receipts/receiptstore.cpp receipts/receiptstore.h
   receipts/taxcalculator.cpp receipts/taxcalculator.h
 )
 zelvarin_add_module(receipts UI)

@@ -4,7 +4,6 @@
 #include "data/dberror.h"
 #include "receipts/amountinwords.h"
 #include "registries/receiptkind.h"
-#include "data/taxrulestore.h"
 
 #include <algorithm>
 
@@ -35,19 +34,6 @@ TaxCalculator::TaxCalculator(TaxRuleSets sets) : m_sets(std::move(sets))
 TaxCalculator::TaxCalculator(TaxParameters parameters, QVector<IrBracket> brackets)
     : m_sets({{earliestRuleDate(), std::move(parameters), std::move(brackets)}})
 {
-}
-
-TaxCalculator TaxCalculator::load(const Database &db)
-{
-    return TaxCalculator(TaxRuleStore::load(db));
-}
-
-ReceiptTaxes TaxCalculator::computeFor(const Database &db, const PrintListEntry &entry)
-{
-    checkFitsInWords(entry.Valor);
-    const TaxCalculator calculator = load(db);
-    const MonthSums sums = MonthLookBack(db).sums(monthKeyOf(db, entry.CodSec, entry.CodForn), entry.data);
-    return calculator.compute(entry, sums);
 }
 
 const TaxRuleSet &TaxCalculator::ruleSetOn(QDate date) const

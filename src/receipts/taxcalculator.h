@@ -8,8 +8,6 @@
 
 #include <QVector>
 
-class Database;
-
 // The amounts of one receipt, each rounded to cents.
 struct ReceiptTaxes
 {
@@ -31,13 +29,6 @@ public:
     explicit TaxCalculator(TaxRuleSets sets);
     // One set for every date.
     TaxCalculator(TaxParameters parameters, QVector<IrBracket> brackets);
-    // Reads the rule sets. Throws DbError (an unreadable table).
-    static TaxCalculator load(const Database &db);
-
-    // Look-back, rules and amounts of one print-list entry, as receipt
-    // generation needs them before it stores the receipt. Throws DbError.
-    static ReceiptTaxes computeFor(const Database &db, const PrintListEntry &entry);
-
     // The amounts, with the sums of the entry's own look-back. Throws DbError
     // for an amount that cannot be written in words ("Valor muito grande!")
     // and for a date no rule set covers.

@@ -7,7 +7,7 @@ class Database;
 // A code typed into a code field, looked up in the register it refers to.
 struct CodeLookup
 {
-    QString table;     // "tbControles.db"
+    QString table;     // "tbControles"
     QString keyField;  // "COD"
     QString nameField; // shown beside the code field
 

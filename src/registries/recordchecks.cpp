@@ -42,6 +42,11 @@ QString numberProblem(const QString &label, const QString &text, bool required, 
 }
 } // namespace
 
+bool isBlank(const QString &typed, bool digitsOnly)
+{
+    return (digitsOnly ? digits(typed) : typed).trimmed().isEmpty();
+}
+
 bool isValidCnpj(const QString &text)
 {
     if (text.size() != 14)
@@ -77,6 +82,36 @@ QString cnpjProblem(const QString &label, const QString &text, bool required)
 {
     const QString number = digits(text);
     return numberProblem(label, text, required, 14, isValidCnpj(number));
+}
+
+bool isPercentage(double value)
+{
+    return value >= 0 && value <= 100;
+}
+
+QString percentageOutsideRange(double inss, double iss, double baseIr, double baseInss)
+{
+    const struct
+    {
+        const char *name;
+        double value;
+    } fields[] = {{"INSS", inss}, {"ISS", iss}, {"base do IR", baseIr}, {"base do INSS", baseInss}};
+    for (const auto &f : fields) {
+        if (!isPercentage(f.value))
+            return QStringLiteral("%1 %2 fora de 0 a 100").arg(QLatin1String(f.name)).arg(f.value);
+    }
+    return {};
+}
+
+Dependants dependants(const QString &text, int *count)
+{
+    bool whole = false;
+    const int n = text.toInt(&whole);
+    if (count)
+        *count = n;
+    if (!whole)
+        return Dependants::NotWhole;
+    return n < 0 ? Dependants::Negative : Dependants::Whole;
 }
 
 QString classificationCodeProblem(const Database &db, const QString &code)

@@ -10,6 +10,10 @@ class Database;
 // or an empty text when the value passes.
 namespace RecordChecks {
 
+// A field left blank: nothing but spaces, or with `digitsOnly` no digit (a
+// masked field shows its marks and blanks).
+bool isBlank(const QString &typed, bool digitsOnly);
+
 // The CNPJ check digits: exactly fourteen decimal digits whose last two are
 // the ones computed from the first twelve.
 bool isValidCnpj(const QString &digits);
@@ -18,6 +22,17 @@ bool isValidCnpj(const QString &digits);
 // unless `required`.
 QString cpfProblem(const QString &label, const QString &text, bool required);
 QString cnpjProblem(const QString &label, const QString &text, bool required);
+
+// Each percentage of a service is 0 to 100: one outside would withhold more
+// than the amount, or a negative tax.
+bool isPercentage(double value);
+// "ISS 150 fora de 0 a 100" for the first of INSS rate, ISS rate, IR base and
+// INSS base outside 0 to 100; empty when all are within.
+QString percentageOutsideRange(double inss, double iss, double baseIr, double baseInss);
+
+// A supplier's number of dependants as typed: a whole number, not below zero.
+enum class Dependants { Whole, NotWhole, Negative };
+Dependants dependants(const QString &text, int *count = nullptr);
 
 // A classification's code shares the departments' counter: a code that a
 // department has is refused, naming the department. Throws DbError.

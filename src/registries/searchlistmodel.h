@@ -9,6 +9,7 @@
 #include <QVector>
 
 class Database;
+class SearchListStore;
 
 // The rows of a search list, read a page at a time as the grid shows them,
 // so a list of any size opens at once. The typed search runs in SQL.
@@ -45,7 +46,7 @@ public:
 private:
     const QVariantList *row(int r) const;
     QVector<QVariantList> readPage(int page) const;
-    QString pageSql() const;
+    SearchListStore store() const;
     int position(const QVariant &key, const QVariant &tie) const;
 
     const Database &m_db;

@@ -7,7 +7,7 @@ SearchListSetup SearchListSetup::suppliers()
     s.prompt = QStringLiteral("Nome/CPF/Endereço do cliente");
     s.select = QStringLiteral("CODIGO, NOME, ENDERECO, CPF, RG, DEP, CIDADE, BAIRRO, ESTADO, CEP, FONE, DOC, "
                               "VEICULO, PLACA, CEL, OBS, Data");
-    s.from = QStringLiteral("\"tbForn.DB\" Tbforn");
+    s.from = QStringLiteral("tbForn Tbforn");
     s.orderBy = QStringLiteral("NOME COLLATE PTBR");
     s.orderAtOpen = true; // sorted once: no index serves the collation
     s.tiebreak = QStringLiteral("Tbforn.rowid");
@@ -27,7 +27,7 @@ SearchListSetup SearchListSetup::departments()
     s.prompt = QStringLiteral("Secretaria/CNPJ/Endereço do cliente");
     s.select = QStringLiteral("COD, DESCRICAO, ENDERECO, CNPJ, IE, BAIRRO, CIDADE, CEP, FONE, FAX, Ordenador, "
                               "CpfOrdenador, Estado");
-    s.from = QStringLiteral("\"tbSec.DB\" Tbsec");
+    s.from = QStringLiteral("tbSec Tbsec");
     s.orderBy = QStringLiteral("DESCRICAO COLLATE PTBR");
     s.orderAtOpen = true; // sorted once: no index serves the collation
     s.tiebreak = QStringLiteral("Tbsec.rowid");
@@ -47,10 +47,10 @@ SearchListSetup SearchListSetup::services()
     s.title = QStringLiteral("Listagem de Serviços cadastrados");
     s.prompt = QStringLiteral("Nome/Apelido/Endereço do cliente");
     s.select = QStringLiteral("Tbforn.NOME, Tbservicos.Doc, Tbservicos.Objeto, Tbsec.DESCRICAO");
-    s.from = QStringLiteral("\"tbServicos.db\" Tbservicos"
-                            "   INNER JOIN \"tbSec.DB\" Tbsec"
+    s.from = QStringLiteral("tbServicos Tbservicos"
+                            "   INNER JOIN tbSec Tbsec"
                             "   ON  (Tbservicos.Secretaria = Tbsec.COD)  "
-                            "   INNER JOIN \"tbForn.DB\" Tbforn"
+                            "   INNER JOIN tbForn Tbforn"
                             "   ON  (Tbservicos.Fornecedor = Tbforn.CODIGO)  ");
     s.orderBy = QStringLiteral("Tbforn.NOME COLLATE PTBR");
     s.orderAtOpen = true; // sorted once: no index serves the collation
@@ -71,7 +71,7 @@ SearchListSetup SearchListSetup::classifications()
     s.title = QStringLiteral("Listagem de Programas");
     s.prompt = QStringLiteral("Código/Descrição do programa");
     s.select = QStringLiteral("*");
-    s.from = QStringLiteral("\"tbControles.DB\" TbControles");
+    s.from = QStringLiteral("tbControles TbControles");
     s.orderBy = QStringLiteral("descricao COLLATE PTBR");
     s.orderAtOpen = true; // sorted once: no index serves the collation
     s.tiebreak = QStringLiteral("TbControles.rowid");

@@ -1,7 +1,9 @@
 zelvarin_add_module(registries)
 target_link_libraries(zelvarin_registries PUBLIC zelvarin_data)
 target_sources(zelvarin_registries PRIVATE
-  registries/servicerules.cpp registries/servicerules.h
+  registries/servicerules.h
+  registries/registrystore.cpp registries/registrystore.h
+  registries/searchliststore.cpp registries/searchliststore.h
   registries/supplierstore.cpp registries/supplierstore.h
   registries/codelookup.cpp registries/codelookup.h
   registries/cpf.cpp registries/cpf.h
@@ -18,6 +20,7 @@ target_sources(zelvarin_registries_ui PRIVATE
   registries/ui/buttonkeys.cpp registries/ui/buttonkeys.h
   registries/ui/dbcombobox.cpp registries/ui/dbcombobox.h
   registries/ui/fieldformats.cpp registries/ui/fieldformats.h
+  registries/ui/formfield.h
   registries/ui/registrywindow.cpp registries/ui/registrywindow.h
   registries/ui/searchlist.cpp registries/ui/searchlist.h registries/ui/searchlists.h
   registries/ui/sectionband.cpp registries/ui/sectionband.h

@@ -1,10 +1,10 @@
 #include "incomestatement.h"
 
-#include "data/query.h"
-#include "data/structurecheck.h"
+#include "receipts/monthlookback.h"
 #include "registries/cpf.h"
 #include "registries/receiptkind.h"
 #include "reports/reportcsv.h"
+#include "reports/reportstore.h"
 
 #include <QIODevice>
 
@@ -14,47 +14,11 @@ namespace IncomeStatement {
 
 namespace {
 
-const QString Everything = QStringLiteral("000000");
-
 // Columns of the receipts statement.
 enum Column {
     Fonte, Pessoa, Cnpj, Cpf, Tipo, Total, Base, Inss, Irrf, SestSenat, Encargos,
     Secretaria, Descricao, NomeEmpresarial, Ordenador, TituloOrd, CpfOrdenador, Cidade, Estado, Forn, Nome,
 };
-
-// The year's receipts, each with the key of its statement: the source (the
-// CNPJ, or "S" and the department's code without one) and the person (the
-// CPF, or "F" and the supplier's code). A receipt stored before these were
-// kept takes its department's and supplier's as they are now, and an empty
-// BaseIR its service's (100 when the service is gone), as the month look-back
-// counts it. Each source is named after its lowest department code of the
-// year, each person after their lowest supplier code, so that a statement
-// reads the same whatever the filter.
-QString statementSql(const QString &where)
-{
-    // Aliases differ in more than case: the server folds unquoted names.
-    return QStringLiteral(
-               "WITH rec AS (SELECT R.Secretaria, R.Forn, R.Tipo, R.Total, R.Inss, R.Irrf, R.SestSenat, R.Encargos, "
-               "COALESCE(R.BaseIR, (SELECT sv.BaseIR FROM tbServicos sv WHERE sv.Doc = R.Serv), 100) AS Base, "
-               "COALESCE(R.CnpjFonte, (SELECT %1 FROM tbSec d WHERE d.COD = R.Secretaria), '') AS Cnpj, "
-               "COALESCE(R.CpfForn, (SELECT %2 FROM tbForn b WHERE b.CODIGO = R.Forn), '') AS Cpf "
-               "FROM tbRecibos R WHERE R.Data >= :di AND R.Data < :dn), "
-               "k AS (SELECT rec.*, CASE WHEN rec.Cnpj = '' THEN 'S' || rec.Secretaria ELSE rec.Cnpj END AS Fonte, "
-               "CASE WHEN rec.Cpf = '' THEN 'F' || rec.Forn ELSE rec.Cpf END AS Pessoa FROM rec), "
-               "fonte AS (SELECT Fonte, MIN(Secretaria) AS Menor FROM k GROUP BY Fonte), "
-               "pessoa AS (SELECT Pessoa, MIN(Forn) AS Codigo FROM k GROUP BY Pessoa) "
-               "SELECT k.Fonte, k.Pessoa, k.Cnpj, k.Cpf, k.Tipo, k.Total, k.Base, k.Inss, k.Irrf, k.SestSenat, "
-               "k.Encargos, fonte.Menor, sec.DESCRICAO, nome.Nome, sec.Ordenador, sec.TituloOrd, sec.CpfOrdenador, "
-               "sec.CIDADE, sec.Estado, pessoa.Codigo, forn.NOME "
-               "FROM k JOIN fonte ON fonte.Fonte = k.Fonte JOIN pessoa ON pessoa.Pessoa = k.Pessoa "
-               "LEFT JOIN tbSec sec ON sec.COD = fonte.Menor "
-               "LEFT JOIN tbFontes nome ON nome.CNPJ = k.Cnpj AND k.Cnpj <> '' "
-               "LEFT JOIN tbForn forn ON forn.CODIGO = pessoa.Codigo "
-               "%3"
-               "ORDER BY COALESCE(nome.Nome, sec.DESCRICAO, '') COLLATE PTBR, k.Fonte, "
-               "COALESCE(forn.NOME, '') COLLATE PTBR, k.Pessoa")
-        .arg(digitsOf(QStringLiteral("d.CNPJ")), digitsOf(QStringLiteral("b.CPF")), where);
-}
 
 Money amount(const QVariant &value)
 {
@@ -173,51 +137,17 @@ QList<Nature> Statement::natures() const
     return out;
 }
 
-Reader::Reader(const Database &db, const Filter &filter)
+Reader::Reader(const Database &db, const Filter &filter) : m_rows(std::make_unique<ReportStore::IncomeRows>(db, filter))
 {
-    // A chosen department or supplier stands for its source or person whole.
-    QString where;
-    QString source, person;
-    bool sourceByCnpj = false, personByCpf = false;
-    if (filter.department != Everything) {
-        source = digitsOnly(Query(db, QStringLiteral("SELECT CNPJ FROM tbSec WHERE COD = :c"))
-                                .bind(QStringLiteral("c"), filter.department)
-                                .scalar()
-                                .toString());
-        sourceByCnpj = !source.isEmpty();
-        if (!sourceByCnpj)
-            source = u'S' + filter.department;
-        where += sourceByCnpj ? QStringLiteral("k.Cnpj = :source ") : QStringLiteral("k.Fonte = :source ");
-    }
-    if (filter.supplier != Everything) {
-        person = digitsOnly(Query(db, QStringLiteral("SELECT CPF FROM tbForn WHERE CODIGO = :c"))
-                                .bind(QStringLiteral("c"), filter.supplier)
-                                .scalar()
-                                .toString());
-        personByCpf = !person.isEmpty();
-        if (!personByCpf)
-            person = u'F' + filter.supplier;
-        if (!where.isEmpty())
-            where += QStringLiteral("AND ");
-        where += personByCpf ? QStringLiteral("k.Cpf = :person ") : QStringLiteral("k.Pessoa = :person ");
-    }
-    if (!where.isEmpty())
-        where.prepend(QStringLiteral("WHERE "));
-    m_query = std::make_unique<Query>(db, statementSql(where));
-    m_query->bind(QStringLiteral("di"), QDate(filter.year, 1, 1)).bind(QStringLiteral("dn"), QDate(filter.year + 1, 1, 1));
-    if (!source.isEmpty())
-        m_query->bind(QStringLiteral("source"), source);
-    if (!person.isEmpty())
-        m_query->bind(QStringLiteral("person"), person);
 }
 
 Reader::~Reader() = default;
 
 void Reader::start()
 {
-    m_query->exec();
+    m_rows->start();
     m_started = true;
-    m_pending = m_query->next();
+    m_pending = m_rows->next();
 }
 
 bool Reader::next(Statement &s)
@@ -226,48 +156,43 @@ bool Reader::next(Statement &s)
         start();
     if (!m_pending)
         return false;
-    const QString fonte = m_query->value(Fonte).toString();
-    const QString pessoa = m_query->value(Pessoa).toString();
+    const QString fonte = m_rows->value(Fonte).toString();
+    const QString pessoa = m_rows->value(Pessoa).toString();
     s = Statement();
-    s.cnpj = m_query->value(Cnpj).toString();
-    s.secretaria = m_query->value(Secretaria).toString();
-    const QString company = m_query->value(NomeEmpresarial).toString().trimmed();
-    s.fonte = company.isEmpty() ? m_query->value(Descricao).toString() : company;
-    s.ordenador = m_query->value(Ordenador).toString();
-    s.tituloOrd = m_query->value(TituloOrd).toString();
-    s.cpfOrdenador = m_query->value(CpfOrdenador).toString();
-    s.cidade = m_query->value(Cidade).toString();
-    s.estado = m_query->value(Estado).toString();
-    s.cpf = m_query->value(Cpf).toString();
-    s.forn = m_query->value(Forn).toString();
-    s.nome = m_query->value(Nome).toString();
+    s.cnpj = m_rows->value(Cnpj).toString();
+    s.secretaria = m_rows->value(Secretaria).toString();
+    const QString company = m_rows->value(NomeEmpresarial).toString().trimmed();
+    s.fonte = company.isEmpty() ? m_rows->value(Descricao).toString() : company;
+    s.ordenador = m_rows->value(Ordenador).toString();
+    s.tituloOrd = m_rows->value(TituloOrd).toString();
+    s.cpfOrdenador = m_rows->value(CpfOrdenador).toString();
+    s.cidade = m_rows->value(Cidade).toString();
+    s.estado = m_rows->value(Estado).toString();
+    s.cpf = m_rows->value(Cpf).toString();
+    s.forn = m_rows->value(Forn).toString();
+    s.nome = m_rows->value(Nome).toString();
     do {
         Amounts a;
         a.receipts = 1;
-        a.gross = amount(m_query->value(Total));
-        const Money base = Money::fromDecimal(a.gross.toDecimal() * Decimal::fromDouble(m_query->value(Base).toDouble()).percent());
-        a.charges = amount(m_query->value(Encargos));
+        a.gross = amount(m_rows->value(Total));
+        const Money base = Money::fromDecimal(a.gross.toDecimal() * Decimal::fromDouble(m_rows->value(Base).toDouble()).percent());
+        a.charges = amount(m_rows->value(Encargos));
         a.taxable = std::max(base - a.charges, Money());
         a.exempt = a.gross - base;
-        a.inss = amount(m_query->value(Inss));
-        a.irrf = amount(m_query->value(Irrf));
-        a.sestSenat = amount(m_query->value(SestSenat));
-        (natureOf(m_query->value(Tipo).toString()) == Nature::Rent ? s.rent : s.work) += a;
-        m_pending = m_query->next();
-    } while (m_pending && m_query->value(Fonte).toString() == fonte && m_query->value(Pessoa).toString() == pessoa);
+        a.inss = amount(m_rows->value(Inss));
+        a.irrf = amount(m_rows->value(Irrf));
+        a.sestSenat = amount(m_rows->value(SestSenat));
+        (natureOf(m_rows->value(Tipo).toString()) == Nature::Rent ? s.rent : s.work) += a;
+        m_pending = m_rows->next();
+    } while (m_pending && m_rows->value(Fonte).toString() == fonte && m_rows->value(Pessoa).toString() == pessoa);
     return true;
 }
 
 void Reader::finish()
 {
-    m_query->finish();
+    m_rows->finish();
     m_started = false;
     m_pending = false;
-}
-
-QString everyStatementSql()
-{
-    return statementSql(QString());
 }
 
 QList<Statement> load(const Database &db, const Filter &filter)

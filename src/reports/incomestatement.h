@@ -11,7 +11,9 @@
 
 class Database;
 class QIODevice;
-class Query;
+namespace ReportStore {
+class IncomeRows;
+}
 
 // The annual income statement each person paid receives ("Comprovante de
 // Rendimentos Pagos e de Imposto sobre a Renda Retido na Fonte", in the
@@ -104,14 +106,10 @@ public:
     void finish();
 
 private:
-    std::unique_ptr<Query> m_query;
+    std::unique_ptr<ReportStore::IncomeRows> m_rows;
     bool m_started = false;
     bool m_pending = false; // a receipt read and not yet added
 };
-
-// What the Reader runs for every source and beneficiary, bound to :di (the
-// year's first day) and :dn (the next year's): a benchmark's floor runs it bare.
-QString everyStatementSql();
 
 // Every statement of the filter, kept: for tests and small runs.
 QList<Statement> load(const Database &db, const Filter &filter);

@@ -1,9 +1,10 @@
 #include "reportcsv.h"
+#include "history/receiptliststore.h"
+#include "reports/reportstore.h"
 
 #include "data/csvtext.h"
 
 #include "data/dates.h"
-#include "data/query.h"
 #include "data/rawrows.h"
 #include "reports/transportir.h"
 
@@ -131,8 +132,8 @@ bool receipts(const Database &db, ReceiptList::View view, const ReceiptList::Fil
         kinds << (ReceiptList::isMoneyField(name) ? Kind::Money
                   : name.compare(QStringLiteral("Data"), Qt::CaseInsensitive) == 0 ? Kind::Date
                                                                                   : Kind::Text);
-    RawRows rows(db, ReceiptList::statement(ReceiptList::columnsOf(view), filter, names));
-    ReceiptList::bind(rows, filter);
+    const std::unique_ptr<RawRows> listed = ReceiptListStore::rawRows(db, ReceiptList::columnsOf(view), filter, names);
+    RawRows &rows = *listed;
     char date[10];
     while (rows.next()) {
         for (int i = 0; i < columns.size(); ++i) {
@@ -205,29 +206,24 @@ bool transportIr(const Database &db, const TransportIr::Filter &filter, QIODevic
                          MoneyFormat::plain(subIrrf), ""});
         subTotal = subInss = subIrrf = Money();
     };
-    Query q(db, TransportIr::listingStatement(filter));
-    TransportIr::bind(q, filter);
-    q.exec();
-    while (q.next()) {
-        const QString code = q.value(6).toString();
-        if (code != supplier) {
+    ReportStore::forEachTransport(db, filter, [&](const ReportStore::TransportRow &row) {
+        if (row.forn != supplier) {
             closeSupplier();
-            supplier = code;
-            name = q.value(0).toString();
+            supplier = row.forn;
+            name = row.nome;
         }
-        const Money t = Money::fromReais(q.value(3).toDouble());
-        const Money i = Money::fromReais(q.value(4).toDouble());
-        const Money r = Money::fromReais(q.value(5).toDouble());
-        writer.line({q.value(0).toString(), Dates::typed(Dates::fromStored(q.value(2))), MoneyFormat::plain(t),
-                     MoneyFormat::plain(i), MoneyFormat::plain(r), q.value(1).toString()});
+        const Money t = Money::fromReais(row.total);
+        const Money i = Money::fromReais(row.inss);
+        const Money r = Money::fromReais(row.irrf);
+        writer.line({row.nome, Dates::typed(Dates::fromStored(row.data)), MoneyFormat::plain(t), MoneyFormat::plain(i),
+                     MoneyFormat::plain(r), row.dep});
         subTotal += t;
         subInss += i;
         subIrrf += r;
         total += t;
         inss += i;
         irrf += r;
-    }
-    q.finish();
+    });
     closeSupplier();
     writer.line({"TOTAL", "", MoneyFormat::plain(total), MoneyFormat::plain(inss), MoneyFormat::plain(irrf), ""});
     return writer.finish(error);

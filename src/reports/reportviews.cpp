@@ -1,7 +1,7 @@
 #include "reportviews.h"
 
-#include "data/query.h"
 #include "reports/incomestatement.h"
+#include "reports/reportstore.h"
 #include "reports/transportir.h"
 
 namespace ReportViews {
@@ -35,14 +35,12 @@ Printout forLayoutFile(const Database &db, const QString &fileName)
 Printout transportIr(const Database &db, const TransportIr::Filter &filter, const QString &secretaria,
                      const QString &fornecedor)
 {
-    Query q(db, TransportIr::listingStatement(filter));
-    TransportIr::bind(q, filter);
     DataView head(QString::fromLatin1(TransportIr::HeadingView),
                   {QStringLiteral("Secretaria"), QStringLiteral("Fornecedor"), QStringLiteral("DataInicio"),
                    QStringLiteral("DataFim")});
     head.addRow({secretaria.left(40), fornecedor.left(40), filter.from, filter.to});
     DataViews views;
-    views.add(DataView::fromStatement(QString::fromLatin1(TransportIr::ListView), db, q.sqlQuery()));
+    views.add(DataView::fromStream(QString::fromLatin1(TransportIr::ListView), ReportStore::transportRows(db, filter)));
     views.add(head);
     return {TransportIr::LayoutFile, views};
 }

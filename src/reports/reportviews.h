@@ -12,7 +12,7 @@ class Database;
 
 // The data views each layout reads, built the same way for the windows and
 // for zelvarin-cli. The receipt lists are read from their statements while
-// the layout runs (see DataView::fromStatement): the Database must outlive
+// the layout runs (see DataView::fromStream): the Database must outlive
 // the printout.
 namespace ReportViews {
 

@@ -5,7 +5,8 @@ target_sources(zelvarin_reports PRIVATE
   reports/payingsourcestore.cpp reports/payingsourcestore.h
   reports/reportcsv.cpp reports/reportcsv.h
   reports/reportviews.cpp reports/reportviews.h
-  reports/transportir.cpp reports/transportir.h
+  reports/reportstore.cpp reports/reportstore.h
+  reports/transportir.h
 )
 zelvarin_add_module(reports UI)
 target_link_libraries(zelvarin_reports_ui PUBLIC zelvarin_reports zelvarin_layout_ui)

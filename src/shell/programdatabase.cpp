@@ -20,7 +20,7 @@ std::unique_ptr<Database> openProgramDatabase(Prompter &prompter)
             "O banco de dados \"%1\" está configurado no servidor\n%2\nmas ainda não tem as tabelas do programa.\n\n"
             "Criar as tabelas e o conteúdo inicial nesse banco?")
                                      .arg(QString::fromLatin1(Database::Alias), Database::shownAddress(where.path));
-        if (prompter.askDefaultNo(question) != Prompter::IdYes)
+        if (prompter.askDefaultNo(question) != Prompter::Answer::Yes)
             return nullptr;
         db.reset();
         return std::make_unique<Database>(Database::create(where.path));
@@ -30,7 +30,7 @@ std::unique_ptr<Database> openProgramDatabase(Prompter &prompter)
             "O banco de dados \"%1\" está configurado em\n%2\nmas esse arquivo não foi encontrado "
             "(uma pasta compartilhada desconectada?).\n\nCriar um banco de dados vazio nesse local?")
                                      .arg(QString::fromLatin1(Database::Alias), QDir::toNativeSeparators(where.path));
-        if (prompter.askDefaultNo(question) != Prompter::IdYes)
+        if (prompter.askDefaultNo(question) != Prompter::Answer::Yes)
             return nullptr;
         return std::make_unique<Database>(Database::create(where.path));
     }

@@ -1,7 +1,6 @@
 #include "userauth.h"
 
 #include "data/passwordhash.h"
-#include "data/query.h"
 #include "data/strcon.h"
 #include "shell/userstore.h"
 
@@ -19,14 +18,10 @@ Login logIn(const Database &db, const QString &name, const QString &password)
     };
     QList<Candidate> candidates;
     if (!wanted.isEmpty()) {
-        Query users(db, QStringLiteral("SELECT Cod, Nome, Senha, Perfil FROM tbuser ORDER BY Cod"));
-        users.exec();
-        while (users.next()) {
-            if (StrCon::Upper(users.value(1).toString().trimmed()) == wanted)
-                candidates << Candidate{users.value(0), users.value(1).toString(), users.value(2).toString(),
-                                        Access::roleFromName(users.value(3).toString())};
+        for (const UserStore::Login &user : UserStore::logins(db)) {
+            if (StrCon::Upper(user.name.trimmed()) == wanted)
+                candidates << Candidate{user.cod, user.name, user.stored, Access::roleFromName(user.role)};
         }
-        users.finish();
     }
     // As costly for an unknown name as for a wrong password. Names stored
     // twice by an older version are each tried.
@@ -40,10 +35,7 @@ Login logIn(const Database &db, const QString &name, const QString &password)
     if (!chosen || password.isEmpty() || password.size() > UserStore::MaxPassword)
         return {};
     if (PasswordHash::needsRehash(chosen->stored)) {
-        Query upgrade(db, QStringLiteral("UPDATE tbuser SET Senha = :senha WHERE Cod = :cod"));
-        upgrade.bind(QStringLiteral("senha"), PasswordHash::make(password))
-            .bind(QStringLiteral("cod"), chosen->cod)
-            .exec();
+        UserStore::setPasswordHash(db, chosen->cod, PasswordHash::make(password));
     }
     return {LoginResult::Ok, chosen->name, chosen->role};
 }

@@ -33,6 +33,23 @@ QString checkPassword(const QString &password)
     return {};
 }
 
+QList<Login> logins(const Database &db)
+{
+    QList<Login> out;
+    Query users(db, QStringLiteral("SELECT Cod, Nome, Senha, Perfil FROM tbuser ORDER BY Cod"));
+    users.exec();
+    while (users.next())
+        out << Login{users.value(0), users.value(1).toString(), users.value(2).toString(), users.value(3).toString()};
+    users.finish();
+    return out;
+}
+
+void setPasswordHash(const Database &db, const QVariant &cod, const QString &hash)
+{
+    Query upgrade(db, QStringLiteral("UPDATE tbuser SET Senha = :senha WHERE Cod = :cod"));
+    upgrade.bind(QStringLiteral("senha"), hash).bind(QStringLiteral("cod"), cod).exec();
+}
+
 QList<UserRecord> list(const Database &db)
 {
     Query q(db, QStringLiteral("SELECT Cod, Nome, Perfil FROM tbuser ORDER BY Cod"));
@@ -55,7 +72,7 @@ struct Stored
 // never both remove the last administrator.
 Stored read(const Database &db, int cod)
 {
-    Query q(db, QStringLiteral("SELECT Nome, Perfil FROM tbuser WHERE Cod = :cod") + Dialect::forUpdate(db.engine()));
+    Query q(db, QStringLiteral("SELECT Nome, Perfil FROM tbuser WHERE Cod = :cod") + db.dialect().forUpdate());
     q.bind("cod", cod).exec();
     Stored s;
     if (q.next())
@@ -66,7 +83,7 @@ Stored read(const Database &db, int cod)
 
 int administrators(const Database &db)
 {
-    Query q(db, QStringLiteral("SELECT Cod, Perfil FROM tbuser") + Dialect::forUpdate(db.engine()));
+    Query q(db, QStringLiteral("SELECT Cod, Perfil FROM tbuser") + db.dialect().forUpdate());
     q.exec();
     int n = 0;
     while (q.next())
@@ -110,10 +127,9 @@ int save(const Database &db, int cod, const QString &typedName, const QString &p
         refuse(QStringLiteral("Já existe um usuário chamado %1.").arg(name));
     if (cod == 0) {
         Query insert(db, QStringLiteral("INSERT INTO tbuser (Nome, Senha, Perfil) VALUES (:nome, :senha, :perfil)")
-                             + Dialect::returningRowid(db.engine()));
+                             + db.dialect().returningRowid());
         insert.bind("nome", name).bind("senha", hash).bind("perfil", Access::roleName(role)).exec();
-        const qint64 rowid = db.isServer() && insert.next() ? insert.value(0).toLongLong()
-                                                             : insert.sqlQuery().lastInsertId().toLongLong();
+        const qint64 rowid = db.dialect().insertedRowid(insert.sqlQuery());
         insert.finish();
         cod = Query(db, QStringLiteral("SELECT Cod FROM tbuser WHERE rowid = :r")).bind("r", rowid).scalar().toInt();
         Audit::record(db, Audit::UserInserted, QStringLiteral("tbuser"), QString::number(cod),

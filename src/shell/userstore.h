@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QVariant>
 
 class Database;
 
@@ -31,6 +32,20 @@ QString checkPassword(const QString &password);
 
 // In code order.
 QList<UserRecord> list(const Database &db);
+
+// A user as the login checks it: the stored password's hash and the role's
+// stored name.
+struct Login
+{
+    QVariant cod;
+    QString name;
+    QString stored;
+    QString role;
+};
+// Every user, in code order, with the password's hash.
+QList<Login> logins(const Database &db);
+// Replaces user `cod`'s stored hash (a login that upgrades an older hash).
+void setPasswordHash(const Database &db, const QVariant &cod, const QString &hash);
 
 // Stores a new user (`cod` 0) or changes user `cod`: the name (in upper
 // case), the role and, when `password` is not empty, the password. Returns

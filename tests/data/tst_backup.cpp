@@ -6,6 +6,7 @@
 #include "history/receiptlist.h"
 #include "receipts/generationfixture.h"
 #include "support/testsupport.h"
+#include "history/receiptliststore.h"
 
 #include <QDir>
 #include <QFile>
@@ -305,7 +306,7 @@ void TstBackup::restoreKeepsTheAuditTrail()
     const QString copy = Backup::write(*t.db, t.dir.filePath("copias"), Noon);
     t.db->setUser("BIA", Role::Administrator);
     ReceiptGenerator(*t.db).store(entryFor("000001", 20000, QDate(2026, 3, 3)));
-    QVERIFY(ReceiptList::deleteReceipt(*t.db, "000001"));
+    QVERIFY(ReceiptListStore::deleteReceipt(*t.db, "000001"));
     const QList<Audit::Entry> before = Audit::list(*t.db, {});
     QCOMPARE(before.size(), 3);
 

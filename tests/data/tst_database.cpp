@@ -226,18 +226,18 @@ void TstDatabase::aliasResolution()
 void TstDatabase::programDatabase_data()
 {
     QTest::addColumn<bool>("configured"); // the alias file names the place
-    QTest::addColumn<int>("answer");      // to the question, if one comes
+    QTest::addColumn<Prompter::Answer>("answer");      // to the question, if one comes
     QTest::addColumn<bool>("asked");
     QTest::addColumn<bool>("opened");
-    QTest::newRow("default place made on the first start") << false << int(Prompter::IdNo) << false << true;
-    QTest::newRow("configured place missing, No") << true << int(Prompter::IdNo) << true << false;
-    QTest::newRow("configured place missing, Yes") << true << int(Prompter::IdYes) << true << true;
+    QTest::newRow("default place made on the first start") << false << Prompter::Answer::No << false << true;
+    QTest::newRow("configured place missing, No") << true << Prompter::Answer::No << true << false;
+    QTest::newRow("configured place missing, Yes") << true << Prompter::Answer::Yes << true << true;
 }
 
 void TstDatabase::programDatabase()
 {
     QFETCH(bool, configured);
-    QFETCH(int, answer);
+    QFETCH(Prompter::Answer, answer);
     QFETCH(bool, asked);
     QFETCH(bool, opened);
     QTemporaryDir home;
@@ -280,14 +280,14 @@ void TstDatabase::programDatabaseOnAServer()
     QVERIFY(alias.open(QIODevice::WriteOnly));
     alias.write("BDRecibos=" + address.toUtf8() + "\n");
     alias.close();
-    for (const int answer : {int(Prompter::IdNo), int(Prompter::IdYes)}) {
+    for (const Prompter::Answer answer : {Prompter::Answer::No, Prompter::Answer::Yes}) {
         ScriptedPrompter prompter;
         prompter.answers = {answer};
         const std::unique_ptr<Database> db = openProgramDatabase(prompter);
         QCOMPARE(prompter.boxes.size(), 1); // an empty server database: asked first
         QCOMPARE(prompter.boxes[0].buttons, Prompter::Buttons::YesNoDefaultNo);
-        QCOMPARE(bool(db), answer == Prompter::IdYes);
-        QCOMPARE(Database::connect(address).hasTables(), answer == Prompter::IdYes);
+        QCOMPARE(bool(db), answer == Prompter::Answer::Yes);
+        QCOMPARE(Database::connect(address).hasTables(), answer == Prompter::Answer::Yes);
     }
     ScriptedPrompter prompter;
     const std::unique_ptr<Database> db = openProgramDatabase(prompter);

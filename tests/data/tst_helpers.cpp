@@ -83,7 +83,7 @@ void TstHelpers::padStr()
     QFETCH(QString, text);
     QFETCH(int, width);
     QFETCH(QString, expected);
-    QCOMPARE(StrCon::PadStr(text, qint16(width), u'0'), expected);
+    QCOMPARE(StrCon::padded(text, qint16(width), u'0'), expected);
 }
 
 void TstHelpers::cutToWidth_data()
@@ -108,9 +108,9 @@ void TstHelpers::cutToWidth()
 
 void TstHelpers::keepChars()
 {
-    QCOMPARE(StrCon::KeepChars(QStringLiteral("1.2-3"), StrCon::Digits), QStringLiteral("123"));
-    QCOMPARE(StrCon::KeepChars(QStringLiteral("123.456.789-09"), StrCon::Digits), QStringLiteral("12345678909"));
-    QCOMPARE(StrCon::KeepChars(QStringLiteral("abc"), StrCon::Digits), QString());
+    QCOMPARE(StrCon::kept(QStringLiteral("1.2-3"), StrCon::Digits), QStringLiteral("123"));
+    QCOMPARE(StrCon::kept(QStringLiteral("123.456.789-09"), StrCon::Digits), QStringLiteral("12345678909"));
+    QCOMPARE(StrCon::kept(QStringLiteral("abc"), StrCon::Digits), QString());
 }
 
 void TstHelpers::upper()
@@ -299,9 +299,9 @@ void TstHelpers::statementsAsEachEngineReadsThem()
     QFETCH(QString, sql);
     QFETCH(QString, sqlite);
     QFETCH(QString, server);
-    QCOMPARE(Dialect::translate(Engine::SQLite, sql), sqlite);
-    QCOMPARE(Dialect::translate(Engine::PostgreSQL, sql), server);
-    QCOMPARE(Dialect::translate(Engine::PostgreSQL, server), server); // read twice, the same
+    QCOMPARE(Dialect::of(Engine::SQLite).translate(sql), sqlite);
+    QCOMPARE(Dialect::of(Engine::PostgreSQL).translate(sql), server);
+    QCOMPARE(Dialect::of(Engine::PostgreSQL).translate(server), server); // read twice, the same
 }
 
 QTEST_GUILESS_MAIN(TstHelpers)

@@ -4,14 +4,13 @@
 #include "fixture.h"
 #include "history/ui/historywindows.h"
 #include "data/ui/application.h"
+#include "data/querymodel.h"
 
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSqlQueryModel>
-#include <QSqlRecord>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTest>
@@ -58,12 +57,12 @@ void TstHistoryWindows::opensWithDefaultPeriodAndEmptyChoices()
     QCOMPARE(w.windowTitle(), QStringLiteral("Zelvarin - Reimpressão de Recibos"));
     QCOMPARE(w.fromDateEdit->date(), QDate::currentDate().addDays(-30));
     QCOMPARE(w.toDateEdit->date(), QDate::currentDate());
-    QCOMPARE(w.rxSec->currentText(), QStringLiteral("TODAS"));
-    QCOMPARE(w.rxForn->currentText(), QStringLiteral("TODOS"));
-    QCOMPARE(chosenCode(w.rxForn), QStringLiteral("000000"));
-    QCOMPARE(w.rxSec->maxVisibleItems(), 8);
-    QVERIFY(chooseCode(w.rxSec, "000003"));
-    QCOMPARE(w.rxSec->currentText(), QStringLiteral("EDUCACAO"));
+    QCOMPARE(w.departmentBox->currentText(), QStringLiteral("TODAS"));
+    QCOMPARE(w.supplierBox->currentText(), QStringLiteral("TODOS"));
+    QCOMPARE(chosenCode(w.supplierBox), QStringLiteral("000000"));
+    QCOMPARE(w.departmentBox->maxVisibleItems(), 8);
+    QVERIFY(chooseCode(w.departmentBox, "000003"));
+    QCOMPARE(w.departmentBox->currentText(), QStringLiteral("EDUCACAO"));
     QVERIFY(!w.listed());
 }
 
@@ -134,14 +133,14 @@ void TstHistoryWindows::supplierCheckComesBeforeDateCheck()
     ScriptedPrompter p;
     SupplierTaxReportWindow w(*t.db, p);
     // A report of one supplier: TODOS is not offered, and none is chosen.
-    QCOMPARE(w.rxForn->currentIndex(), -1);
-    QVERIFY(!chooseCode(w.rxForn, "000000"));
-    QCOMPARE(w.rxForn->findText("TODOS"), -1);
-    QVERIFY(w.rxForn->count() > 0);
+    QCOMPARE(w.supplierBox->currentIndex(), -1);
+    QVERIFY(!chooseCode(w.supplierBox, "000000"));
+    QCOMPARE(w.supplierBox->findText("TODOS"), -1);
+    QVERIFY(w.supplierBox->count() > 0);
     setPeriod(w, "", "99/99/9999");
     w.applyButton->click();
     QCOMPARE(p.texts(), QStringList{"Por favor, selecione um fornecedor"});
-    QVERIFY(chooseCode(w.rxForn, "000001"));
+    QVERIFY(chooseCode(w.supplierBox, "000001"));
     w.applyButton->click();
     QCOMPARE(p.lastText(), QStringLiteral("Datas inválidas!\nInforme uma data válida."));
 }
@@ -152,7 +151,7 @@ void TstHistoryWindows::supplierTaxesTotalsAndHeading()
     seedReceipts(*t.db);
     ScriptedPrompter p;
     SupplierTaxReportWindow w(*t.db, p);
-    QVERIFY(chooseCode(w.rxForn, "000002"));
+    QVERIFY(chooseCode(w.supplierBox, "000002"));
     setPeriod(w, "01/01/2026", "31/12/2026");
     w.applyButton->click();
     QVERIFY(p.boxes.isEmpty());
@@ -165,9 +164,9 @@ void TstHistoryWindows::supplierTaxesTotalsAndHeading()
     QCOMPARE(w.heading().dataInicio, QDate(2026, 1, 1));
     // The grid shows the configured columns, dated rows first to last.
     QTableView *grid = w.receiptsGrid;
-    const int dataCol = w.listModel()->record().indexOf("Data");
+    const int dataCol = w.listModel()->column("Data");
     QCOMPARE(grid->model()->index(0, dataCol).data().toString(), QStringLiteral("2026-02-28"));
-    QCOMPARE(grid->isColumnHidden(w.listModel()->record().indexOf("Extenso")), true);
+    QCOMPARE(grid->isColumnHidden(w.listModel()->column("Extenso")), true);
 }
 
 void TstHistoryWindows::kindFilterAndItsTotals()
@@ -199,7 +198,7 @@ void TstHistoryWindows::maintenanceNoYesAndEmptyList()
     ReceiptDeletionWindow w(*t.db, p);
     QCOMPARE(w.windowTitle(), QStringLiteral("Zelvarin - Exclusão de Recibos"));
     w.show();
-    p.answers = {Prompter::IdYes};
+    p.answers = {Prompter::Answer::Yes};
     w.actionButton->click(); // before any list
     QCOMPARE(p.texts(), (QStringList{"Tem certeza que deseja excluir este recibo?",
                                      "Erro ao excluir recibo,\n\rSe pessistir contate o fabricante"}));
@@ -210,12 +209,12 @@ void TstHistoryWindows::maintenanceNoYesAndEmptyList()
     QCOMPARE(w.totals().count, 3);
     w.receiptsGrid->selectRow(1);
     p.boxes.clear();
-    p.answers = {Prompter::IdNo};
+    p.answers = {Prompter::Answer::No};
     w.actionButton->click();
     QCOMPARE(Query(*t.db, "SELECT count(*) FROM tbRecibos").scalar().toInt(), 7);
     QCOMPARE(w.totals().count, 3);
 
-    p.answers = {Prompter::IdYes};
+    p.answers = {Prompter::Answer::Yes};
     w.actionButton->click();
     QCOMPARE(Query(*t.db, "SELECT count(*) FROM tbRecibos WHERE Cod = '000002'").scalar().toInt(), 0);
     QCOMPARE(w.totals().count, 2);
@@ -239,13 +238,13 @@ void TstHistoryWindows::reprintFindsAndPrintsTheChosenReceipts()
     QCOMPARE(w.totals().count, 3);
     // The code first, and the amount.
     QHeaderView *header = w.receiptsGrid->horizontalHeader();
-    const QSqlRecord r = w.listModel()->record();
-    QCOMPARE(header->logicalIndex(0), r.indexOf("Cod"));
-    QVERIFY(!w.receiptsGrid->isColumnHidden(r.indexOf("Total")));
+    const QueryModel *r = w.listModel();
+    QCOMPARE(header->logicalIndex(0), r->column("Cod"));
+    QVERIFY(!w.receiptsGrid->isColumnHidden(r->column("Total")));
 
     QStringList listed;
     for (int row = 0; row < w.listModel()->rowCount(); ++row)
-        listed << w.listModel()->index(row, r.indexOf("Cod")).data().toString();
+        listed << w.listModel()->index(row, r->column("Cod")).data().toString();
     QCOMPARE(listed.size(), 3);
     w.actionButton->click(); // nothing selected: every receipt listed
     QCOMPARE(printed, listed);
@@ -273,8 +272,8 @@ void TstHistoryWindows::columnWidthsSurviveAnotherAplicar()
     w.show();
     setPeriod(w, "01/03/2026", "31/03/2026");
     w.applyButton->click();
-    const int nome = w.listModel()->record().indexOf("NOME");
-    const int data = w.listModel()->record().indexOf("Data");
+    const int nome = w.listModel()->column("NOME");
+    const int data = w.listModel()->column("Data");
     const int measured = w.receiptsGrid->columnWidth(nome);
     w.receiptsGrid->setColumnWidth(data, 150); // as if dragged by the user
     setPeriod(w, "15/03/2026", "15/03/2026"); // a shorter list
@@ -300,10 +299,9 @@ void TstHistoryWindows::reprintColumnsFollowTheData()
     setPeriod(w, "01/03/2026", "31/03/2026");
     w.applyButton->click();
     QVERIFY(w.totals().count > 0);
-    const QSqlRecord record = w.listModel()->record();
     const QFontMetrics metrics = w.receiptsGrid->fontMetrics();
     for (const QString &field : {QStringLiteral("NOME"), QStringLiteral("Total")}) {
-        const int c = record.indexOf(field);
+        const int c = w.listModel()->column(field);
         QVERIFY2(c >= 0 && !w.receiptsGrid->isColumnHidden(c), qPrintable(field));
         int widest = 0;
         for (int row = 0; row < w.listModel()->rowCount(); ++row) {

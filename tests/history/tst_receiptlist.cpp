@@ -1,11 +1,12 @@
 #include "fixture.h"
 #include "history/receiptlist.h"
+#include "data/querymodel.h"
+#include "history/receiptliststore.h"
 
-#include <QSqlQueryModel>
-#include <QSqlRecord>
 #include <QTest>
 
 using namespace ReceiptList;
+using namespace ReceiptListStore;
 
 class TstReceiptList : public QObject
 {
@@ -22,12 +23,12 @@ private Q_SLOTS:
 namespace {
 QStringList codes(const Database &db, Columns columns, const Filter &f)
 {
-    std::unique_ptr<QSqlQueryModel> m(model(db, columns, f));
-    while (m->canFetchMore())
-        m->fetchMore();
+    std::unique_ptr<QueryModel> m(model(db, columns, f));
+    while (m->canFetchMore(QModelIndex()))
+        m->fetchMore(QModelIndex());
     QStringList out;
     for (int r = 0; r < m->rowCount(); ++r)
-        out << m->index(r, m->record().indexOf("Cod")).data().toString();
+        out << m->index(r, m->column("Cod")).data().toString();
     return out;
 }
 } // namespace
@@ -94,10 +95,10 @@ void TstReceiptList::columnsOfEachList()
     seedReceipts(*t.db);
     const Filter f{Empty, Empty, QDate(2026, 1, 1), QDate(2026, 12, 31), {}};
     auto names = [&](Columns c) {
-        std::unique_ptr<QSqlQueryModel> m(model(*t.db, c, f));
+        std::unique_ptr<QueryModel> m(model(*t.db, c, f));
         QStringList out;
-        for (int i = 0; i < m->record().count(); ++i)
-            out << m->record().fieldName(i);
+        for (int i = 0; i < m->columnCount(); ++i)
+            out << m->columnName(i);
         return out;
     };
     const QStringList head{"Cod", "Forn", "Extenso", "Cpf", "Total", "Inss", "Iss", "Irrf", "Liquido", "Tipo",
@@ -126,11 +127,11 @@ void TstReceiptList::totalsEqualColumnSums()
     t.db->exec("UPDATE tbRecibos SET SestSenat = 0.2 WHERE Cod = '000002'");
     const Filter f{Empty, Empty, QDate(2026, 3, 1), QDate(2026, 3, 31), {}};
     const Totals got = totals(*t.db, Columns::Report, f);
-    std::unique_ptr<QSqlQueryModel> m(model(*t.db, Columns::Report, f));
+    std::unique_ptr<QueryModel> m(model(*t.db, Columns::Report, f));
     qint64 total = 0, irrf = 0, inss = 0, iss = 0, sestSenat = 0;
     for (int r = 0; r < m->rowCount(); ++r) {
         auto cents = [&](const char *field) {
-            return Money::fromReais(m->index(r, m->record().indexOf(field)).data().toDouble()).cents();
+            return Money::fromReais(m->index(r, m->column(field)).data().toDouble()).cents();
         };
         total += cents("Total");
         irrf += cents("Irrf");

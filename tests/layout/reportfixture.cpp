@@ -80,53 +80,6 @@ void addRegistries(const Database &db)
                 QStringLiteral("52998224725"));
 }
 
-QString printQuerySql()
-{
-    return QStringLiteral(
-        "SELECT Tbrecibos.Cod, Tbrecibos.Forn, Tbrecibos.Extenso, Tbrecibos.Cpf, Tbrecibos.Total, "
-        "Tbrecibos.Inss, Tbrecibos.Iss, Tbrecibos.Irrf, Tbrecibos.Liquido, Tbrecibos.Tipo, Tbrecibos.Data, "
-        "Tbrecibos.Periodo, Tbrecibos.Secretaria, Tbrecibos.Ordenador, Tbrecibos.Titulo, "
-        "Tbsec.DESCRICAO, Tbsec.Ordenador, Tbsec.CpfOrdenador, Tbsec.Estado, "
-        "Tbforn.NOME, Tbforn.ENDERECO, Tbforn.CPF,Tbforn.CEP,Tbforn.PIS, Tbforn.RG, Tbforn.BAIRRO, "
-        "Tbforn.CIDADE, Tbrecibos.Serv, Tbrecibos.Hist, Tbrecibos.Objeto, Tbrecibos.Imprimir, Tbrecibos.Setor "
-        "FROM \"tbRecibos.DB\" Tbrecibos "
-        "   INNER JOIN \"tbSec.DB\" Tbsec ON  (Tbrecibos.Secretaria = Tbsec.COD)  "
-        "   INNER JOIN \"tbForn.DB\" Tbforn ON  (Tbrecibos.Forn = Tbforn.CODIGO) "
-        "where imprimir = 1");
-}
-
-QString listSql(bool reportColumns)
-{
-    const QString supplier = reportColumns
-        ? QStringLiteral("Tbforn.NOME, Tbforn.ENDERECO, Tbforn.CPF, Tbforn.RG, Tbforn.BAIRRO, Tbforn.CIDADE, ")
-        : QStringLiteral("Tbforn.NOME, Tbforn.ENDERECO, Tbforn.CPF, Tbforn.CEP, Tbforn.PIS, Tbforn.RG, "
-                         "Tbforn.BAIRRO, Tbforn.CIDADE, ");
-    return QStringLiteral(
-               "SELECT Tbrecibos.Cod, Tbrecibos.Forn, Tbrecibos.Extenso, Tbrecibos.Cpf, Tbrecibos.Total, "
-               "Tbrecibos.Inss, Tbrecibos.Iss, Tbrecibos.Irrf, Tbrecibos.Liquido, Tbrecibos.Tipo, Tbrecibos.Data, "
-               "Tbrecibos.Periodo, Tbrecibos.Secretaria, Tbrecibos.Ordenador, Tbrecibos.Titulo, "
-               "Tbsec.DESCRICAO, Tbsec.Ordenador, Tbsec.CpfOrdenador, Tbsec.Estado, %1"
-               "Tbrecibos.Serv, Tbrecibos.Hist, Tbrecibos.Objeto, Tbrecibos.Imprimir, Tbrecibos.Setor "
-               "FROM \"tbRecibos.DB\" Tbrecibos "
-               "INNER JOIN \"tbSec.DB\" Tbsec ON (Tbrecibos.Secretaria = Tbsec.COD) "
-               "INNER JOIN \"tbForn.DB\" Tbforn ON (Tbrecibos.Forn = Tbforn.CODIGO) "
-               "WHERE (tbRecibos.Secretaria <> :SEC) AND (tbRecibos.Forn <> :Forn) "
-               "AND (tbRecibos.Data >= :DI) AND (tbRecibos.Data <= :DF) order by tbRecibos.data, tbRecibos.Cod")
-        .arg(supplier);
-}
-
-DataView fromSql(const Database &db, const QString &viewName, const QString &sql, const QDate &di, const QDate &df)
-{
-    Query query(db, sql);
-    if (sql.contains(QStringLiteral(":DI"))) {
-        query.bind(QStringLiteral("SEC"), QStringLiteral("000000"))
-            .bind(QStringLiteral("Forn"), QStringLiteral("000000"))
-            .bind(QStringLiteral("DI"), di)
-            .bind(QStringLiteral("DF"), df);
-    }
-    return DataView::fromQuery(viewName, query.sqlQuery());
-}
-
 QString layoutFolder()
 {
     return QDir(sourceDir()).filePath(QStringLiteral("Relatrios"));

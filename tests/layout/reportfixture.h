@@ -42,18 +42,6 @@ void addReceipt(const Database &db, const Receipt &r);
 // Two departments, two suppliers.
 void addRegistries(const Database &db);
 
-// Joins written as the old program wrote them, with no alias for the second
-// Ordenador and CPF: for the tests of DataView's own column naming. The
-// layout tests use the program's statements (ReportViews).
-// The receipts whose Imprimir is true.
-QString printQuerySql();
-// Every department and supplier, parameters :DI and :DF; without CEP and PIS
-// when `reportColumns`.
-QString listSql(bool reportColumns);
-DataView fromSql(const Database &db, const QString &viewName, const QString &sql, const QDate &di = {},
-                 const QDate &df = {});
-
-
 QString layoutFolder(); // Relatrios of the source tree
 
 // Every placed item of every page, one line each (kind, name, box, font size,

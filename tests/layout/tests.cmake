@@ -3,7 +3,7 @@ target_link_libraries(zelvarin_reportfixture PUBLIC zelvarin_testsupport zelvari
 
 zelvarin_add_test(tst_fieldformat layout/tst_fieldformat.cpp LINK zelvarin_layout)
 zelvarin_add_test(tst_layoutparser layout/tst_layoutparser.cpp LINK zelvarin_layout)
-zelvarin_add_test(tst_dataview layout/tst_dataview.cpp BOTH_ENGINES LINK zelvarin_history)
+zelvarin_add_test(tst_dataview layout/tst_dataview.cpp BOTH_ENGINES LINK zelvarin_reports)
 target_link_libraries(tst_dataview PRIVATE zelvarin_reportfixture)
 zelvarin_add_test(tst_paginator layout/tst_paginator.cpp BOTH_ENGINES LINK zelvarin_reports)
 target_link_libraries(tst_paginator PRIVATE zelvarin_reportfixture)

@@ -2,14 +2,14 @@
 #include "support/testsupport.h"
 
 #include "data/query.h"
+#include "data/queryrows.h"
 #include "data/table.h"
 #include "history/receiptlist.h"
+#include "history/receiptliststore.h"
 #include "layout/dataview.h"
+#include "reports/reportviews.h"
 
-#include <QSortFilterProxyModel>
-#include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlQueryModel>
 #include <QTest>
 
 using namespace ReportFixture;
@@ -20,11 +20,13 @@ class TstDataView : public QObject
 private Q_SLOTS:
     void init();
     void cleanup();
-    void joinedColumnsTakeSuffix();
+    void receiptViewsTellTheSecondOrdenadorAndCpfApart_data();
+    void receiptViewsTellTheSecondOrdenadorAndCpfApart();
     void runLeavesQueryWhereItWas_data();
     void runLeavesQueryWhereItWas();
     void closedQueryIsRunAndClosed();
-    void filteredModelGivesItsRowsOnly();
+    void collectedTaxesListKeepsTheChosenKindOnly_data();
+    void collectedTaxesListKeepsTheChosenKindOnly();
     void statementViewIsReadAgainForEachPass_data();
     void statementViewIsReadAgainForEachPass();
 
@@ -50,17 +52,33 @@ void TstDataView::cleanup()
     m_db.reset();
 }
 
-void TstDataView::joinedColumnsTakeSuffix()
+// A receipt names its authoriser as issued (Ordenador) and its CPF (Cpf);
+// the layouts print beside them the department's current authoriser
+// (Ordenador_1) and the supplier's CPF (CPF_1). The waiting receipts are
+// copied, the reprint list is streamed: both as the windows and the command
+// line print them.
+void TstDataView::receiptViewsTellTheSecondOrdenadorAndCpfApart_data()
 {
-    const DataView view = fromSql(*m_db->db, QStringLiteral("QConectRecibo"), printQuerySql());
-    const QStringList expected{
-        "Cod",      "Forn",      "Extenso",     "Cpf",    "Total",      "Inss",     "Iss",    "Irrf",
-        "Liquido",  "Tipo",      "Data",        "Periodo", "Secretaria", "Ordenador", "Titulo", "DESCRICAO",
-        "Ordenador_1", "CpfOrdenador", "Estado", "NOME",  "ENDERECO",   "CPF_1",    "CEP",    "PIS",
-        "RG",       "BAIRRO",    "CIDADE",      "Serv",   "Hist",       "Objeto",   "Imprimir", "Setor"};
-    QCOMPARE(view.columns(), resultNames(expected));
+    QTest::addColumn<bool>("reprint");
+    QTest::newRow("waiting receipts, copied") << false;
+    QTest::newRow("reprint list, streamed") << true;
+}
+
+void TstDataView::receiptViewsTellTheSecondOrdenadorAndCpfApart()
+{
+    QFETCH(bool, reprint);
+    ReceiptList::Filter year;
+    year.from = QDate(2024, 1, 1);
+    year.to = QDate(2024, 12, 31);
+    const ReportViews::Printout printout = reprint ? ReportViews::reprint(*m_db->db, year)
+                                                   : ReportViews::waitingReceipts(*m_db->db);
+    const DataView *listed = printout.views.find(printout.views.names().value(0));
+    QVERIFY(listed);
+    QCOMPARE(listed->isStreamed(), reprint);
+    const DataView view = listed->collected();
     QCOMPARE(view.rowCount(), 4);
-    // The receipt's authoriser as issued, and the department's current one.
+    for (const char *column : {"Ordenador", "Ordenador_1", "Cpf", "CPF_1"})
+        QVERIFY2(view.columnIndex(QString::fromLatin1(column)) >= 0, column);
     QCOMPARE(view.value(0, QStringLiteral("Ordenador")).toString(), QStringLiteral("MARIA DAS GRAÇAS PEREIRA"));
     QCOMPARE(view.value(0, QStringLiteral("ordenador_1")).toString(), QStringLiteral("MARIA DAS GRAÇAS PEREIRA (ATUAL)"));
     QCOMPARE(view.value(0, QStringLiteral("Cpf")).toString(), QStringLiteral("12345678909"));
@@ -89,7 +107,8 @@ void TstDataView::runLeavesQueryWhereItWas()
         query.next();
     const int at = query.at();
 
-    const DataView view = DataView::fromQuery(QStringLiteral("v"), query);
+    QueryRows::Copied copied = QueryRows::copy(query);
+    const DataView view = DataView::fromRows(QStringLiteral("v"), copied.columns, std::move(copied.rows));
 
     QCOMPARE(view.rowCount(), 4);
     QCOMPARE(view.value(3, QStringLiteral("Cod")).toString(), QStringLiteral("000004"));
@@ -103,38 +122,47 @@ void TstDataView::closedQueryIsRunAndClosed()
 {
     Query query(*m_db->db, QStringLiteral("SELECT Cod FROM \"tbRecibos.DB\" WHERE Tipo = :t ORDER BY Cod"));
     query.bind(QStringLiteral("t"), QStringLiteral("TRANSPORTES"));
-    const DataView view = DataView::fromQuery(QStringLiteral("v"), query.sqlQuery());
+    QueryRows::Copied copied = QueryRows::copy(query.sqlQuery());
+    const DataView view = DataView::fromRows(QStringLiteral("v"), copied.columns, std::move(copied.rows));
     QCOMPARE(view.rowCount(), 2);
     QCOMPARE(view.value(1, 0).toString(), QStringLiteral("000004"));
     QVERIFY(!query.sqlQuery().isActive());
 }
 
-// The taxes report narrows its list by kind with a filter: the view sees
-// only what passed it, and the column names of the SQL under the proxy.
-void TstDataView::filteredModelGivesItsRowsOnly()
+// The collected taxes report, chosen by kind, prints that kind's receipts
+// only and says so in its heading; "TODOS" prints every kind.
+void TstDataView::collectedTaxesListKeepsTheChosenKindOnly_data()
 {
-    QSqlQuery query(m_db->db->connection());
-    QVERIFY(query.prepare(TableNames::translateSql(listSql(true))));
-    query.bindValue(QStringLiteral(":SEC"), QStringLiteral("000000"));
-    query.bindValue(QStringLiteral(":Forn"), QStringLiteral("000000"));
-    query.bindValue(QStringLiteral(":DI"), QStringLiteral("2024-01-01"));
-    query.bindValue(QStringLiteral(":DF"), QStringLiteral("2024-12-31"));
-    QVERIFY(query.exec());
-    QSqlQueryModel model;
-    model.setQuery(std::move(query));
-    QVERIFY(!model.lastError().isValid());
-    model.setHeaderData(9, Qt::Horizontal, QStringLiteral("Tipo de Serviço"));
-    QSortFilterProxyModel filter;
-    filter.setSourceModel(&model);
-    filter.setFilterKeyColumn(9);
-    filter.setFilterFixedString(QStringLiteral("TRANSPORTES"));
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QStringList>("codes");
+    QTest::newRow("transport") << QStringLiteral("TRANSPORTES") << QStringList{"000002", "000004"};
+    QTest::newRow("services") << QStringLiteral("SERVIÇOS") << QStringList{"000001", "000003"};
+    QTest::newRow("every kind") << QStringLiteral("TODOS") << QStringList{"000001", "000002", "000003", "000004"};
+}
 
-    const DataView view = DataView::fromModel(QStringLiteral("rvConectImpostos"), filter);
-    QCOMPARE(view.rowCount(), 2);
-    QCOMPARE(view.columnIndex(QStringLiteral("Tipo")), 9);
-    QCOMPARE(view.columnIndex(QStringLiteral("CPF_1")), 21);
-    QCOMPARE(view.value(0, QStringLiteral("Cod")).toString(), QStringLiteral("000002"));
-    QCOMPARE(view.value(1, QStringLiteral("Tipo")).toString(), QStringLiteral("TRANSPORTES"));
+void TstDataView::collectedTaxesListKeepsTheChosenKindOnly()
+{
+    QFETCH(QString, kind);
+    QFETCH(QStringList, codes);
+    ReceiptList::Filter filter;
+    filter.from = QDate(2024, 1, 1);
+    filter.to = QDate(2024, 12, 31);
+    filter.kind = kind;
+    filter.byKind = true;
+    const ReportViews::Printout printout = ReportViews::periodReport(
+        *m_db->db, ReceiptList::View::CollectedTaxes, filter, QStringLiteral("TODAS"), QStringLiteral("TODAS"));
+    QCOMPARE(printout.layoutFile, QStringLiteral("RelImpostos.rav"));
+    QCOMPARE(printout.codes(), codes);
+    const DataView *list = printout.views.find(QStringLiteral("rvConectImpostos"));
+    QVERIFY(list);
+    const DataView rows = list->collected();
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        if (kind != QStringLiteral("TODOS"))
+            QCOMPARE(rows.value(r, QStringLiteral("Tipo")).toString(), kind);
+    }
+    const DataView *heading = printout.views.find(QStringLiteral("rvTempImpostos"));
+    QVERIFY(heading);
+    QCOMPARE(heading->value(0, QStringLiteral("Tipo")).toString(), kind);
 }
 
 // A view over a statement holds no rows: each pass runs the statement and
@@ -158,14 +186,14 @@ void TstDataView::statementViewIsReadAgainForEachPass()
                          .arg(onServer() ? "NULL" : "''"))
         .exec();
     const ReceiptList::Filter filter{ReceiptList::Empty, ReceiptList::Empty, QDate(2024, 3, 2), QDate(2024, 3, 31), {}};
-    Query copied(*m_db->db, ReceiptList::statement(ReceiptList::Columns::Report, filter));
-    ReceiptList::bind(copied, filter);
-    const DataView whole = DataView::fromQuery(QStringLiteral("v"), copied.sqlQuery());
-    Query q(*m_db->db, ReceiptList::statement(ReceiptList::Columns::Report, filter));
-    ReceiptList::bind(q, filter);
-    const DataView view = throughDatabase ? DataView::fromStatement(QStringLiteral("v"), *m_db->db, q.sqlQuery())
-                                          : DataView::fromStatement(QStringLiteral("v"), q.sqlQuery());
-
+    Query copied(*m_db->db, ReceiptListStore::statement(ReceiptList::Columns::Report, filter));
+    ReceiptListStore::bind(copied, filter);
+    QueryRows::Copied rows = QueryRows::copy(copied.sqlQuery());
+    const DataView whole = DataView::fromRows(QStringLiteral("v"), rows.columns, std::move(rows.rows));
+    Query q(*m_db->db, ReceiptListStore::statement(ReceiptList::Columns::Report, filter));
+    ReceiptListStore::bind(q, filter);
+    const DataView view = DataView::fromStream(
+        QStringLiteral("v"), throughDatabase ? QueryRows::raw(*m_db->db, q.sqlQuery()) : QueryRows::stream(q.sqlQuery()));
     QVERIFY(view.isStreamed());
     QCOMPARE(view.rowCount(), 0);
     QCOMPARE(view.columns(), whole.columns());

@@ -172,20 +172,20 @@ void TstLayoutRunner::cancelledOptionsPrintNothing()
 void TstLayoutRunner::fileChoiceIsGuarded_data()
 {
     QTest::addColumn<QString>("file"); // relative to the output folder; "@db" for the database itself
-    QTest::addColumn<QList<int>>("answers");
+    QTest::addColumn<QList<Prompter::Answer>>("answers");
     QTest::addColumn<bool>("accepted");
     QTest::addColumn<QString>("question");
-    QTest::newRow("new file") << "novo.pdf" << QList<int>{} << true << QString();
-    QTest::newRow("existing, replace") << "velho.pdf" << QList<int>{Prompter::IdYes} << true << "já existe";
-    QTest::newRow("existing, keep") << "velho.pdf" << QList<int>{Prompter::IdNo} << false << "já existe";
-    QTest::newRow("the database") << "@db" << QList<int>{} << false << "é o banco de dados";
-    QTest::newRow("the database's journal") << "@db-wal" << QList<int>{} << false << "é o banco de dados";
+    QTest::newRow("new file") << "novo.pdf" << QList<Prompter::Answer>{} << true << QString();
+    QTest::newRow("existing, replace") << "velho.pdf" << QList<Prompter::Answer>{Prompter::Answer::Yes} << true << "já existe";
+    QTest::newRow("existing, keep") << "velho.pdf" << QList<Prompter::Answer>{Prompter::Answer::No} << false << "já existe";
+    QTest::newRow("the database") << "@db" << QList<Prompter::Answer>{} << false << "é o banco de dados";
+    QTest::newRow("the database's journal") << "@db-wal" << QList<Prompter::Answer>{} << false << "é o banco de dados";
 }
 
 void TstLayoutRunner::fileChoiceIsGuarded()
 {
     QFETCH(QString, file);
-    QFETCH(QList<int>, answers);
+    QFETCH(QList<Prompter::Answer>, answers);
     QFETCH(bool, accepted);
     QFETCH(QString, question);
     if (onServer() && file.startsWith('@'))

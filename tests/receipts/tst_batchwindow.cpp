@@ -166,7 +166,7 @@ void TstBatchWindow::duplicateRemovalAndReAdding()
     QCOMPARE(w->printList().size(), 1);
     QCOMPARE(w->statusLine->currentMessage(), QStringLiteral("Serviço já adicionado a lista de impressão..."));
     QCOMPARE(detailsShown, 1);
-    p->answers = {Prompter::IdNo};
+    p->answers = {Prompter::Answer::No};
     w->removeButton->click(); // the first row is current without a click
     QCOMPARE(w->printList().size(), 1);
     w->removeButton->click(); // Yes
@@ -374,7 +374,7 @@ void TstBatchWindow::emptyListMessage()
 {
     w->applyButton->click();
     w->addButton->click();
-    p->answers = {Prompter::IdYes};
+    p->answers = {Prompter::Answer::Yes};
     w->removeAllButton->click();
     QVERIFY(w->printButton->isEnabled()); // keeps its state
     w->printButton->click();
@@ -435,17 +435,17 @@ void TstBatchWindow::printListShowsAmountsAndTotal()
 void TstBatchWindow::closingAsksBeforeDiscardingTheList_data()
 {
     QTest::addColumn<bool>("escape"); // ESC, else "Fechar"
-    QTest::addColumn<int>("answer");
-    QTest::newRow("ESC, keep") << true << int(Prompter::IdNo);
-    QTest::newRow("ESC, discard") << true << int(Prompter::IdYes);
-    QTest::newRow("Fechar, keep") << false << int(Prompter::IdNo);
-    QTest::newRow("Fechar, discard") << false << int(Prompter::IdYes);
+    QTest::addColumn<Prompter::Answer>("answer");
+    QTest::newRow("ESC, keep") << true << Prompter::Answer::No;
+    QTest::newRow("ESC, discard") << true << Prompter::Answer::Yes;
+    QTest::newRow("Fechar, keep") << false << Prompter::Answer::No;
+    QTest::newRow("Fechar, discard") << false << Prompter::Answer::Yes;
 }
 
 void TstBatchWindow::closingAsksBeforeDiscardingTheList()
 {
     QFETCH(bool, escape);
-    QFETCH(int, answer);
+    QFETCH(Prompter::Answer, answer);
     w->applyButton->click();
     w->addButton->click();
     p->answers = {answer};
@@ -456,7 +456,7 @@ void TstBatchWindow::closingAsksBeforeDiscardingTheList()
     QCOMPARE(p->boxes.size(), 1);
     QCOMPARE(p->lastText(), QStringLiteral("Descartar a lista de impressão?"));
     QCOMPARE(p->boxes.last().buttons, Prompter::Buttons::YesNoDefaultNo);
-    QCOMPARE(w->isVisible(), answer == Prompter::IdNo);
+    QCOMPARE(w->isVisible(), answer == Prompter::Answer::No);
     QCOMPARE(w->printList().size(), 1);
 }
 
@@ -535,15 +535,15 @@ void TstBatchWindow::rowsTellTwoServicesOfOneSupplierApart()
 
 void TstBatchWindow::deleteKeyRemovesTheSelectedEntry_data()
 {
-    QTest::addColumn<int>("answer");
+    QTest::addColumn<Prompter::Answer>("answer");
     QTest::addColumn<QStringList>("left");
-    QTest::newRow("Sim removes the selected one") << int(Prompter::IdYes) << QStringList{"000001"};
-    QTest::newRow("Não keeps both") << int(Prompter::IdNo) << QStringList{"000001", "000003"};
+    QTest::newRow("Sim removes the selected one") << Prompter::Answer::Yes << QStringList{"000001"};
+    QTest::newRow("Não keeps both") << Prompter::Answer::No << QStringList{"000001", "000003"};
 }
 
 void TstBatchWindow::deleteKeyRemovesTheSelectedEntry()
 {
-    QFETCH(int, answer);
+    QFETCH(Prompter::Answer, answer);
     QFETCH(QStringList, left);
     w->applyButton->click();
     w->addButton->click();
@@ -563,19 +563,19 @@ void TstBatchWindow::deleteKeyRemovesTheSelectedEntry()
 
 void TstBatchWindow::longCompetenceIsQuestionedNotCut_data()
 {
-    QTest::addColumn<int>("answer");
+    QTest::addColumn<Prompter::Answer>("answer");
     QTest::addColumn<bool>("accepted");
     QTest::addColumn<QString>("kept");
     const QString doubled = QStringLiteral("REFERENTE A DEZEMBRO/2026DEZEMBRO/2026DEZEMBRO");
-    QTest::newRow("Não goes back to the field") << int(Prompter::IdNo) << false << doubled;
-    QTest::newRow("Sim keeps what the receipt holds") << int(Prompter::IdYes) << true << doubled.left(40);
+    QTest::newRow("Não goes back to the field") << Prompter::Answer::No << false << doubled;
+    QTest::newRow("Sim keeps what the receipt holds") << Prompter::Answer::Yes << true << doubled.left(40);
 }
 
 // A competence longer than the receipt holds is shown whole while typed and
 // questioned at OK, never cut silently.
 void TstBatchWindow::longCompetenceIsQuestionedNotCut()
 {
-    QFETCH(int, answer);
+    QFETCH(Prompter::Answer, answer);
     QFETCH(bool, accepted);
     QFETCH(QString, kept);
     const QString doubled = QStringLiteral("REFERENTE A DEZEMBRO/2026DEZEMBRO/2026DEZEMBRO");

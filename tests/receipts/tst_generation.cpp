@@ -1,6 +1,7 @@
 #include "data/dberror.h"
 #include "generationfixture.h"
 #include "reports/reportviews.h"
+#include "receipts/receiptstore.h"
 
 #include <QElapsedTimer>
 #include <QSemaphore>
@@ -340,7 +341,7 @@ void TstGeneration::waitingReceiptsArePrintedWithTheNextBatch()
     gen.generate(second);
     const QStringList waiting = ReportViews::waitingReceipts(*t.db).codes();
     QCOMPARE(waiting, (QStringList{"000001", "000002"}));
-    QCOMPARE(ReceiptGenerator::markPrinted(*t.db, waiting + QStringList{"000099"}), QStringList{"000099"});
+    QCOMPARE(ReceiptStore::markPrinted(*t.db, waiting + QStringList{"000099"}), QStringList{"000099"});
     QVERIFY(ReportViews::waitingReceipts(*t.db).codes().isEmpty());
     QVERIFY(!stored(*t.db, "000001").imprimir);
 }

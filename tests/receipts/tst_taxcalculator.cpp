@@ -4,6 +4,7 @@
 #include "registries/receiptkind.h"
 #include "receipts/taxcalculator.h"
 #include "support/testsupport.h"
+#include "receipts/receiptstore.h"
 
 #include <QTest>
 
@@ -202,7 +203,7 @@ void TstTaxCalculator::receipt()
     setBrackets(db, s.brackets);
     storeEarlier(db, s.earlier);
 
-    const ReceiptTaxes taxes = TaxCalculator::computeFor(db, entryOf(s));
+    const ReceiptTaxes taxes = ReceiptStore::computeTaxes(db, entryOf(s));
     QCOMPARE(MoneyFormat::plain(taxes.Total), MoneyFormat::plain(money(s.valor)));
     QCOMPARE(MoneyFormat::plain(taxes.Inss), s.inss);
     QCOMPARE(MoneyFormat::plain(taxes.Irrf), s.irrf);
@@ -232,10 +233,10 @@ void TstTaxCalculator::unreadableLookBackStops()
     useOneRuleSet(*t.db);
     storeEarlier(*t.db, {QStringLiteral("000001 000001 2007-03-10 3000 100 120 364.50")});
     Scenario s{.valor = "1000.00"};
-    QCOMPARE(MoneyFormat::plain(TaxCalculator::computeFor(*t.db, entryOf(s)).Total), QStringLiteral("1000.00"));
+    QCOMPARE(MoneyFormat::plain(ReceiptStore::computeTaxes(*t.db, entryOf(s)).Total), QStringLiteral("1000.00"));
     t.db->exec(damage);
     try {
-        TaxCalculator::computeFor(*t.db, entryOf(s));
+        ReceiptStore::computeTaxes(*t.db, entryOf(s));
         QFAIL("computed on a month it could not read");
     } catch (const DbError &error) {
         QVERIFY2(error.message().contains(message), qPrintable(error.message()));
@@ -250,7 +251,7 @@ void TstTaxCalculator::missingParameterRowPropagates()
     entry.CodSec = entry.CodForn = QStringLiteral("000001");
     entry.Valor = Money::fromCents(100000);
     entry.data = QDate(2007, 3, 15);
-    QVERIFY_THROWS_EXCEPTION(DbError, TaxCalculator::computeFor(*t.db, entry));
+    QVERIFY_THROWS_EXCEPTION(DbError, ReceiptStore::computeTaxes(*t.db, entry));
 }
 
 void TstTaxCalculator::amountTooLargeForWordsRefused()
@@ -263,10 +264,10 @@ void TstTaxCalculator::amountTooLargeForWordsRefused()
     entry.BaseIR = entry.BaseInss = 100;
     entry.Inss = entry.ISS = 10;
     entry.Valor = Money::fromCents(99'999'999'999);
-    QCOMPARE(TaxCalculator::computeFor(*t.db, entry).Total, entry.Valor);
+    QCOMPARE(ReceiptStore::computeTaxes(*t.db, entry).Total, entry.Valor);
     entry.Valor = Money::fromCents(100'000'000'000);
     try {
-        TaxCalculator::computeFor(*t.db, entry);
+        ReceiptStore::computeTaxes(*t.db, entry);
         QFAIL("accepted");
     } catch (const DbError &error) {
         QCOMPARE(error.message(), QStringLiteral("Valor muito grande!"));

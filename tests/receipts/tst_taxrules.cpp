@@ -3,6 +3,7 @@
 #include "registries/receiptkind.h"
 #include "receipts/taxcalculator.h"
 #include "support/testsupport.h"
+#include "receipts/receiptstore.h"
 
 #include <QTest>
 
@@ -230,7 +231,7 @@ void TstTaxRules::oneReceipt()
             .bind("total", f[1].toDouble()).bind("inss", f[2].toDouble()).bind("irrf", f[3].toDouble())
             .exec();
     }
-    const ReceiptTaxes stored = TaxCalculator::computeFor(db, e);
+    const ReceiptTaxes stored = ReceiptStore::computeTaxes(db, e);
     QCOMPARE(MoneyFormat::plain(stored.Inss), s.inss);
     QCOMPARE(MoneyFormat::plain(stored.Irrf), s.irrf);
     QCOMPARE(MoneyFormat::plain(stored.Liquido), s.liquido);

@@ -396,7 +396,7 @@ void TstRegistries::servicesTypedCodeIsPadded()
     press(w, Qt::Key_F2);
     typeInto(w.supplierEdit, "7");
     press(w, Qt::Key_Tab);
-    QCOMPARE(w.qrPadrao().text("Fornecedor"), QStringLiteral("000007"));
+    QCOMPARE(w.table().text("Fornecedor"), QStringLiteral("000007"));
     QCOMPARE(w.supplierEdit->text(), QStringLiteral("000007"));
     QCOMPARE(w.supplierNameEdit->text(), QStringLiteral("ANA"));
     typeInto(w.classificationEdit, "1");
@@ -446,7 +446,7 @@ void TstRegistries::servicesNameTypedAsCodeOpensTheListOnIt()
     ServiceWindow w(*t.db, p);
     QString offered;
     w.runList = [&](SearchList &l) {
-        offered = l.qrPadrao().value(l.currentRow(), l.qrPadrao().setup().codeField).toString();
+        offered = l.listModel().value(l.currentRow(), l.listModel().setup().codeField).toString();
         l.confirmChoice();
         return l.result();
     };
@@ -489,13 +489,13 @@ void TstRegistries::servicesUnknownCodeOpensItsList()
     } else {
         // the code matched nothing before: leaving any of the other fields looks again
         focusOn(w.findChild<QLineEdit *>(leaving));
-        w.qrPadrao().setValue(field, "000009");
+        w.table().setValue(field, "000009");
         w.findChild<QLineEdit *>(control)->setText("000009");
         typeInto(w.findChild<QLineEdit *>(leaving), "1");
     }
     press(w, Qt::Key_Tab);
     QCOMPARE(titles, QStringList{list});
-    QCOMPARE(w.qrPadrao().text(field), code);
+    QCOMPARE(w.table().text(field), code);
     QCOMPARE(w.findChild<QLineEdit *>(control)->text(), code);
     QCOMPARE(focusName(), focus);
     QVERIFY(p.boxes.isEmpty());
@@ -533,7 +533,7 @@ void TstRegistries::servicesSearches()
             l.cancelChoice();
         } else {
             l.setCurrentRow(0);
-            l.qrPadrao().value(0, "doc"); // the page is read before the row goes
+            l.listModel().value(0, "doc"); // the page is read before the row goes
             if (row == -2)
                 t.db->exec("DELETE FROM tbServicos WHERE Doc = '000002'");
             l.confirmChoice();
@@ -545,7 +545,7 @@ void TstRegistries::servicesSearches()
         press(w, Qt::Key_P, Qt::AltModifier);
     else
         press(w, Qt::Key_F3);
-    QCOMPARE(w.qrPadrao().text("Doc"), current);
+    QCOMPARE(w.table().text("Doc"), current);
     QCOMPARE(p.texts(), messages);
 }
 
@@ -602,7 +602,7 @@ void TstRegistries::newTransportServiceTakesTheLawsBases()
     QCOMPARE(w.inssBaseEdit->text(), QStringLiteral("20"));
     QCOMPARE(w.irBaseEdit->text(), QStringLiteral("10"));
     press(w, Qt::Key_Escape);
-    p.answers = {Prompter::IdYes};
+    p.answers = {Prompter::Answer::Yes};
     w.cancelButton->click();
 
     press(w, Qt::Key_F2);
@@ -651,15 +651,15 @@ void TstRegistries::departmentsAndClassificationsShareTheCounter()
     DepartmentWindow sec(*t.db, p);
     QVERIFY(showActive(sec));
     press(sec, Qt::Key_F2);
-    const int first = sec.qrPadrao().text("COD").toInt();
+    const int first = sec.table().text("COD").toInt();
     sec.close();
-    p.answers = {Prompter::IdYes};
+    p.answers = {Prompter::Answer::Yes};
     sec.cancelButton->click();
     sec.close();
     ClassificationWindow prog(*t.db, p);
     QVERIFY(showActive(prog));
     press(prog, Qt::Key_F2);
-    QCOMPARE(prog.qrPadrao().text("COD").toInt(), first + 1);
+    QCOMPARE(prog.table().text("COD").toInt(), first + 1);
 }
 
 QTEST_MAIN(TstRegistries)

@@ -23,6 +23,10 @@ private Q_SLOTS:
     void numbersCheckedForTheFieldTheyAreIn_data();
     void numbersCheckedForTheFieldTheyAreIn();
     void classificationCodeNeverADepartments();
+    void dependantsAsTyped_data();
+    void dependantsAsTyped();
+    void servicePercentagesWithinZeroToHundred_data();
+    void servicePercentagesWithinZeroToHundred();
     void taxSettingsRefuseInconsistentLimits();
     void maskMapsToQtWithOptionalDigits_data();
     void maskMapsToQtWithOptionalDigits();
@@ -129,6 +133,51 @@ void TstRegistriesCore::classificationCodeNeverADepartments()
     QCOMPARE(RecordChecks::classificationCodeProblem(*t.db, "000002"),
              QStringLiteral("O código 000002 já é da secretaria OBRAS: secretarias e classificações não repetem códigos"));
     QCOMPARE(RecordChecks::classificationCodeProblem(*t.db, "000003"), QString());
+}
+
+// The supplier window and the batch file read the number of dependants by
+// the same rule.
+void TstRegistriesCore::dependantsAsTyped_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("count");
+    QTest::newRow("two") << "2" << int(RecordChecks::Dependants::Whole) << 2;
+    QTest::newRow("none") << "0" << int(RecordChecks::Dependants::Whole) << 0;
+    QTest::newRow("below zero") << "-1" << int(RecordChecks::Dependants::Negative) << -1;
+    QTest::newRow("a word") << "DOIS" << int(RecordChecks::Dependants::NotWhole) << 0;
+    QTest::newRow("a fraction") << "1,5" << int(RecordChecks::Dependants::NotWhole) << 0;
+    QTest::newRow("blank") << "" << int(RecordChecks::Dependants::NotWhole) << 0;
+}
+
+void TstRegistriesCore::dependantsAsTyped()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, kind);
+    QFETCH(int, count);
+    int read = -99;
+    QCOMPARE(int(RecordChecks::dependants(typed, &read)), kind);
+    QCOMPARE(read, count);
+}
+
+// The service window, the batch file and the import refuse the same
+// percentages; the first one outside is named.
+void TstRegistriesCore::servicePercentagesWithinZeroToHundred_data()
+{
+    QTest::addColumn<QList<double>>("inssIssBaseIrBaseInss");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("all within, ends included") << QList<double>{0, 5, 100, 20} << QString();
+    QTest::newRow("ISS above 100") << QList<double>{11, 150, 100, 20} << "ISS 150 fora de 0 a 100";
+    QTest::newRow("negative IR base") << QList<double>{11, 5, -10, 20} << "base do IR -10 fora de 0 a 100";
+    QTest::newRow("first of two named") << QList<double>{101, 5, 100, 120} << "INSS 101 fora de 0 a 100";
+}
+
+void TstRegistriesCore::servicePercentagesWithinZeroToHundred()
+{
+    QFETCH(QList<double>, inssIssBaseIrBaseInss);
+    QFETCH(QString, problem);
+    const QList<double> &p = inssIssBaseIrBaseInss;
+    QCOMPARE(RecordChecks::percentageOutsideRange(p[0], p[1], p[2], p[3]), problem);
 }
 
 void TstRegistriesCore::taxSettingsRefuseInconsistentLimits()

@@ -161,7 +161,7 @@ void TstRegistryWindow::configurationsAndKeys()
     QVERIFY(p.boxes.isEmpty());
 
     // Ctrl+F7 asks like F7 (the tax settings window has no F7: its button does).
-    p.answers = {Prompter::IdNo};
+    p.answers = {Prompter::Answer::No};
     if (kind.table == "tbVigencias") {
         press(*w, Qt::Key_F7, Qt::ControlModifier);
         QVERIFY(p.boxes.isEmpty());
@@ -193,18 +193,18 @@ void TstRegistryWindow::closingWhileEditingAsksToSave()
     struct Case
     {
         bool byEsc; // else the window's X
-        int answer;
+        Prompter::Answer answer;
         bool closed;
         bool saved;
     };
     // Não drops the change and closes, Cancelar keeps the window in Editing,
     // Sim stores and closes; ESC asks as the X does.
-    for (const Case c : {Case{true, Prompter::IdNo, true, false}, Case{true, Prompter::IdCancel, false, false},
-                         Case{false, Prompter::IdCancel, false, false}, Case{false, Prompter::IdYes, true, true}}) {
+    for (const Case c : {Case{true, Prompter::Answer::No, true, false}, Case{true, Prompter::Answer::Cancel, false, false},
+                         Case{false, Prompter::Answer::Cancel, false, false}, Case{false, Prompter::Answer::Yes, true, true}}) {
         ScriptedPrompter p;
         auto w = kind.make(*t.db, p);
         QVERIFY(showActive(*w));
-        const QString code = kind.codeField.isEmpty() ? QString() : w->qrPadrao().text(kind.codeField);
+        const QString code = kind.codeField.isEmpty() ? QString() : w->table().text(kind.codeField);
         w->editButton->click();
         auto *edit = qobject_cast<QLineEdit *>(child(*w, kind.valueControl));
         focusOn(edit);
@@ -225,7 +225,7 @@ void TstRegistryWindow::closingWhileEditingAsksToSave()
         if (!c.closed) {
             QCOMPARE(w->mode(), RegistryWindow::Mode::Editing);
             QCOMPARE(QApplication::focusWidget(), child(*w, kind.firstField));
-            p.answers = {Prompter::IdYes};
+            p.answers = {Prompter::Answer::Yes};
             w->cancelButton->click(); // "Abandonar alterações?" Sim
             QCOMPARE(w->mode(), RegistryWindow::Mode::Browse);
         }
@@ -246,7 +246,7 @@ void TstRegistryWindow::storeAnsweredNoKeepsEditing()
     edit->setText("7");
     focusOn(child(*w, kind.switched.value(kind.switched.indexOf(kind.valueControl) == 0 ? 1 : 0)));
     p.boxes.clear();
-    p.answers = {Prompter::IdNo};
+    p.answers = {Prompter::Answer::No};
     press(*w, Qt::Key_F10);
     QCOMPARE(p.texts(), QStringList{"Confirma as informações?"});
     QCOMPARE(w->mode(), RegistryWindow::Mode::Editing);
@@ -263,7 +263,7 @@ void TstRegistryWindow::storeAnsweredYesStores()
     ScriptedPrompter p;
     auto w = kind.make(*t.db, p);
     QVERIFY(showActive(*w));
-    const QString code = kind.codeField.isEmpty() ? QString() : w->qrPadrao().text(kind.codeField);
+    const QString code = kind.codeField.isEmpty() ? QString() : w->table().text(kind.codeField);
     w->editButton->click();
     auto *edit = qobject_cast<QLineEdit *>(child(*w, kind.valueControl));
     focusOn(edit);
@@ -273,9 +273,9 @@ void TstRegistryWindow::storeAnsweredYesStores()
     QCOMPARE(p.texts(), QStringList{"Confirma as informações?"});
     QCOMPARE(w->mode(), RegistryWindow::Mode::Browse);
     verifyConfiguration(*w, false, kind);
-    QCOMPARE(w->qrPadrao().number(kind.valueField) == 12 || w->qrPadrao().text(kind.valueField) == "12", true);
+    QCOMPARE(w->table().number(kind.valueField) == 12 || w->table().text(kind.valueField) == "12", true);
     if (!code.isEmpty())
-        QCOMPARE(w->qrPadrao().text(kind.codeField), code); // the stored record stays current
+        QCOMPARE(w->table().text(kind.codeField), code); // the stored record stays current
     const QString where = kind.codeField.isEmpty() ? QString() : QStringLiteral(" WHERE %1 = '%2'").arg(kind.codeField, code);
     const QString stored = scalar(*t.db, QStringLiteral("SELECT %1 FROM %2%3").arg(kind.valueField, kind.table, where));
     QVERIFY2(stored == "12" || stored.toDouble() == 12, qPrintable(stored));
@@ -318,12 +318,12 @@ void TstRegistryWindow::cancelledNewLeavesAGapInTheCodes()
     QCOMPARE(w->mode(), RegistryWindow::Mode::Inserting);
     verifyConfiguration(*w, true, kind);
     QCOMPARE(QApplication::focusWidget(), child(*w, kind.firstField));
-    QCOMPARE(w->qrPadrao().text(kind.codeField), QStringLiteral("000041"));
+    QCOMPARE(w->table().text(kind.codeField), QStringLiteral("000041"));
     press(*w, Qt::Key_F7); // answered Yes
     QCOMPARE(w->mode(), RegistryWindow::Mode::Browse);
     QCOMPARE(scalar(*t.db, "SELECT count(*) FROM " + kind.table), rows);
     press(*w, Qt::Key_F2);
-    QCOMPARE(w->qrPadrao().text(kind.codeField), QStringLiteral("000042"));
+    QCOMPARE(w->table().text(kind.codeField), QStringLiteral("000042"));
 }
 
 void TstRegistryWindow::failedCodeLeavesNoRecordStarted()
@@ -335,14 +335,14 @@ void TstRegistryWindow::failedCodeLeavesNoRecordStarted()
     Query(*t.db, QStringLiteral("UPDATE tbCod SET %1 = NULL").arg(kind.counter)).exec();
     auto w = kind.make(*t.db, p);
     QVERIFY(showActive(*w));
-    const QString shown = w->qrPadrao().text(kind.codeField);
+    const QString shown = w->table().text(kind.codeField);
     press(*w, Qt::Key_F2);
     QCOMPARE(p.boxes.size(), 1);
     QCOMPARE(p.boxes[0].icon, Prompter::Icon::Stop);
     QCOMPARE(w->mode(), RegistryWindow::Mode::Browse);
-    QCOMPARE(w->qrPadrao().state(), Table::State::Browse);
+    QCOMPARE(w->table().state(), Table::State::Browse);
     verifyConfiguration(*w, false, kind);
-    QCOMPARE(w->qrPadrao().text(kind.codeField), shown);
+    QCOMPARE(w->table().text(kind.codeField), shown);
     // the window closes: nothing is pending
     press(*w, Qt::Key_Escape);
     QVERIFY(!w->isVisible());
@@ -377,12 +377,12 @@ void TstRegistryWindow::deleteAsksAndRefusedDeleteSaysWhy()
     press(*w, Qt::Key_F6); // the first row, answered Yes
     QCOMPARE(p.texts(), QStringList{"Excluir registro?"});
     QCOMPARE(p.boxes[0].buttons, Prompter::Buttons::YesNoDefaultNo);
-    QCOMPARE(w->qrPadrao().text(kind.codeField), QStringLiteral("000005"));
+    QCOMPARE(w->table().text(kind.codeField), QStringLiteral("000005"));
 
     p.boxes.clear();
-    p.answers = {Prompter::IdNo};
+    p.answers = {Prompter::Answer::No};
     press(*w, Qt::Key_F6);
-    QCOMPARE(w->qrPadrao().text(kind.codeField), QStringLiteral("000005"));
+    QCOMPARE(w->table().text(kind.codeField), QStringLiteral("000005"));
 
     refuseInDatabase(*t.db, kind.table, "DELETE", "em uso");
     p.boxes.clear();
@@ -390,7 +390,7 @@ void TstRegistryWindow::deleteAsksAndRefusedDeleteSaysWhy()
     QCOMPARE(p.boxes.size(), 2);
     QVERIFY(p.boxes[1].text.contains("em uso"));
     QCOMPARE(w->mode(), RegistryWindow::Mode::Browse);
-    QCOMPARE(w->qrPadrao().text(kind.codeField), QStringLiteral("000005"));
+    QCOMPARE(w->table().text(kind.codeField), QStringLiteral("000005"));
     QCOMPARE(scalar(*t.db, "SELECT count(*) FROM " + kind.table), QStringLiteral("2"));
 }
 

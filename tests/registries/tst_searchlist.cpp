@@ -54,7 +54,7 @@ struct PromptRecorder : ScriptedPrompter
 
 QString currentCode(SearchList &list)
 {
-    return list.qrPadrao().value(list.currentRow(), list.qrPadrao().setup().codeField).toString();
+    return list.listModel().value(list.currentRow(), list.listModel().setup().codeField).toString();
 }
 
 std::unique_ptr<SearchList> makeList(const QString &kind, const Database &db, Prompter &p)
@@ -126,8 +126,8 @@ void TstSearchList::namesSortAsABrazilianReads()
     auto l = makeList(list, *m_db->db, p);
     QVERIFY(showActive(*l));
     QStringList shown;
-    for (int r = 0; r < l->qrPadrao().rowCount(); ++r)
-        shown << l->qrPadrao().value(r, field).toString();
+    for (int r = 0; r < l->listModel().rowCount(); ++r)
+        shown << l->listModel().value(r, field).toString();
     QCOMPARE(shown, order);
 }
 
@@ -204,7 +204,7 @@ void TstSearchList::enterConfirmsAndEscCancels()
     QCOMPARE(l.result(), accepted ? int(QDialog::Accepted) : int(QDialog::Rejected));
     QCOMPARE(l.code(), code);
     // after OK the query stays open for the caller; after Cancel it is closed
-    QCOMPARE(l.qrPadrao().isOpen(), accepted);
+    QCOMPARE(l.listModel().isOpen(), accepted);
 }
 
 void TstSearchList::buttonLettersOfTheServicesList_data()
@@ -242,7 +242,7 @@ void TstSearchList::emptyListHandsBackAnEmptyCode()
     m_db->db->exec("DELETE FROM tbControles");
     ScriptedPrompter p;
     ClassificationSearchList l(*m_db->db, p);
-    QCOMPARE(l.qrPadrao().rowCount(), 0);
+    QCOMPARE(l.listModel().rowCount(), 0);
     l.confirmChoice();
     QCOMPARE(l.result(), int(QDialog::Accepted));
     QCOMPARE(l.code(), QString());
@@ -273,8 +273,8 @@ void TstSearchList::listsShowTheirCaptions()
     QVERIFY(l->okButton->isDefault());
     QCOMPARE(l->okButton->focusPolicy(), Qt::NoFocus);
     QStringList shown;
-    for (int i = 0; i < l->qrPadrao().columnCount(); ++i)
-        shown << l->qrPadrao().headerData(i, Qt::Horizontal).toString();
+    for (int i = 0; i < l->listModel().columnCount(); ++i)
+        shown << l->listModel().headerData(i, Qt::Horizontal).toString();
     QCOMPARE(shown, columns);
     QStringList panels;
     for (QLabel *panel : l->statusLine->findChildren<QLabel *>())

@@ -71,7 +71,7 @@ void TstIncomeStatementWindow::sourcesAreNamedPerCnpj()
     ScriptedPrompter p;
     IncomeStatementWindow w(db, p);
     QStringList titles, rows;
-    QList<int> answers; // to "Salvar as alterações?" on closing
+    QList<Prompter::Answer> answers; // to "Salvar as alterações?" on closing
     w.runDialog = [&](QDialog &d) {
         titles << d.windowTitle();
         auto *sources = dynamic_cast<PayingSourcesDialog *>(&d);
@@ -103,7 +103,7 @@ void TstIncomeStatementWindow::sourcesAreNamedPerCnpj()
 
     // Closing with a change asks; No leaves the stored name.
     rows.clear();
-    answers << Prompter::IdNo;
+    answers << Prompter::Answer::No;
     w.sourcesButton->click();
     QCOMPARE(rows, QStringList{"12.345.678/0001-90|OBRAS, SAUDE|MUNICÍPIO DE TORVALINDA"});
     QCOMPARE(p.texts(), QStringList{"Salvar as alterações?"});
@@ -111,7 +111,7 @@ void TstIncomeStatementWindow::sourcesAreNamedPerCnpj()
     QCOMPARE(PayingSourceStore::name(db, QStringLiteral("12345678000190")), QStringLiteral("MUNICÍPIO DE TORVALINDA"));
 
     // Yes stores it.
-    answers << Prompter::IdYes;
+    answers << Prompter::Answer::Yes;
     w.sourcesButton->click();
     QCOMPARE(p.boxes.size(), 2);
     QCOMPARE(PayingSourceStore::name(db, QStringLiteral("12345678000190")), QStringLiteral("PREFEITURA"));

@@ -1,6 +1,7 @@
 #include "data/query.h"
 #include "reports/transportir.h"
 #include "support/testsupport.h"
+#include "reports/reportstore.h"
 
 #include <QTest>
 
@@ -45,7 +46,7 @@ void TstTransportIr::groupsOrdersAndSubtotals()
 {
     TempDatabase t;
     seed(*t.db);
-    const auto suppliers = TransportIr::load(*t.db, {QDate(2026, 3, 1), QDate(2026, 3, 31), {}, {}});
+    const auto suppliers = ReportStore::transportSuppliers(*t.db, {QDate(2026, 3, 1), QDate(2026, 3, 31), {}, {}});
     QCOMPARE(suppliers.size(), 2); // MARCOS only outside the period
     QCOMPARE(suppliers[0].nome, QStringLiteral("ALICE"));
     QCOMPARE(suppliers[0].receipts.size(), 1); // the service receipt is not listed
@@ -57,7 +58,7 @@ void TstTransportIr::groupsOrdersAndSubtotals()
     QCOMPARE(suppliers[1].total.cents(), qint64(30330));
     QCOMPARE(suppliers[1].inss.cents(), qint64(3303));
     QCOMPARE(suppliers[1].irrf.cents(), qint64(330));
-    QVERIFY(TransportIr::load(*t.db, {QDate(2025, 1, 1), QDate(2025, 12, 31), {}, {}}).isEmpty());
+    QVERIFY(ReportStore::transportSuppliers(*t.db, {QDate(2025, 1, 1), QDate(2025, 12, 31), {}, {}}).isEmpty());
 }
 
 void TstTransportIr::filters_data()
@@ -78,7 +79,7 @@ void TstTransportIr::filters()
     QFETCH(QStringList, listed);
     TempDatabase t;
     seed(*t.db);
-    QCOMPARE(codes(TransportIr::load(*t.db, {QDate(2026, 3, 1), QDate(2026, 3, 31), department, supplier})), listed);
+    QCOMPARE(codes(ReportStore::transportSuppliers(*t.db, {QDate(2026, 3, 1), QDate(2026, 3, 31), department, supplier})), listed);
 }
 
 QTEST_GUILESS_MAIN(TstTransportIr)

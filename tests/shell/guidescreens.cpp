@@ -92,10 +92,10 @@ class GuidePrompter : public MessageBoxPrompter
 {
 public:
     QString nextShot; // grab the next box under this name
-    int showBox(const QString &caption, const QString &text, Icon icon, Buttons buttons) override
+    Answer showBox(const QString &caption, const QString &text, Icon icon, Buttons buttons) override
     {
         if (nextShot.isEmpty())
-            return buttons == Buttons::Ok ? IdOk : IdYes;
+            return buttons == Buttons::Ok ? Answer::Ok : Answer::Yes;
         const QString name = std::exchange(nextShot, QString());
         QTimer::singleShot(600, [name] {
             if (QWidget *box = QApplication::activeModalWidget()) {

@@ -12,6 +12,7 @@
 #include "shell/userstore.h"
 #include "data/taxrulestore.h"
 #include "support/testsupport.h"
+#include "history/receiptliststore.h"
 
 #include <QBuffer>
 #include <QTest>
@@ -115,7 +116,7 @@ Change changeFor(const QString &name)
             t.remove();
         };
     if (name == "receipt deleted")
-        return [](const Database &db) { QVERIFY(ReceiptList::deleteReceipt(db, "000001")); };
+        return [](const Database &db) { QVERIFY(ReceiptListStore::deleteReceipt(db, "000001")); };
     if (name == "user stored")
         return [](const Database &db) { UserStore::save(db, 0, "NOVO", "segredo1", Role::Operator); };
     if (name == "user table edited")

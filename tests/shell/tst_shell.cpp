@@ -195,15 +195,15 @@ void TstShell::menuAndToolbar()
 
 void TstShell::closingAsksSairDoSistema_data()
 {
-    QTest::addColumn<int>("answer");
+    QTest::addColumn<Prompter::Answer>("answer");
     QTest::addColumn<bool>("ends");
-    QTest::newRow("yes ends") << int(Prompter::IdYes) << true;
-    QTest::newRow("no keeps it open") << int(Prompter::IdNo) << false;
+    QTest::newRow("yes ends") << Prompter::Answer::Yes << true;
+    QTest::newRow("no keeps it open") << Prompter::Answer::No << false;
 }
 
 void TstShell::closingAsksSairDoSistema()
 {
-    QFETCH(int, answer);
+    QFETCH(Prompter::Answer, answer);
     QFETCH(bool, ends);
     TempDatabase t;
     ScriptedPrompter prompter;
@@ -222,18 +222,18 @@ void TstShell::closingAsksSairDoSistema()
 
 void TstShell::closingWithWindowsOpenAsksFirst_data()
 {
-    QTest::addColumn<QList<int>>("answers");
+    QTest::addColumn<QList<Prompter::Answer>>("answers");
     QTest::addColumn<bool>("ends");
-    QTest::newRow("Não: everything stays") << QList<int>{Prompter::IdNo} << false;
+    QTest::newRow("Não: everything stays") << QList<Prompter::Answer>{Prompter::Answer::No} << false;
     QTest::newRow("Sim, and the edited user dropped: all close")
-        << QList<int>{Prompter::IdYes, Prompter::IdNo} << true;
+        << QList<Prompter::Answer>{Prompter::Answer::Yes, Prompter::Answer::No} << true;
     QTest::newRow("Sim, then Cancelar on the edited user: all stay")
-        << QList<int>{Prompter::IdYes, Prompter::IdCancel} << false;
+        << QList<Prompter::Answer>{Prompter::Answer::Yes, Prompter::Answer::Cancel} << false;
 }
 
 void TstShell::closingWithWindowsOpenAsksFirst()
 {
-    QFETCH(QList<int>, answers);
+    QFETCH(QList<Prompter::Answer>, answers);
     QFETCH(bool, ends);
     TempDatabase t;
     ScriptedPrompter prompter;
@@ -536,17 +536,17 @@ void TstShell::userWindowStates()
     QCOMPARE(w.nameEdit->text(), QString());
 
     // The X and ESC ask to save; Cancelar keeps the user being edited.
-    prompter.answers = {Prompter::IdCancel};
+    prompter.answers = {Prompter::Answer::Cancel};
     QVERIFY(!w.close());
     QVERIFY(w.isVisible());
     QCOMPARE(prompter.lastText(), QStringLiteral("Salvar as alterações?"));
     QCOMPARE(prompter.boxes.last().buttons, Prompter::Buttons::YesNoCancel);
-    prompter.answers = {Prompter::IdCancel};
+    prompter.answers = {Prompter::Answer::Cancel};
     w.reject(); // ESC
     QVERIFY(w.isVisible());
     QCOMPARE(enabled(), editing);
 
-    prompter.answers = {Prompter::IdNo};
+    prompter.answers = {Prompter::Answer::No};
     w.cancelButton->click(); // Cancelar, answered No
     QCOMPARE(prompter.lastText(), QStringLiteral("Abandonar alterações?"));
     QCOMPARE(prompter.boxes.last().icon, Prompter::Icon::Question);
@@ -592,7 +592,7 @@ void TstShell::userWindowStoresHashedPassword()
              QStringLiteral("ADMINISTRADOR"));
     QCOMPARE(int(checkLogin(*t.db, QStringLiteral("CARLA"), QStringLiteral("Segr3do-longo"))), int(LoginResult::Ok));
 
-    prompter.answers = {Prompter::IdNo};
+    prompter.answers = {Prompter::Answer::No};
     w.deleteButton->click(); // Apagar, No
     QCOMPARE(Query(*t.db, "SELECT count(*) FROM tbuser").scalar().toInt(), 2);
     w.deleteButton->click(); // Yes
@@ -626,7 +626,7 @@ void TstShell::apagarNeverLeavesTheOfficeWithoutAnAdministrator()
         QCOMPARE(prompter.boxes[0].buttons, Prompter::Buttons::YesNo);
         QCOMPARE(prompter.boxes[1].icon, Prompter::Icon::Stop);
         QVERIFY(w.editing()); // still as typed
-        prompter.answers = {Prompter::IdYes};
+        prompter.answers = {Prompter::Answer::Yes};
         w.cancelButton->click();
     }
     QCOMPARE(Query(*t.db, "SELECT count(*) FROM tbuser").scalar().toInt(), users);
@@ -845,7 +845,7 @@ void TstShell::backupAndRestoreFromTheMenu()
 
     picked = copy;
     prompter.boxes.clear();
-    prompter.answers = {Prompter::IdNo};
+    prompter.answers = {Prompter::Answer::No};
     w.findChild<QAction *>("restoreAction")->trigger();
     QCOMPARE(prompter.boxes.size(), 1);
     QCOMPARE(prompter.boxes[0].buttons, Prompter::Buttons::YesNoDefaultNo);
@@ -853,7 +853,7 @@ void TstShell::backupAndRestoreFromTheMenu()
     QCOMPARE(receiptCount(*t.db), 2);
 
     prompter.boxes.clear();
-    prompter.answers = {Prompter::IdYes};
+    prompter.answers = {Prompter::Answer::Yes};
     w.findChild<QAction *>("restoreAction")->trigger();
     QCOMPARE(receiptCount(*t.db), 1);
     const QString aside = t.dir.filePath("BDRecibos-antes-da-restauracao-2026-03-16-120000.sqlite");

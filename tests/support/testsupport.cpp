@@ -121,12 +121,12 @@ void useOneRuleSet(const Database &db)
     tx.commit();
 }
 
-int ScriptedPrompter::showBox(const QString &caption, const QString &text, Icon icon, Buttons buttons)
+Prompter::Answer ScriptedPrompter::showBox(const QString &caption, const QString &text, Icon icon, Buttons buttons)
 {
     boxes.append({caption, text, icon, buttons});
     if (buttons == Buttons::Ok)
-        return IdOk;
-    return answers.isEmpty() ? IdYes : answers.takeFirst();
+        return Answer::Ok;
+    return answers.isEmpty() ? Answer::Yes : answers.takeFirst();
 }
 
 void ScriptedPrompter::showError(const QString &text, const QString &details)

@@ -82,11 +82,11 @@ public:
         QString details{}; // the technical text of an error
     };
     QList<Box> boxes;
-    QList<int> answers;
+    QList<Answer> answers;
     QList<QString> inputs; // answers of inputQuery; empty queue = abandoned
     QList<QString> prompts;
 
-    int showBox(const QString &caption, const QString &text, Icon icon, Buttons buttons) override;
+    Answer showBox(const QString &caption, const QString &text, Icon icon, Buttons buttons) override;
     bool inputQuery(const QString &caption, const QString &prompt, QString &value) override;
     using Prompter::showError;
     void showError(const QString &text, const QString &details) override;

@@ -380,7 +380,7 @@ void TstTaxWindows::bracketsOfTheChosenSet()
     QCOMPARE(w.codeEdit->text(), QStringLiteral("000005"));
     w.navigator->nextButton()->click(); // not into the next set
     QCOMPARE(w.codeEdit->text(), QStringLiteral("000005"));
-    QCOMPARE(w.tbRegras().recordCount(), 5);
+    QCOMPARE(w.brackets().recordCount(), 5);
 
     w.chooseSet(QDate(2025, 1, 1));
     QCOMPARE(w.codeEdit->text(), QStringLiteral("000006"));
@@ -412,14 +412,14 @@ void TstTaxWindows::usedSetBracketsAreOnlyShown()
     for (QToolButton *button : {w.newButton, w.editButton, w.deleteButton}) {
         w.messagePanel()->clear();
         button->click();
-        QCOMPARE(w.tbRegras().state(), Table::State::Browse);
+        QCOMPARE(w.brackets().state(), Table::State::Browse);
         QVERIFY(browseButtons(w));
         QCOMPARE(w.messagePanel()->text(), why);
     }
     focusOn(w.deductionEdit);
     QTest::keyClick(w.deductionEdit, Qt::Key_End);
     QTest::keyClick(w.deductionEdit, Qt::Key_1);
-    QCOMPARE(w.tbRegras().state(), Table::State::Browse);
+    QCOMPARE(w.brackets().state(), Table::State::Browse);
     QCOMPARE(w.deductionEdit->text(), QStringLiteral("R$ 0,00"));
     QVERIFY(p.boxes.isEmpty()); // not even the question of Excluir
     QCOMPARE(scalar(*t.db, "SELECT count(*) FROM tbIR WHERE Vigencia = '2025-05-01'"), QStringLiteral("5"));
@@ -429,7 +429,7 @@ void TstTaxWindows::usedSetBracketsAreOnlyShown()
     QCOMPARE(w.setStateLabel->text(), QString());
     QVERIFY(w.messagePanel()->text().isEmpty());
     w.editButton->click();
-    QCOMPARE(w.tbRegras().state(), Table::State::Edit);
+    QCOMPARE(w.brackets().state(), Table::State::Edit);
 }
 
 void TstTaxWindows::bracketWindowOpensWithNothingLocked()
@@ -452,7 +452,7 @@ void TstTaxWindows::newBracketStoredLocksRateAndBounds()
     IncomeTaxBracketsWindow w(*t.db, p);
     QVERIFY(showActive(w));
     w.newButton->click();
-    QCOMPARE(w.tbRegras().state(), Table::State::Insert);
+    QCOMPARE(w.brackets().state(), Table::State::Insert);
     QVERIFY(editingButtons(w));
     QVERIFY(unlocked(w));
     QCOMPARE(w.codeEdit->text(), QStringLiteral("000021"));
@@ -463,7 +463,7 @@ void TstTaxWindows::newBracketStoredLocksRateAndBounds()
     retype(w.deductionEdit, "1000,25");
     w.saveButton->click();
     QCOMPARE(p.texts(), QStringList{"Gravar as informações?"});
-    QCOMPARE(w.tbRegras().state(), Table::State::Browse);
+    QCOMPARE(w.brackets().state(), Table::State::Browse);
     QVERIFY(browseButtons(w));
     QVERIFY(locked(w));
     QCOMPARE(fields(*t.db, "SELECT Alicota, Piso, Teto, Pdeducao, Vigencia FROM tbIR WHERE Cod = '000021'"),
@@ -481,9 +481,9 @@ void TstTaxWindows::storeAnsweredNoKeepsBothButtons()
     QVERIFY(showActive(w));
     w.editButton->click();
     retype(w.rateEdit, "8");
-    p.answers = {Prompter::IdNo};
+    p.answers = {Prompter::Answer::No};
     w.saveButton->click();
-    QCOMPARE(w.tbRegras().state(), Table::State::Edit);
+    QCOMPARE(w.brackets().state(), Table::State::Edit);
     QVERIFY(editingButtons(w));
     QCOMPARE(w.rateEdit->text(), QStringLiteral("8"));
     QCOMPARE(scalar(*t.db, "SELECT Alicota FROM tbIR WHERE Cod = '000016'").toDouble(), 0.0);
@@ -499,7 +499,7 @@ void TstTaxWindows::cancelLocksAndRestores()
     retype(w.ceilingEdit, "1");
     w.cancelButton->click();
     QCOMPARE(p.texts(), QStringList{"Abandonar alterações?"});
-    QCOMPARE(w.tbRegras().state(), Table::State::Browse);
+    QCOMPARE(w.brackets().state(), Table::State::Browse);
     QVERIFY(browseButtons(w));
     QVERIFY(locked(w));
     QCOMPARE(w.ceilingEdit->text(), QStringLiteral("R$ 2.428,80"));
@@ -514,7 +514,7 @@ void TstTaxWindows::deleteAsksApagarEstaFaixaAndShowsTheFirst()
     w.navigator->nextButton()->click();
     w.navigator->nextButton()->click();
     QCOMPARE(w.codeEdit->text(), QStringLiteral("000018"));
-    p.answers = {Prompter::IdNo};
+    p.answers = {Prompter::Answer::No};
     w.deleteButton->click();
     QCOMPARE(w.codeEdit->text(), QStringLiteral("000018"));
     w.deleteButton->click(); // Yes
@@ -542,7 +542,7 @@ void TstTaxWindows::refusedStoreIsToldInTheStatusBar()
     QCOMPARE(w.messagePanel()->text(), QStringLiteral("Faixa não gravada: Já existe um registro com este código."));
 
     QCOMPARE(p.texts(), QStringList{"Gravar as informações?"}); // no box beyond the question
-    QCOMPARE(w.tbRegras().state(), Table::State::Edit);
+    QCOMPARE(w.brackets().state(), Table::State::Edit);
     QVERIFY(editingButtons(w));
 
     // An empty code is refused before the question; the bracket stays in edit.
@@ -552,11 +552,11 @@ void TstTaxWindows::refusedStoreIsToldInTheStatusBar()
     QCOMPARE(w.messagePanel()->text(), QStringLiteral("Informe o código"));
     QVERIFY(p.boxes.isEmpty());
     QCOMPARE(QApplication::focusWidget(), w.codeEdit);
-    QCOMPARE(w.tbRegras().state(), Table::State::Edit);
+    QCOMPARE(w.brackets().state(), Table::State::Edit);
 
     retype(w.codeEdit, "000017");
     w.saveButton->click();
-    QCOMPARE(w.tbRegras().state(), Table::State::Browse);
+    QCOMPARE(w.brackets().state(), Table::State::Browse);
     QCOMPARE(Query(*t.db, "SELECT count(*) FROM tbIR WHERE Cod IS NULL OR Cod = ''").scalar().toInt(), 0);
     QVERIFY(w.messagePanel()->text().isEmpty());
 }
@@ -580,7 +580,7 @@ void TstTaxWindows::shownTextsReadBackAndNonNumbersAreRefused()
     QCOMPARE(QApplication::focusWidget(), w.ceilingEdit);
     retype(w.ceilingEdit, "R$ 2500,00");
     w.saveButton->click();
-    QCOMPARE(w.tbRegras().state(), Table::State::Browse);
+    QCOMPARE(w.brackets().state(), Table::State::Browse);
     QCOMPARE(fields(*t.db, "SELECT Teto, Piso FROM tbIR WHERE Cod = '000016'"), QStringLiteral("2500.0|0.0"));
     QCOMPARE(w.hintPanel()->text(), QString());
     focusOn(w.ceilingEdit);
@@ -599,7 +599,7 @@ void TstTaxWindows::typingWhileBrowsingStartsEditing()
     focusOn(w.deductionEdit);
     QTest::keyClick(w.deductionEdit, Qt::Key_End);
     QTest::keyClick(w.deductionEdit, Qt::Key_1);
-    QCOMPARE(w.tbRegras().state(), Table::State::Edit);
+    QCOMPARE(w.brackets().state(), Table::State::Edit);
     QVERIFY(editingButtons(w));
     QVERIFY(unlocked(w));
     QCOMPARE(QApplication::focusWidget(), w.deductionEdit);
@@ -610,7 +610,7 @@ void TstTaxWindows::typingWhileBrowsingStartsEditing()
     QVERIFY(showActive(empty));
     focusOn(empty.codeEdit);
     QTest::keyClicks(empty.codeEdit, "9");
-    QCOMPARE(empty.tbRegras().state(), Table::State::Browse);
+    QCOMPARE(empty.brackets().state(), Table::State::Browse);
     QCOMPARE(empty.codeEdit->text(), QString());
 }
 
@@ -622,18 +622,18 @@ void TstTaxWindows::noFunctionKeysAndClosingWhileEditingAsks()
     QVERIFY(showActive(w));
     press(w, Qt::Key_F2);
     press(w, Qt::Key_F5);
-    QCOMPARE(w.tbRegras().state(), Table::State::Browse);
+    QCOMPARE(w.brackets().state(), Table::State::Browse);
     press(w, Qt::Key_Escape);
     QVERIFY(w.isVisible());
     press(w, Qt::Key_N, Qt::AltModifier);
-    QCOMPARE(w.tbRegras().state(), Table::State::Insert);
-    p.answers = {Prompter::IdCancel};
+    QCOMPARE(w.brackets().state(), Table::State::Insert);
+    p.answers = {Prompter::Answer::Cancel};
     QVERIFY(!w.close());
     QVERIFY(w.isVisible());
     QCOMPARE(p.texts(), QStringList{"Salvar as alterações?"});
     QCOMPARE(p.boxes[0].buttons, Prompter::Buttons::YesNoCancel);
-    QCOMPARE(w.tbRegras().state(), Table::State::Insert);
-    p.answers = {Prompter::IdNo}; // Não: the new bracket is dropped and the window closes
+    QCOMPARE(w.brackets().state(), Table::State::Insert);
+    p.answers = {Prompter::Answer::No}; // Não: the new bracket is dropped and the window closes
     QVERIFY(w.close());
     QVERIFY(!w.isVisible());
 }
@@ -645,7 +645,7 @@ void TstTaxWindows::failedCodeLeavesTheCodeEmptySilently()
     ScriptedPrompter p;
     IncomeTaxBracketsWindow w(*t.db, p);
     w.newButton->click();
-    QCOMPARE(w.tbRegras().state(), Table::State::Insert);
+    QCOMPARE(w.brackets().state(), Table::State::Insert);
     QCOMPARE(w.codeEdit->text(), QString());
     QVERIFY(p.boxes.isEmpty());
     QVERIFY(w.messagePanel()->text().isEmpty());

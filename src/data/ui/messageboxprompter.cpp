@@ -18,7 +18,7 @@ QWidget *MessageBoxPrompter::parentWidget() const
     return m_parent;
 }
 
-int MessageBoxPrompter::showBox(const QString &caption, const QString &text, Icon icon, Buttons buttons)
+Prompter::Answer MessageBoxPrompter::showBox(const QString &caption, const QString &text, Icon icon, Buttons buttons)
 {
     QMessageBox box(parentWidget());
     box.setWindowTitle(caption);
@@ -32,17 +32,17 @@ int MessageBoxPrompter::showBox(const QString &caption, const QString &text, Ico
         box.setDefaultButton(QMessageBox::Yes);
         box.setEscapeButton(QMessageBox::Cancel);
         const int chosen = box.exec();
-        return chosen == QMessageBox::Yes ? IdYes : chosen == QMessageBox::No ? IdNo : IdCancel;
+        return chosen == QMessageBox::Yes ? Answer::Yes : chosen == QMessageBox::No ? Answer::No : Answer::Cancel;
     }
     if (buttons != Buttons::Ok) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(buttons == Buttons::YesNo ? QMessageBox::Yes : QMessageBox::No);
         box.setEscapeButton(QMessageBox::No);
-        return box.exec() == QMessageBox::Yes ? IdYes : IdNo;
+        return box.exec() == QMessageBox::Yes ? Answer::Yes : Answer::No;
     }
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();
-    return IdOk;
+    return Answer::Ok;
 }
 
 void MessageBoxPrompter::showError(const QString &text, const QString &details)

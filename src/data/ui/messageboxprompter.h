@@ -12,7 +12,7 @@ public:
     explicit MessageBoxPrompter(QWidget *parent = nullptr) : m_parent(parent) {}
     void setParent(QWidget *parent) { m_parent = parent; }
 
-    int showBox(const QString &caption, const QString &text, Icon icon, Buttons buttons) override;
+    Answer showBox(const QString &caption, const QString &text, Icon icon, Buttons buttons) override;
     bool inputQuery(const QString &caption, const QString &prompt, QString &value) override;
     using Prompter::showError;
     void showError(const QString &text, const QString &details) override;

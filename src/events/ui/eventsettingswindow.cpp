@@ -100,7 +100,7 @@ EventSettingsWindow::EventSettingsWindow(const Database &db, Prompter &prompter,
     closeButton->setObjectName(QStringLiteral("closeButton"));
     connect(checkButton, &QPushButton::clicked, this, [this] {
         if (check())
-            m_prompter.message(QStringLiteral("A configuração está completa."), QStringLiteral("!"));
+            m_prompter.message(QStringLiteral("A configuração está completa."));
     });
     connect(saveButton, &QPushButton::clicked, this, [this] { save(); });
     connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
@@ -205,8 +205,7 @@ bool EventSettingsWindow::check()
     const QStringList problems = settings().problems();
     if (problems.isEmpty())
         return true;
-    m_prompter.message(QStringLiteral("Corrija antes de gerar os eventos:\n") + problems.join(QLatin1Char('\n')),
-                       QStringLiteral("!"));
+    m_prompter.message(QStringLiteral("Corrija antes de gerar os eventos:\n") + problems.join(QLatin1Char('\n')));
     return false;
 }
 
@@ -220,6 +219,6 @@ bool EventSettingsWindow::save()
         m_prompter.showError(error.message(), error.details());
         return false;
     }
-    m_prompter.message(QStringLiteral("Configuração gravada."), QStringLiteral("!"));
+    m_prompter.message(QStringLiteral("Configuração gravada."));
     return true;
 }

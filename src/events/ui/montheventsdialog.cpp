@@ -105,7 +105,7 @@ bool MonthEventsDialog::generate()
 {
     const QDate month = monthEdit->date();
     if (certificateEdit->text().trimmed().isEmpty() || outputEdit->text().trimmed().isEmpty()) {
-        m_prompter.message(QStringLiteral("Informe o certificado A1 e a pasta dos eventos."), QStringLiteral("!"));
+        m_prompter.message(QStringLiteral("Informe o certificado A1 e a pasta dos eventos."));
         return false;
     }
     try {
@@ -122,8 +122,7 @@ bool MonthEventsDialog::generate()
                                        [&](BeneficiaryMonth &&m) { exporter.add(std::move(m)); });
         const MonthExporter::Result result = exporter.finish();
         if (result.events() == 0) {
-            m_prompter.message(QStringLiteral("Nenhum recibo em %1: nenhum evento gravado.").arg(period(month)),
-                               QStringLiteral("!"));
+            m_prompter.message(QStringLiteral("Nenhum recibo em %1: nenhum evento gravado.").arg(period(month)));
             return true;
         }
         m_prompter.message(QStringLiteral("Eventos de %1 gravados em %2:\n%3 S-1200, %4 S-1210, %5 R-4010, %6 R-4099.\n"
@@ -132,8 +131,7 @@ bool MonthEventsDialog::generate()
                                .arg(result.remunerations)
                                .arg(result.payments)
                                .arg(result.rents)
-                               .arg(result.closings),
-                           QStringLiteral("!"));
+                               .arg(result.closings));
         return true;
     } catch (const EventError &e) {
         m_prompter.showError(QStringLiteral("Nada foi gravado.\n") + e.message());

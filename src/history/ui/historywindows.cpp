@@ -1,4 +1,5 @@
 #include "historywindows.h"
+#include "history/receiptliststore.h"
 
 #include "data/money.h"
 #include "data/prompter.h"
@@ -89,11 +90,10 @@ void ReceiptDeletionWindow::runAction()
                         .arg(code, currentValue(QStringLiteral("NOME")).toString(),
                              MoneyFormat::currency(Money::fromReais(currentValue(QStringLiteral("Total")).toDouble()),
                                                    QLocale(QLocale::Portuguese, QLocale::Brazil)));
-    if (m_prompter.askDefaultNo(question) != Prompter::IdYes)
+    if (m_prompter.askDefaultNo(question) != Prompter::Answer::Yes)
         return;
-    if (!ReceiptList::deleteReceipt(m_db, code)) {
-        m_prompter.message(QStringLiteral("Erro ao excluir recibo,\n\rSe pessistir contate o fabricante"),
-                            QStringLiteral("!"));
+    if (!ReceiptListStore::deleteReceipt(m_db, code)) {
+        m_prompter.message(QStringLiteral("Erro ao excluir recibo,\n\rSe pessistir contate o fabricante"));
         return;
     }
     applyFilter();

@@ -1,4 +1,7 @@
 #include "receiptlistwindow.h"
+
+#include "data/querymodel.h"
+#include "history/receiptliststore.h"
 #include "data/strcon.h"
 #include <QRegularExpressionValidator>
 #include <QSortFilterProxyModel>
@@ -23,8 +26,6 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
-#include <QSqlQueryModel>
-#include <QSqlRecord>
 #include <QStatusBar>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -74,22 +75,22 @@ ReceiptListWindow::ReceiptListWindow(const Database &db, Prompter &prompter, Rec
     : WorkingDialog(parent), m_db(db), m_prompter(prompter), m_config(std::move(config))
 {
     setWindowTitle(m_config.title);
-    m_secModel.reset(ReceiptList::lookupModel(m_db, ReceiptList::Lookup::Departments));
-    m_secondModel.reset(ReceiptList::lookupModel(
+    m_secModel.reset(ReceiptListStore::lookupModel(m_db, ReceiptList::Lookup::Departments));
+    m_secondModel.reset(ReceiptListStore::lookupModel(
         m_db, m_config.second == ReceiptListConfig::Second::Supplier ? ReceiptList::Lookup::Suppliers
                                                                      : ReceiptList::Lookup::Classifications));
     buildUi();
     if (m_config.requireSupplier) {
         // A report of one supplier: "TODOS" is not offered.
-        auto *chosen = new QSortFilterProxyModel(rxForn);
+        auto *chosen = new QSortFilterProxyModel(supplierBox);
         chosen->setSourceModel(m_secondModel.get());
         chosen->setFilterKeyColumn(0);
         chosen->setFilterRegularExpression(QRegularExpression(
             QStringLiteral("^(?!%1$)").arg(QRegularExpression::escape(ReceiptList::Empty))));
-        rxForn->setModel(chosen);
-        rxForn->setModelColumn(1);
-        rxForn->setCurrentIndex(-1);
-        rxForn->setPlaceholderText(QStringLiteral("(escolha o fornecedor)"));
+        supplierBox->setModel(chosen);
+        supplierBox->setModelColumn(1);
+        supplierBox->setCurrentIndex(-1);
+        supplierBox->setPlaceholderText(QStringLiteral("(escolha o fornecedor)"));
     }
     fromDateEdit->setDate(QDate::currentDate().addDays(-30));
     toDateEdit->setDate(QDate::currentDate());
@@ -97,11 +98,11 @@ ReceiptListWindow::ReceiptListWindow(const Database &db, Prompter &prompter, Rec
     connect(actionButton, &QPushButton::clicked, this, [this] { guarded(m_prompter, [this] { runAction(); }); });
     connect(closeButton, &QPushButton::clicked, this, &QDialog::close);
     connect(receiptsGrid->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
-        if (!m_placingColumns && m_model && logical < m_model->record().count() && !receiptsGrid->isColumnHidden(logical))
-            m_columnWidths.insert(m_model->record().fieldName(logical), size);
+        if (!m_placingColumns && m_model && logical < m_model->columnCount() && !receiptsGrid->isColumnHidden(logical))
+            m_columnWidths.insert(m_model->columnName(logical), size);
     });
     DataEntryConventions::install(this);
-    rxSec->setFocus();
+    departmentBox->setFocus();
 }
 
 ReceiptListWindow::~ReceiptListWindow()
@@ -111,10 +112,10 @@ ReceiptListWindow::~ReceiptListWindow()
 
 void ReceiptListWindow::buildUi()
 {
-    rxSec = lookupBox(this, "rxSec", m_secModel.get());
-    QComboBox *second = lookupBox(this, m_config.second == ReceiptListConfig::Second::Supplier ? "rxForn" : "rxProg",
+    departmentBox = lookupBox(this, "departmentBox", m_secModel.get());
+    QComboBox *second = lookupBox(this, m_config.second == ReceiptListConfig::Second::Supplier ? "supplierBox" : "classificationBox",
                                   m_secondModel.get());
-    (m_config.second == ReceiptListConfig::Second::Supplier ? rxForn : rxProg) = second;
+    (m_config.second == ReceiptListConfig::Second::Supplier ? supplierBox : classificationBox) = second;
     fromDateEdit = new DateEdit(this);
     fromDateEdit->setObjectName(QStringLiteral("fromDateEdit"));
     toDateEdit = new DateEdit(this);
@@ -138,14 +139,14 @@ void ReceiptListWindow::buildUi()
     const QString secLabel = QStringLiteral("Selecione a secretaria");
     if (m_config.second == ReceiptListConfig::Second::Supplier) {
         if (m_config.supplierAboveDepartment) {
-            addBox(QStringLiteral("Selecione o Fornecedor"), rxForn);
-            addBox(secLabel, rxSec);
+            addBox(QStringLiteral("Selecione o Fornecedor"), supplierBox);
+            addBox(secLabel, departmentBox);
         } else {
-            addBox(secLabel, rxSec);
-            addBox(QStringLiteral("Selecione o Fornecedor"), rxForn);
+            addBox(secLabel, departmentBox);
+            addBox(QStringLiteral("Selecione o Fornecedor"), supplierBox);
         }
     } else {
-        addBox(secLabel, rxSec);
+        addBox(secLabel, departmentBox);
         if (m_config.kindBox) {
             kindBox = new QComboBox(this);
             kindBox->setObjectName(QStringLiteral("kindBox"));
@@ -155,7 +156,7 @@ void ReceiptListWindow::buildUi()
             kindBox->setCurrentIndex(0);
             addBox(QStringLiteral("Tipo:"), kindBox);
         }
-        addBox(QStringLiteral("Classificação:"), rxProg);
+        addBox(QStringLiteral("Classificação:"), classificationBox);
     }
     if (m_config.view == ReceiptList::View::Reprint || m_config.view == ReceiptList::View::Maintenance) {
         codeEdit = new QLineEdit(this);
@@ -249,13 +250,13 @@ void ReceiptListWindow::buildUi()
     layout->addWidget(statusLine);
 
     // Focus: department, supplier (or kind, classification), start, end.
-    QList<QWidget *> order{rxSec};
-    if (rxForn)
-        order << rxForn;
+    QList<QWidget *> order{departmentBox};
+    if (supplierBox)
+        order << supplierBox;
     if (kindBox)
         order << kindBox;
-    if (rxProg)
-        order << rxProg;
+    if (classificationBox)
+        order << classificationBox;
     order << fromDateEdit->lineEdit() << toDateEdit->lineEdit();
     if (codeEdit)
         order << codeEdit;
@@ -267,8 +268,8 @@ void ReceiptListWindow::buildUi()
 ReceiptList::Filter ReceiptListWindow::currentFilter() const
 {
     ReceiptList::Filter f;
-    f.department = chosenCode(rxSec);
-    f.second = chosenCode(rxForn ? rxForn : rxProg);
+    f.department = chosenCode(departmentBox);
+    f.second = chosenCode(supplierBox ? supplierBox : classificationBox);
     f.from = fromDateEdit->date();
     f.to = toDateEdit->date();
     if (kindBox) {
@@ -282,14 +283,14 @@ ReceiptList::Filter ReceiptListWindow::currentFilter() const
 
 void ReceiptListWindow::applyFilter()
 {
-    if (m_config.requireSupplier && chosenCode(rxForn) == ReceiptList::Empty) {
-        m_prompter.message(QStringLiteral("Por favor, selecione um fornecedor"), QStringLiteral("!"));
-        rxForn->setFocus();
+    if (m_config.requireSupplier && chosenCode(supplierBox) == ReceiptList::Empty) {
+        m_prompter.message(QStringLiteral("Por favor, selecione um fornecedor"));
+        supplierBox->setFocus();
         return;
     }
     if (m_config.dateCheck == ReceiptListConfig::DateCheck::Strict
         && (!fromDateEdit->date().isValid() || !toDateEdit->date().isValid())) {
-        m_prompter.message(QStringLiteral("Datas inválidas!\nInforme uma data válida."), QStringLiteral("!"));
+        m_prompter.message(QStringLiteral("Datas inválidas!\nInforme uma data válida."));
         fromDateEdit->setFocus();
         return;
     }
@@ -308,12 +309,12 @@ void ReceiptListWindow::apply()
 {
     clearList();
     const ReceiptList::Filter filter = currentFilter();
-    std::unique_ptr<QSqlQueryModel> model(ReceiptList::model(m_db, ReceiptList::columnsOf(m_config.view), filter));
-    m_totals = ReceiptList::totals(m_db, ReceiptList::columnsOf(m_config.view), filter);
+    std::unique_ptr<QueryModel> model(ReceiptListStore::model(m_db, ReceiptList::columnsOf(m_config.view), filter));
+    m_totals = ReceiptListStore::totals(m_db, ReceiptList::columnsOf(m_config.view), filter);
     m_listedFilter = filter;
     m_listed = true;
     showList(std::move(model));
-    m_heading = HeadingRow{rxSec->currentText(), (rxForn ? rxForn : rxProg)->currentText(), filter.from, filter.to};
+    m_heading = HeadingRow{departmentBox->currentText(), (supplierBox ? supplierBox : classificationBox)->currentText(), filter.from, filter.to};
     showTotals();
 }
 
@@ -326,18 +327,17 @@ void ReceiptListWindow::clearList()
     showTotals();
 }
 
-void ReceiptListWindow::showList(std::unique_ptr<QSqlQueryModel> model)
+void ReceiptListWindow::showList(std::unique_ptr<QueryModel> model)
 {
     m_placingColumns = true; // the resizes below are ours, not the user's
     m_model = std::move(model);
     receiptsGrid->setModel(m_model.get());
-    const QSqlRecord record = m_model->record();
     QHeaderView *header = receiptsGrid->horizontalHeader();
-    for (int c = 0; c < record.count(); ++c)
+    for (int c = 0; c < m_model->columnCount(); ++c)
         receiptsGrid->setColumnHidden(c, true);
     int visual = 0;
     for (const auto &[field, heading] : ReceiptList::gridColumns(m_config.view)) {
-        const int c = record.indexOf(field);
+        const int c = m_model->column(field);
         if (c < 0)
             continue;
         receiptsGrid->setColumnHidden(c, false);
@@ -355,10 +355,10 @@ void ReceiptListWindow::showList(std::unique_ptr<QSqlQueryModel> model)
     // for the next); a later Aplicar or a deletion does not shrink a column to
     // a shorter list, and a width the user set is kept.
     receiptsGrid->resizeColumnsToContents();
-    for (int c = 0; c < record.count(); ++c) {
+    for (int c = 0; c < m_model->columnCount(); ++c) {
         if (receiptsGrid->isColumnHidden(c))
             continue;
-        const QString field = record.fieldName(c);
+        const QString field = m_model->columnName(c);
         const int measured = std::max(receiptsGrid->columnWidth(c), m_measuredWidths.value(field));
         m_measuredWidths.insert(field, measured);
         receiptsGrid->setColumnWidth(c, m_columnWidths.value(field, measured));
@@ -393,7 +393,7 @@ QVariant ReceiptListWindow::currentValue(const QString &field) const
     const QModelIndex current = receiptsGrid->currentIndex();
     if (!current.isValid())
         return {};
-    return m_model->index(current.row(), m_model->record().indexOf(field)).data();
+    return m_model->index(current.row(), m_model->column(field)).data();
 }
 
 QString ReceiptListWindow::selectedCode() const
@@ -403,19 +403,19 @@ QString ReceiptListWindow::selectedCode() const
     const QModelIndex current = receiptsGrid->currentIndex();
     if (!current.isValid())
         return {};
-    return m_model->index(current.row(), m_model->record().indexOf(QStringLiteral("Cod"))).data().toString();
+    return m_model->index(current.row(), m_model->column(QStringLiteral("Cod"))).data().toString();
 }
 
 void ReceiptListWindow::runAction()
 {
     if (!m_listed || m_totals.count == 0) {
-        m_prompter.message(m_config.nothingToPrint, QStringLiteral("!"));
+        m_prompter.message(m_config.nothingToPrint);
         return;
     }
     ReceiptList::Filter reprinted = m_listedFilter;
     if (m_config.view == ReceiptList::View::Reprint) {
         QStringList codes;
-        const int cod = m_model->record().indexOf(QStringLiteral("Cod"));
+        const int cod = m_model->column(QStringLiteral("Cod"));
         for (const QModelIndex &row : receiptsGrid->selectionModel()->selectedRows())
             codes << m_model->index(row.row(), cod).data().toString();
         if (!codes.isEmpty())
@@ -428,9 +428,9 @@ void ReceiptListWindow::runAction()
     if (runPrintout) {
         runPrintout(printout);
         if (reprint)
-            ReceiptList::recordReprint(m_db, printout.codes());
+            ReceiptListStore::recordReprint(m_db, printout.codes());
     } else if (LayoutRunner(m_prompter, this).run(printout.layoutFile, printout.views) == LayoutRunner::Outcome::Output
                && reprint) {
-        ReceiptList::recordReprint(m_db, printout.codes());
+        ReceiptListStore::recordReprint(m_db, printout.codes());
     }
 }

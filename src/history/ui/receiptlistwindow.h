@@ -17,7 +17,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QSqlQueryModel;
+class QueryModel;
 class QStatusBar;
 class QTableView;
 
@@ -73,12 +73,12 @@ public:
     bool listed() const { return m_listed; }
     const ReceiptList::Totals &totals() const { return m_totals; }
     const HeadingRow &heading() const { return m_heading; }
-    QSqlQueryModel *listModel() const { return m_model.get(); }
+    QueryModel *listModel() const { return m_model.get(); }
     const ReceiptListConfig &config() const { return m_config; }
 
-    QComboBox *rxSec;
-    QComboBox *rxForn = nullptr; // supplier box
-    QComboBox *rxProg = nullptr; // classification box
+    QComboBox *departmentBox;
+    QComboBox *supplierBox = nullptr; // supplier box
+    QComboBox *classificationBox = nullptr; // classification box
     QComboBox *kindBox = nullptr;
     QLineEdit *codeEdit = nullptr;  // "Recibo nº": one receipt (reprint and maintenance)
     DateEdit *fromDateEdit;
@@ -105,7 +105,7 @@ protected:
 
 private:
     void buildUi();
-    void showList(std::unique_ptr<QSqlQueryModel> model);
+    void showList(std::unique_ptr<QueryModel> model);
     void clearList();
     void showTotals();
     ReceiptList::Filter currentFilter() const;
@@ -115,9 +115,9 @@ private:
     QHash<QString, int> m_columnWidths;   // by field: the widths the user set, kept
     QHash<QString, int> m_measuredWidths; // by field: the widest any list needed
     bool m_placingColumns = false;
-    std::unique_ptr<QSqlQueryModel> m_model;
-    std::unique_ptr<QSqlQueryModel> m_secModel;
-    std::unique_ptr<QSqlQueryModel> m_secondModel;
+    std::unique_ptr<QueryModel> m_model;
+    std::unique_ptr<QueryModel> m_secModel;
+    std::unique_ptr<QueryModel> m_secondModel;
     bool m_listed = false;
     ReceiptList::Filter m_listedFilter;
     ReceiptList::Totals m_totals;

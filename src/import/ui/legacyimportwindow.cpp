@@ -91,7 +91,7 @@ void LegacyImportWindow::startImport()
         return;
     const QString folder = QDir::fromNativeSeparators(folderEdit->text().trimmed());
     if (folder.isEmpty()) {
-        m_prompter.message(QStringLiteral("Informe a pasta das tabelas do sistema anterior."), QStringLiteral("!"));
+        m_prompter.message(QStringLiteral("Informe a pasta das tabelas do sistema anterior."));
         folderEdit->setFocus();
         return;
     }
@@ -147,6 +147,5 @@ void LegacyImportWindow::finishImport()
     }
     progressBar->setValue(100);
     summaryView->setPlainText(m_report);
-    m_prompter.message(QStringLiteral("Importação concluída: %1 recibo(s) importado(s).").arg(m_receipts),
-                        QStringLiteral("!"));
+    m_prompter.message(QStringLiteral("Importação concluída: %1 recibo(s) importado(s).").arg(m_receipts));
 }

@@ -19,8 +19,8 @@ class QPrinter;
 // What a window calls to print through a layout file:
 //
 //     LayoutRunner runner(prompter, this);
-//     DataViews views{DataView::fromQuery(QStringLiteral("QConectRecibo"), query.sqlQuery())};
-//     if (!runner.run(QStringLiteral("Erecibos.rav"), views))
+//     const ReportViews::Printout printout = ReportViews::waitingReceipts(db);
+//     if (!runner.run(printout.layoutFile, printout.views))
 //         return; // the message has been shown
 //
 // The file is read from the layout folder and laid out over the views; then

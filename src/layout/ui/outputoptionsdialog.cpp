@@ -147,14 +147,13 @@ void OutputOptionsDialog::accept()
         const QString file = options().fileName;
         if (Database::isDatabaseFile(file) || Database::isDatabaseFile(fileEdit->text().trimmed())) {
             m_prompter.message(QStringLiteral("O arquivo %1 é o banco de dados. Escolha outro nome para o PDF.")
-                                    .arg(QDir::toNativeSeparators(file)),
-                                QStringLiteral("!"));
+                                    .arg(QDir::toNativeSeparators(file)));
             fileEdit->setFocus();
             return;
         }
         if (QFileInfo::exists(file)
             && m_prompter.askDefaultNo(QStringLiteral("O arquivo %1 já existe. Deseja substituí-lo?").arg(QDir::toNativeSeparators(file)))
-                != Prompter::IdYes) {
+                != Prompter::Answer::Yes) {
             fileEdit->setFocus();
             return;
         }

@@ -1,7 +1,7 @@
 #include "batchwindow.h"
 #include "registries/receiptkind.h"
 
-#include "registries/servicerules.h"
+#include "registries/recordchecks.h"
 
 #include "data/dberror.h"
 #include "data/prompter.h"
@@ -9,7 +9,8 @@
 #include "data/ui/errorguard.h"
 #include "data/ui/foldedkeysearch.h"
 #include "data/ui/rowshading.h"
-#include "receipts/servicelist.h"
+#include "data/querymodel.h"
+#include "receipts/receiptstore.h"
 #include "receipts/ui/receiptdetailsdialog.h"
 #include "layout/ui/layoutrunner.h"
 #include "receipts/receiptprintouts.h"
@@ -26,8 +27,6 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QShortcut>
-#include <QSqlQueryModel>
-#include <QSqlRecord>
 #include <QStandardItemModel>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
@@ -96,7 +95,7 @@ BatchWindow::BatchWindow(const Database &db, Prompter &prompter, ReceiptDetailsD
         LayoutRunner runner(m_prompter, this);
         return runner.run(printout.layoutFile, printout.views);
     };
-    m_departments.reset(ServiceList::departments(m_db));
+    m_departments.reset(ReceiptStore::departments(m_db));
     m_printModel = std::make_unique<QStandardItemModel>(0, PrintColumns);
     m_printModel->setHeaderData(SupplierColumn, Qt::Horizontal, QStringLiteral("FORNECEDOR"));
     m_printModel->setHeaderData(AmountColumn, Qt::Horizontal, QStringLiteral("VALOR"));
@@ -244,7 +243,7 @@ QVariant BatchWindow::serviceValue(const char *field) const
     const QModelIndex current = servicesGrid->currentIndex();
     if (!current.isValid())
         return {};
-    return m_services->index(current.row(), m_services->record().indexOf(QString::fromLatin1(field))).data();
+    return m_services->index(current.row(), m_services->column(QString::fromLatin1(field))).data();
 }
 
 void BatchWindow::applyDepartment()
@@ -263,10 +262,10 @@ void BatchWindow::listServices()
         descriptionMemo->clear();
         return;
     }
-    m_services.reset(ServiceList::model(m_db, department, m_kind));
+    m_services.reset(ReceiptStore::services(m_db, department, m_kind));
     servicesGrid->setModel(m_services.get());
-    const QSqlRecord r = m_services->record();
-    for (int c = 0; c < r.count(); ++c)
+    const QueryModel *r = m_services.get();
+    for (int c = 0; c < r->columnCount(); ++c)
         servicesGrid->setColumnHidden(c, true);
     // Shown in this order: the service's code, its supplier, the start of its
     // description (two services of one supplier told apart), the sector.
@@ -277,17 +276,17 @@ void BatchWindow::listServices()
     QHeaderView *header = servicesGrid->horizontalHeader();
     const QFontMetrics metrics = servicesGrid->fontMetrics();
     for (int at = 0; at < shown.size(); ++at) {
-        const int c = r.indexOf(shown[at].first);
+        const int c = r->column(shown[at].first);
         servicesGrid->setColumnHidden(c, false);
         m_services->setHeaderData(c, Qt::Horizontal, shown[at].second);
         header->moveSection(header->visualIndex(c), at);
     }
-    const int history = r.indexOf(QStringLiteral("Historico"));
+    const int history = r->column(QStringLiteral("Historico"));
     servicesGrid->setItemDelegateForColumn(history, m_historyDelegate);
-    servicesGrid->setColumnWidth(r.indexOf(QStringLiteral("Doc")), metrics.horizontalAdvance(QStringLiteral("SERVIÇO")) + 16);
-    servicesGrid->setColumnWidth(r.indexOf(QStringLiteral("NOME")), metrics.horizontalAdvance(QStringLiteral("JOÃO BATISTA DA CONCE")));
+    servicesGrid->setColumnWidth(r->column(QStringLiteral("Doc")), metrics.horizontalAdvance(QStringLiteral("SERVIÇO")) + 16);
+    servicesGrid->setColumnWidth(r->column(QStringLiteral("NOME")), metrics.horizontalAdvance(QStringLiteral("JOÃO BATISTA DA CONCE")));
     servicesGrid->setColumnWidth(history, metrics.horizontalAdvance(QStringLiteral("MANUTENÇÃO ELÉTRICA DO")));
-    servicesGrid->setColumnWidth(r.indexOf(QStringLiteral("Setor")), metrics.horizontalAdvance(QStringLiteral("NO POSTO DE SAÚ")));
+    servicesGrid->setColumnWidth(r->column(QStringLiteral("Setor")), metrics.horizontalAdvance(QStringLiteral("NO POSTO DE SAÚ")));
     connect(servicesGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { currentServiceChanged(); });
     if (m_services->rowCount() > 0)
@@ -312,12 +311,11 @@ void BatchWindow::addEntry()
             return;
         }
     }
-    const QString outside = ServiceRules::percentageOutsideRange(
+    const QString outside = RecordChecks::percentageOutsideRange(
         serviceValue("Inss").toDouble(), serviceValue("Iss").toDouble(), serviceValue("BaseIR").toDouble(),
         serviceValue("BaseInss").toDouble());
     if (!outside.isEmpty()) {
-        m_prompter.message(QStringLiteral("O serviço %1 tem %2. Corrija-o no cadastro de serviços.").arg(doc, outside),
-                           QStringLiteral("!"));
+        m_prompter.message(QStringLiteral("O serviço %1 tem %2. Corrija-o no cadastro de serviços.").arg(doc, outside));
         return;
     }
     m_details.setRent(m_kind == ReceiptKind::AluguelDeImoveis);
@@ -390,7 +388,7 @@ void BatchWindow::removeSelected()
     const BatchEntry &e = m_printList.at(current.row());
     const QString question = QStringLiteral("Excluir este recibo da lista de impressão?\n\n%1 — %2")
                                  .arg(e.Descricao, MoneyFormat::currency(e.taxes.Valor, QLocale(QLocale::Portuguese, QLocale::Brazil)));
-    if (m_prompter.askDefaultNo(question) != Prompter::IdYes)
+    if (m_prompter.askDefaultNo(question) != Prompter::Answer::Yes)
         return;
     const int row = current.row();
     m_printList.removeAt(row);
@@ -399,7 +397,7 @@ void BatchWindow::removeSelected()
 
 void BatchWindow::removeAll()
 {
-    if (m_prompter.askDefaultNo(QStringLiteral("Limpar lista de impressão?")) != Prompter::IdYes)
+    if (m_prompter.askDefaultNo(QStringLiteral("Limpar lista de impressão?")) != Prompter::Answer::Yes)
         return;
     m_printList.clear();
     refreshPrintList();
@@ -412,7 +410,7 @@ void BatchWindow::searchSuppliers()
     const QString supplier = searchSupplier();
     if (supplier.isEmpty() || !m_services)
         return;
-    const int column = m_services->record().indexOf(QStringLiteral("Fornecedor"));
+    const int column = m_services->column(QStringLiteral("Fornecedor"));
     for (int r = 0; r < m_services->rowCount(); ++r) {
         if (m_services->index(r, column).data().toString() == supplier) {
             servicesGrid->selectRow(r);
@@ -428,7 +426,7 @@ const QString BatchWindow::NotPrintedMessage = QStringLiteral(
 void BatchWindow::printReceipts()
 {
     if (m_printList.isEmpty()) {
-        m_prompter.message(QStringLiteral("Não Exitem recibos a serem impressos"), QStringLiteral("!"));
+        m_prompter.message(QStringLiteral("Não Exitem recibos a serem impressos"));
         return;
     }
     ReceiptGenerator generator(m_db);
@@ -461,13 +459,13 @@ void BatchWindow::printReceipts()
     const Printout printout = ReceiptPrintouts::waitingReceipts(m_db);
     const LayoutRunner::Outcome outcome = printWaiting ? printWaiting(printout) : LayoutRunner::Outcome::Output;
     if (outcome == LayoutRunner::Outcome::NotRun || outcome == LayoutRunner::Outcome::Failed) {
-        m_prompter.message(NotPrintedMessage, QStringLiteral("!"));
+        m_prompter.message(NotPrintedMessage);
         clearAfterRun(QStringLiteral("Recibos gravados, aguardando impressão."));
         return;
     }
-    for (const QString &missing : ReceiptGenerator::markPrinted(m_db, printout.codes())) {
+    for (const QString &missing : ReceiptStore::markPrinted(m_db, printout.codes())) {
         Q_UNUSED(missing);
-        m_prompter.message(QStringLiteral("recibo não encontrado"), QStringLiteral("!"));
+        m_prompter.message(QStringLiteral("recibo não encontrado"));
     }
     clearAfterRun(QStringLiteral("Recibos gerados com sucesso..."));
 }
@@ -488,7 +486,7 @@ bool BatchWindow::canClose()
 {
     // ESC, "Fechar" or the title bar would lose the typed list.
     return m_printList.isEmpty()
-        || m_prompter.askDefaultNo(QStringLiteral("Descartar a lista de impressão?")) == Prompter::IdYes;
+        || m_prompter.askDefaultNo(QStringLiteral("Descartar a lista de impressão?")) == Prompter::Answer::Yes;
 }
 
 bool BatchWindow::eventFilter(QObject *watched, QEvent *event)

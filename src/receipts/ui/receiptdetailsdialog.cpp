@@ -161,7 +161,7 @@ void ReceiptDetailsDialog::confirmDetails()
 {
     Money amount;
     if (const QString problem = ReceiptChecks::amountProblem(amountEdit->text(), &amount); !problem.isEmpty()) {
-        m_prompter.message(problem, QStringLiteral("!"));
+        m_prompter.message(problem);
         amountEdit->setFocus();
         amountEdit->selectAll(); // typing replaces the refused value
         return;
@@ -170,25 +170,24 @@ void ReceiptDetailsDialog::confirmDetails()
     if (const QChar c = TextCheck::unprintable(periodEdit->text()); !c.isNull()) {
         m_prompter.message(QStringLiteral("A competência não aceita o caractere '%1': use letras, números e a "
                                           "pontuação comum.")
-                               .arg(c.isSurrogate() ? periodEdit->text().mid(periodEdit->text().indexOf(c), 2) : QString(c)),
-                           QStringLiteral("!"));
+                               .arg(c.isSurrogate() ? periodEdit->text().mid(periodEdit->text().indexOf(c), 2) : QString(c)));
         periodEdit->setFocus();
         return;
     }
     if (const QString problem = ReceiptChecks::competenceProblem(periodEdit->text()); !problem.isEmpty()) {
-        m_prompter.message(problem, QStringLiteral("!"));
+        m_prompter.message(problem);
         periodEdit->setFocus();
         periodEdit->end(false);
         return;
     }
     if (const QString text = periodEdit->text(); text.size() > PeriodWidth) {
         const QString kept = StrCon::CutToWidth(text, PeriodWidth);
-        const int answer = m_prompter.askDefaultNo(
+        const Prompter::Answer answer = m_prompter.askDefaultNo(
             QStringLiteral("A competência tem %1 caracteres e o recibo guarda %2. Gravar só \"%3\"?")
                 .arg(text.size())
                 .arg(PeriodWidth)
                 .arg(kept));
-        if (answer != Prompter::IdYes) {
+        if (answer != Prompter::Answer::Yes) {
             periodEdit->setFocus();
             // What would be lost, selected after the field's own caret handling.
             const int from = int(kept.size());
@@ -201,14 +200,13 @@ void ReceiptDetailsDialog::confirmDetails()
     Money charges;
     if (chargesEdit->isVisibleTo(this) && !chargesEdit->text().trimmed().isEmpty()
         && (!chargesEdit->value(&charges) || charges < Money())) {
-        m_prompter.message(QStringLiteral("Os encargos do aluguel devem ser um valor maior ou igual a zero"),
-                           QStringLiteral("!"));
+        m_prompter.message(QStringLiteral("Os encargos do aluguel devem ser um valor maior ou igual a zero"));
         chargesEdit->setFocus();
         chargesEdit->selectAll();
         return;
     }
     if (!issueDateEdit->date().isValid()) {
-        m_prompter.message(QStringLiteral("Informe uma data válida!"), QStringLiteral("!"));
+        m_prompter.message(QStringLiteral("Informe uma data válida!"));
         issueDateEdit->setFocus();
         return;
     }

@@ -12,7 +12,7 @@
 ClassificationWindow::ClassificationWindow(const Database &db, Prompter &prompter, QWidget *parent)
     : RegistryWindow(db, prompter,
                      {.title = QStringLiteral("Zelvarin - Cad. de Classificação"),
-                      .table = QStringLiteral("tbControles.db"),
+                      .table = QStringLiteral("tbControles"),
                       .fields = {},
                       .codeField = QStringLiteral("COD"),
                       .counter = QStringLiteral("sec"),
@@ -21,28 +21,14 @@ ClassificationWindow::ClassificationWindow(const Database &db, Prompter &prompte
 {
     setObjectName(QStringLiteral("classificationWindow"));
 
-    codeEdit = makeEdit("codeEdit");
-    descriptionEdit = makeEdit("descriptionEdit");
-    makeUpperCase(codeEdit);
-    makeUpperCase(descriptionEdit);
-
+    using F = FormField;
     // A typed code is kept in the six-digit form that the services window
     // looks codes up by.
-    ControlFormat code = FieldFormats::text();
-    code.read = [](const QString &text) {
-        return text.trimmed().isEmpty() ? QVariant() : QVariant(StrCon::PadCode(text));
-    };
-    bindField(codeEdit, QStringLiteral("COD"), QStringLiteral("Código"), code);
-    bindField(descriptionEdit, QStringLiteral("DESCRICAO"), QStringLiteral("Descrição do programa"), FieldFormats::text());
-
-    QGridLayout *grid = addSection(QStringLiteral("Classificação de Pagamento"));
-    codeEdit->setFixedWidth(70);
-    grid->addWidget(new QLabel(QStringLiteral("Cod"), this), 0, 0);
-    grid->addWidget(codeEdit, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Descrição"), this), 1, 0);
-    grid->addWidget(descriptionEdit, 1, 1, 1, 2);
-    grid->setColumnStretch(2, 1);
-    setTabOrder(codeEdit, descriptionEdit);
+    buildForm({{QStringLiteral("Classificação de Pagamento"), {{2, 1}}}},
+              {F::edit("codeEdit", "COD", "Código").at(0, 0, 1, "Cod").upper().as(F::Format::PaddedCode).fixedWidth(70),
+               F::edit("descriptionEdit", "DESCRICAO", "Descrição do programa").at(0, 1, 1, "Descrição", 2).upper()});
+    codeEdit = control<QLineEdit>("codeEdit");
+    descriptionEdit = control<QLineEdit>("descriptionEdit");
 
     finishSetup();
     descriptionEdit->setMaxLength(30); // the window takes 30 of the field's 40

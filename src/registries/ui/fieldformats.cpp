@@ -2,6 +2,7 @@
 
 #include "registries/entrymask.h"
 #include "registries/fieldtext.h"
+#include "data/strcon.h"
 
 #include <QLineEdit>
 #include <QStyle>
@@ -13,6 +14,15 @@ namespace FieldFormats {
 ControlFormat text()
 {
     return {[](const QVariant &v, bool) { return v.isNull() ? QString() : v.toString(); }, &FieldText::readText};
+}
+
+ControlFormat paddedCode()
+{
+    ControlFormat code = text();
+    code.read = [](const QString &typed) {
+        return typed.trimmed().isEmpty() ? QVariant() : QVariant(StrCon::PadCode(typed));
+    };
+    return code;
 }
 
 ControlFormat masked(QLineEdit *edit, const QString &editMask)

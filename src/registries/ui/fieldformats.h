@@ -19,6 +19,9 @@ ControlFormat percent();
 ControlFormat money();
 // Landline or mobile: 10 or 11 digits typed with or without punctuation.
 ControlFormat phone(QLineEdit *edit);
+// A code kept in the six-digit form codes are looked up by ("12" is stored
+// "000012"); an empty text stores null.
+ControlFormat paddedCode();
 // A plain number as stored, browsing and editing: "0,133145", "1".
 ControlFormat number();
 }

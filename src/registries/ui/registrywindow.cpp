@@ -8,6 +8,8 @@
 #include "data/ui/dbnavigator.h"
 #include "data/ui/errorguard.h"
 #include "dbcombobox.h"
+#include "fieldformats.h"
+#include "registries/recordchecks.h"
 #include "searchlist.h"
 #include "sectionband.h"
 
@@ -177,6 +179,122 @@ void RegistryWindow::addDisplayOnly(QLineEdit *control, const QString &hint)
     m_hints.insert(control, hint);
 }
 
+QList<QGridLayout *> RegistryWindow::buildForm(const QList<FormSection> &sections, const QList<FormField> &fields)
+{
+    QList<QWidget *> controls;
+    for (const FormField &f : fields) {
+        QWidget *control = nullptr;
+        QLineEdit *edit = nullptr;
+        switch (f.kind) {
+        case FormField::Kind::Choice: {
+            auto *box = new DBComboBox(this);
+            box->setObjectName(QString::fromLatin1(f.name));
+            box->addItems(f.choices);
+            box->setValidator(new UpperCaseValidator(box));
+            control = box;
+            break;
+        }
+        case FormField::Kind::Memo: {
+            auto *memo = new QPlainTextEdit(this);
+            memo->setObjectName(QString::fromLatin1(f.name));
+            memo->setTabChangesFocus(true);
+            memo->setFixedHeight(memo->fontMetrics().lineSpacing() * 4 + 10);
+            control = memo;
+            break;
+        }
+        default:
+            control = edit = makeEdit(f.name);
+            if (f.upperCase)
+                makeUpperCase(edit);
+            break;
+        }
+        ControlFormat format;
+        switch (f.format) {
+        case FormField::Format::Text:
+            format = FieldFormats::text();
+            break;
+        case FormField::Format::Masked:
+            format = FieldFormats::masked(edit, f.mask);
+            break;
+        case FormField::Format::Date:
+            format = FieldFormats::date(edit);
+            break;
+        case FormField::Format::Phone:
+            format = FieldFormats::phone(edit);
+            break;
+        case FormField::Format::Percent:
+            format = FieldFormats::percent();
+            break;
+        case FormField::Format::PaddedCode:
+            format = FieldFormats::paddedCode();
+            break;
+        }
+        switch (f.kind) {
+        case FormField::Kind::Code:
+            bindCode(edit, f.column, f.hint);
+            break;
+        case FormField::Kind::DisplayOnly:
+            addDisplayOnly(edit, f.hint);
+            break;
+        case FormField::Kind::Memo:
+            bindField(control, f.column, f.hint);
+            break;
+        default:
+            bindField(control, f.column, f.hint, std::move(format));
+            break;
+        }
+        if (f.width > 0)
+            control->setFixedWidth(f.width);
+        controls << control;
+        m_form.append({f, control});
+    }
+
+    QList<QGridLayout *> grids;
+    for (int s = 0; s < sections.size(); ++s) {
+        QGridLayout *grid = addSection(sections[s].caption);
+        for (int i = 0; i < fields.size(); ++i) {
+            const FormField &f = fields[i];
+            if (f.section != s)
+                continue;
+            if (!f.label.isEmpty())
+                grid->addWidget(new QLabel(f.label, this), f.row, f.col - 1,
+                                f.kind == FormField::Kind::Memo ? Qt::AlignTop : Qt::Alignment());
+            if (f.kind == FormField::Kind::Code && searchButton) {
+                auto *code = new QHBoxLayout;
+                code->setSpacing(2);
+                code->addWidget(controls[i]);
+                code->addWidget(searchButton);
+                grid->addLayout(code, f.row, f.col);
+            } else {
+                grid->addWidget(controls[i], f.row, f.col, 1, f.span);
+            }
+        }
+        for (const auto &[column, stretch] : sections[s].stretches)
+            grid->setColumnStretch(column, stretch);
+        grids << grid;
+    }
+
+    QWidget *previous = nullptr;
+    for (int i = 0; i < fields.size(); ++i) {
+        if (fields[i].kind == FormField::Kind::Code || fields[i].kind == FormField::Kind::DisplayOnly)
+            continue;
+        if (previous)
+            setTabOrder(previous, controls[i]);
+        previous = controls[i];
+    }
+    return grids;
+}
+
+bool RegistryWindow::requiredFieldsFilled()
+{
+    for (const auto &[field, control] : std::as_const(m_form)) {
+        if (!field.required.isEmpty()
+            && RecordChecks::isBlank(controlText(control), field.format == FormField::Format::Masked))
+            return refuse(field.required, control);
+    }
+    return true;
+}
+
 namespace {
 // Names each control after the label on its left in the grid, so that
 // messages say what the clerk reads ("Nome", not "DESCRICAO").
@@ -315,7 +433,7 @@ void RegistryWindow::focusControl(QWidget *control)
 
 bool RegistryWindow::refuse(const QString &message, QWidget *control)
 {
-    m_prompter.message(message, QStringLiteral("!"));
+    m_prompter.message(message);
     focusControl(control);
     return false;
 }
@@ -324,7 +442,7 @@ bool RegistryWindow::confirm(QWidget *control)
 {
     if (m_saveAsked)
         return true;
-    if (m_prompter.message(QStringLiteral("Confirma as informações?"), QStringLiteral("?")) == Prompter::IdYes)
+    if (m_prompter.message(QStringLiteral("Confirma as informações?"), Prompter::Kind::Question) == Prompter::Answer::Yes)
         return true;
     focusControl(control);
     return false;
@@ -365,7 +483,7 @@ void RegistryWindow::deleteRecord()
 {
     if (!m_table.isOpen() || m_table.isEmpty())
         return;
-    if (m_prompter.askDefaultNo(QStringLiteral("Excluir registro?")) != Prompter::IdYes)
+    if (m_prompter.askDefaultNo(QStringLiteral("Excluir registro?")) != Prompter::Answer::Yes)
         return;
     m_table.remove();
     showRecord();
@@ -400,7 +518,7 @@ void RegistryWindow::cancelEdit()
 {
     if (!editing())
         return;
-    if (m_prompter.askDefaultNo(QStringLiteral("Abandonar alterações?")) != Prompter::IdYes)
+    if (m_prompter.askDefaultNo(QStringLiteral("Abandonar alterações?")) != Prompter::Answer::Yes)
         return;
     m_table.cancel();
     showRecord();
@@ -424,7 +542,7 @@ void RegistryWindow::openSearchList(bool fromButton)
     const bool found = m_table.locate(m_setup.codeField, list.code());
     showRecord();
     if (!found && fromButton && !m_setup.notFoundMessage.isEmpty())
-        m_prompter.message(m_setup.notFoundMessage, QStringLiteral("!"));
+        m_prompter.message(m_setup.notFoundMessage);
 }
 
 bool RegistryWindow::canClose()
@@ -433,7 +551,7 @@ bool RegistryWindow::canClose()
         return true;
     // The X, ESC or the main window closing while a record is being edited.
     switch (m_prompter.askSaveChanges()) {
-    case Prompter::IdYes: {
+    case Prompter::Answer::Yes: {
         bool saved = false;
         m_saveAsked = true; // "Sim" was the confirmation
         const auto asked = qScopeGuard([this] { m_saveAsked = false; });
@@ -443,7 +561,7 @@ bool RegistryWindow::canClose()
         });
         return saved; // a refused record stays on screen, as typed
     }
-    case Prompter::IdNo:
+    case Prompter::Answer::No:
         m_table.cancel();
         showRecord();
         updateButtons(false);

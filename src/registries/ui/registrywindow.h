@@ -3,6 +3,7 @@
 #include "data/table.h"
 #include "data/ui/databinder.h"
 #include "data/ui/workingdialog.h"
+#include "formfield.h"
 #include "registries/searchlistsetup.h"
 
 #include <QHash>
@@ -37,7 +38,7 @@ public:
     ~RegistryWindow() override;
 
     Mode mode() const;
-    Table &qrPadrao() { return m_table; }
+    Table &table() { return m_table; }
 
     void newRecord();
     void editRecord();
@@ -96,8 +97,21 @@ protected:
     void bindCode(QLineEdit *control, const QString &field, const QString &hint);
     // Display-only: always read-only, not a tab stop.
     void addDisplayOnly(QLineEdit *control, const QString &hint);
+    // Makes every field of the table, binds it to its column, places it in
+    // its section under the sections' captions and sets the tab order, in one
+    // pass; returns each section's grid. The member then finds its controls
+    // by name (control()).
+    QList<QGridLayout *> buildForm(const QList<FormSection> &sections, const QList<FormField> &fields);
+    template<typename Control>
+    Control *control(const char *name) const
+    {
+        return findChild<Control *>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
+    }
     // After the member built and bound its controls: opens the table.
     void finishSetup();
+    // False, having refused the first, when a required field of the form is
+    // blank.
+    bool requiredFieldsFilled();
 
     // The member's part.
     virtual QWidget *firstField() const = 0;
@@ -150,5 +164,6 @@ private:
     bool m_leaving = false; // a left field's work is running
     bool m_saveAsked = false; // closing asked "Salvar as alterações?"
     QList<QWidget *> m_switched;
+    QList<QPair<FormField, QWidget *>> m_form;
     QHash<QWidget *, QString> m_hints;
 };

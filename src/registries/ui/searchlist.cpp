@@ -139,7 +139,7 @@ void SearchList::typeToSearch(QChar key)
     if (row >= 0)
         setCurrentRow(row);
     else
-        m_prompter.message(QStringLiteral("Não encontrado"), QStringLiteral("!"));
+        m_prompter.message(QStringLiteral("Não encontrado"));
 }
 
 void SearchList::confirmChoice()

@@ -22,7 +22,7 @@ public:
     // The chosen row's code after OK; empty otherwise.
     QString code() const;
 
-    SearchListModel &qrPadrao() { return *m_model; }
+    SearchListModel &listModel() { return *m_model; }
     int currentRow() const;
     void setCurrentRow(int row);
 

@@ -20,7 +20,7 @@
 SupplierWindow::SupplierWindow(const Database &db, Prompter &prompter, QWidget *parent)
     : RegistryWindow(db, prompter,
                      {.title = QStringLiteral("Zelvarin - Cadastro de Fornecedores"),
-                      .table = QStringLiteral("tbForn.DB"),
+                      .table = QStringLiteral("tbForn"),
                       .fields = {},
                       .codeField = QStringLiteral("CODIGO"),
                       .counter = QStringLiteral("Forn"),
@@ -29,106 +29,43 @@ SupplierWindow::SupplierWindow(const Database &db, Prompter &prompter, QWidget *
 {
     setObjectName(QStringLiteral("supplierWindow"));
 
-    codeEdit = makeEdit("codeEdit");
-    nameEdit = makeEdit("nameEdit");
-    cpfEdit = makeEdit("cpfEdit");
-    rgEdit = makeEdit("rgEdit");
-    registeredEdit = makeEdit("registeredEdit");
-    addressEdit = makeEdit("addressEdit");
-    districtEdit = makeEdit("districtEdit");
-    cityEdit = makeEdit("cityEdit");
-    stateBox = new DBComboBox(this);
-    stateBox->setObjectName(QStringLiteral("stateBox"));
-    cepEdit = makeEdit("cepEdit");
-    pisEdit = makeEdit("pisEdit");
-    birthEdit = makeEdit("birthEdit");
-    dependantsEdit = makeEdit("dependantsEdit");
-    phoneEdit = makeEdit("phoneEdit");
-    mobileEdit = makeEdit("mobileEdit");
-    notesEdit = makeEdit("notesEdit");
-
-    for (QLineEdit *e : {codeEdit, nameEdit, rgEdit, addressEdit, districtEdit, cityEdit, dependantsEdit, notesEdit})
-        makeUpperCase(e);
-    stateBox->setValidator(new UpperCaseValidator(stateBox));
-
-    bindCode(codeEdit, QStringLiteral("CODIGO"), QStringLiteral("Código do fornecedor"));
-    bindField(nameEdit, QStringLiteral("NOME"), QStringLiteral("Nome do fornecedor"), FieldFormats::text());
-    bindField(cpfEdit, QStringLiteral("CPF"), QStringLiteral("CPF do fornecedor"),
-              FieldFormats::masked(cpfEdit, QStringLiteral("999.999.999-99;0;_")));
-    bindField(rgEdit, QStringLiteral("RG"), QStringLiteral("RG do fornecedor"), FieldFormats::text());
-    bindField(registeredEdit, QStringLiteral("Data"), QStringLiteral("Data de cadastro do fornecedor"),
-              FieldFormats::date(registeredEdit));
-    bindField(addressEdit, QStringLiteral("ENDERECO"), QStringLiteral("Endereço do fornecedor"), FieldFormats::text());
-    bindField(districtEdit, QStringLiteral("BAIRRO"), QStringLiteral("Bairro do fornecedor"), FieldFormats::text());
-    bindField(cityEdit, QStringLiteral("CIDADE"), QStringLiteral("Cidade do fornecedor"), FieldFormats::text());
-    bindField(stateBox, QStringLiteral("ESTADO"), QStringLiteral("UF do fornecedor"), FieldFormats::text());
-    bindField(cepEdit, QStringLiteral("CEP"), QStringLiteral("CEP do fornecedor"),
-              FieldFormats::masked(cepEdit, QStringLiteral("99.999-999;0;_")));
-    bindField(pisEdit, QStringLiteral("PIS"), QStringLiteral("NIS/PIS/PASEP do fornecedor"),
-              FieldFormats::masked(pisEdit, QStringLiteral("9.999.999.999-9;1;_")));
-    bindField(birthEdit, QStringLiteral("Nascimento"),
-              QStringLiteral("Data de nascimento do fornecedor (eSocial, quando ele não tem S-2300)"),
-              FieldFormats::date(birthEdit));
-    bindField(dependantsEdit, QStringLiteral("DEP"), QStringLiteral("Informe o número de dependentes do Fornecedor"),
-              FieldFormats::text());
-    bindField(phoneEdit, QStringLiteral("FONE"), QStringLiteral("Telefone do Fornecedor"),
-              FieldFormats::phone(phoneEdit));
-    bindField(mobileEdit, QStringLiteral("CEL"), QStringLiteral("Celular do Fornecedor"),
-              FieldFormats::masked(mobileEdit, QStringLiteral("(99) 99999-9999;0;_")));
-    bindField(notesEdit, QStringLiteral("OBS"), QStringLiteral("Observações referentes ao Fornecedor"),
-              FieldFormats::text());
-
-    auto label = [this](const QString &text) { return new QLabel(text, this); };
-    QGridLayout *info = addSection(QStringLiteral("Informações dos Fornecedores"));
-    codeEdit->setFixedWidth(70);
-    auto *code = new QHBoxLayout;
-    code->setSpacing(2);
-    code->addWidget(codeEdit);
-    code->addWidget(searchButton);
-    info->addWidget(label(QStringLiteral("Cod")), 0, 0);
-    info->addLayout(code, 0, 1);
-    info->addWidget(label(QStringLiteral("Nome")), 0, 2);
-    info->addWidget(nameEdit, 0, 3, 1, 3);
-    info->addWidget(label(QStringLiteral("CPF")), 1, 0);
-    info->addWidget(cpfEdit, 1, 1);
-    info->addWidget(label(QStringLiteral("RG")), 1, 2);
-    info->addWidget(rgEdit, 1, 3);
-    info->addWidget(label(QStringLiteral("Cadastro")), 1, 4);
-    info->addWidget(registeredEdit, 1, 5);
-    info->addWidget(label(QStringLiteral("Endereço")), 2, 0);
-    info->addWidget(addressEdit, 2, 1, 1, 5);
-    info->addWidget(label(QStringLiteral("Bairro")), 3, 0);
-    info->addWidget(districtEdit, 3, 1);
-    info->addWidget(label(QStringLiteral("Cidade")), 3, 2);
-    info->addWidget(cityEdit, 3, 3);
-    info->addWidget(label(QStringLiteral("UF")), 3, 4);
-    info->addWidget(stateBox, 3, 5);
-    info->addWidget(label(QStringLiteral("CEP")), 4, 0);
-    info->addWidget(cepEdit, 4, 1);
-    info->addWidget(label(QStringLiteral("NIS/PIS/PASEP")), 4, 2);
-    info->addWidget(pisEdit, 4, 3);
-    info->addWidget(label(QStringLiteral("Dependentes")), 4, 4);
-    info->addWidget(dependantsEdit, 4, 5);
-    info->addWidget(label(QStringLiteral("Nascimento")), 5, 0);
-    info->addWidget(birthEdit, 5, 1);
-    info->setColumnStretch(1, 1);
-    info->setColumnStretch(3, 1);
-    info->setColumnStretch(5, 1);
-
-    QGridLayout *contact = addSection(QStringLiteral("Infor para Contato"));
-    contact->addWidget(label(QStringLiteral("Fone")), 0, 0);
-    contact->addWidget(phoneEdit, 0, 1);
-    contact->addWidget(label(QStringLiteral("Celular")), 0, 2);
-    contact->addWidget(mobileEdit, 0, 3);
-    contact->addWidget(label(QStringLiteral("Obs")), 1, 0);
-    contact->addWidget(notesEdit, 1, 1, 1, 3);
-    contact->setColumnStretch(1, 1);
-    contact->setColumnStretch(3, 1);
-
-    QWidget *order[] = {nameEdit, cpfEdit, rgEdit, registeredEdit, addressEdit, districtEdit, cityEdit, stateBox,
-                        cepEdit, pisEdit, birthEdit, dependantsEdit, phoneEdit, mobileEdit, notesEdit};
-    for (size_t i = 0; i + 1 < std::size(order); ++i)
-        setTabOrder(order[i], order[i + 1]);
+    using F = FormField;
+    const QString cpfMask = QStringLiteral("999.999.999-99;0;_");
+    buildForm({{QStringLiteral("Informações dos Fornecedores"), {{1, 1}, {3, 1}, {5, 1}}},
+               {QStringLiteral("Infor para Contato"), {{1, 1}, {3, 1}}}},
+              {F::code("codeEdit", "CODIGO", "Código do fornecedor").at(0, 0, 1, "Cod").upper().fixedWidth(70),
+               F::edit("nameEdit", "NOME", "Nome do fornecedor").at(0, 0, 3, "Nome", 3).upper().requiredAs("Informe o nome do Fornecedor"),
+               F::edit("cpfEdit", "CPF", "CPF do fornecedor").at(0, 1, 1, "CPF").masked(cpfMask).requiredAs("Informe o CPF do Fornecedor"),
+               F::edit("rgEdit", "RG", "RG do fornecedor").at(0, 1, 3, "RG").upper().requiredAs("Informe o RG do Fornecedor"),
+               F::edit("registeredEdit", "Data", "Data de cadastro do fornecedor").at(0, 1, 5, "Cadastro").as(F::Format::Date),
+               F::edit("addressEdit", "ENDERECO", "Endereço do fornecedor").at(0, 2, 1, "Endereço", 5).upper(),
+               F::edit("districtEdit", "BAIRRO", "Bairro do fornecedor").at(0, 3, 1, "Bairro").upper(),
+               F::edit("cityEdit", "CIDADE", "Cidade do fornecedor").at(0, 3, 3, "Cidade").upper(),
+               F::choice("stateBox", "ESTADO", "UF do fornecedor").at(0, 3, 5, "UF"),
+               F::edit("cepEdit", "CEP", "CEP do fornecedor").at(0, 4, 1, "CEP").masked("99.999-999;0;_"),
+               F::edit("pisEdit", "PIS", "NIS/PIS/PASEP do fornecedor").at(0, 4, 3, "NIS/PIS/PASEP").masked("9.999.999.999-9;1;_"),
+               F::edit("birthEdit", "Nascimento", "Data de nascimento do fornecedor (eSocial, quando ele não tem S-2300)")
+                   .at(0, 5, 1, "Nascimento").as(F::Format::Date),
+               F::edit("dependantsEdit", "DEP", "Informe o número de dependentes do Fornecedor").at(0, 4, 5, "Dependentes").upper(),
+               F::edit("phoneEdit", "FONE", "Telefone do Fornecedor").at(1, 0, 1, "Fone").as(F::Format::Phone),
+               F::edit("mobileEdit", "CEL", "Celular do Fornecedor").at(1, 0, 3, "Celular").masked("(99) 99999-9999;0;_"),
+               F::edit("notesEdit", "OBS", "Observações referentes ao Fornecedor").at(1, 1, 1, "Obs", 3).upper()});
+    codeEdit = control<QLineEdit>("codeEdit");
+    nameEdit = control<QLineEdit>("nameEdit");
+    cpfEdit = control<QLineEdit>("cpfEdit");
+    rgEdit = control<QLineEdit>("rgEdit");
+    registeredEdit = control<QLineEdit>("registeredEdit");
+    addressEdit = control<QLineEdit>("addressEdit");
+    districtEdit = control<QLineEdit>("districtEdit");
+    cityEdit = control<QLineEdit>("cityEdit");
+    stateBox = control<DBComboBox>("stateBox");
+    cepEdit = control<QLineEdit>("cepEdit");
+    pisEdit = control<QLineEdit>("pisEdit");
+    birthEdit = control<QLineEdit>("birthEdit");
+    dependantsEdit = control<QLineEdit>("dependantsEdit");
+    phoneEdit = control<QLineEdit>("phoneEdit");
+    mobileEdit = control<QLineEdit>("mobileEdit");
+    notesEdit = control<QLineEdit>("notesEdit");
 
     finishSetup();
 }
@@ -140,17 +77,12 @@ bool SupplierWindow::CPF(const QString &text)
 
 bool SupplierWindow::validateRecord()
 {
-    if (m_table.text(QStringLiteral("NOME")).trimmed().isEmpty())
-        return refuse(QStringLiteral("Informe o nome do Fornecedor"), nameEdit);
-    if (StrCon::KeepChars(controlText(cpfEdit), StrCon::Digits).trimmed().isEmpty())
-        return refuse(QStringLiteral("Informe o CPF do Fornecedor"), cpfEdit);
-    if (m_table.text(QStringLiteral("RG")).trimmed().isEmpty())
-        return refuse(QStringLiteral("Informe o RG do Fornecedor"), rgEdit);
-    bool whole = false;
-    const int dependants = dependantsEdit->text().toInt(&whole);
-    if (!whole)
+    if (!requiredFieldsFilled())
+        return false;
+    const RecordChecks::Dependants dependants = RecordChecks::dependants(dependantsEdit->text());
+    if (dependants == RecordChecks::Dependants::NotWhole)
         return refuse(QStringLiteral("Informe o número de dependentes do fornecedor"), dependantsEdit);
-    if (dependants < 0)
+    if (dependants == RecordChecks::Dependants::Negative)
         return refuse(QStringLiteral("O número de dependentes não pode ser menor que zero!"), dependantsEdit);
     // The CPF field may never have been left (a click into it, the number typed, F10).
     if (const QString problem = RecordChecks::cpfProblem(QStringLiteral("CPF do fornecedor"), controlText(cpfEdit), true);
@@ -165,8 +97,7 @@ bool SupplierWindow::validateRecord()
             names << QStringLiteral("%1 (%2)").arg(o.code, o.name.trimmed());
         m_prompter.message(QStringLiteral("Este CPF já está cadastrado no fornecedor %1. Os pagamentos a ambos são somados "
                                           "no mês (INSS e IRRF) e no comprovante de rendimentos.")
-                               .arg(names.join(QStringLiteral(", "))),
-                           QStringLiteral("!"));
+                               .arg(names.join(QStringLiteral(", "))));
     }
     return confirm(nameEdit);
 }
@@ -183,7 +114,6 @@ void SupplierWindow::checkCpf()
     const QString cpf = m_table.text(QStringLiteral("CPF"));
     if (cpf.isEmpty() || CPF(cpf))
         return;
-    m_prompter.message(RecordChecks::cpfProblem(QStringLiteral("CPF do fornecedor"), controlText(cpfEdit), true),
-                       QStringLiteral("!"));
+    m_prompter.message(RecordChecks::cpfProblem(QStringLiteral("CPF do fornecedor"), controlText(cpfEdit), true));
     focusControl(cpfEdit);
 }

@@ -1,4 +1,6 @@
 #include "incomestatementwindow.h"
+#include "data/querymodel.h"
+#include "history/receiptliststore.h"
 
 #include "data/dates.h"
 #include "data/prompter.h"
@@ -17,7 +19,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QSqlQueryModel>
 #include <QVBoxLayout>
 
 IncomeStatementWindow::IncomeStatementWindow(const Database &db, Prompter &prompter, QWidget *parent)
@@ -27,8 +28,8 @@ IncomeStatementWindow::IncomeStatementWindow(const Database &db, Prompter &promp
     setWindowTitle(QStringLiteral("Zelvarin - Comprovante de Rendimentos"));
     runDialog = [](QDialog &dialog) { return dialog.exec(); };
     layoutFolder = LayoutEngine::layoutFolder();
-    m_departments.reset(ReceiptList::lookupModel(m_db, ReceiptList::Lookup::Departments));
-    m_suppliers.reset(ReceiptList::lookupModel(m_db, ReceiptList::Lookup::Suppliers));
+    m_departments.reset(ReceiptListStore::lookupModel(m_db, ReceiptList::Lookup::Departments));
+    m_suppliers.reset(ReceiptListStore::lookupModel(m_db, ReceiptList::Lookup::Suppliers));
 
     yearEdit = new QSpinBox(this);
     yearEdit->setObjectName(QStringLiteral("yearEdit"));
@@ -93,7 +94,7 @@ void IncomeStatementWindow::printStatements()
         const bool any = reader.next(first);
         reader.finish();
         if (!any) {
-            m_prompter.message(QStringLiteral("Não existem dados para serem impressos!"), QStringLiteral("!"));
+            m_prompter.message(QStringLiteral("Não existem dados para serem impressos!"));
             return;
         }
     }

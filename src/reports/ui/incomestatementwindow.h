@@ -11,7 +11,7 @@ class Prompter;
 class QComboBox;
 class QPushButton;
 class QSpinBox;
-class QSqlQueryModel;
+class QueryModel;
 
 // "Comprovante de Rendimentos": the year, optionally a department (its paying
 // source) and a supplier (its person); prints one statement per paying source
@@ -44,6 +44,6 @@ public:
 private:
     const Database &m_db;
     Prompter &m_prompter;
-    std::unique_ptr<QSqlQueryModel> m_departments;
-    std::unique_ptr<QSqlQueryModel> m_suppliers;
+    std::unique_ptr<QueryModel> m_departments;
+    std::unique_ptr<QueryModel> m_suppliers;
 };

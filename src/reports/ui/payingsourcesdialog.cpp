@@ -113,10 +113,10 @@ bool PayingSourcesDialog::canClose()
     sourcesGrid->setCurrentItem(nullptr); // ends an edit under way, keeping what was typed
     if (!hasChanges())
         return true;
-    const int answer = m_prompter.askSaveChanges();
-    if (answer == Prompter::IdCancel)
+    const Prompter::Answer answer = m_prompter.askSaveChanges();
+    if (answer == Prompter::Answer::Cancel)
         return false;
-    if (answer != Prompter::IdYes)
+    if (answer != Prompter::Answer::Yes)
         return true;
     bool saved = false;
     guarded(m_prompter, [&] { saved = saveNames(); });

@@ -125,6 +125,5 @@ void AuditWindow::exportCsv()
         return;
     int lines = 0;
     PrivateFile::writeOutput(path, [&](QIODevice &out) { lines = Audit::writeCsv(m_db, currentFilter(), out); });
-    m_prompter.message(QStringLiteral("%1 linha(s) gravadas em\n%2").arg(lines).arg(QDir::toNativeSeparators(path)),
-                       QStringLiteral("!"));
+    m_prompter.message(QStringLiteral("%1 linha(s) gravadas em\n%2").arg(lines).arg(QDir::toNativeSeparators(path)));
 }

@@ -112,7 +112,7 @@ bool MainWindow::allowed(Access::Action action)
 {
     if (Access::allows(m_db.user().role, action))
         return true;
-    m_prompter.message(Access::refusal(action), QStringLiteral("!"));
+    m_prompter.message(Access::refusal(action));
     return false;
 }
 
@@ -279,7 +279,7 @@ void MainWindow::startUp()
     if (!failure.isEmpty())
         m_prompter.showError(failure);
     if (!notes.isEmpty())
-        m_prompter.message(notes.join(u'\n'), QStringLiteral("!"));
+        m_prompter.message(notes.join(u'\n'));
     classifyUnclassifiedReceipts(m_db);
     changeUser();
     // A program left open for days, or ended with the system, still makes
@@ -467,7 +467,7 @@ void MainWindow::openBatch(const QString &kind, const QString &title)
 void MainWindow::backupNow()
 {
     if (const QString reason = Backup::unsupportedReason(m_db); !reason.isEmpty()) {
-        m_prompter.message(reason, QStringLiteral("!"));
+        m_prompter.message(reason);
         return;
     }
     const QString folder = chooseBackupFolder(Backup::folder(m_db.path()));
@@ -475,8 +475,7 @@ void MainWindow::backupNow()
         return;
     const QString copy = Backup::write(m_db, folder, clock());
     Backup::setFolder(folder);
-    m_prompter.message(QStringLiteral("Cópia de segurança gravada em\n%1").arg(QDir::toNativeSeparators(copy)),
-                        QStringLiteral("!"));
+    m_prompter.message(QStringLiteral("Cópia de segurança gravada em\n%1").arg(QDir::toNativeSeparators(copy)));
 }
 
 void MainWindow::restoreCopy()
@@ -484,7 +483,7 @@ void MainWindow::restoreCopy()
     if (!allowed(Access::Action::RestoreCopies))
         return;
     if (const QString reason = Backup::unsupportedReason(m_db); !reason.isEmpty()) {
-        m_prompter.message(reason, QStringLiteral("!"));
+        m_prompter.message(reason);
         return;
     }
     const QString copy = chooseCopy(Backup::folder(m_db.path()));
@@ -502,7 +501,7 @@ void MainWindow::restoreCopy()
             .arg(QDir::toNativeSeparators(copy),
                  QFileInfo(copy).lastModified().toString(QStringLiteral("dd/MM/yyyy HH:mm")),
                  QDir::toNativeSeparators(QFileInfo(m_db.path()).absolutePath()));
-    if (m_prompter.askDefaultNo(question) != Prompter::IdYes)
+    if (m_prompter.askDefaultNo(question) != Prompter::Answer::Yes)
         return;
     const Backup::Restored restored = Backup::restore(m_db.path(), copy, clock(), m_db.user().name);
     // The copy may predate the current structure: the start-up steps again.
@@ -510,7 +509,7 @@ void MainWindow::restoreCopy()
     if (!failure.isEmpty())
         m_prompter.showError(failure);
     classifyUnclassifiedReceipts(m_db);
-    m_prompter.message(QStringLiteral("Cópia restaurada.\n%1").arg(Backup::describe(restored)), QStringLiteral("!"));
+    m_prompter.message(QStringLiteral("Cópia restaurada.\n%1").arg(Backup::describe(restored)));
 }
 
 void MainWindow::backupOnClose()
@@ -594,7 +593,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
         return;
     }
     const QScopedValueRollback asking(m_askingToClose, true);
-    int answer = Prompter::IdYes;
+    Prompter::Answer answer = Prompter::Answer::Yes;
     try {
         const QList<QWidget *> open = openWindows();
         if (!open.isEmpty()) {
@@ -605,16 +604,16 @@ void MainWindow::closeEvent(QCloseEvent *event)
                                                  .arg(titles.join(u'\n')));
             // Each closes as its own X would, asking to save a record being edited.
             for (QWidget *w : open) {
-                if (answer == Prompter::IdYes && !w->close())
-                    answer = Prompter::IdNo;
+                if (answer == Prompter::Answer::Yes && !w->close())
+                    answer = Prompter::Answer::No;
             }
         } else {
-            answer = m_prompter.message(QStringLiteral("Sair do sistema?"), QStringLiteral("?"));
+            answer = m_prompter.message(QStringLiteral("Sair do sistema?"), Prompter::Kind::Question);
         }
     } catch (...) {
-        answer = Prompter::IdYes; // failing to ask ends the program
+        answer = Prompter::Answer::Yes; // failing to ask ends the program
     }
-    if (answer == Prompter::IdYes) {
+    if (answer == Prompter::Answer::Yes) {
         backupOnClose();
         m_ended = true;
         event->accept();

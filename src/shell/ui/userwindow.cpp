@@ -22,7 +22,7 @@ const QString StoredPasswordMask = QStringLiteral("######");
 }
 
 UserWindow::UserWindow(const Database &db, Prompter &prompter, QWidget *parent)
-    : WorkingDialog(parent), m_db(db), m_prompter(prompter), m_users(db, QStringLiteral("tbuser.db"))
+    : WorkingDialog(parent), m_db(db), m_prompter(prompter), m_users(db, QStringLiteral("tbuser"))
 {
     setObjectName(QStringLiteral("userWindow"));
     setWindowTitle(QStringLiteral("Zelvarin - Cadastro de Usuários"));
@@ -97,7 +97,7 @@ bool UserWindow::sure(const QString &question, bool losesWork)
     // What cannot be undone or loses what was typed defaults to Não.
     return m_prompter.showBox(QStringLiteral("Atenção"), question, Prompter::Icon::Question,
                               losesWork ? Prompter::Buttons::YesNoDefaultNo : Prompter::Buttons::YesNo)
-        == Prompter::IdYes;
+        == Prompter::Answer::Yes;
 }
 
 void UserWindow::updateButtons()
@@ -209,10 +209,10 @@ bool UserWindow::canClose()
         return true;
     // The X or ESC while a user is being edited.
     switch (m_prompter.askSaveChanges()) {
-    case Prompter::IdYes:
+    case Prompter::Answer::Yes:
         guarded(m_prompter, [this] { storeUser(); });
         return !m_editing;
-    case Prompter::IdNo:
+    case Prompter::Answer::No:
         m_editing = false;
         m_users.cancel();
         return true;

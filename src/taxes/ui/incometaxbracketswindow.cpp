@@ -36,7 +36,7 @@ ControlFormat amountFormat()
 } // namespace
 
 IncomeTaxBracketsWindow::IncomeTaxBracketsWindow(const Database &db, Prompter &prompter, QWidget *parent)
-    : WorkingDialog(parent), m_db(db), m_prompter(prompter), m_brackets(db, QStringLiteral("tbIR.db")),
+    : WorkingDialog(parent), m_db(db), m_prompter(prompter), m_brackets(db, QStringLiteral("tbIR")),
       m_binder(m_brackets)
 {
     setObjectName(QStringLiteral("incomeTaxBracketsWindow"));
@@ -312,7 +312,7 @@ void IncomeTaxBracketsWindow::saveRecord()
         codeEdit->setFocus(Qt::OtherFocusReason);
         return;
     }
-    if (!m_saveAsked && m_prompter.message(QStringLiteral("Gravar as informações?"), QStringLiteral("?")) != Prompter::IdYes)
+    if (!m_saveAsked && m_prompter.message(QStringLiteral("Gravar as informações?"), Prompter::Kind::Question) != Prompter::Answer::Yes)
         return;
     // Receipts may have been issued in the set since the bracket was opened.
     if (!mayChange())
@@ -329,7 +329,7 @@ void IncomeTaxBracketsWindow::saveRecord()
 
 void IncomeTaxBracketsWindow::cancelEdit()
 {
-    if (m_prompter.askDefaultNo(QStringLiteral("Abandonar alterações?")) != Prompter::IdYes)
+    if (m_prompter.askDefaultNo(QStringLiteral("Abandonar alterações?")) != Prompter::Answer::Yes)
         return;
     attempt(QString(), [this] {
         m_brackets.cancel();
@@ -344,7 +344,7 @@ void IncomeTaxBracketsWindow::deleteRecord()
 {
     if (!m_brackets.isOpen() || m_brackets.isEmpty() || !mayChange())
         return;
-    if (m_prompter.askDefaultNo(QStringLiteral("Apagar esta faixa?")) != Prompter::IdYes)
+    if (m_prompter.askDefaultNo(QStringLiteral("Apagar esta faixa?")) != Prompter::Answer::Yes)
         return;
     attempt(QStringLiteral("Faixa não excluída: "), [this] {
         m_brackets.remove();
@@ -364,13 +364,13 @@ bool IncomeTaxBracketsWindow::canClose()
         return true;
     // The X or ESC while a bracket is being edited.
     switch (m_prompter.askSaveChanges()) {
-    case Prompter::IdYes: {
+    case Prompter::Answer::Yes: {
         m_saveAsked = true; // "Sim" was the confirmation
         const auto asked = qScopeGuard([this] { m_saveAsked = false; });
         saveRecord();
         return closeButton->isEnabled();
     }
-    case Prompter::IdNo:
+    case Prompter::Answer::No:
         m_brackets.cancel();
         lockFields();
         browseButtons();

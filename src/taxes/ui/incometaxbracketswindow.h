@@ -29,7 +29,7 @@ public:
     IncomeTaxBracketsWindow(const Database &db, Prompter &prompter, QWidget *parent = nullptr);
     ~IncomeTaxBracketsWindow() override;
 
-    Table &tbRegras() { return m_brackets; }
+    Table &brackets() { return m_brackets; }
 
     void newRecord();
     void editRecord();

@@ -1,0 +1,272 @@
+#include "receiptstore.h"
+
+#include "data/database.h"
+#include "data/dberror.h"
+#include "data/query.h"
+#include "data/querymodel.h"
+#include "receipts/amountinwords.h"
+#include "data/taxrulestore.h"
+
+namespace {
+// What every look-back reads of a receipt.
+const QString LookBackColumns = QStringLiteral(
+    "SELECT r.Cod, r.Total, COALESCE(r.BaseIR, (SELECT s.BaseIR FROM tbServicos s WHERE s.Doc = r.Serv), 100), "
+    "r.Irrf, r.Inss, r.Encargos ");
+
+// The key's CNPJ and CPF as digits, from the rows MonthKey::of reads them
+// from; each a value the server works out once per statement, so that the
+// look-back is served by its index.
+const QString ServerCnpj = QStringLiteral(
+    "(SELECT regexp_replace(COALESCE((SELECT CNPJ FROM tbSec WHERE COD = :SE ORDER BY rowid LIMIT 1), ''), "
+    "'[^0-9]', '', 'g'))");
+const QString ServerCpf = QStringLiteral(
+    "(SELECT regexp_replace(COALESCE((SELECT CPF FROM tbForn WHERE CODIGO = :FO ORDER BY rowid LIMIT 1), ''), "
+    "'[^0-9]', '', 'g'))");
+} // namespace
+
+QString MonthLookBack::statement(Seek seek)
+{
+    // Served by ixRecibos_FonteCpfData (CnpjFonte, CpfForn, Data)...
+    if (seek == Seek::ByCpf)
+        return LookBackColumns + QStringLiteral(
+            "FROM tbRecibos r WHERE r.CnpjFonte = :CN AND r.CpfForn = :CP AND r.Data >= :DI AND r.Data <= :DF "
+            "AND (:CN2 <> '' OR r.Secretaria = :SE)");
+    // ... and by ixRecibos_FornData (Forn, Data); the "|| ''" keeps the
+    // engine off the other index, where every CPF-less receipt of the month
+    // would be read.
+    return LookBackColumns + QStringLiteral(
+        "FROM tbRecibos r WHERE r.Forn = :FO AND r.Data >= :DI AND r.Data <= :DF AND r.CpfForn || '' = '' "
+        "AND r.CnpjFonte || '' = :CN AND (:CN2 <> '' OR r.Secretaria = :SE)");
+}
+
+QString MonthLookBack::serverStatement()
+{
+    // The two seeks of statement(), the one that does not apply switched off
+    // once for the whole statement by its key.
+    return (LookBackColumns
+            + QStringLiteral("FROM tbRecibos r WHERE %2 <> '' AND r.CnpjFonte = %1 AND r.CpfForn = %2 "
+                             "AND r.Data >= :DI AND r.Data <= :DF AND (%1 <> '' OR r.Secretaria = :SE) UNION ALL ")
+            + LookBackColumns
+            + QStringLiteral("FROM tbRecibos r WHERE %2 = '' AND r.Forn = :FO AND r.Data >= :DI AND r.Data <= :DF "
+                             "AND r.CpfForn || '' = '' AND r.CnpjFonte || '' = %1 AND (%1 <> '' OR r.Secretaria = :SE)"))
+              .arg(ServerCnpj, ServerCpf);
+}
+
+QString MonthLookBack::serverLockStatement()
+{
+    // MonthKey::lockName's text, hashed as Database::lockKey hashes it.
+    return QStringLiteral("SELECT pg_advisory_xact_lock(hashtextextended('recibo/' || "
+                          "CASE WHEN %1 = '' THEN 'sec:' || CAST(:SE AS VARCHAR) ELSE %1 END || '/' || "
+                          "CASE WHEN %2 = '' THEN 'forn:' || CAST(:FO AS VARCHAR) ELSE %2 END, 0))")
+        .arg(ServerCnpj, ServerCpf);
+}
+
+MonthLookBack::MonthLookBack(const Database &db) : m_db(db), m_byCpf(db, statement(Seek::ByCpf))
+{
+}
+
+MonthSums MonthLookBack::sums(const MonthKey &key, QDate data)
+{
+    MonthSums sums;
+    const QDate first(data.year(), data.month(), 1);
+    if (key.cpf.isEmpty() && !m_bySupplier)
+        m_bySupplier = std::make_unique<Query>(m_db, statement(Seek::BySupplier));
+    Query &query = key.cpf.isEmpty() ? *m_bySupplier : m_byCpf;
+    query.bind(QStringLiteral("CN"), key.cnpj)
+        .bind(QStringLiteral("CN2"), key.cnpj)
+        .bind(QStringLiteral("SE"), key.secretaria)
+        .bind(QStringLiteral("DI"), first)
+        .bind(QStringLiteral("DF"), first.addDays(first.daysInMonth() - 1));
+    if (key.cpf.isEmpty())
+        query.bind(QStringLiteral("FO"), key.fornecedor);
+    else
+        query.bind(QStringLiteral("CP"), key.cpf);
+    try {
+        query.exec();
+        while (query.next())
+            sums.add({query.value(0), query.value(1), query.value(2), query.value(3), query.value(4), query.value(5)});
+    } catch (const DbError &error) {
+        query.finish();
+        MonthSums::cannotSum(error);
+    }
+    query.finish();
+    return sums;
+}
+
+MonthKey monthKeyOf(const Database &db, const QString &secretaria, const QString &fornecedor)
+{
+    const QVariant cnpj = Query(db, QStringLiteral("SELECT CNPJ FROM tbSec WHERE COD = :c ORDER BY rowid LIMIT 1"))
+                              .bind("c", secretaria)
+                              .scalar();
+    const QVariant cpf = Query(db, QStringLiteral("SELECT CPF FROM tbForn WHERE CODIGO = :c ORDER BY rowid LIMIT 1"))
+                             .bind("c", fornecedor)
+                             .scalar();
+    return MonthKey::of(cnpj.toString(), cpf.toString(), secretaria, fornecedor);
+}
+
+namespace ReceiptStore {
+
+QString departmentStatement()
+{
+    return QStringLiteral(
+    "SELECT Ordenador, TituloOrd, CpfOrdenador, CNPJ FROM tbSec WHERE COD = :cod ORDER BY rowid LIMIT 1");
+}
+
+// The description and IR share as the service holds them now.
+QString serviceStatement()
+{
+    return QStringLiteral("SELECT Historico, BaseIR FROM tbServicos WHERE Doc = :doc ORDER BY rowid LIMIT 1");
+}
+
+QString supplierStatement()
+{
+    return QStringLiteral("SELECT CPF FROM tbForn WHERE CODIGO = :cod ORDER BY rowid LIMIT 1");
+}
+
+QString insertStatement()
+{
+    return QStringLiteral(
+    "INSERT INTO tbRecibos (Cod, Forn, Serv, Hist, BaseIR, Setor, Programa, Secretaria, "
+    "Ordenador, Titulo, Cpf, Total, Extenso, Inss, Irrf, Iss, Liquido, Data, Periodo, Tipo, "
+    "CpfForn, CnpjFonte, SestSenat, Encargos) "
+    "VALUES (:Cod, :Forn, :Serv, :Hist, :BaseIR, :Setor, :Programa, :Secretaria, :Ordenador, "
+    ":Titulo, :Cpf, :Total, :Extenso, :Inss, :Irrf, :Iss, :Liquido, :Data, :Periodo, :Tipo, "
+    ":CpfForn, :CnpjFonte, :SestSenat, :Encargos)");
+}
+
+TaxCalculator taxCalculator(const Database &db)
+{
+    return TaxCalculator(TaxRuleStore::load(db));
+}
+
+ReceiptTaxes computeTaxes(const Database &db, const PrintListEntry &entry)
+{
+    checkFitsInWords(entry.Valor);
+    const TaxCalculator calculator = taxCalculator(db);
+    const MonthSums sums = MonthLookBack(db).sums(monthKeyOf(db, entry.CodSec, entry.CodForn), entry.data);
+    return calculator.compute(entry, sums);
+}
+
+QString receiptTextColumns()
+{
+    return QStringLiteral("CASE WHEN Tbrecibos.Tipo = 'ALUGUEL DE IMÓVEIS' THEN 'LOCADOR' "
+                          "ELSE 'FORNECEDOR / PRESTADOR DO SERVIÇO' END AS Assinatura, "
+                          "CASE WHEN Tbrecibos.Encargos > 0 THEN 'Encargos do locador deduzidos da base do IRRF: ' "
+                          "ELSE '' END AS EncargosTexto");
+}
+
+QString printStatement()
+{
+    return QStringLiteral(
+        "SELECT Tbrecibos.Cod, Tbrecibos.Forn, RTRIM(Tbrecibos.Extenso) AS Extenso, Tbrecibos.Cpf, Tbrecibos.Total, "
+        "Tbrecibos.Inss, Tbrecibos.Iss, Tbrecibos.Irrf, Tbrecibos.Liquido, Tbrecibos.Tipo, Tbrecibos.Data, "
+        "Tbrecibos.Periodo, Tbrecibos.Secretaria, Tbrecibos.Ordenador, Tbrecibos.Titulo, "
+        "Tbsec.DESCRICAO, Tbsec.Ordenador AS Ordenador_1, Tbsec.CpfOrdenador, Tbsec.Estado, "
+        "Tbforn.NOME, Tbforn.ENDERECO, Tbforn.CPF AS CPF_1, Tbforn.CEP, Tbforn.PIS, Tbforn.RG, Tbforn.BAIRRO, "
+        "Tbforn.CIDADE, Tbrecibos.Serv, Tbrecibos.Hist, Tbrecibos.Objeto, Tbrecibos.Imprimir, Tbrecibos.Setor, "
+        "Tbrecibos.SestSenat, Tbrecibos.Encargos, ") + receiptTextColumns() + QStringLiteral(" "
+        "FROM tbRecibos Tbrecibos "
+        "INNER JOIN tbSec Tbsec ON (Tbrecibos.Secretaria = Tbsec.COD) "
+        "INNER JOIN tbForn Tbforn ON (Tbrecibos.Forn = Tbforn.CODIGO) "
+        "WHERE Tbrecibos.Imprimir = 1 "
+        "ORDER BY Tbrecibos.Cod");
+}
+
+QStringList markPrinted(const Database &db, const QStringList &codes)
+{
+    QStringList missing;
+    Transaction tx(db);
+    Query q(db, QStringLiteral("UPDATE tbRecibos SET Imprimir = 0 WHERE Cod = :cod"));
+    for (const QString &code : codes) {
+        q.bind("cod", code).exec();
+        if (q.numRowsAffected() == 0)
+            missing << code;
+    }
+    tx.commit();
+    return missing;
+}
+
+QueryRows::Copied waitingToPrint(const Database &db)
+{
+    Query q(db, printStatement());
+    q.exec();
+    return QueryRows::copy(q.sqlQuery());
+}
+
+void markWaiting(const Database &db, const QStringList &codes)
+{
+    Transaction tx(db);
+    Query waiting(db, QStringLiteral("UPDATE tbRecibos SET Imprimir = 1 WHERE Cod = :cod"));
+    for (const QString &code : codes)
+        waiting.bind(QStringLiteral("cod"), code).exec();
+    tx.commit();
+}
+
+bool departmentExists(const Database &db, const QString &code)
+{
+    return Query(db, QStringLiteral("SELECT count(*) FROM tbSec WHERE COD = :c")).bind("c", code).scalar().toInt() > 0;
+}
+
+QString servicesStatement()
+{
+    return QStringLiteral(
+        "SELECT Tbservicos.Doc, Tbservicos.Historico, Tbservicos.Tipo, Tbservicos.Inss, Tbservicos.Iss, "
+        "Tbservicos.BaseIR, Tbservicos.Objeto, Tbservicos.BaseInss, Tbforn.NOME, Tbsec.DESCRICAO, "
+        "Tbsec.CpfOrdenador, Tbsec.Ordenador, Tbforn.CPF, Tbforn.ENDERECO, Tbforn.RG, Tbforn.CIDADE, "
+        "Tbforn.BAIRRO, Tbforn.DEP, Tbforn.ESTADO, Tbservicos.Ja, Tbservicos.Fornecedor, Tbservicos.Secretaria, "
+        "Tbservicos.programa, Tbservicos.Setor "
+        "FROM tbServicos Tbservicos "
+        "   INNER JOIN tbForn Tbforn ON  (Tbservicos.Fornecedor = Tbforn.CODIGO) "
+        "   INNER JOIN tbSec Tbsec ON  (Tbservicos.Secretaria = Tbsec.COD) "
+        "WHERE   (Tbservicos.Secretaria = :SE) AND  (Tbservicos.Tipo = :TIP) "
+        "ORDER BY NOME COLLATE PTBR");
+}
+
+QueryModel *services(const Database &db, const QString &department, const QString &kind)
+{
+    Query q(db, servicesStatement(), false);
+    q.bind("SE", department).bind("TIP", kind).exec();
+    auto *m = new QueryModel(q);
+    while (m->canFetchMore(QModelIndex()))
+        m->fetchMore(QModelIndex()); // a department's services: a few hundred rows at most
+    return m;
+}
+
+QueryModel *departments(const Database &db)
+{
+    Query q(db, QStringLiteral("SELECT COD, DESCRICAO FROM tbSec ORDER BY DESCRICAO COLLATE PTBR"), false);
+    q.exec();
+    return new QueryModel(q);
+}
+
+BatchServices::BatchServices(const Database &db)
+    : m_query(db, QStringLiteral(
+                      "SELECT S.Doc, S.Tipo, S.Secretaria, S.Inss, S.Iss, S.BaseIR, S.BaseInss, S.Setor, S.programa, "
+                      "S.Fornecedor, F.NOME, F.DEP, F.CODIGO "
+                      "FROM tbServicos S LEFT JOIN tbForn F ON (S.Fornecedor = F.CODIGO) "
+                      "WHERE S.Doc = :doc ORDER BY S.rowid LIMIT 1"))
+{
+}
+
+std::optional<BatchService> BatchServices::find(const QString &doc)
+{
+    m_query.bind("doc", doc).exec();
+    if (!m_query.next())
+        return std::nullopt;
+    BatchService s;
+    s.tipo = m_query.value(1).toString();
+    s.secretaria = m_query.value(2).toString();
+    s.inss = m_query.value(3).toDouble();
+    s.iss = m_query.value(4).toDouble();
+    s.baseIr = m_query.value(5).toDouble();
+    s.baseInss = m_query.value(6).toDouble();
+    s.setor = m_query.value(7).toString();
+    s.programa = m_query.value(8).toString();
+    s.fornecedor = m_query.value(9).toString();
+    s.nome = m_query.value(10).toString();
+    s.dep = m_query.value(11).toString();
+    s.supplierFound = !m_query.value(12).isNull();
+    return s;
+}
+
+} // namespace ReceiptStore

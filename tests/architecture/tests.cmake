@@ -1,0 +1,3 @@
+# Statements and Qt's SQL classes only in the data layer and the stores.
+add_test(NAME tst_sqlonlyinstores
+         COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/architecture/sql-only-in-stores.sh ${PROJECT_SOURCE_DIR})
