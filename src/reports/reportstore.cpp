@@ -94,16 +94,6 @@ void IncomeRows::start()
     m_query->exec();
 }
 
-bool IncomeRows::next()
-{
-    return m_query->next();
-}
-
-QVariant IncomeRows::value(int column) const
-{
-    return m_query->value(column);
-}
-
 void IncomeRows::finish()
 {
     m_query->finish();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/query.h"
 #include "reports/incomestatement.h"
 #include "reports/transportir.h"
 
@@ -10,7 +11,6 @@
 #include <memory>
 
 class Database;
-class Query;
 class RowStream;
 
 // What the reports read: the income statements' receipts and the transport
@@ -32,8 +32,10 @@ public:
 
     // Runs the statement (again, for a second pass). Throws DbError.
     void start();
-    bool next();
-    QVariant value(int column) const;
+    // Inline: the statements read every value of hundreds of thousands of
+    // rows through these.
+    bool next() { return m_query->next(); }
+    QVariant value(int column) const { return m_query->value(column); }
     void finish();
 
     // What runs for every source and beneficiary, bound to :di (the year's
