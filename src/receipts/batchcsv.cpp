@@ -10,6 +10,7 @@
 #include "registries/receiptkind.h"
 #include "registries/servicerules.h"
 
+#include <QHash>
 #include <QIODevice>
 #include <QSet>
 #include <QStringDecoder>
@@ -132,6 +133,72 @@ private:
     bool m_done = false;
 };
 
+// The services a batch names, with their suppliers, read by their codes many
+// at a time; those found are kept for the rest of the batch (a file of any
+// size names no more of them than the registry holds).
+class ServiceReader
+{
+public:
+    static constexpr int PerRead = 100;
+
+    explicit ServiceReader(const Database &db) : m_query(db, statement())
+    {
+    }
+
+    // Reads those of `docs` not read yet.
+    void read(const QSet<QString> &docs)
+    {
+        QStringList missing;
+        for (const QString &doc : docs) {
+            if (!m_found.contains(doc))
+                missing << doc;
+        }
+        if (missing.isEmpty())
+            return;
+        for (int i = 0; i < PerRead; ++i) // the places left over repeat a code
+            m_query.bind(QStringLiteral("d%1").arg(i), missing.at(i < missing.size() ? i : 0));
+        m_query.exec();
+        while (m_query.next()) {
+            const QString doc = m_query.value(0).toString();
+            if (m_found.contains(doc)) // the first of a code, as the registry reads it
+                continue;
+            QVariantList row;
+            row.reserve(Columns);
+            for (int c = 0; c < Columns; ++c)
+                row << m_query.value(c);
+            m_found.insert(doc, row);
+        }
+        m_query.finish();
+    }
+
+    // The service's columns as statement() names them; null when it is not
+    // registered.
+    const QVariantList *find(const QString &doc) const
+    {
+        const auto it = m_found.constFind(doc);
+        return it == m_found.cend() ? nullptr : &*it;
+    }
+
+private:
+    static constexpr int Columns = 13;
+
+    static QString statement()
+    {
+        QStringList places;
+        for (int i = 0; i < PerRead; ++i)
+            places << QStringLiteral(":d%1").arg(i);
+        return QStringLiteral(
+                   "SELECT S.Doc, S.Tipo, S.Secretaria, S.Inss, S.Iss, S.BaseIR, S.BaseInss, S.Setor, S.programa, "
+                   "S.Fornecedor, F.NOME, F.DEP, F.CODIGO "
+                   "FROM \"tbServicos.DB\" S LEFT JOIN \"tbForn.DB\" F ON (S.Fornecedor = F.CODIGO) "
+                   "WHERE S.Doc IN (%1) ORDER BY S.rowid")
+            .arg(places.join(QStringLiteral(", ")));
+    }
+
+    Query m_query;
+    QHash<QString, QVariantList> m_found;
+};
+
 } // namespace
 
 QString decode(const QByteArray &bytes, bool *windows1252)
@@ -169,77 +236,66 @@ Result readLines(const Database &db, const QString &kind, const QString &departm
     }
     const int fieldCount = withCharges ? 5 : 4;
 
-    Query service(db, QStringLiteral(
-                          "SELECT S.Doc, S.Tipo, S.Secretaria, S.Inss, S.Iss, S.BaseIR, S.BaseInss, S.Setor, S.programa, "
-                          "S.Fornecedor, F.NOME, F.DEP, F.CODIGO "
-                          "FROM \"tbServicos.DB\" S LEFT JOIN \"tbForn.DB\" F ON (S.Fornecedor = F.CODIGO) "
-                          "WHERE S.Doc = :doc ORDER BY S.rowid LIMIT 1"));
+    ServiceReader services(db);
     QSet<QString> seen;
     // A huge or hostile file: the first problems are listed, the rest counted.
     constexpr int Listed = 100;
     qsizetype problems = 0;
-    QString line;
-    for (int n = 1; nextLine(&line, &tooLong); ++n) {
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-        const int lineNo = n + 1;
+    // A line refused before its service is looked at, or its fields.
+    struct Pending
+    {
+        int lineNo = 0;
+        QString refusal;
+        QStringList fields;
+        QString doc;
+    };
+    auto check = [&](const Pending &p) {
         auto refuse = [&](const QString &why) {
             if (++problems <= Listed)
-                result.errors << QStringLiteral("linha %1: %2").arg(lineNo).arg(why);
+                result.errors << QStringLiteral("linha %1: %2").arg(p.lineNo).arg(why);
         };
-        if (tooLong) {
-            refuse(QStringLiteral("linha com mais de %1 caracteres").arg(LongestLine));
-            continue;
+        if (!p.refusal.isEmpty()) {
+            refuse(p.refusal);
+            return;
         }
-        if (const auto c = controlCharacter(line)) {
-            const QString code = QStringLiteral("%1").arg(c->unicode(), 4, 16, QLatin1Char('0')).toUpper();
-            refuse(QStringLiteral("caractere de controle U+%1 não permitido").arg(code));
-            continue;
-        }
-        line = line.trimmed();
-        if (line.isEmpty())
-            continue;
-        const QStringList f = splitLine(line);
-        if (f.size() != fieldCount) {
-            refuse(QStringLiteral("esperados %1 campos separados por ';', encontrados %2").arg(fieldCount).arg(f.size()));
-            continue;
-        }
-        const QString doc = f[0].trimmed().size() > 6 ? q(f[0].trimmed()) : StrCon::PadCode(f[0]);
+        const QStringList &f = p.fields;
+        const QString &doc = p.doc;
         bool ok = true;
         BatchEntry e;
         e.Doc = doc;
 
-        service.bind("doc", doc).exec();
-        const bool found = service.next();
+        const QVariantList *row = services.find(doc);
+        const bool found = row != nullptr;
+        auto value = [&](int column) { return row->at(column); };
         if (!found) {
             refuse(QStringLiteral("serviço %1 não cadastrado").arg(doc));
             ok = false;
-        } else if (service.value(1).toString() != kind) {
-            refuse(QStringLiteral("serviço %1 é do tipo %2, não %3").arg(doc, service.value(1).toString(), kind));
+        } else if (value(1).toString() != kind) {
+            refuse(QStringLiteral("serviço %1 é do tipo %2, não %3").arg(doc, value(1).toString(), kind));
             ok = false;
-        } else if (service.value(2).toString() != department) {
-            refuse(QStringLiteral("serviço %1 é da secretaria %2, não %3").arg(doc, service.value(2).toString(), department));
+        } else if (value(2).toString() != department) {
+            refuse(QStringLiteral("serviço %1 é da secretaria %2, não %3").arg(doc, value(2).toString(), department));
             ok = false;
-        } else if (service.value(12).isNull()) {
-            refuse(QStringLiteral("o fornecedor %1 do serviço %2 não está cadastrado").arg(service.value(9).toString(), doc));
+        } else if (value(12).isNull()) {
+            refuse(QStringLiteral("o fornecedor %1 do serviço %2 não está cadastrado").arg(value(9).toString(), doc));
             ok = false;
         } else {
             bool depOk = false;
-            const int dep = service.value(11).toString().trimmed().toInt(&depOk);
+            const int dep = value(11).toString().trimmed().toInt(&depOk);
             if (!depOk) {
                 refuse(QStringLiteral("o número de dependentes do fornecedor %1 ('%2') não é um número inteiro")
-                           .arg(service.value(9).toString(), q(service.value(11).toString())));
+                           .arg(value(9).toString(), q(value(11).toString())));
                 ok = false;
             }
-            e.Descricao = service.value(10).toString();
-            e.setor = service.value(7).toString();
-            e.programa = service.value(8).toString();
-            e.taxes.CodForn = service.value(9).toString();
-            e.taxes.CodSec = service.value(2).toString();
-            e.taxes.Inss = service.value(3).toDouble();
-            e.taxes.ISS = service.value(4).toDouble();
-            e.taxes.BaseIR = service.value(5).toDouble();
-            e.taxes.BaseInss = service.value(6).toDouble();
+            e.Descricao = value(10).toString();
+            e.setor = value(7).toString();
+            e.programa = value(8).toString();
+            e.taxes.CodForn = value(9).toString();
+            e.taxes.CodSec = value(2).toString();
+            e.taxes.Inss = value(3).toDouble();
+            e.taxes.ISS = value(4).toDouble();
+            e.taxes.BaseIR = value(5).toDouble();
+            e.taxes.BaseInss = value(6).toDouble();
             e.taxes.Dep = dep;
             const QString outside = ServiceRules::percentageOutsideRange(e.taxes.Inss, e.taxes.ISS, e.taxes.BaseIR,
                                                                          e.taxes.BaseInss);
@@ -304,7 +360,7 @@ Result readLines(const Database &db, const QString &kind, const QString &departm
             }
         }
         if (!ok)
-            continue;
+            return;
         e.taxes.Encargos = charges;
         e.taxes.Valor = amount;
         e.taxes.data = date;
@@ -312,6 +368,48 @@ Result readLines(const Database &db, const QString &kind, const QString &departm
         e.competencia = competencia;
         if (problems == 0) // nothing of a refused batch is kept
             result.entries << e;
+    };
+
+    // The lines are checked a piece at a time, the services of a piece read
+    // together: on a server, one round trip for many lines.
+    QList<Pending> piece;
+    QSet<QString> wanted;
+    QString line;
+    int lineNo = 1;
+    bool more = true;
+    while (more) {
+        piece.clear();
+        wanted.clear();
+        while (piece.size() < ServiceReader::PerRead && (more = nextLine(&line, &tooLong))) {
+            Pending p;
+            p.lineNo = ++lineNo;
+            if (line.endsWith(u'\r'))
+                line.chop(1);
+            if (tooLong) {
+                p.refusal = QStringLiteral("linha com mais de %1 caracteres").arg(LongestLine);
+            } else if (const auto c = controlCharacter(line)) {
+                const QString code = QStringLiteral("%1").arg(c->unicode(), 4, 16, QLatin1Char('0')).toUpper();
+                p.refusal = QStringLiteral("caractere de controle U+%1 não permitido").arg(code);
+            } else {
+                line = line.trimmed();
+                if (line.isEmpty())
+                    continue;
+                p.fields = splitLine(line);
+                if (p.fields.size() != fieldCount) {
+                    p.refusal = QStringLiteral("esperados %1 campos separados por ';', encontrados %2")
+                                    .arg(fieldCount)
+                                    .arg(p.fields.size());
+                } else {
+                    const QString first = p.fields[0].trimmed();
+                    p.doc = first.size() > 6 ? q(first) : StrCon::PadCode(p.fields[0]);
+                    wanted.insert(p.doc);
+                }
+            }
+            piece.append(std::move(p));
+        }
+        services.read(wanted);
+        for (const Pending &p : std::as_const(piece))
+            check(p);
     }
     if (problems > Listed)
         result.errors << QStringLiteral("... e mais %1 problemas não listados (%2 ao todo)").arg(problems - Listed).arg(problems);
