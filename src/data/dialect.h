@@ -56,6 +56,9 @@ QString returningRowid(Engine engine);
 // A table's columns (its name bound to :t), in order: name and type, without
 // the server's `rowid`.
 QString columnsStatement(Engine engine);
+// The same for every table at once: table name, column name, declared type,
+// each table's columns in order.
+QString allColumnsStatement(Engine engine);
 
 // Counts the program's tables present (no parameters), those the user has
 // no rights on included.
