@@ -400,8 +400,8 @@ Result readLines(const Database &db, const QString &kind, const QString &departm
                                     .arg(fieldCount)
                                     .arg(p.fields.size());
                 } else {
-                    const QString first = p.fields[0].trimmed();
-                    p.doc = first.size() > 6 ? q(first) : StrCon::PadCode(p.fields[0]);
+                    const QString typed = p.fields[0].trimmed();
+                    p.doc = typed.size() > 6 ? q(typed) : StrCon::PadCode(p.fields[0]);
                     wanted.insert(p.doc);
                 }
             }
