@@ -8,11 +8,11 @@ packages=(
   qt6-base-dev libxcb1-dev libqt6sql6-sqlite qt6-translations-l10n qt6-qpa-plugins
   fonts-liberation2 fontconfig
   libbenchmark-dev libpq-dev
-  poppler-utils sqlite3 libsqlite3-dev zlib1g-dev
+  poppler-utils sqlite3 libsqlite3-dev
   # PDF/A: subsets of the embedded fonts, their files, the sRGB profile kept
   # in the program; the checks of the tests (qpdf, the PDF/A validator of
   # Apache PDFBox and what it needs to run) and of the package (lintian).
-  libharfbuzz-dev libfontconfig-dev colord-data
+  libharfbuzz-dev libfontconfig-dev colord-data libdeflate-dev
   qpdf default-jre-headless libpdfbox2-java libactivation-java libjaxb-api-java lintian
   pxlib-dev
   libxml2-dev libxml2-utils libxmlsec1-dev xmlsec1 openssl

@@ -556,6 +556,7 @@ QSqlDatabase Database::connection() const
 
 void Database::exec(const QString &sql) const
 {
+    TableNames::structureMayChange(*this);
     QSqlQuery query(connection());
     if (!run(query, sql))
         throw DbError::fromQuery(query, sql);

@@ -315,6 +315,19 @@ QString Dialect::columnsStatement() const
     return QStringLiteral("SELECT name, type FROM pragma_table_info(:t)");
 }
 
+QString Dialect::allColumnsStatement() const
+{
+    if (isServer())
+        return QStringLiteral(
+            "SELECT table_name, column_name, CASE WHEN data_type = 'character varying' "
+            "THEN 'VARCHAR(' || character_maximum_length || ')' "
+            "WHEN data_type = 'numeric' THEN 'NUMERIC(' || numeric_precision || ',' || numeric_scale || ')' "
+            "ELSE upper(data_type) END "
+            "FROM information_schema.columns WHERE table_schema = current_schema() "
+            "AND column_name <> 'rowid' ORDER BY table_name, ordinal_position");
+    return QStringLiteral("SELECT m.name, p.name, p.type FROM sqlite_master AS m, pragma_table_info(m.name) AS p "
+                          "WHERE m.type IN ('table', 'view') ORDER BY m.name, p.cid");
+}
 
 QString Dialect::tableCountStatement() const
 {

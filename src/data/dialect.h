@@ -79,6 +79,9 @@ public:
     // A table's columns (its name bound to :t), in order: name and type, without
     // the server's `rowid`.
     QString columnsStatement() const;
+    // The same for every table at once: table name, column name, declared
+    // type, each table's columns in order.
+    QString allColumnsStatement() const;
 
     // Counts the program's tables present (no parameters), those the user has
     // no rights on included.

@@ -144,6 +144,8 @@ int fillEmptyIrBases(const Database &db)
 
 QString upgradeStructure(const Database &db, QStringList *notes)
 {
+    // The checks read the columns of many tables: all at once.
+    const TableNames::ColumnSnapshot snapshot(db);
     const QString suppliers = checkSuppliers(db);
     if (!suppliers.isEmpty())
         return suppliers;

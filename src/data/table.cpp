@@ -54,27 +54,106 @@ int widened(const QString &table, const QString &column)
 }
 } // namespace
 
-QVector<Column> columns(const Database &db, const QString &table)
+namespace {
+
+Column columnOf(const Database &db, const QString &table, const QString &name, const QString &type)
 {
     static const QRegularExpression width(QStringLiteral(R"(\(\s*(\d+)\s*\))"));
+    Column c{name, type, 0};
+    if (db.dialect().foldsNames()) {
+        c.type = Dialect::declaredType(table, c.name, c.type);
+        c.name = Dialect::declaredSpelling(table, c.name);
+    }
+    const auto m = width.match(c.type);
+    if (m.hasMatch() && c.type.contains(QStringLiteral("CHAR"), Qt::CaseInsensitive))
+        c.width = std::max(m.captured(1).toInt(), widened(table, c.name));
+    return c;
+}
+
+// A connection's snapshot: open while depth > 0; read on first use; off
+// once the structure may have changed.
+struct Snapshot
+{
+    int depth = 0;
+    bool off = false;
+    bool read = false;
+    // Name and type of each column as the catalog gives them, by the table's
+    // name as the engine matches it.
+    QHash<QString, QVector<QPair<QString, QString>>> tables;
+};
+
+QHash<QString, Snapshot> &snapshots()
+{
+    thread_local QHash<QString, Snapshot> open;
+    return open;
+}
+
+// The key a table is found by: a server's catalog holds unquoted names in
+// lower case (the per-table statement compares with lower(:t)); SQLite
+// matches names in any case.
+QString snapshotKey(const Database &db, const QString &table, bool stored)
+{
+    return db.isServer() && stored ? table : table.toLower();
+}
+
+} // namespace
+
+QVector<Column> columns(const Database &db, const QString &table)
+{
+    auto open = snapshots().find(db.connectionName());
+    if (open != snapshots().end() && !open->off) {
+        if (!open->read) {
+            QSqlQuery all(db.connection());
+            all.setForwardOnly(true);
+            if (!db.prepare(all, db.dialect().allColumnsStatement()) || !db.run(all))
+                throw DbError::fromQuery(all);
+            while (all.next()) {
+                open->tables[snapshotKey(db, all.value(0).toString(), true)]
+                    << qMakePair(all.value(1).toString(), all.value(2).toString());
+            }
+            open->read = true;
+        }
+        // A table the snapshot lacks (another schema's, or none) is asked for
+        // as before.
+        const auto it = open->tables.constFind(snapshotKey(db, table, false));
+        if (it != open->tables.cend()) {
+            QVector<Column> out;
+            out.reserve(it->size());
+            for (const auto &[name, type] : *it)
+                out << columnOf(db, table, name, type);
+            return out;
+        }
+    }
     QSqlQuery query(db.connection());
     db.prepare(query, db.dialect().columnsStatement());
     query.bindValue(QStringLiteral(":t"), table);
     if (!db.run(query))
         throw DbError::fromQuery(query);
     QVector<Column> out;
-    while (query.next()) {
-        Column c{query.value(0).toString(), query.value(1).toString(), 0};
-        if (db.dialect().foldsNames()) {
-            c.type = Dialect::declaredType(table, c.name, c.type);
-            c.name = Dialect::declaredSpelling(table, c.name);
-        }
-        const auto m = width.match(c.type);
-        if (m.hasMatch() && c.type.contains(QStringLiteral("CHAR"), Qt::CaseInsensitive))
-            c.width = std::max(m.captured(1).toInt(), widened(table, c.name));
-        out << c;
-    }
+    while (query.next())
+        out << columnOf(db, table, query.value(0).toString(), query.value(1).toString());
     return out;
+}
+
+ColumnSnapshot::ColumnSnapshot(const Database &db) : m_connection(db.connectionName())
+{
+    ++snapshots()[m_connection].depth;
+}
+
+ColumnSnapshot::~ColumnSnapshot()
+{
+    auto it = snapshots().find(m_connection);
+    if (it != snapshots().end() && --it->depth <= 0)
+        snapshots().erase(it);
+}
+
+void structureMayChange(const Database &db)
+{
+    auto it = snapshots().find(db.connectionName());
+    if (it != snapshots().end()) {
+        it->off = true;
+        it->tables.clear();
+    }
 }
 
 } // namespace TableNames

@@ -117,4 +117,22 @@ struct Column
     int width = 0;
 };
 QVector<Column> columns(const Database &db, const QString &table);
+
+// While one lives, columns() answers from the columns of every table read
+// at once, with one statement instead of one a table (on a server, each is a
+// round trip and a slow catalog view), until a statement run through
+// Database::exec may have changed them: from then on each is read again.
+class ColumnSnapshot
+{
+public:
+    explicit ColumnSnapshot(const Database &db);
+    ~ColumnSnapshot();
+    ColumnSnapshot(const ColumnSnapshot &) = delete;
+    ColumnSnapshot &operator=(const ColumnSnapshot &) = delete;
+
+private:
+    QString m_connection;
+};
+// Database::exec's notice that the tables may have changed.
+void structureMayChange(const Database &db);
 }

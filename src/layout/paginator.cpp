@@ -595,6 +595,9 @@ void Paginator::place(const Band &band, const Context &ctx, qreal keepWithNext)
         && (m_breakPending || band.newPageBefore || m_y + height + keepWithNext > m_bodyBottom + Epsilon);
     m_breakPending = false;
     if (breakNow) {
+        // The page held the band that did not fit, too: the next one gets
+        // room for as much, not to grow (and move every item) at its end.
+        m_itemsPerPage = std::max<int>(m_itemsPerPage, int(m_page.items.size()));
         m_page.items.resize(before); // the band goes onto the next page
         finishPage();
         newPage();

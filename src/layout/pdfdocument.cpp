@@ -9,7 +9,7 @@
 #include <QFile>
 #include <QIODevice>
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 
@@ -99,36 +99,35 @@ QByteArray pdfString(const QString &text)
 
 } // namespace
 
-// One compressor for every stream of the document, reset between them: its
-// tables are set up once, not for each page.
+// One compressor for every stream of the document: its tables are set up
+// once, not for each page. libdeflate at its fastest level compresses the
+// pages' text in half the time zlib's fastest takes, and a little smaller
+// (a year of "Geral de Serviços": 5.8 MB of page streams against 6.0 MB).
 struct PdfDocument::Deflater
 {
-    Deflater()
+    Deflater() : compressor(libdeflate_alloc_compressor(1))
     {
-        // Fast compression: the pages' text is repetitive and shrinks well
-        // anyway. A page repeats itself within a few rows: an 8 KB window
-        // finds as much as the usual 32 KB, in less time.
-        if (deflateInit2(&stream, 1, Z_DEFLATED, 13, 7, Z_DEFAULT_STRATEGY) != Z_OK)
-            qFatal("zlib: %s", stream.msg ? stream.msg : "deflateInit");
+        if (!compressor)
+            qFatal("libdeflate: no memory for a compressor");
     }
-    ~Deflater() { deflateEnd(&stream); }
+    ~Deflater() { libdeflate_free_compressor(compressor); }
+    Deflater(const Deflater &) = delete;
+    Deflater &operator=(const Deflater &) = delete;
 
+    // The zlib format, as /FlateDecode reads it.
     QByteArrayView pack(QByteArrayView data)
     {
-        deflateReset(&stream);
-        const qsizetype room = qsizetype(deflateBound(&stream, uLong(data.size())));
+        const qsizetype room = qsizetype(libdeflate_zlib_compress_bound(compressor, size_t(data.size())));
         if (out.size() < room)
             out.resize(room);
-        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data()));
-        stream.avail_in = uInt(data.size());
-        stream.next_out = reinterpret_cast<Bytef *>(out.data());
-        stream.avail_out = uInt(out.size());
-        if (deflate(&stream, Z_FINISH) != Z_STREAM_END)
-            qFatal("zlib: %s", stream.msg ? stream.msg : "deflate");
-        return QByteArrayView(out.constData(), qsizetype(stream.total_out));
+        const size_t packed = libdeflate_zlib_compress(compressor, data.data(), size_t(data.size()), out.data(),
+                                                       size_t(out.size()));
+        if (packed == 0)
+            qFatal("libdeflate: the bound was too small");
+        return QByteArrayView(out.constData(), qsizetype(packed));
     }
 
-    z_stream stream{};
+    libdeflate_compressor *compressor;
     QByteArray out;
 };
 
@@ -219,6 +218,7 @@ void PdfDocument::appendTextItem(QByteArray &c, const PlacedItem &item)
     if (!m_text.open) {
         c += "BT\n";
         m_text.open = true;
+        m_text.x = m_text.y = 0; // each text object starts at the origin
     }
     if (font != m_text.font || item.font.size != m_text.size) {
         c += "/F";
@@ -251,12 +251,14 @@ void PdfDocument::appendTextItem(QByteArray &c, const PlacedItem &item)
             appendNumber(c, spacing * PointsPerMm);
             c += "Tw ";
         }
-        // Placed by the whole matrix, not from the line before (Td): a sum of
-        // rounded steps would move a glyph's edge by a fraction of a pixel.
-        c += "1 0 0 1 ";
-        appendNumber(c, x(left));
-        appendNumber(c, y(baseline));
-        c += "Tm";
+        // Moved from the line before by the difference of the two rounded
+        // places, exact in hundredths: no rounding adds up along a row.
+        const qint64 px = hundredths(x(left)), py = hundredths(y(baseline));
+        appendHundredths(c, px - m_text.x);
+        appendHundredths(c, py - m_text.y);
+        c += "Td";
+        m_text.x = px;
+        m_text.y = py;
         m_fonts[font - 1]->appendShow(c, line);
         c += spacing != 0 ? " 0 Tw\n" : "\n";
     }

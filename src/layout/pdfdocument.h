@@ -67,6 +67,7 @@ private:
         qreal size = 0;
         bool colored = false;
         QRgb color = 0;
+        qint64 x = 0, y = 0; // where the last line was placed, hundredths of a point
     };
     TextState m_text; // of the page's (or form's) text objects
     struct StrokeState

@@ -1,5 +1,5 @@
 zelvarin_add_module(layout)
-target_link_libraries(zelvarin_layout PUBLIC zelvarin_data PRIVATE ZLIB::ZLIB)
+target_link_libraries(zelvarin_layout PUBLIC zelvarin_data)
 target_sources(zelvarin_layout PRIVATE
   layout/dataview.cpp layout/dataview.h
   layout/fieldformat.cpp layout/fieldformat.h
@@ -27,6 +27,9 @@ target_sources(zelvarin_layout PRIVATE
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(PdfFonts REQUIRED IMPORTED_TARGET GLOBAL harfbuzz-subset harfbuzz fontconfig)
 target_link_libraries(zelvarin_layout PRIVATE PkgConfig::PdfFonts)
+# The page streams' compression (zlib format, faster than zlib's own).
+pkg_check_modules(Deflate REQUIRED IMPORTED_TARGET GLOBAL libdeflate)
+target_link_libraries(zelvarin_layout PRIVATE PkgConfig::Deflate)
 set(ZELVARIN_SRGB_PROFILE /usr/share/color/icc/colord/sRGB.icc)
 if(NOT EXISTS ${ZELVARIN_SRGB_PROFILE})
   message(FATAL_ERROR "${ZELVARIN_SRGB_PROFILE} not found: install colord-data (scripts/install-deps.sh)")

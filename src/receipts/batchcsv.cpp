@@ -10,6 +10,7 @@
 #include "receipts/receiptstore.h"
 #include "registries/recordchecks.h"
 
+#include <QHash>
 #include <QIODevice>
 #include <QSet>
 #include <QStringDecoder>
@@ -132,6 +133,7 @@ private:
     bool m_done = false;
 };
 
+
 } // namespace
 
 QString decode(const QByteArray &bytes, bool *windows1252)
@@ -174,39 +176,31 @@ Result readLines(const Database &db, const QString &kind, const QString &departm
     // A huge or hostile file: the first problems are listed, the rest counted.
     constexpr int Listed = 100;
     qsizetype problems = 0;
-    QString line;
-    for (int n = 1; nextLine(&line, &tooLong); ++n) {
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-        const int lineNo = n + 1;
+    // A line refused before its service is looked at, or its fields.
+    struct Pending
+    {
+        int lineNo = 0;
+        QString refusal;
+        QStringList fields;
+        QString doc;
+    };
+    auto check = [&](const Pending &p) {
         auto refuse = [&](const QString &why) {
             if (++problems <= Listed)
-                result.errors << QStringLiteral("linha %1: %2").arg(lineNo).arg(why);
+                result.errors << QStringLiteral("linha %1: %2").arg(p.lineNo).arg(why);
         };
-        if (tooLong) {
-            refuse(QStringLiteral("linha com mais de %1 caracteres").arg(LongestLine));
-            continue;
+        if (!p.refusal.isEmpty()) {
+            refuse(p.refusal);
+            return;
         }
-        if (const auto c = controlCharacter(line)) {
-            const QString code = QStringLiteral("%1").arg(c->unicode(), 4, 16, QLatin1Char('0')).toUpper();
-            refuse(QStringLiteral("caractere de controle U+%1 não permitido").arg(code));
-            continue;
-        }
-        line = line.trimmed();
-        if (line.isEmpty())
-            continue;
-        const QStringList f = splitLine(line);
-        if (f.size() != fieldCount) {
-            refuse(QStringLiteral("esperados %1 campos separados por ';', encontrados %2").arg(fieldCount).arg(f.size()));
-            continue;
-        }
-        const QString doc = f[0].trimmed().size() > 6 ? q(f[0].trimmed()) : StrCon::PadCode(f[0]);
+        const QStringList &f = p.fields;
+        const QString &doc = p.doc;
         bool ok = true;
         BatchEntry e;
         e.Doc = doc;
 
-        const std::optional<ReceiptStore::BatchService> service = services.find(doc);
-        const bool found = service.has_value();
+        const ReceiptStore::BatchService *service = services.find(doc);
+        const bool found = service != nullptr;
         if (!found) {
             refuse(QStringLiteral("serviço %1 não cadastrado").arg(doc));
             ok = false;
@@ -301,7 +295,7 @@ Result readLines(const Database &db, const QString &kind, const QString &departm
             }
         }
         if (!ok)
-            continue;
+            return;
         e.taxes.Encargos = charges;
         e.taxes.Valor = amount;
         e.taxes.data = date;
@@ -309,6 +303,48 @@ Result readLines(const Database &db, const QString &kind, const QString &departm
         e.competencia = competencia;
         if (problems == 0) // nothing of a refused batch is kept
             result.entries << e;
+    };
+
+    // The lines are checked a piece at a time, the services of a piece read
+    // together: on a server, one round trip for many lines.
+    QList<Pending> piece;
+    QSet<QString> wanted;
+    QString line;
+    int lineNo = 1;
+    bool more = true;
+    while (more) {
+        piece.clear();
+        wanted.clear();
+        while (piece.size() < ReceiptStore::BatchServices::PerRead && (more = nextLine(&line, &tooLong))) {
+            Pending p;
+            p.lineNo = ++lineNo;
+            if (line.endsWith(u'\r'))
+                line.chop(1);
+            if (tooLong) {
+                p.refusal = QStringLiteral("linha com mais de %1 caracteres").arg(LongestLine);
+            } else if (const auto c = controlCharacter(line)) {
+                const QString code = QStringLiteral("%1").arg(c->unicode(), 4, 16, QLatin1Char('0')).toUpper();
+                p.refusal = QStringLiteral("caractere de controle U+%1 não permitido").arg(code);
+            } else {
+                line = line.trimmed();
+                if (line.isEmpty())
+                    continue;
+                p.fields = splitLine(line);
+                if (p.fields.size() != fieldCount) {
+                    p.refusal = QStringLiteral("esperados %1 campos separados por ';', encontrados %2")
+                                    .arg(fieldCount)
+                                    .arg(p.fields.size());
+                } else {
+                    const QString typed = p.fields[0].trimmed();
+                    p.doc = typed.size() > 6 ? q(typed) : StrCon::PadCode(p.fields[0]);
+                    wanted.insert(p.doc);
+                }
+            }
+            piece.append(std::move(p));
+        }
+        services.read(wanted);
+        for (const Pending &p : std::as_const(piece))
+            check(p);
     }
     if (problems > Listed)
         result.errors << QStringLiteral("... e mais %1 problemas não listados (%2 ao todo)").arg(problems - Listed).arg(problems);

@@ -150,12 +150,21 @@ struct ReceiptGenerator::Server
         : counter(db, QStringLiteral("rec")), department(db, ReceiptStore::departmentStatement()), service(db, ReceiptStore::serviceStatement()),
           supplier(db, ReceiptStore::supplierStatement()), advance(db, counter.advanceStatement()),
           lock(db, MonthLookBack::serverLockStatement()), lookBack(db, MonthLookBack::serverStatement()),
+          lockByName(db, db.dialect().lockKeyStatement()),
+          lookBackByCpf(db, MonthLookBack::statement(MonthLookBack::Seek::ByCpf)),
+          lookBackBySupplier(db, MonthLookBack::statement(MonthLookBack::Seek::BySupplier)),
           insert(db, ReceiptStore::insertStatement()), widths(columnWidths(db)), audit(db)
     {
     }
 
     CodeCounter counter; // when the counter holds what advance does not take
-    ServerPipeline::Statement department, service, supplier, advance, lock, lookBack, insert;
+    ServerPipeline::Statement department, service, supplier, advance;
+    // The month's lock and look-back with its key worked out by the server
+    // (one receipt: read in the same round trip as its sources)...
+    ServerPipeline::Statement lock, lookBack;
+    // ... or known already (a batch, whose sources are read first).
+    ServerPipeline::Statement lockByName, lookBackByCpf, lookBackBySupplier;
+    ServerPipeline::Statement insert;
     QHash<QString, int> widths;
     Audit::Writer audit;
 };
@@ -244,20 +253,35 @@ QString readSupplier(const ServerPipeline &p, int index)
 // Queues what takes a receipt's code and reads its month: the counter, the
 // month's lock, the look-back. Returns the index of the counter's run; the
 // look-back's follows the lock's.
-int ReceiptGenerator::queueCodeAndMonth(ServerPipeline &p, const BatchEntry &entry)
+int ReceiptGenerator::queueCodeAndMonth(ServerPipeline &p, const BatchEntry &entry, const MonthKey *key)
 {
     Server &sv = server();
     int advance = 0;
     p.queue(sv.advance, &advance);
+    const QDate first(entry.taxes.data.year(), entry.taxes.data.month(), 1);
+    const QDate last = first.addDays(first.daysInMonth() - 1);
+    if (key) {
+        p.queue(sv.lockByName).bind(QLatin1StringView("k"), key->lockName());
+        ServerPipeline::Run &lookBack = p.queue(key->cpf.isEmpty() ? sv.lookBackBySupplier : sv.lookBackByCpf)
+                                            .bind(QLatin1StringView("CN"), key->cnpj)
+                                            .bind(QLatin1StringView("CN2"), key->cnpj)
+                                            .bind(QLatin1StringView("SE"), key->secretaria)
+                                            .bind(QLatin1StringView("DI"), first)
+                                            .bind(QLatin1StringView("DF"), last);
+        if (key->cpf.isEmpty())
+            lookBack.bind(QLatin1StringView("FO"), key->fornecedor);
+        else
+            lookBack.bind(QLatin1StringView("CP"), key->cpf);
+        return advance;
+    }
     p.queue(sv.lock)
         .bind(QLatin1StringView("SE"), entry.taxes.CodSec)
         .bind(QLatin1StringView("FO"), entry.taxes.CodForn);
-    const QDate first(entry.taxes.data.year(), entry.taxes.data.month(), 1);
     p.queue(sv.lookBack)
         .bind(QLatin1StringView("SE"), entry.taxes.CodSec)
         .bind(QLatin1StringView("FO"), entry.taxes.CodForn)
         .bind(QLatin1StringView("DI"), first)
-        .bind(QLatin1StringView("DF"), first.addDays(first.daysInMonth() - 1));
+        .bind(QLatin1StringView("DF"), last);
     return advance;
 }
 
@@ -359,19 +383,43 @@ QList<StoredReceipt> ReceiptGenerator::generateOnServer(const QList<BatchEntry> 
 
     QList<StoredReceipt> stored;
     const int total = entries.size();
-    for (const BatchEntry &entry : entries) {
-        if (progress && !progress(stored.size(), total))
-            throw Stopped();
-        checkEntry(entry);
-        // The previous receipt's row and audit line go with this one's code.
-        const int advance = queueCodeAndMonth(p, entry);
-        p.sync();
+    auto sourcesOf = [&](const BatchEntry &entry) {
         ReceiptSources src = departments.value(entry.taxes.CodSec);
         const ReceiptSources &service = services[entry.Doc];
         src.historico = service.historico;
         src.baseIr = service.baseIr;
         src.supplierCpf = suppliers.value(entry.taxes.CodForn);
-        stored << queueReceipt(p, advance, entry, src, calculator);
+        return src;
+    };
+    // Receipts go in runs whose months are all different (a beneficiary's
+    // month by paying source, as its lock names it): no receipt of a run
+    // reads what another of the run stores, so the run's codes and months
+    // are read in one round trip, after the rows of the run before.
+    constexpr int LongestRun = 100;
+    QSet<QString> months;
+    QList<int> advances;
+    for (qsizetype first = 0; first < entries.size();) {
+        months.clear();
+        advances.clear();
+        qsizetype end = first;
+        while (end < entries.size() && advances.size() < LongestRun) {
+            const BatchEntry &entry = entries.at(end);
+            const ReceiptSources src = sourcesOf(entry);
+            const MonthKey key = MonthKey::of(src.cnpj, src.supplierCpf, entry.taxes.CodSec, entry.taxes.CodForn);
+            const QString month = key.lockName() + u'@' + QString::number(entry.taxes.data.year() * 100 + entry.taxes.data.month());
+            if (months.contains(month))
+                break;
+            if (progress && !progress(stored.size() + advances.size(), total))
+                throw Stopped();
+            checkEntry(entry);
+            months.insert(month);
+            advances << queueCodeAndMonth(p, entry, &key);
+            ++end;
+        }
+        p.sync();
+        for (qsizetype i = first; i < end; ++i)
+            stored << queueReceipt(p, advances.at(i - first), entries.at(i), sourcesOf(entries.at(i)), calculator);
+        first = end;
     }
     if (progress && !progress(stored.size(), total))
         throw Stopped();

@@ -73,7 +73,7 @@ private:
     QList<StoredReceipt> generateOnServer(const QList<BatchEntry> &entries,
                                           const std::function<bool(int, int)> &progress,
                                           const TaxCalculator &calculator, Transaction &tx);
-    int queueCodeAndMonth(ServerPipeline &pipeline, const BatchEntry &entry);
+    int queueCodeAndMonth(ServerPipeline &pipeline, const BatchEntry &entry, const MonthKey *key = nullptr);
     StoredReceipt queueReceipt(ServerPipeline &pipeline, int advance, const BatchEntry &entry, const ReceiptSources &sources,
                                const TaxCalculator &calculator);
 

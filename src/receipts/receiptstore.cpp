@@ -239,34 +239,62 @@ QueryModel *departments(const Database &db)
     return new QueryModel(q);
 }
 
-BatchServices::BatchServices(const Database &db)
-    : m_query(db, QStringLiteral(
-                      "SELECT S.Doc, S.Tipo, S.Secretaria, S.Inss, S.Iss, S.BaseIR, S.BaseInss, S.Setor, S.programa, "
-                      "S.Fornecedor, F.NOME, F.DEP, F.CODIGO "
-                      "FROM tbServicos S LEFT JOIN tbForn F ON (S.Fornecedor = F.CODIGO) "
-                      "WHERE S.Doc = :doc ORDER BY S.rowid LIMIT 1"))
+namespace {
+QString batchServicesStatement()
+{
+    QStringList places;
+    for (int i = 0; i < BatchServices::PerRead; ++i)
+        places << QStringLiteral(":d%1").arg(i);
+    return QStringLiteral("SELECT S.Doc, S.Tipo, S.Secretaria, S.Inss, S.Iss, S.BaseIR, S.BaseInss, S.Setor, S.programa, "
+                          "S.Fornecedor, F.NOME, F.DEP, F.CODIGO "
+                          "FROM tbServicos S LEFT JOIN tbForn F ON (S.Fornecedor = F.CODIGO) "
+                          "WHERE S.Doc IN (%1) ORDER BY S.rowid")
+        .arg(places.join(QStringLiteral(", ")));
+}
+} // namespace
+
+BatchServices::BatchServices(const Database &db) : m_query(db, batchServicesStatement())
 {
 }
 
-std::optional<BatchService> BatchServices::find(const QString &doc)
+void BatchServices::read(const QSet<QString> &docs)
 {
-    m_query.bind("doc", doc).exec();
-    if (!m_query.next())
-        return std::nullopt;
-    BatchService s;
-    s.tipo = m_query.value(1).toString();
-    s.secretaria = m_query.value(2).toString();
-    s.inss = m_query.value(3).toDouble();
-    s.iss = m_query.value(4).toDouble();
-    s.baseIr = m_query.value(5).toDouble();
-    s.baseInss = m_query.value(6).toDouble();
-    s.setor = m_query.value(7).toString();
-    s.programa = m_query.value(8).toString();
-    s.fornecedor = m_query.value(9).toString();
-    s.nome = m_query.value(10).toString();
-    s.dep = m_query.value(11).toString();
-    s.supplierFound = !m_query.value(12).isNull();
-    return s;
+    QStringList missing;
+    for (const QString &doc : docs) {
+        if (!m_found.contains(doc))
+            missing << doc;
+    }
+    if (missing.isEmpty())
+        return;
+    for (int i = 0; i < PerRead; ++i) // the places left over repeat a code
+        m_query.bind(QStringLiteral("d%1").arg(i), missing.at(i < missing.size() ? i : 0));
+    m_query.exec();
+    while (m_query.next()) {
+        const QString doc = m_query.value(0).toString();
+        if (m_found.contains(doc)) // the first of a code, as the registry reads it
+            continue;
+        BatchService s;
+        s.tipo = m_query.value(1).toString();
+        s.secretaria = m_query.value(2).toString();
+        s.inss = m_query.value(3).toDouble();
+        s.iss = m_query.value(4).toDouble();
+        s.baseIr = m_query.value(5).toDouble();
+        s.baseInss = m_query.value(6).toDouble();
+        s.setor = m_query.value(7).toString();
+        s.programa = m_query.value(8).toString();
+        s.fornecedor = m_query.value(9).toString();
+        s.nome = m_query.value(10).toString();
+        s.dep = m_query.value(11).toString();
+        s.supplierFound = !m_query.value(12).isNull();
+        m_found.insert(doc, s);
+    }
+    m_query.finish();
+}
+
+const BatchService *BatchServices::find(const QString &doc) const
+{
+    const auto it = m_found.constFind(doc);
+    return it == m_found.cend() ? nullptr : &*it;
 }
 
 } // namespace ReceiptStore

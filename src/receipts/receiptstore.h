@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QHash>
+#include <QSet>
+
 #include "data/query.h"
 #include "data/queryrows.h"
 #include "receipts/monthlookback.h"
@@ -111,16 +114,23 @@ struct BatchService
     bool supplierFound = false;
 };
 
-// The service lookup prepared once for a batch file.
+// The services a batch names, with their suppliers, read by their codes many
+// at a time; those found are kept for the rest of the batch (a file of any
+// size names no more of them than the registry holds).
 class BatchServices
 {
 public:
+    static constexpr int PerRead = 100;
+
     explicit BatchServices(const Database &db);
-    // The service with this code; none when it is not registered.
-    std::optional<BatchService> find(const QString &doc);
+    // Reads those of `docs` (at most PerRead) not read yet.
+    void read(const QSet<QString> &docs);
+    // The service with this code; null when it is not registered.
+    const BatchService *find(const QString &doc) const;
 
 private:
     Query m_query;
+    QHash<QString, BatchService> m_found;
 };
 
 } // namespace ReceiptStore

@@ -38,6 +38,7 @@ private Q_SLOTS:
     void issueStoresTheBatch();
     void issueRefusesABadBatch_data();
     void issueRefusesABadBatch();
+    void issueChecksALongBatchAsAWhole();
     void issueRentWithCharges();
     void issueToPdfMarksThePrintedReceipts();
     void reportCsvShowsFormulasAsText();
@@ -414,6 +415,42 @@ void TstCli::transportReportAppliesItsFilters()
 
 // Rent with the landlord's charges in the fifth column: stored, and out of
 // the IR base (6,500.00 less 500.00 withholds what 6,000.00 does).
+// A batch longer than the services the program reads at once: a service
+// repeated far from its first line, and an unknown one after it, are still
+// found; without them every line is issued.
+void TstCli::issueChecksALongBatchAsAWhole()
+{
+    TempDatabase t;
+    seedGeneration(*t.db);
+    constexpr int Lines = 250;
+    QString good;
+    {
+        Transaction tx(*t.db);
+        Query service(*t.db, "INSERT INTO tbServicos (Doc, Fornecedor, Secretaria, Tipo, Inss, Iss, BaseIR, BaseInss) "
+                             "VALUES (:d, '000001', '000002', 'SERVIÇOS', 11, 5, 100, 100)");
+        for (int i = 1; i <= Lines; ++i) {
+            const QString doc = QString::asprintf("%06d", 1000 + i);
+            service.bind("d", doc).exec();
+            good += doc + QStringLiteral(";10,00;05/03/2026;REFERENTE A MARCO\n");
+        }
+        tx.commit();
+    }
+    const QString bad = writeBatch(t.dir, good + "001001;10,00;06/03/2026;X\n000999;10,00;06/03/2026;X\n",
+                                   QStringLiteral("ruim.csv"));
+    const Result refused = cli({"issue", "--database", t.path, "--kind", "SERVIÇOS", "--department", "2", "--csv", bad});
+    QCOMPARE(refused.status, 2);
+    QCOMPARE(refused.err, QStringLiteral("linha %1: serviço 001001 repetido no lote\n"
+                                         "linha %2: serviço 000999 não cadastrado\nNenhum recibo foi gravado.\n")
+                              .arg(Lines + 2)
+                              .arg(Lines + 3));
+    QCOMPARE(Query(*t.db, "SELECT count(*) FROM tbRecibos").scalar().toInt(), 0);
+
+    const Result issued = cli({"issue", "--database", t.path, "--kind", "SERVIÇOS", "--department", "2", "--csv",
+                               writeBatch(t.dir, good, QStringLiteral("bom.csv"))});
+    QVERIFY2(issued.status == 0, qPrintable(issued.err));
+    QCOMPARE(Query(*t.db, "SELECT count(DISTINCT Serv) FROM tbRecibos").scalar().toInt(), Lines);
+}
+
 void TstCli::issueRentWithCharges()
 {
     TempDatabase t;

@@ -45,6 +45,7 @@ private Q_SLOTS:
     void filterLimitsEveryRead();
     void filterGoesIntoAppendedRows();
     void queryReadsQuotedFileNames();
+    void columnsReadAtOnceAreTheColumnsReadOneByOne();
     void structureCheckCurrentDatabaseChangesNothing();
     void structureCheckAddsMissingPis();
     void structureCheckReportsOtherFailures();
@@ -615,6 +616,35 @@ void TstDatabase::queryReadsQuotedFileNames()
     QCOMPARE(q.value("Cod").toString(), QStringLiteral("000001"));
     QVERIFY(!q.next());
     QVERIFY_THROWS_EXCEPTION(DbError, Query(*t.db, "SELECT nada FROM tbRecibos").exec());
+}
+
+// The columns of every table read at once are those read table by table
+// (names as the program spells them, types, widths), in any case of the
+// table's name; a change made meanwhile is seen.
+void TstDatabase::columnsReadAtOnceAreTheColumnsReadOneByOne()
+{
+    TempDatabase t;
+    auto described = [&](const QString &table) {
+        QStringList out;
+        for (const auto &c : TableNames::columns(*t.db, table))
+            out << QStringLiteral("%1 %2 %3").arg(c.name, c.type).arg(c.width);
+        return out;
+    };
+    const QStringList tables{"tbForn", "TBSEC", "tbservicos", "tbRecibos", "tbCod", "tbIR", "tbVigencias", "tbuser",
+                             "tbAuditoria", "tbLotes", "tbEventos", "tbNenhuma"};
+    QHash<QString, QStringList> oneByOne;
+    for (const QString &table : tables)
+        oneByOne.insert(table, described(table));
+    QVERIFY(!oneByOne.value("tbRecibos").isEmpty());
+    QVERIFY(oneByOne.value("tbNenhuma").isEmpty());
+
+    const TableNames::ColumnSnapshot snapshot(*t.db);
+    for (const QString &table : tables)
+        QCOMPARE(described(table), oneByOne.value(table));
+    t.db->exec(QStringLiteral("ALTER TABLE tbForn ADD Apelido VARCHAR(20)"));
+    const QStringList changed = described("tbForn");
+    QCOMPARE(changed.mid(0, changed.size() - 1), oneByOne.value("tbForn"));
+    QCOMPARE(changed.last().toUpper(), QStringLiteral("APELIDO VARCHAR(20) 20"));
 }
 
 void TstDatabase::structureCheckCurrentDatabaseChangesNothing()

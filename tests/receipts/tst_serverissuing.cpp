@@ -107,21 +107,25 @@ void TstServerIssuing::roundTrips()
         qInfo("one receipt: %d round trips", n);
         QVERIFY2(n <= 3, qPrintable(QStringLiteral("a receipt took %1 round trips").arg(n)));
     }
-    // A batch: each receipt after the first costs one round trip more.
-    auto batchTrips = [&](int size) {
+    // A batch: receipts of different months (each reads only its own) share
+    // their round trips; one that must read another of the batch waits for
+    // it, one round trip more.
+    auto batchTrips = [&](int size, bool sameMonth) {
         QList<BatchEntry> batch;
         for (int i = 0; i < size; ++i)
-            batch << entryFor(i % 2 ? "000001" : "000002", 10000 + i, QDate(2026, 4, 1 + i));
+            batch << entryFor("000001", 10000 + i, sameMonth ? QDate(2027, 4, 1 + i) : QDate(2028, 1 + i, 1));
         RoundTrips trips(*t.db);
         const bool all = generator.generate(batch).size() == size;
         return all ? trips.count() : -1;
     };
-    const int one = batchTrips(1);
-    const int eleven = batchTrips(11);
-    QVERIFY(one > 0 && eleven > 0);
-    qInfo("a batch of 1: %d round trips; of 11: %d", one, eleven);
-    QVERIFY2(eleven - one <= 10, qPrintable(QStringLiteral("1 receipt: %1 round trips, 11: %2").arg(one).arg(eleven)));
-    QCOMPARE(Query(*t.db, "SELECT count(*) FROM tbRecibos").scalar().toInt(), 14);
+    const int one = batchTrips(1, false);
+    const int elevenMonths = batchTrips(11, false);
+    const int oneMonth = batchTrips(11, true);
+    QVERIFY(one > 0 && elevenMonths > 0 && oneMonth > 0);
+    qInfo("a batch of 1: %d round trips; of 11 in 11 months: %d; of 11 in one month: %d", one, elevenMonths, oneMonth);
+    QCOMPARE(elevenMonths, one);
+    QVERIFY2(oneMonth - one <= 10, qPrintable(QStringLiteral("1 receipt: %1 round trips, 11: %2").arg(one).arg(oneMonth)));
+    QCOMPARE(Query(*t.db, "SELECT count(*) FROM tbRecibos").scalar().toInt(), 25);
 }
 
 void TstServerIssuing::sameReceiptsAsOnAFile()
