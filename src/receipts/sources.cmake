@@ -1,5 +1,6 @@
 target_sources(zelvarin_core PRIVATE
   receipts/batchcsv.cpp receipts/batchcsv.h
+  receipts/batchissue.cpp receipts/batchissue.h
   receipts/batchstore.cpp receipts/batchstore.h
   receipts/amountinwords.cpp receipts/amountinwords.h
   receipts/monthlookback.cpp receipts/monthlookback.h

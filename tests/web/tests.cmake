@@ -1,0 +1,4 @@
+# The web program driven through its interface and a headless browser.
+zelvarin_add_test(tst_web web/tst_web.cpp BOTH_ENGINES)
+target_link_libraries(tst_web PRIVATE zelvarin_web)
+add_dependencies(tst_web zelvarin-web)
