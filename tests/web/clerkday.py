@@ -22,7 +22,7 @@ url, downloads, pictures = sys.argv[1:4]
 options = webdriver.ChromeOptions()
 options.binary_location = '/usr/bin/chromium'
 for argument in ('--headless=new', '--no-sandbox', '--disable-dev-shm-usage', '--disable-gpu',
-                 '--window-size=1280,900', '--lang=pt-BR'):
+                 '--window-size=1280,900', '--lang=pt-BR', '--no-proxy-server'):
     options.add_argument(argument)
 options.add_experimental_option('prefs', {
     'download.default_directory': downloads,

@@ -306,7 +306,11 @@ void TstWeb::wrongPasswordsAreThrottledWithoutStallingTheServer()
 // in the build tree.
 void TstWeb::clerkDayInTheBrowser()
 {
-    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    // Debian's own, where python3-selenium is installed (a python3 earlier on
+    // the PATH may be another one).
+    const QString python = QFile::exists(QStringLiteral("/usr/bin/python3"))
+        ? QStringLiteral("/usr/bin/python3")
+        : QStandardPaths::findExecutable(QStringLiteral("python3"));
     const QString driver = QStandardPaths::findExecutable(QStringLiteral("chromedriver"));
     const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
     const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
@@ -325,6 +329,11 @@ void TstWeb::clerkDayInTheBrowser()
                                                       : QStringLiteral("web-pictures/sqlite"));
     QDir().mkpath(pictures);
     QProcess browser;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *proxy : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+        env.remove(QLatin1String(proxy));
+    env.insert(QStringLiteral("no_proxy"), QStringLiteral("127.0.0.1,localhost"));
+    browser.setProcessEnvironment(env);
     browser.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     browser.start(python, {QDir(sourceDir()).filePath(QStringLiteral("tests/web/clerkday.py")),
                            QStringLiteral("http://127.0.0.1:%1").arg(m_web->port), downloads.path(), pictures});
