@@ -9,6 +9,7 @@
 #include "events/monthsummary.h"
 #include "history/receiptlist.h"
 #include "receipts/batchissue.h"
+#include "registries/searchlistmodel.h"
 #include "receipts/receiptgenerator.h"
 #include "receipts/servicelist.h"
 #include "report/layoutengine.h"
@@ -431,6 +432,37 @@ void auditCsv(Call &call)
     auto file = newOutput();
     Audit::writeCsv(call.db, filter, *file);
     WebReply::download(call.res, file, "text/csv; charset=utf-8", QStringLiteral("auditoria.csv"));
+}
+
+// A register's search list, as the windows' search lists show it: from the
+// first row whose name (or CPF, or address) begins with what was typed,
+// without regard to accents and case.
+void registry(Call &call)
+{
+    const bool suppliers = call.req.matches[1] == "fornecedores";
+    SearchListModel model(call.db, suppliers ? SearchListSetup::suppliers() : SearchListSetup::services());
+    if (!model.open()) {
+        WebReply::error(call.res, 500, DbError::GeneralMessage);
+        return;
+    }
+    const QString typed = param(call.req, "busca");
+    const int first = typed.isEmpty() ? 0 : model.find(typed);
+    constexpr int PageRows = 50;
+    QJsonArray headings{QStringLiteral("Código")};
+    for (int c = 0; c < model.columnCount(); ++c)
+        headings << model.headerData(c, Qt::Horizontal).toString();
+    QJsonArray rows;
+    for (int r = std::max(first, 0); first >= 0 && r < std::min(model.rowCount(), first + PageRows); ++r) {
+        QJsonArray row{model.value(r, model.setup().codeField).toString().trimmed()};
+        for (int c = 0; c < model.columnCount(); ++c)
+            row << model.data(model.index(r, c)).toString().trimmed();
+        rows << row;
+    }
+    WebReply::json(call.res, 200,
+                   QJsonObject{{QStringLiteral("titulo"), model.setup().title},
+                               {QStringLiteral("colunas"), headings},
+                               {QStringLiteral("linhas"), rows},
+                               {QStringLiteral("total"), model.rowCount()}});
 }
 
 } // namespace WebApi

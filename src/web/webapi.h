@@ -18,5 +18,6 @@ void markPrinted(Call &call);
 void markReprinted(Call &call);
 void report(Call &call, const QString &layouts);
 void auditCsv(Call &call);
+void registry(Call &call);
 
 } // namespace WebApi

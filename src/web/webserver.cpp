@@ -323,6 +323,7 @@ void WebServer::routes()
     route("POST", "/api/recibos/reimpressos", Kind::Change, A::Reprint, WebApi::markReprinted);
     route("GET", "/api/relatorios/([a-z-]+)\\.(pdf|csv)", Kind::Read, A::PrintReports,
           [layouts](Call &call) { WebApi::report(call, layouts); });
+    route("GET", "/api/cadastros/(fornecedores|servicos)", Kind::Read, A::EditRegistries, WebApi::registry);
     route("GET", "/api/auditoria\\.csv", Kind::Read, A::ReadAudit, WebApi::auditCsv);
 }
 

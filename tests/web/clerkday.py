@@ -124,6 +124,15 @@ try:
     ate.send_keys('31/03/2026' + Keys.ENTER)
     downloaded('servicos.csv')
     picture('relatorios')
+
+    # The suppliers found by a name typed without accents.
+    driver.get(url + '/cadastros.html')
+    wait.until(lambda d: len(d.find_elements(By.CSS_SELECTOR, '#lista tbody tr')) == 2)
+    box = driver.find_element(By.ID, 'busca')
+    box.send_keys('joao' + Keys.ENTER)
+    wait.until(lambda d: d.find_element(By.CSS_SELECTOR, '#lista tbody tr td:nth-child(2)').text != 'ANA LIMA')
+    result['supplierFound'] = driver.find_element(By.CSS_SELECTOR, '#lista tbody tr td:nth-child(2)').text
+    picture('cadastros')
     print(json.dumps(result, ensure_ascii=False))
 except Exception:
     picture('falha')

@@ -32,19 +32,19 @@ struct WebProcess
     QProcess process;
     int port = 0;
 
-    bool start(const QString &database, int idleSeconds = 0)
+    bool start(const QString &database, int idleSeconds = 0, const QStringList &more = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         if (idleSeconds > 0)
             env.insert(QStringLiteral("ZELVARIN_WEB_IDLE_SECONDS"), QString::number(idleSeconds));
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(program(QStringLiteral("zelvarin-web")),
-                      {"--database", database, "--porta", "0", "--conexoes", "4", "--layouts",
-                       QDir(sourceDir()).filePath(QStringLiteral("Relatrios"))});
+        QStringList args{"--database", database, "--porta", "0", "--conexoes", "4", "--layouts",
+                         QDir(sourceDir()).filePath(QStringLiteral("Relatrios"))};
+        process.start(program(QStringLiteral("zelvarin-web")), args + more);
         if (!process.waitForStarted())
             return false;
-        static const QRegularExpression ready(QStringLiteral("atendendo em http://127\\.0\\.0\\.1:(\\d+)/"));
+        static const QRegularExpression ready(QStringLiteral("atendendo em https?://127\\.0\\.0\\.1:(\\d+)/"));
         QByteArray said;
         while (process.waitForReadyRead(30000)) {
             said += process.readAllStandardOutput();
@@ -118,6 +118,7 @@ private slots:
     void refusals_data();
     void refusals();
     void expiredSessionIsRefused();
+    void httpsWithASecureCookie();
     void wrongPasswordsAreThrottledWithoutStallingTheServer();
     void clerkDayInTheBrowser();
 
@@ -280,6 +281,39 @@ void TstWeb::expiredSessionIsRefused()
     QCOMPARE(Query(*m_t->db, "SELECT count(*) FROM tbRecibos").scalar().toInt(), 0);
 }
 
+// Given a certificate, the server speaks TLS only and the cookie is Secure.
+void TstWeb::httpsWithASecureCookie()
+{
+    const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
+    QVERIFY2(!openssl.isEmpty(), "openssl is not installed (scripts/install-deps.sh installs it)");
+    const QString cert = m_t->dir.filePath(QStringLiteral("web.pem"));
+    const QString key = m_t->dir.filePath(QStringLiteral("web.key"));
+    QProcess make;
+    make.start(openssl, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1",
+                         "-keyout", key, "-out", cert});
+    QVERIFY(make.waitForFinished(60000) && make.exitCode() == 0);
+    WebProcess secure;
+    QVERIFY(secure.start(m_t->path, 0, {"--certificado", cert, "--chave", key, "--endereco", "127.0.0.1"}));
+
+    httplib::SSLClient tls("127.0.0.1", secure.port);
+    tls.enable_server_certificate_verification(false);
+    const std::string body = R"({"usuario":"ADMIN","senha":"admin"})";
+    httplib::Result r = tls.Post("/api/login", body, "application/json");
+    QVERIFY(r);
+    QCOMPARE(r->status, 200);
+    const QString cookie = QString::fromStdString(r->get_header_value("Set-Cookie"));
+    QVERIFY2(cookie.contains(u"; Secure") && cookie.contains(u"HttpOnly") && cookie.contains(u"SameSite=Strict"),
+             qPrintable(cookie));
+    // The same origin is the https one.
+    r = tls.Post("/api/login", httplib::Headers{{"Origin", "http://127.0.0.1:" + std::to_string(secure.port)}}, body,
+                 "application/json");
+    QCOMPARE(r->status, 403);
+
+    httplib::Client plain("127.0.0.1", secure.port);
+    plain.set_read_timeout(5, 0);
+    QVERIFY(!plain.Post("/api/login", body, "application/json")); // no answer in the clear
+}
+
 // After the free failures a station is told to wait, without its password
 // being checked; meanwhile the server keeps answering everyone else.
 void TstWeb::wrongPasswordsAreThrottledWithoutStallingTheServer()
@@ -303,7 +337,7 @@ void TstWeb::wrongPasswordsAreThrottledWithoutStallingTheServer()
 // The clerk's day in headless Chromium: wrong password, log in, a batch of
 // two receipts picked by the supplier's name without accents, the PDF
 // downloaded and read, "Impressos", a report. The pages' pictures are kept
-// in the build tree.
+// in the build tree. Suppliers found by a name typed without accents.
 void TstWeb::clerkDayInTheBrowser()
 {
     // Debian's own, where python3-selenium is installed (a python3 earlier on
@@ -344,6 +378,7 @@ void TstWeb::clerkDayInTheBrowser()
 
     QCOMPARE(result.value("wrongPassword").toString(), QStringLiteral("Usuário ou senha inválidos."));
     QCOMPARE(result.value("codes").toString(), QStringLiteral("000001, 000002"));
+    QCOMPARE(result.value("supplierFound").toString(), QStringLiteral("JOÃO CONCEIÇÃO"));
     const Database &db = *m_t->db;
     QCOMPARE(Query(db, "SELECT count(*) FROM tbRecibos").scalar().toInt(), 2);
     QCOMPARE(Query(db, "SELECT count(*) FROM tbRecibos WHERE Imprimir = 1").scalar().toInt(), 0);
