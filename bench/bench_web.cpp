@@ -7,7 +7,8 @@
 //                     doing the same at once: the floor. Each side has a
 //                     database of its own; each round new batches (their
 //                     competence names round and clerk); the receipts are
-//                     counted afterwards (distinct codes, the counter).
+//                     counted afterwards (distinct codes). The server's
+//                     peak memory is reported beside (web_server_peak_MB).
 //   BM_FirstByte/*    time to the first byte of the login page, the batch
 //                     page, its script, the department list, the services
 //                     list and a two-receipt PDF, against a bare server of
@@ -264,6 +265,11 @@ void BM_FourClerks(benchmark::State &state, bool server)
             keepBest(best.ours, o);
         }
         reportSides(state, best);
+        // Both sides run in processes of their own: this one's memory says
+        // nothing; the server's high-water mark does.
+        for (const char *mine : {"peak_MB", "floor_MB", "mem_ratio"})
+            state.counters.erase(mine);
+        state.counters["web_server_peak_MB"] = peakMBOf(pid_t(web.process.processId()));
         const int expected = round * Clerks * Lines;
         if (!failure.isEmpty())
             state.SkipWithError(qPrintable(failure));

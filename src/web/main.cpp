@@ -20,7 +20,7 @@ const char *Usage =
     "  ENDEREÇO é um arquivo .sqlite ou postgresql://[usuario@][servidor][:porta]/banco;\n"
     "  sem --database, o banco de dados padrão do programa (criado se ainda não existe)\n"
     "  sem --certificado, atende só em 127.0.0.1 (HTTP, atrás de um proxy reverso)\n"
-    "  --porta 0 escolhe uma porta livre e a escreve na saída\n";
+    "  --porta 0 escolhe uma porta livre e a escreve na saída; --inatividade 90s conta em segundos\n";
 
 WebServer *running = nullptr;
 
@@ -69,20 +69,21 @@ int main(int argc, char *argv[])
         return typed.isEmpty() ? fallback : (ok && n >= least ? n : -1);
     };
     const int threads = number("--conexoes", 8, 4);
-    const int idleMinutes = number("--inatividade", 30, 1);
+    // Minutes, or seconds with an "s" after them ("90s").
+    const QString idleTyped = option(args, QStringLiteral("--inatividade"));
+    const bool idleInSeconds = idleTyped.endsWith(u's');
+    bool idleOk = true;
+    const int idle = idleTyped.isEmpty() ? 30 : QStringView(idleTyped).chopped(idleInSeconds ? 1 : 0).toInt(&idleOk);
     const int limitMb = number("--limite-mb", 16, 1);
     const int timeout = number("--tempo-limite", 30, 1);
     if (!portOk || options.port < 0 || options.port > 65535
-        || options.certificate.isEmpty() != options.key.isEmpty() || threads < 0 || idleMinutes < 0 || limitMb < 0
+        || options.certificate.isEmpty() != options.key.isEmpty() || threads < 0 || !idleOk || idle < 1 || limitMb < 0
         || timeout < 0) {
         err << Usage;
         return 2;
     }
     options.threads = threads;
-    options.idle = std::chrono::minutes(idleMinutes);
-    // For tests of an expired session: seconds instead of minutes.
-    if (const int seconds = qEnvironmentVariableIntValue("ZELVARIN_WEB_IDLE_SECONDS"); seconds > 0)
-        options.idle = std::chrono::seconds(seconds);
+    options.idle = idleInSeconds ? std::chrono::seconds(idle) : std::chrono::seconds(idle * 60);
     options.maxBody = std::size_t(limitMb) * 1024 * 1024;
     options.timeoutSeconds = timeout;
     if (options.layouts.isEmpty())

@@ -34,13 +34,11 @@ struct WebProcess
 
     bool start(const QString &database, int idleSeconds = 0, const QStringList &more = {})
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        if (idleSeconds > 0)
-            env.insert(QStringLiteral("ZELVARIN_WEB_IDLE_SECONDS"), QString::number(idleSeconds));
-        process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QStringList args{"--database", database, "--porta", "0", "--conexoes", "4", "--layouts",
                          QDir(sourceDir()).filePath(QStringLiteral("Relatrios"))};
+        if (idleSeconds > 0)
+            args << QStringLiteral("--inatividade") << QStringLiteral("%1s").arg(idleSeconds);
         process.start(program(QStringLiteral("zelvarin-web")), args + more);
         if (!process.waitForStarted())
             return false;
