@@ -12,6 +12,7 @@ import time
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
+from selenium.common.exceptions import StaleElementReferenceException
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support import expected_conditions as ec
@@ -30,7 +31,12 @@ options.add_experimental_option('prefs', {
     'safebrowsing.enabled': False,
 })
 driver = webdriver.Chrome(service=Service('/usr/bin/chromedriver'), options=options)
-wait = WebDriverWait(driver, 60)
+# The pages redraw their tables whole: an element read while it is replaced
+# is looked for again.
+wait = WebDriverWait(driver, 60, ignored_exceptions=(StaleElementReferenceException,))
+for old in ('falha.png', 'falha.html'):
+    if os.path.exists(os.path.join(pictures, old)):
+        os.remove(os.path.join(pictures, old))
 result = {}
 
 
@@ -130,8 +136,9 @@ try:
     wait.until(lambda d: len(d.find_elements(By.CSS_SELECTOR, '#lista tbody tr')) == 2)
     box = driver.find_element(By.ID, 'busca')
     box.send_keys('joao' + Keys.ENTER)
-    wait.until(lambda d: d.find_element(By.CSS_SELECTOR, '#lista tbody tr td:nth-child(2)').text != 'ANA LIMA')
-    result['supplierFound'] = driver.find_element(By.CSS_SELECTOR, '#lista tbody tr td:nth-child(2)').text
+    first = '#lista tbody tr td:nth-child(2)'
+    result['supplierFound'] = wait.until(
+        lambda d: (lambda name: name if name != 'ANA LIMA' else False)(d.find_element(By.CSS_SELECTOR, first).text))
     picture('cadastros')
     print(json.dumps(result, ensure_ascii=False))
 except Exception:

@@ -153,7 +153,7 @@ void TstWeb::cleanup()
 
 // The receipts, their lines and the audit trail as the command line's issue
 // gives them, the workstation's address as Estacao; the same file again is
-// refused, nothing stored twice.
+// refused, nothing stored twice; the PDF, "Impressos", and the logout.
 void TstWeb::batchThroughTheInterfaceIsTheCommandLines()
 {
     auto c = client(m_web->port);
@@ -201,6 +201,10 @@ void TstWeb::batchThroughTheInterfaceIsTheCommandLines()
     r = c->Post("/api/recibos/impressos", headers, R"({"codigos":["000001","000002"]})", "application/json");
     QCOMPARE(r->status, 200);
     QCOMPARE(Query(db, "SELECT count(*) FROM tbRecibos WHERE Imprimir = 1").scalar().toInt(), 0);
+
+    // Logged out, the cookie opens nothing.
+    QCOMPARE(c->Post("/api/logout", headers, "", "application/json")->status, 200);
+    QCOMPARE(c->Get("/api/secretarias", headers)->status, 401);
 }
 
 void TstWeb::refusals_data()
