@@ -28,4 +28,5 @@ document.addEventListener('DOMContentLoaded', async () => {
   $('procura').addEventListener('submit', (event) => { event.preventDefault(); search(); });
   $('cadastro').addEventListener('change', search);
   await search();
+  document.body.dataset.pronta = '1'; // filled in: ready for typing
 });

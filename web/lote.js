@@ -163,4 +163,5 @@ document.addEventListener('DOMContentLoaded', async () => {
   });
 
   await loadServices();
+  document.body.dataset.pronta = '1'; // filled in: ready for typing
 });

@@ -53,4 +53,5 @@ document.addEventListener('DOMContentLoaded', async () => {
       Zelvarin.show(message, 'Recibos reimpressos: ' + codes.join(', ') + '.', true);
     } catch (e) { Zelvarin.show(message, e.message, false); }
   });
+  document.body.dataset.pronta = '1'; // filled in: ready for typing
 });

@@ -48,4 +48,5 @@ document.addEventListener('DOMContentLoaded', async () => {
       Zelvarin.show(message, 'Relatório gerado: ' + name, true);
     } catch (e) { Zelvarin.show(message, e.message, false); }
   });
+  document.body.dataset.pronta = '1'; // filled in: ready for typing
 });

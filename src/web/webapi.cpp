@@ -4,6 +4,7 @@
 #include "data/database.h"
 #include "data/dates.h"
 #include "data/dberror.h"
+#include "data/fetchedmodel.h"
 #include "data/money.h"
 #include "data/strcon.h"
 #include "events/monthsummary.h"
@@ -22,7 +23,6 @@
 #include <httplib.h>
 
 #include <QAbstractItemModel>
-#include <QSqlQueryModel> // the lists come as models; read here through QAbstractItemModel only
 #include <QBuffer>
 #include <QDir>
 #include <QJsonArray>
@@ -116,9 +116,7 @@ QString filterCode(const httplib::Request &req, const char *name)
 
 void departments(Call &call)
 {
-    const std::unique_ptr<QAbstractItemModel> model(ServiceList::departments(call.db));
-    while (model->canFetchMore(QModelIndex()))
-        model->fetchMore(QModelIndex());
+    const std::unique_ptr<QAbstractItemModel> model = fetchedModel(ServiceList::departments(call.db));
     QJsonArray list;
     for (int r = 0; r < model->rowCount(); ++r)
         list << QJsonObject{{QStringLiteral("cod"), text(*model, r, 0)}, {QStringLiteral("descricao"), text(*model, r, 1)}};
@@ -133,7 +131,7 @@ void services(Call &call)
         WebReply::error(call.res, 400, QStringLiteral("Informe o tipo de recibo."));
         return;
     }
-    const std::unique_ptr<QAbstractItemModel> model(ServiceList::model(call.db, department, kind));
+    const std::unique_ptr<QAbstractItemModel> model = fetchedModel(ServiceList::model(call.db, department, kind));
     const int doc = columnOf(*model, QStringLiteral("Doc"));
     const int supplierCode = columnOf(*model, QStringLiteral("Fornecedor"));
     const int name = columnOf(*model, QStringLiteral("NOME"));
@@ -218,11 +216,9 @@ void receipts(Call &call)
     }
     filter.department = filterCode(call.req, "secretaria");
     filter.second = filterCode(call.req, "fornecedor");
-    const std::unique_ptr<QAbstractItemModel> model(
-        ReceiptList::model(call.db, ReceiptList::Columns::Reprint, filter));
     constexpr int MaxRows = 1000;
-    while (model->rowCount() < MaxRows && model->canFetchMore(QModelIndex()))
-        model->fetchMore(QModelIndex());
+    const std::unique_ptr<QAbstractItemModel> model =
+        fetchedModel(ReceiptList::model(call.db, ReceiptList::Columns::Reprint, filter), MaxRows + 1);
     const QList<QPair<QString, QString>> columns = ReceiptList::gridColumns(ReceiptList::View::Reprint);
     QJsonArray headings;
     QList<int> indexes;

@@ -57,6 +57,12 @@ def downloaded(name):
     raise AssertionError('download missing: ' + name)
 
 
+def opened(page):
+    """The page, once its script has filled it in."""
+    driver.get(url + page)
+    wait.until(ec.presence_of_element_located((By.CSS_SELECTOR, 'body[data-pronta]')))
+
+
 def log_in(user, password):
     field = wait.until(ec.element_to_be_clickable((By.ID, 'usuario')))
     field.clear()
@@ -72,6 +78,7 @@ try:
     picture('entrada-senha-errada')
     log_in('ADMIN', 'admin')
     wait.until(ec.url_contains('/lote.html'))
+    wait.until(ec.presence_of_element_located((By.CSS_SELECTOR, 'body[data-pronta]')))
 
     # The batch: department and kind, then two lines from the keyboard.
     wait.until(lambda d: len(Select(d.find_element(By.ID, 'secretaria')).options) > 0)
@@ -107,8 +114,8 @@ try:
     picture('lote-impressos')
 
     # Reprint: the period's receipts listed.
-    driver.get(url + '/reimpressao.html')
-    de = wait.until(ec.element_to_be_clickable((By.ID, 'de')))
+    opened('/reimpressao.html')
+    de = driver.find_element(By.ID, 'de')
     de.clear()
     de.send_keys('01/03/2026')
     ate = driver.find_element(By.ID, 'ate')
@@ -119,8 +126,7 @@ try:
     picture('reimpressao')
 
     # A report as CSV.
-    driver.get(url + '/relatorios.html')
-    wait.until(lambda d: len(Select(d.find_element(By.ID, 'secretaria')).options) > 1)
+    opened('/relatorios.html')
     Select(driver.find_element(By.ID, 'formato')).select_by_value('csv')
     de = driver.find_element(By.ID, 'de')
     de.clear()
@@ -132,7 +138,7 @@ try:
     picture('relatorios')
 
     # The suppliers found by a name typed without accents.
-    driver.get(url + '/cadastros.html')
+    opened('/cadastros.html')
     wait.until(lambda d: len(d.find_elements(By.CSS_SELECTOR, '#lista tbody tr')) == 2)
     box = driver.find_element(By.ID, 'busca')
     box.send_keys('joao' + Keys.ENTER)
