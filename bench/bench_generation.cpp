@@ -12,7 +12,7 @@
 #include "data/query.h"
 #include "data/structurecheck.h"
 #include "receipts/receiptgenerator.h"
-#include "receipts/receiptkind.h"
+#include "registries/receiptkind.h"
 
 #include <QCoreApplication>
 #include <QDir>

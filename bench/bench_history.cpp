@@ -7,7 +7,7 @@
 #include "data/database.h"
 #include "data/query.h"
 #include "history/receiptlist.h"
-#include "report/layoutengine.h"
+#include "layout/layoutengine.h"
 #include "reports/reportviews.h"
 #include "reports/transportir.h"
 

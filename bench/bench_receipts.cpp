@@ -9,7 +9,7 @@
 #include "data/table.h"
 #include "receipts/amountinwords.h"
 #include "receipts/monthlookback.h"
-#include "receipts/receiptkind.h"
+#include "registries/receiptkind.h"
 #include "receipts/taxcalculator.h"
 
 #include <QCoreApplication>

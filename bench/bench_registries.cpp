@@ -11,7 +11,7 @@
 #include "registries/ui/classificationwindow.h"
 #include "registries/ui/departmentwindow.h"
 #include "registries/ui/servicewindow.h"
-#include "shell/ui/application.h"
+#include "data/ui/application.h"
 #include "taxes/ui/incometaxbracketswindow.h"
 
 #include <QApplication>

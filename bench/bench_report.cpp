@@ -3,7 +3,7 @@
 // peak_rss_MB is the process's peak resident memory so far; run one benchmark
 // at a time (--benchmark_filter) to read it for that run alone.
 
-#include "report/layoutengine.h"
+#include "layout/layoutengine.h"
 
 #include <QDate>
 #include <QDir>

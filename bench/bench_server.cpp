@@ -45,8 +45,8 @@
 #include "data/table.h"
 #include "history/receiptlist.h"
 #include "receipts/receiptgenerator.h"
-#include "receipts/receiptkind.h"
-#include "report/layoutengine.h"
+#include "registries/receiptkind.h"
+#include "layout/layoutengine.h"
 #include "reports/reportcsv.h"
 #include "reports/reportviews.h"
 

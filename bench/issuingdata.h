@@ -5,7 +5,7 @@
 
 #include "data/money.h"
 #include "receipts/receiptgenerator.h"
-#include "receipts/receiptkind.h"
+#include "registries/receiptkind.h"
 
 #include <QDate>
 #include <QList>

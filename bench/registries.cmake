@@ -1,2 +1,2 @@
 zelvarin_add_bench(bench_registries ${CMAKE_CURRENT_LIST_DIR}/bench_registries.cpp)
-target_link_libraries(bench_registries PRIVATE zelvarin_widgets)
+target_link_libraries(bench_registries PRIVATE zelvarin_taxes_ui)

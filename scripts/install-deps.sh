@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config libssl-dev dpkg-dev
-  qt6-base-dev libqt6sql6-sqlite qt6-translations-l10n qt6-qpa-plugins
+  qt6-base-dev libxcb1-dev libqt6sql6-sqlite qt6-translations-l10n qt6-qpa-plugins
   fonts-liberation2 fontconfig
   libbenchmark-dev libpq-dev
   poppler-utils sqlite3 libsqlite3-dev zlib1g-dev

@@ -13,9 +13,9 @@
 #include "data/dberror.h"
 #include "data/money.h"
 #include "receipts/amountinwords.h"
-#include "report/layouterror.h"
-#include "report/layoutparser.h"
-#include "report/paginator.h"
+#include "layout/layouterror.h"
+#include "layout/layoutparser.h"
+#include "layout/paginator.h"
 #include "reports/reportviews.h"
 
 #include "version.h"

@@ -10,8 +10,8 @@
 #include "events/eventstore.h"
 #include "events/monthexport.h"
 #include "events/monthsummary.h"
-#include "report/layoutengine.h"
-#include "report/layouterror.h"
+#include "layout/layoutengine.h"
+#include "layout/layouterror.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -11,9 +11,9 @@
 #include "receipts/batchissue.h"
 #include "receipts/batchstore.h"
 #include "receipts/receiptgenerator.h"
-#include "receipts/receiptkind.h"
-#include "report/layoutengine.h"
-#include "report/layouterror.h"
+#include "registries/receiptkind.h"
+#include "layout/layoutengine.h"
+#include "layout/layouterror.h"
 #include "reports/reportviews.h"
 
 #include <QDir>

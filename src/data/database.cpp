@@ -3,7 +3,7 @@
 #include "collation.h"
 
 #include "dberror.h"
-#include "taxes/taxrulestore.h"
+#include "data/taxrulestore.h"
 #include "passwordhash.h"
 #include "privatefile.h"
 #include "query.h"
@@ -643,11 +643,6 @@ QString indexedTable(const QString &statement)
     return index.match(statement).captured(1);
 }
 } // namespace
-
-QStringList Database::tablesAddedLater()
-{
-    return AddedLater;
-}
 
 QStringList Database::missingTables() const
 {

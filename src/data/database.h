@@ -88,7 +88,6 @@ public:
     // that the database lacks, and "tbAuditoria guard" when it lacks the
     // audit trail's guard.
     QStringList missingTables() const;
-    static QStringList tablesAddedLater();
     // Creates, in the current transaction, what missingTables() names (the
     // tables with their indexes): a database made by an older version gets
     // the newer tables empty.

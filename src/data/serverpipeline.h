@@ -29,7 +29,6 @@ public:
     {
     public:
         Statement(const Database &db, const QString &sql);
-        int parameterCount() const { return int(m_names.size()); }
         // The position of a parameter by name (without ':', any case); -1
         // when the statement has none of that name.
         int position(QLatin1StringView name) const;

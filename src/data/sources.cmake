@@ -1,4 +1,9 @@
-target_sources(zelvarin_core PRIVATE
+zelvarin_add_module(data)
+target_link_libraries(zelvarin_data PUBLIC Qt6::Core Qt6::Gui Qt6::Sql
+                      PRIVATE OpenSSL::Crypto SQLite::SQLite3 PostgreSQL::PostgreSQL)
+configure_file(version.h.in ${CMAKE_CURRENT_BINARY_DIR}/generated/version.h @ONLY)
+target_include_directories(zelvarin_data PUBLIC ${CMAKE_CURRENT_BINARY_DIR}/generated)
+target_sources(zelvarin_data PRIVATE
   data/access.cpp data/access.h
   data/audit.cpp data/audit.h
   data/backup.cpp data/backup.h
@@ -24,11 +29,16 @@ target_sources(zelvarin_core PRIVATE
   data/strcon.cpp data/strcon.h
   data/structurecheck.cpp data/structurecheck.h
   data/table.cpp data/table.h
+  data/taxrules.cpp data/taxrules.h
+  data/taxrulestore.cpp data/taxrulestore.h
   data/textcheck.cpp data/textcheck.h
 )
-qt_add_resources(zelvarin_core "zelvarin_schema" PREFIX "/zelvarin" BASE data FILES data/schema.sql)
+qt_add_resources(zelvarin_data "zelvarin_schema" PREFIX "/zelvarin" BASE data FILES data/schema.sql)
 
-target_sources(zelvarin_widgets PRIVATE
+zelvarin_add_module(data UI)
+target_link_libraries(zelvarin_data_ui PUBLIC zelvarin_data Qt6::Widgets)
+target_sources(zelvarin_data_ui PRIVATE
+  data/ui/application.cpp data/ui/application.h
   data/ui/currencyedit.cpp data/ui/currencyedit.h
   data/ui/dataentry.cpp data/ui/dataentry.h
   data/ui/dateedit.cpp data/ui/dateedit.h
@@ -36,6 +46,7 @@ target_sources(zelvarin_widgets PRIVATE
   data/ui/dbnavigator.cpp data/ui/dbnavigator.h
   data/ui/errorguard.cpp data/ui/errorguard.h
   data/ui/foldedkeysearch.cpp data/ui/foldedkeysearch.h
+  data/ui/lookupbox.cpp data/ui/lookupbox.h
   data/ui/messageboxprompter.cpp data/ui/messageboxprompter.h
   data/ui/rowshading.cpp data/ui/rowshading.h
   data/ui/windowframe.cpp data/ui/windowframe.h

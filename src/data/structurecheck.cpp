@@ -5,7 +5,7 @@
 #include "dberror.h"
 #include "query.h"
 #include "table.h"
-#include "taxes/taxrulestore.h"
+#include "data/taxrulestore.h"
 
 #include <QHash>
 

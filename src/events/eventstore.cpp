@@ -5,7 +5,7 @@
 #include "data/database.h"
 #include "data/query.h"
 #include "data/table.h"
-#include "receipts/receiptkind.h"
+#include "registries/receiptkind.h"
 
 #include <QDate>
 #include <QSet>

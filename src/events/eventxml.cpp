@@ -1,6 +1,6 @@
 #include "eventxml.h"
 
-#include "receipts/receiptkind.h"
+#include "registries/receiptkind.h"
 
 #include <QXmlStreamWriter>
 

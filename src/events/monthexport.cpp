@@ -1,7 +1,7 @@
 #include "monthexport.h"
 
 #include "eventerror.h"
-#include "receipts/receiptkind.h"
+#include "registries/receiptkind.h"
 #include "registries/cpf.h"
 #include "version.h"
 

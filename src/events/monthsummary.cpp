@@ -2,8 +2,8 @@
 
 #include "eventstore.h"
 
-#include "receipts/receiptkind.h"
-#include "report/layoutparts.h"
+#include "registries/receiptkind.h"
+#include "layout/layoutparts.h"
 #include "reports/incomestatement.h"
 #include "reports/reportcsv.h"
 

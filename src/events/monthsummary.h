@@ -1,8 +1,8 @@
 #pragma once
 
 #include "data/money.h"
-#include "report/dataview.h"
-#include "report/layout.h"
+#include "layout/dataview.h"
+#include "layout/layout.h"
 
 #include <QDate>
 #include <QList>

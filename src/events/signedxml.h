@@ -49,7 +49,6 @@ public:
     void sign(XmlDocument &doc, const QString &idAttribute) const;
 
     QString subject() const { return m_subject; }
-    QDateTime notAfter() const { return m_notAfter; }
 
 private:
     XmlSigner() = default;

@@ -1,7 +1,9 @@
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(XMLSEC REQUIRED IMPORTED_TARGET xmlsec1-openssl libxml-2.0)
 
-target_sources(zelvarin_core PRIVATE
+zelvarin_add_module(events)
+target_link_libraries(zelvarin_events PUBLIC zelvarin_reports PRIVATE OpenSSL::Crypto)
+target_sources(zelvarin_events PRIVATE
   events/eventerror.h
   events/eventsettings.cpp events/eventsettings.h
   events/eventsettingsstore.cpp events/eventsettingsstore.h
@@ -12,9 +14,11 @@ target_sources(zelvarin_core PRIVATE
   events/monthsummary.cpp events/monthsummary.h
   events/signedxml.cpp events/signedxml.h
 )
-target_link_libraries(zelvarin_core PRIVATE PkgConfig::XMLSEC)
+target_link_libraries(zelvarin_events PRIVATE PkgConfig::XMLSEC)
 
-target_sources(zelvarin_widgets PRIVATE
+zelvarin_add_module(events UI)
+target_link_libraries(zelvarin_events_ui PUBLIC zelvarin_events zelvarin_layout_ui)
+target_sources(zelvarin_events_ui PRIVATE
   events/ui/eventsettingswindow.cpp events/ui/eventsettingswindow.h
   events/ui/montheventsdialog.cpp events/ui/montheventsdialog.h
 )

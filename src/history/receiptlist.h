@@ -49,7 +49,7 @@ struct Filter
     QString kind;
     bool byKind = false;
     // When not empty, exactly these receipts, whatever the other fields say.
-    QStringList codes;
+    QStringList codes{};
 };
 
 struct Totals

@@ -10,7 +10,7 @@
 #include "data/query.h"
 #include "data/structurecheck.h"
 #include "registries/servicerules.h"
-#include "taxes/taxrulestore.h"
+#include "data/taxrulestore.h"
 #include "data/table.h"
 
 #include <QDate>

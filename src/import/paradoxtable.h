@@ -44,8 +44,6 @@ public:
     int recordCount() const { return m_records; }
     // The header's code page, 0 when it names none.
     int codePage() const { return m_codePage; }
-    // The code page text is decoded from: the header's, else Windows-1252.
-    QByteArray encodingName() const { return m_encoding; }
 
     // Reads row `row` (0-based) into one value per field: QString for text
     // and memos, QDate, double, bool, qlonglong; null for an empty field.

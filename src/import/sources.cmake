@@ -1,12 +1,16 @@
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(PXLIB REQUIRED IMPORTED_TARGET pxlib)
 
-target_sources(zelvarin_core PRIVATE
+zelvarin_add_module(import)
+target_link_libraries(zelvarin_import PUBLIC zelvarin_registries)
+target_sources(zelvarin_import PRIVATE
   import/legacyimport.cpp import/legacyimport.h
   import/paradoxtable.cpp import/paradoxtable.h
 )
-target_link_libraries(zelvarin_core PRIVATE PkgConfig::PXLIB)
+target_link_libraries(zelvarin_import PRIVATE PkgConfig::PXLIB)
 
-target_sources(zelvarin_widgets PRIVATE
+zelvarin_add_module(import UI)
+target_link_libraries(zelvarin_import_ui PUBLIC zelvarin_import zelvarin_data_ui)
+target_sources(zelvarin_import_ui PRIVATE
   import/ui/legacyimportwindow.cpp import/ui/legacyimportwindow.h
 )

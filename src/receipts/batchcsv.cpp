@@ -7,7 +7,7 @@
 #include "data/textcheck.h"
 #include "receipts/receiptchecks.h"
 #include "receipts/amountinwords.h"
-#include "receipts/receiptkind.h"
+#include "registries/receiptkind.h"
 #include "registries/servicerules.h"
 
 #include <QIODevice>

@@ -3,7 +3,7 @@
 #include "data/database.h"
 #include "data/money.h"
 #include "receipts/batchcsv.h"
-#include "receipts/receiptkind.h"
+#include "registries/receiptkind.h"
 
 #include <QHash>
 #include <QIODevice>

@@ -2,6 +2,7 @@
 
 #include "data/dberror.h"
 #include "data/query.h"
+#include "registries/cpf.h"
 
 #include <algorithm>
 
@@ -22,18 +23,6 @@ Decimal addable(const QVariant &value, const QString &code, const char *column)
 }
 
 } // namespace
-
-QString digitsOnly(const QString &text)
-{
-    // Never a null text: that would be stored and bound as NULL, and the
-    // look-back matches '' for "none".
-    QString digits = QStringLiteral("");
-    for (const QChar c : text) {
-        if (c >= u'0' && c <= u'9')
-            digits += c;
-    }
-    return digits;
-}
 
 MonthKey MonthKey::of(const QString &cnpj, const QString &cpf, const QString &secretaria, const QString &fornecedor)
 {

@@ -31,9 +31,6 @@ struct MonthKey
     QString lockName() const;
 };
 
-// The digits of a registered CPF or CNPJ.
-QString digitsOnly(const QString &text);
-
 // What a beneficiary's receipts from one paying source add up to in a month.
 struct MonthSums
 {

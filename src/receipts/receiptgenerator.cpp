@@ -12,7 +12,7 @@
 #include "receipts/amountinwords.h"
 #include "receipts/receiptaudit.h"
 #include "receipts/monthlookback.h"
-#include "receipts/receiptkind.h"
+#include "registries/receiptkind.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,4 +1,6 @@
-target_sources(zelvarin_core PRIVATE
+zelvarin_add_module(receipts)
+target_link_libraries(zelvarin_receipts PUBLIC zelvarin_registries zelvarin_layout)
+target_sources(zelvarin_receipts PRIVATE
   receipts/batchcsv.cpp receipts/batchcsv.h
   receipts/batchissue.cpp receipts/batchissue.h
   receipts/batchstore.cpp receipts/batchstore.h
@@ -7,12 +9,14 @@ target_sources(zelvarin_core PRIVATE
   receipts/receiptaudit.cpp receipts/receiptaudit.h
   receipts/receiptchecks.cpp receipts/receiptchecks.h
   receipts/printlistentry.h
-  receipts/receiptkind.h
   receipts/receiptgenerator.cpp receipts/receiptgenerator.h
+  receipts/receiptprintouts.cpp receipts/receiptprintouts.h
   receipts/servicelist.cpp receipts/servicelist.h
   receipts/taxcalculator.cpp receipts/taxcalculator.h
 )
-target_sources(zelvarin_widgets PRIVATE
+zelvarin_add_module(receipts UI)
+target_link_libraries(zelvarin_receipts_ui PUBLIC zelvarin_receipts zelvarin_layout_ui)
+target_sources(zelvarin_receipts_ui PRIVATE
   receipts/ui/receiptdetailsdialog.cpp receipts/ui/receiptdetailsdialog.h
   receipts/ui/batchwindow.cpp receipts/ui/batchwindow.h
 )

@@ -3,8 +3,8 @@
 #include "data/dates.h"
 #include "data/dberror.h"
 #include "receipts/amountinwords.h"
-#include "receipts/receiptkind.h"
-#include "taxes/taxrulestore.h"
+#include "registries/receiptkind.h"
+#include "data/taxrulestore.h"
 
 #include <algorithm>
 

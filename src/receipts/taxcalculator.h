@@ -4,7 +4,7 @@
 #include "data/money.h"
 #include "receipts/monthlookback.h"
 #include "receipts/printlistentry.h"
-#include "taxes/taxrules.h"
+#include "data/taxrules.h"
 
 #include <QVector>
 
@@ -52,7 +52,6 @@ public:
 
     // The rule set in force on `date`; throws DbError when there is none.
     const TaxRuleSet &ruleSetOn(QDate date) const;
-    const TaxRuleSets &ruleSets() const { return m_sets; }
 
     // The month's tax before what was already withheld: the table at the
     // taxable base `x`, then the reduction for the month's income `income`.

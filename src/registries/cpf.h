@@ -8,3 +8,6 @@ namespace Cpf {
 // repeated digit passes.
 bool isValid(const QString &text);
 }
+
+// The digits of a registered CPF or CNPJ.
+QString digitsOnly(const QString &text);

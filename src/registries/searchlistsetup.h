@@ -12,7 +12,7 @@ struct SearchListSetup
     {
         QString field;       // name in the select list
         QString title;
-        QString mask;        // entry mask the value is shown through, if any
+        QString mask{};      // entry mask the value is shown through, if any
         bool centredTitle = false;
     };
 

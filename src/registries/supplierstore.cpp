@@ -2,7 +2,7 @@
 
 #include "data/query.h"
 #include "data/structurecheck.h"
-#include "receipts/monthlookback.h"
+#include "registries/cpf.h"
 
 namespace SupplierStore {
 

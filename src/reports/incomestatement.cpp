@@ -2,8 +2,8 @@
 
 #include "data/query.h"
 #include "data/structurecheck.h"
-#include "receipts/monthlookback.h"
-#include "receipts/receiptkind.h"
+#include "registries/cpf.h"
+#include "registries/receiptkind.h"
 #include "reports/reportcsv.h"
 
 #include <QIODevice>

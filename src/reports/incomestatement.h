@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/money.h"
-#include "report/dataview.h"
+#include "layout/dataview.h"
 
 #include <QDate>
 #include <QList>

@@ -152,8 +152,8 @@ bool receipts(const Database &db, ReceiptList::View view, const ReceiptList::Fil
                 // Stored as YYYY-MM-DD: the digits moved to dd/MM/yyyy.
                 const QByteArrayView s = rows.text(i);
                 if (s.size() >= 10 && s[4] == '-' && s[7] == '-') {
-                    const char out[10] = {s[8], s[9], '/', s[5], s[6], '/', s[0], s[1], s[2], s[3]};
-                    std::copy(out, out + 10, date);
+                    const char shown[10] = {s[8], s[9], '/', s[5], s[6], '/', s[0], s[1], s[2], s[3]};
+                    std::copy(shown, shown + 10, date);
                     writer.cell(QByteArrayView(date, 10));
                 } else {
                     writer.cell(cell(names[i], QString::fromUtf8(s)).toUtf8());

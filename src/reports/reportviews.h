@@ -1,7 +1,8 @@
 #pragma once
 
-#include "history/receiptlist.h"
-#include "report/dataview.h"
+#include "history/receiptlistprintouts.h"
+#include "layout/printout.h"
+#include "receipts/receiptprintouts.h"
 #include "reports/transportir.h"
 
 #include <QDate>
@@ -15,27 +16,14 @@ class Database;
 // the printout.
 namespace ReportViews {
 
-// What a layout file and its views are for one kind of printout.
-struct Printout
-{
-    QString layoutFile;
-    DataViews views;
-    // The receipt codes (column Cod) of the first view, in print order (a
-    // view kept in memory: the receipts waiting to be printed).
-    QStringList codes() const;
-};
+using ::Printout;
+// The printouts of the receipts waiting to be printed and of the receipt
+// lists, built beside their windows.
+using ReceiptPrintouts::waitingReceipts;
+using ReceiptList::issuedReceipts;
+using ReceiptList::reprint;
+using ReceiptList::periodReport;
 
-// "Erecibos.rav": every receipt waiting to be printed, as QConectRecibo.
-Printout waitingReceipts(const Database &db);
-// "Erecibos.rav" over exactly these receipts, waiting or not: one batch's
-// receipts when several workstations issue at once (the web program).
-Printout issuedReceipts(const Database &db, const QStringList &codes);
-// "Recibos.rav": the listed receipts, as RvQueryConnection1.
-Printout reprint(const Database &db, const ReceiptList::Filter &filter);
-// One of the three period reports: the listed receipts and the heading row
-// (department, supplier, period).
-Printout periodReport(const Database &db, ReceiptList::View view, const ReceiptList::Filter &filter,
-                      const QString &secretaria, const QString &fornecedor);
 // The printout of a layout file of the program by its name, over every
 // receipt of the database (empty filter; the income statement of the current
 // year): what the file must read. An empty layoutFile when the name is not

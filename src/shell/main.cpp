@@ -3,7 +3,7 @@
 #include "data/ui/messageboxprompter.h"
 #include "data/ui/windowframe.h"
 #include "shell/programdatabase.h"
-#include "shell/ui/application.h"
+#include "data/ui/application.h"
 #include "shell/ui/mainwindow.h"
 
 

@@ -39,7 +39,6 @@ public:
     // Records a failure; returns how long to wait before the next attempt.
     int failed();
     void succeeded() { m_failures = 0; }
-    int failures() const { return m_failures; }
 
 private:
     int m_failures = 0;

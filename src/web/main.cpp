@@ -3,7 +3,7 @@
 #include "data/database.h"
 #include "data/dberror.h"
 #include "data/structurecheck.h"
-#include "report/layoutengine.h"
+#include "layout/layoutengine.h"
 #include "version.h"
 
 #include <QGuiApplication>

@@ -13,7 +13,7 @@
 #include "registries/searchlistmodel.h"
 #include "receipts/receiptgenerator.h"
 #include "receipts/servicelist.h"
-#include "report/layoutengine.h"
+#include "layout/layoutengine.h"
 #include "reports/incomestatement.h"
 #include "reports/reportcsv.h"
 #include "reports/reportviews.h"

@@ -2,7 +2,7 @@
 
 #include "data/database.h"
 #include "data/dberror.h"
-#include "report/layouterror.h"
+#include "layout/layouterror.h"
 #include "web/webapi.h"
 #include "web/webreply.h"
 

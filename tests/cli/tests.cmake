@@ -1,3 +1,2 @@
-zelvarin_add_test(tst_cli cli/tst_cli.cpp BOTH_ENGINES)
-target_link_libraries(tst_cli PRIVATE zelvarin_core)
+zelvarin_add_test(tst_cli cli/tst_cli.cpp BOTH_ENGINES LINK zelvarin_history)
 add_dependencies(tst_cli zelvarin-cli)

@@ -947,11 +947,12 @@ void TstCli::transportReportTotalsEqualTheReceipts()
     QStringList csvNames; // each supplier's lines together, by name, closed by its subtotals
     QList<QStringList> csvSubtotals;
     for (int i = 1; i < lines.size() - 1; ++i) {
-        const QStringList f = lines[i].split(';');
-        if (f[1] == "SUBTOTAL") {
-            csvNames << f[0];
-            csvSubtotals << QStringList{shown(qRound64(f[2].toDouble() * 100)), shown(qRound64(f[3].toDouble() * 100)),
-                                        shown(qRound64(f[4].toDouble() * 100))};
+        const QStringList fields = lines[i].split(';');
+        if (fields[1] == "SUBTOTAL") {
+            csvNames << fields[0];
+            csvSubtotals << QStringList{shown(qRound64(fields[2].toDouble() * 100)),
+                                        shown(qRound64(fields[3].toDouble() * 100)),
+                                        shown(qRound64(fields[4].toDouble() * 100))};
         }
     }
     QCOMPARE(csvNames, names);

@@ -2,7 +2,7 @@
 #include "data/passwordhash.h"
 #include "data/query.h"
 #include "data/structurecheck.h"
-#include "taxes/taxrulestore.h"
+#include "data/taxrulestore.h"
 #include "data/table.h"
 #include "shell/programdatabase.h"
 #include "support/testsupport.h"

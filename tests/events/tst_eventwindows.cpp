@@ -9,7 +9,7 @@
 #include "events/monthsummary.h"
 #include "events/ui/eventsettingswindow.h"
 #include "events/ui/montheventsdialog.h"
-#include "shell/ui/application.h"
+#include "data/ui/application.h"
 
 #include <QComboBox>
 #include <QDateEdit>

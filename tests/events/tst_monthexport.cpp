@@ -3,7 +3,7 @@
 #include "events/eventerror.h"
 #include "events/eventxml.h"
 #include "events/monthexport.h"
-#include "receipts/receiptkind.h"
+#include "registries/receiptkind.h"
 
 #include <QTest>
 #include <QXmlStreamReader>
@@ -194,10 +194,10 @@ void MonthExportTest::writesEverySignedValidEvent()
         tampered.replace("<vrLiq>840.00</vrLiq>", "<vrLiq>840.01</vrLiq>");
         QTemporaryDir scratch;
         const QString copy = scratch.filePath(expected[6]);
-        QFile out(copy);
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write(tampered);
-        out.close();
+        QFile tamperedFile(copy);
+        QVERIFY(tamperedFile.open(QIODevice::WriteOnly));
+        tamperedFile.write(tampered);
+        tamperedFile.close();
         QCOMPARE(xmllintProblems(copy), QString());
         QVERIFY(!signatureProblems(copy, m_cert->certPem()).isEmpty());
     }

@@ -1,2 +1,2 @@
-zelvarin_add_test(tst_receiptlist history/tst_receiptlist.cpp BOTH_ENGINES)
-zelvarin_add_test(tst_historywindows history/tst_historywindows.cpp GUI BOTH_ENGINES)
+zelvarin_add_test(tst_receiptlist history/tst_receiptlist.cpp BOTH_ENGINES LINK zelvarin_history)
+zelvarin_add_test(tst_historywindows history/tst_historywindows.cpp BOTH_ENGINES LINK zelvarin_history_ui)

@@ -1,8 +1,9 @@
 #include "data/ui/currencyedit.h"
 #include "data/ui/dateedit.h"
+#include "data/ui/lookupbox.h"
 #include "fixture.h"
 #include "history/ui/historywindows.h"
-#include "shell/ui/application.h"
+#include "data/ui/application.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -59,9 +60,9 @@ void TstHistoryWindows::opensWithDefaultPeriodAndEmptyChoices()
     QCOMPARE(w.toDateEdit->date(), QDate::currentDate());
     QCOMPARE(w.rxSec->currentText(), QStringLiteral("TODAS"));
     QCOMPARE(w.rxForn->currentText(), QStringLiteral("TODOS"));
-    QCOMPARE(ReceiptListWindow::chosenCode(w.rxForn), QStringLiteral("000000"));
+    QCOMPARE(chosenCode(w.rxForn), QStringLiteral("000000"));
     QCOMPARE(w.rxSec->maxVisibleItems(), 8);
-    QVERIFY(ReceiptListWindow::chooseCode(w.rxSec, "000003"));
+    QVERIFY(chooseCode(w.rxSec, "000003"));
     QCOMPARE(w.rxSec->currentText(), QStringLiteral("EDUCACAO"));
     QVERIFY(!w.listed());
 }
@@ -134,13 +135,13 @@ void TstHistoryWindows::supplierCheckComesBeforeDateCheck()
     SupplierTaxReportWindow w(*t.db, p);
     // A report of one supplier: TODOS is not offered, and none is chosen.
     QCOMPARE(w.rxForn->currentIndex(), -1);
-    QVERIFY(!ReceiptListWindow::chooseCode(w.rxForn, "000000"));
+    QVERIFY(!chooseCode(w.rxForn, "000000"));
     QCOMPARE(w.rxForn->findText("TODOS"), -1);
     QVERIFY(w.rxForn->count() > 0);
     setPeriod(w, "", "99/99/9999");
     w.applyButton->click();
     QCOMPARE(p.texts(), QStringList{"Por favor, selecione um fornecedor"});
-    QVERIFY(ReceiptListWindow::chooseCode(w.rxForn, "000001"));
+    QVERIFY(chooseCode(w.rxForn, "000001"));
     w.applyButton->click();
     QCOMPARE(p.lastText(), QStringLiteral("Datas inválidas!\nInforme uma data válida."));
 }
@@ -151,7 +152,7 @@ void TstHistoryWindows::supplierTaxesTotalsAndHeading()
     seedReceipts(*t.db);
     ScriptedPrompter p;
     SupplierTaxReportWindow w(*t.db, p);
-    QVERIFY(ReceiptListWindow::chooseCode(w.rxForn, "000002"));
+    QVERIFY(chooseCode(w.rxForn, "000002"));
     setPeriod(w, "01/01/2026", "31/12/2026");
     w.applyButton->click();
     QVERIFY(p.boxes.isEmpty());
@@ -231,7 +232,7 @@ void TstHistoryWindows::reprintFindsAndPrintsTheChosenReceipts()
     ScriptedPrompter p;
     ReprintWindow w(*t.db, p);
     QStringList printed;
-    w.runPrintout = [&](const ReportViews::Printout &printout) { printed = printout.codes(); };
+    w.runPrintout = [&](const Printout &printout) { printed = printout.codes(); };
     w.show();
     setPeriod(w, "01/03/2026", "31/03/2026");
     w.applyButton->click();

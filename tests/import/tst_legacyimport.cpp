@@ -5,7 +5,7 @@
 #include "data/structurecheck.h"
 #include "import/legacyimport.h"
 #include "receipts/receiptgenerator.h"
-#include "receipts/receiptkind.h"
+#include "registries/receiptkind.h"
 #include "support/testsupport.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "data/query.h"
 #include "receipts/receiptgenerator.h"
-#include "receipts/receiptkind.h"
+#include "registries/receiptkind.h"
 #include "support/testsupport.h"
 
 // Brackets and parameters of the worked examples; one department with its

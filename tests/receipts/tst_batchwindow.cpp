@@ -4,10 +4,10 @@
 #include "generationfixture.h"
 #include "receipts/ui/receiptdetailsdialog.h"
 #include "receipts/ui/batchwindow.h"
-#include "report/ui/layoutrunner.h"
-#include "report/ui/outputoptionsdialog.h"
+#include "layout/ui/layoutrunner.h"
+#include "layout/ui/outputoptionsdialog.h"
 #include "reports/reportviews.h"
-#include "shell/ui/application.h"
+#include "data/ui/application.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 #include "data/dberror.h"
 #include "data/query.h"
 #include "receipts/monthlookback.h"
-#include "receipts/receiptkind.h"
+#include "registries/receiptkind.h"
 #include "receipts/taxcalculator.h"
 #include "support/testsupport.h"
 
@@ -19,7 +19,7 @@ struct Scenario
     QString brackets = QStringLiteral("example"); // "example", "real", "border", "gap" or "empty"
     double ceiling = 300;
     // "department supplier date Total BaseIR Inss Irrf", "-" for an empty field
-    QStringList earlier;
+    QStringList earlier{};
     QString sec = QStringLiteral("000001");
     QString forn = QStringLiteral("000001");
     QDate data{2007, 3, 15};
@@ -29,10 +29,10 @@ struct Scenario
     double baseIR = 100;
     double baseInss = 20;
     // expected
-    QString inss;
-    QString irrf;
-    QString iss;
-    QString liquido;
+    QString inss{};
+    QString irrf{};
+    QString iss{};
+    QString liquido{};
 };
 
 void setBrackets(const Database &db, const QString &set)

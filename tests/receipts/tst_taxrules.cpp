@@ -1,6 +1,6 @@
 #include "data/query.h"
 #include "receipts/receiptgenerator.h"
-#include "receipts/receiptkind.h"
+#include "registries/receiptkind.h"
 #include "receipts/taxcalculator.h"
 #include "support/testsupport.h"
 
@@ -31,15 +31,15 @@ Money money(const QString &text)
 
 struct Single
 {
-    QString parameters;
+    QString parameters{};
     // earlier receipts of the month, "kind Total Inss Irrf" (kind S or A for rent), all taxable
-    QStringList earlier;
+    QStringList earlier{};
     QString valor;
     int dep = 0;
     double baseInss = 100;
     double iss = 0;
     QString tipo = ReceiptKind::Servicos;
-    QString encargos;
+    QString encargos{};
     QString inss;
     QString irrf;
     QString liquido;
@@ -48,7 +48,7 @@ struct Single
 
 struct Month
 {
-    QString parameters;
+    QString parameters{};
     // the batch in order: "7000.00", or "A:8000.00" for a rent receipt
     QStringList receipts;
     QStringList expected; // "Inss Irrf" of each

@@ -1,4 +1,4 @@
-zelvarin_add_test(tst_registriescore registries/tst_registriescore.cpp BOTH_ENGINES)
-zelvarin_add_test(tst_searchlist registries/tst_searchlist.cpp GUI BOTH_ENGINES)
-zelvarin_add_test(tst_registrywindow registries/tst_registrywindow.cpp GUI BOTH_ENGINES)
-zelvarin_add_test(tst_registries registries/tst_registries.cpp GUI BOTH_ENGINES)
+zelvarin_add_test(tst_registriescore registries/tst_registriescore.cpp BOTH_ENGINES LINK zelvarin_taxes)
+zelvarin_add_test(tst_searchlist registries/tst_searchlist.cpp BOTH_ENGINES LINK zelvarin_registries_ui)
+zelvarin_add_test(tst_registrywindow registries/tst_registrywindow.cpp BOTH_ENGINES LINK zelvarin_taxes_ui)
+zelvarin_add_test(tst_registries registries/tst_registries.cpp BOTH_ENGINES LINK zelvarin_taxes_ui)

@@ -3,7 +3,7 @@
 #include "registries/ui/classificationwindow.h"
 #include "registries/ui/departmentwindow.h"
 #include "registries/ui/servicewindow.h"
-#include "shell/ui/application.h"
+#include "data/ui/application.h"
 #include "support/testsupport.h"
 #include "taxes/ui/taxsettingswindow.h"
 #include "windowtesting.h"

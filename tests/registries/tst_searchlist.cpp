@@ -1,7 +1,7 @@
 #include "data/query.h"
 #include "registries/searchlistmodel.h"
 #include "registries/ui/searchlists.h"
-#include "shell/ui/application.h"
+#include "data/ui/application.h"
 #include "support/testsupport.h"
 #include "windowtesting.h"
 

@@ -1,10 +1,10 @@
-#include "report/reportfixture.h"
+#include "layout/reportfixture.h"
 #include "support/testsupport.h"
 
 #include "data/query.h"
 #include "receipts/receiptgenerator.h"
-#include "receipts/receiptkind.h"
-#include "report/layoutengine.h"
+#include "registries/receiptkind.h"
+#include "layout/layoutengine.h"
 #include "reports/incomestatement.h"
 #include "reports/payingsourcestore.h"
 

@@ -4,7 +4,7 @@
 #include "reports/payingsourcestore.h"
 #include "reports/ui/incomestatementwindow.h"
 #include "reports/ui/payingsourcesdialog.h"
-#include "shell/ui/application.h"
+#include "data/ui/application.h"
 
 #include <QComboBox>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 #include "data/ui/dateedit.h"
 #include "reports/ui/perioddialog.h"
-#include "shell/ui/application.h"
+#include "data/ui/application.h"
 #include "shell/ui/mainwindow.h"
 #include "support/testsupport.h"
 

@@ -7,12 +7,13 @@
 #include "data/ui/dateedit.h"
 #include "receipts/ui/batchwindow.h"
 #include "reports/ui/perioddialog.h"
-#include "shell/ui/application.h"
+#include "data/ui/application.h"
 #include "shell/ui/userwindow.h"
 #include "shell/ui/logindialog.h"
 #include "shell/ui/mainwindow.h"
 #include "shell/ui/aboutdialog.h"
 #include "shell/ui/auditwindow.h"
+#include "shell/ui/windowclosemessage.h"
 #include "version.h"
 #include "support/testsupport.h"
 
@@ -29,6 +30,8 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
+
+#include <xcb/xcb.h>
 #include "data/ui/dbnavigator.h"
 #include "shell/userauth.h"
 
@@ -47,6 +50,8 @@ private Q_SLOTS:
     void closingAsksSairDoSistema();
     void closingWithWindowsOpenAsksFirst_data();
     void closingWithWindowsOpenAsksFirst();
+    void windowManagersCloseIsRecognised_data();
+    void windowManagersCloseIsRecognised();
     void sairEndsWithoutAsking();
     void f5OpensTheLogin();
     void startUpChecksBackfillsAndLogsIn();
@@ -249,6 +254,38 @@ void TstShell::closingWithWindowsOpenAsksFirst()
     QCOMPARE(users->isVisible(), !ends);
     QCOMPARE(w.programEnded(), ends);
     QCOMPARE(w.isVisible(), !ends);
+}
+
+void TstShell::windowManagersCloseIsRecognised_data()
+{
+    QTest::addColumn<int>("responseType");
+    QTest::addColumn<quint32>("window");
+    QTest::addColumn<quint32>("type");
+    QTest::addColumn<quint32>("protocol");
+    QTest::addColumn<bool>("isClose");
+    const quint32 protocols = 301, deleteWindow = 302, takeFocus = 303, otherWindow = 77;
+    QTest::newRow("the X of this window") << int(XCB_CLIENT_MESSAGE) << 42u << protocols << deleteWindow << true;
+    QTest::newRow("sent by another client") << int(XCB_CLIENT_MESSAGE | 0x80) << 42u << protocols << deleteWindow << true;
+    QTest::newRow("another window's X") << int(XCB_CLIENT_MESSAGE) << otherWindow << protocols << deleteWindow << false;
+    QTest::newRow("focus taken, not a close") << int(XCB_CLIENT_MESSAGE) << 42u << protocols << takeFocus << false;
+    QTest::newRow("another message type") << int(XCB_CLIENT_MESSAGE) << 42u << takeFocus << deleteWindow << false;
+    QTest::newRow("not a client message") << int(XCB_KEY_PRESS) << 42u << protocols << deleteWindow << false;
+}
+
+void TstShell::windowManagersCloseIsRecognised()
+{
+    QFETCH(int, responseType);
+    QFETCH(quint32, window);
+    QFETCH(quint32, type);
+    QFETCH(quint32, protocol);
+    QFETCH(bool, isClose);
+    xcb_client_message_event_t event{};
+    event.response_type = quint8(responseType);
+    event.format = 32;
+    event.window = window;
+    event.type = type;
+    event.data.data32[0] = protocol;
+    QCOMPARE(WindowCloseMessage::isCloseRequest(&event, 42u, {301, 302}), isClose);
 }
 
 void TstShell::sairEndsWithoutAsking()

@@ -79,7 +79,7 @@ public:
         QString text;
         Icon icon;
         Buttons buttons;
-        QString details; // the technical text of an error
+        QString details{}; // the technical text of an error
     };
     QList<Box> boxes;
     QList<int> answers;

@@ -1,1 +1,1 @@
-zelvarin_add_test(tst_taxwindows taxes/tst_taxwindows.cpp GUI BOTH_ENGINES)
+zelvarin_add_test(tst_taxwindows taxes/tst_taxwindows.cpp BOTH_ENGINES LINK zelvarin_receipts zelvarin_taxes_ui)

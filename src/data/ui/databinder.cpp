@@ -137,11 +137,6 @@ void DataBinder::store(QWidget *control)
     }
 }
 
-bool DataBinder::isBound(const QWidget *control) const
-{
-    return !fieldOf(control).isEmpty();
-}
-
 QString DataBinder::fieldOf(const QWidget *control) const
 {
     for (const Link &link : m_links) {

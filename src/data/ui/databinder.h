@@ -40,7 +40,6 @@ public:
     // One control only (a field left, a value changed by the program).
     void load(QWidget *control);
     void store(QWidget *control);
-    bool isBound(const QWidget *control) const;
     QString fieldOf(const QWidget *control) const;
 
     void setReadOnly(bool readOnly);

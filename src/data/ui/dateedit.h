@@ -20,7 +20,6 @@ public:
     void setText(const QString &text);
     bool isEmpty() const;
     QLineEdit *lineEdit() const { return m_edit; }
-    QToolButton *calendarButton() const { return m_button; }
 
     // The date in a text typed as dd/MM/yyyy; null when not a valid date.
     static QDate parse(const QString &text);

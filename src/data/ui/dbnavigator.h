@@ -17,7 +17,6 @@ public:
     void updateButtons();
 
     QToolButton *firstButton() const { return m_first; }
-    QToolButton *priorButton() const { return m_prior; }
     QToolButton *nextButton() const { return m_next; }
     QToolButton *lastButton() const { return m_last; }
 

@@ -4,12 +4,6 @@
 #include <QScreen>
 #include <QWidget>
 
-void applyWorkingWindowFrame(QWidget *window)
-{
-    setWorkingWindowFlags(window);
-    fixSizeAndCenter(window);
-}
-
 void setWorkingWindowFlags(QWidget *window)
 {
     window->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint

@@ -3,10 +3,9 @@
 class QWidget;
 
 // Working windows: fixed size, only the system menu and close button,
-// centred on the screen.
-void applyWorkingWindowFrame(QWidget *window);
-// The two halves: flags (before the window is shown; changing them hides it),
-// then size and position (once the layout is complete).
+// centred on the screen. In two steps: the flags (before the window is shown;
+// changing them hides it), then size and position (once the layout is
+// complete).
 void setWorkingWindowFlags(QWidget *window);
 void fixSizeAndCenter(QWidget *window);
 void centerOnScreen(QWidget *window);

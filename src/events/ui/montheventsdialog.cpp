@@ -10,7 +10,7 @@
 
 #include "data/dberror.h"
 #include "data/prompter.h"
-#include "report/ui/layoutrunner.h"
+#include "layout/ui/layoutrunner.h"
 
 #include <QApplication>
 #include <QCoreApplication>

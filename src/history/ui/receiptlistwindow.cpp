@@ -10,10 +10,10 @@
 #include "data/ui/dataentry.h"
 #include "data/ui/dateedit.h"
 #include "data/ui/errorguard.h"
-#include "data/ui/foldedkeysearch.h"
+#include "data/ui/lookupbox.h"
 #include "data/ui/rowshading.h"
-#include "report/ui/layoutrunner.h"
-#include "reports/reportviews.h"
+#include "history/receiptlistprintouts.h"
+#include "layout/ui/layoutrunner.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -264,41 +264,6 @@ void ReceiptListWindow::buildUi()
         setTabOrder(order[i], order[i + 1]);
 }
 
-QComboBox *lookupBox(QWidget *parent, const char *name, QSqlQueryModel *model)
-{
-    auto *box = new QComboBox(parent);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setModel(model);
-    box->setModelColumn(1);
-    box->setMaxVisibleItems(8);
-    box->setMinimumWidth(280);
-    box->setCurrentIndex(0);
-    FoldedKeySearch::install(box);
-    return box;
-}
-
-bool ReceiptListWindow::chooseCode(QComboBox *box, const QString &code)
-{
-    auto *model = box->model();
-    while (model->canFetchMore(QModelIndex()))
-        model->fetchMore(QModelIndex());
-    for (int i = 0; i < model->rowCount(); ++i) {
-        if (model->index(i, 0).data().toString() == code) {
-            box->setCurrentIndex(i);
-            return true;
-        }
-    }
-    return false;
-}
-
-QString ReceiptListWindow::chosenCode(const QComboBox *box)
-{
-    const int i = box->currentIndex();
-    if (i < 0)
-        return ReceiptList::Empty;
-    return box->model()->index(i, 0).data().toString();
-}
-
 ReceiptList::Filter ReceiptListWindow::currentFilter() const
 {
     ReceiptList::Filter f;
@@ -456,9 +421,9 @@ void ReceiptListWindow::runAction()
         if (!codes.isEmpty())
             reprinted.codes = codes;
     }
-    const ReportViews::Printout printout = m_config.view == ReceiptList::View::Reprint
-        ? ReportViews::reprint(m_db, reprinted)
-        : ReportViews::periodReport(m_db, m_config.view, m_listedFilter, m_heading.secretaria, m_heading.fornecedor);
+    const Printout printout = m_config.view == ReceiptList::View::Reprint
+        ? ReceiptList::reprint(m_db, reprinted)
+        : ReceiptList::periodReport(m_db, m_config.view, m_listedFilter, m_heading.secretaria, m_heading.fornecedor);
     const bool reprint = m_config.view == ReceiptList::View::Reprint;
     if (runPrintout) {
         runPrintout(printout);

@@ -2,7 +2,7 @@
 
 #include "data/ui/workingdialog.h"
 #include "history/receiptlist.h"
-#include "reports/reportviews.h"
+#include "layout/printout.h"
 
 #include <QHash>
 
@@ -20,10 +20,6 @@ class QPushButton;
 class QSqlQueryModel;
 class QStatusBar;
 class QTableView;
-
-// A lookup box over lookupModel(): the description shown, the first (empty)
-// entry chosen. Read the choice with ReceiptListWindow::chosenCode().
-QComboBox *lookupBox(QWidget *parent, const char *name, QSqlQueryModel *model);
 
 // What distinguishes the windows that list stored receipts.
 struct ReceiptListConfig
@@ -71,11 +67,10 @@ public:
     // Prints the list through the view's layout (maintenance deletes instead).
     virtual void runAction();
     // Seam: the print run of a printout (by default the options dialog).
-    std::function<void(const ReportViews::Printout &)> runPrintout;
+    std::function<void(const Printout &)> runPrintout;
 
     // The list as the last Aplicar left it.
     bool listed() const { return m_listed; }
-    const ReceiptList::Filter &listedFilter() const { return m_listedFilter; }
     const ReceiptList::Totals &totals() const { return m_totals; }
     const HeadingRow &heading() const { return m_heading; }
     QSqlQueryModel *listModel() const { return m_model.get(); }
@@ -98,10 +93,6 @@ public:
     CurrencyEdit *issTotalEdit = nullptr;
     CurrencyEdit *sestSenatTotalEdit = nullptr;
     QStatusBar *statusLine;
-
-    // Chooses an entry of a lookup box by its code ("000000" = the empty entry).
-    static bool chooseCode(QComboBox *box, const QString &code);
-    static QString chosenCode(const QComboBox *box);
 
 protected:
     const Database &m_db;

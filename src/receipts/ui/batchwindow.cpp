@@ -1,5 +1,5 @@
 #include "batchwindow.h"
-#include "receipts/receiptkind.h"
+#include "registries/receiptkind.h"
 
 #include "registries/servicerules.h"
 
@@ -11,8 +11,8 @@
 #include "data/ui/rowshading.h"
 #include "receipts/servicelist.h"
 #include "receipts/ui/receiptdetailsdialog.h"
-#include "report/ui/layoutrunner.h"
-#include "reports/reportviews.h"
+#include "layout/ui/layoutrunner.h"
+#include "receipts/receiptprintouts.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -92,7 +92,7 @@ BatchWindow::BatchWindow(const Database &db, Prompter &prompter, ReceiptDetailsD
 {
     setObjectName(QStringLiteral("batchWindow"));
     runDialog = [](QDialog &d) { return d.exec(); };
-    printWaiting = [this](const ReportViews::Printout &printout) {
+    printWaiting = [this](const Printout &printout) {
         LayoutRunner runner(m_prompter, this);
         return runner.run(printout.layoutFile, printout.views);
     };
@@ -458,7 +458,7 @@ void BatchWindow::printReceipts()
     // Only the receipts this run hands to the output are marked, and only
     // when the output really happened; a cancelled options dialog counts as
     // done. Otherwise they stay waiting for the next run.
-    const ReportViews::Printout printout = ReportViews::waitingReceipts(m_db);
+    const Printout printout = ReceiptPrintouts::waitingReceipts(m_db);
     const LayoutRunner::Outcome outcome = printWaiting ? printWaiting(printout) : LayoutRunner::Outcome::Output;
     if (outcome == LayoutRunner::Outcome::NotRun || outcome == LayoutRunner::Outcome::Failed) {
         m_prompter.message(NotPrintedMessage, QStringLiteral("!"));

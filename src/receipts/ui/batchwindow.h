@@ -2,8 +2,8 @@
 
 #include "data/ui/workingdialog.h"
 #include "receipts/receiptgenerator.h"
-#include "report/ui/layoutrunner.h"
-#include "reports/reportviews.h"
+#include "layout/ui/layoutrunner.h"
+#include "layout/printout.h"
 
 #include <functional>
 #include <memory>
@@ -37,7 +37,7 @@ public:
     // failure).
     std::function<int(QDialog &)> runDialog;
     std::function<QString()> searchSupplier;
-    std::function<LayoutRunner::Outcome(const ReportViews::Printout &)> printWaiting;
+    std::function<LayoutRunner::Outcome(const Printout &)> printWaiting;
 
     static const QString NotPrintedMessage;
 

@@ -70,12 +70,12 @@ protected:
         QString title;
         QString table;
         QStringList fields;
-        QString codeField;            // empty: no code, no counter
-        QString counter;
+        QString codeField{};          // empty: no code, no counter
+        QString counter{};
         bool newAndDelete = true;     // New, Delete and the navigator
-        std::optional<SearchListSetup> searchList;
-        QString searchCaption;        // a captioned search button in the bar
-        QString notFoundMessage;      // said by the search button only
+        std::optional<SearchListSetup> searchList{};
+        QString searchCaption{};      // a captioned search button in the bar
+        QString notFoundMessage{};    // said by the search button only
         bool cancelKey = true;        // F7
         bool keyLegend = true;
     };

@@ -21,7 +21,6 @@ public:
 
     // The chosen row's code after OK; empty otherwise.
     QString code() const;
-    bool confirmed() const { return m_confirmed; }
 
     SearchListModel &qrPadrao() { return *m_model; }
     int currentRow() const;

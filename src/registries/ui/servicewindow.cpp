@@ -1,6 +1,6 @@
 #include "servicewindow.h"
 
-#include "receipts/receiptkind.h"
+#include "registries/receiptkind.h"
 #include "registries/fieldtext.h"
 #include "registries/servicerules.h"
 

@@ -4,10 +4,10 @@
 #include "data/prompter.h"
 #include "data/ui/dataentry.h"
 #include "data/ui/errorguard.h"
+#include "data/ui/lookupbox.h"
 #include "history/receiptlist.h"
-#include "history/ui/receiptlistwindow.h"
-#include "report/layoutengine.h"
-#include "report/ui/layoutrunner.h"
+#include "layout/layoutengine.h"
+#include "layout/ui/layoutrunner.h"
 #include "reports/ui/payingsourcesdialog.h"
 
 #include <QComboBox>
@@ -81,7 +81,7 @@ IncomeStatementWindow::~IncomeStatementWindow()
 
 IncomeStatement::Filter IncomeStatementWindow::filter() const
 {
-    return {.year = yearEdit->value(), .department = ReceiptListWindow::chosenCode(departmentBox), .supplier = ReceiptListWindow::chosenCode(supplierBox)};
+    return {.year = yearEdit->value(), .department = chosenCode(departmentBox), .supplier = chosenCode(supplierBox)};
 }
 
 void IncomeStatementWindow::printStatements()

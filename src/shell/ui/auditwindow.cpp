@@ -5,7 +5,7 @@
 #include "data/prompter.h"
 #include "data/ui/dateedit.h"
 #include "data/ui/errorguard.h"
-#include "report/ui/layoutrunner.h"
+#include "layout/ui/layoutrunner.h"
 
 #include <QComboBox>
 #include <QDir>

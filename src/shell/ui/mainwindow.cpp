@@ -18,8 +18,8 @@
 #include "registries/ui/classificationwindow.h"
 #include "registries/ui/departmentwindow.h"
 #include "registries/ui/servicewindow.h"
-#include "report/ui/layoutrunner.h"
-#include "report/layoutengine.h"
+#include "layout/ui/layoutrunner.h"
+#include "layout/layoutengine.h"
 #include "reports/reportviews.h"
 #include "reports/ui/incomestatementwindow.h"
 #include "reports/ui/perioddialog.h"
@@ -30,6 +30,7 @@
 #include "auditwindow.h"
 #include "logindialog.h"
 #include "aboutdialog.h"
+#include "windowclosemessage.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -42,6 +43,7 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QStyle>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -73,6 +75,7 @@ MainWindow::MainWindow(Database &db, Prompter &prompter, QWidget *parent)
     userLabel = new QLabel(statusLine);
     userLabel->setObjectName(QStringLiteral("userLabel"));
     statusLine->addPermanentWidget(userLabel);
+    m_closeMessage.reset(WindowCloseMessage::install(this, [this] { close(); }));
 }
 
 namespace {
@@ -586,6 +589,11 @@ void MainWindow::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
+    if (m_askingToClose) { // the X pressed again while the question is open
+        event->ignore();
+        return;
+    }
+    const QScopedValueRollback asking(m_askingToClose, true);
     int answer = Prompter::IdYes;
     try {
         const QList<QWidget *> open = openWindows();

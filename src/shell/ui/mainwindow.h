@@ -8,6 +8,7 @@
 #include "shell/userauth.h"
 
 #include <functional>
+#include <memory>
 
 class Database;
 class Prompter;
@@ -17,6 +18,7 @@ class QStatusBar;
 class QToolBar;
 class QToolButton;
 class PeriodDialog;
+class WindowCloseMessage;
 
 // The main window: a launcher. Each item opens its window modally. Items an
 // operator may not use are disabled while one is logged in, and refused if
@@ -113,4 +115,6 @@ private:
     bool m_loggedIn = false;
     bool m_ended = false;
     bool m_shown = false;
+    bool m_askingToClose = false;
+    std::unique_ptr<WindowCloseMessage> m_closeMessage;
 };

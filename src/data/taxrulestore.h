@@ -1,0 +1,43 @@
+#pragma once
+
+#include "data/taxrules.h"
+
+#include <QDate>
+#include <QString>
+
+class Database;
+
+// The rule sets as stored: tbVigencias (one row per set, keyed by its date
+// Desde) and the brackets of tbIR (column Vigencia). Every function throws
+// DbError.
+namespace TaxRuleStore {
+
+TaxRuleSets load(const Database &db);
+
+// Stores a set and its brackets (codes from the "tbir" counter), in one
+// transaction (or inside the caller's).
+void insert(const Database &db, const TaxRuleSet &set);
+
+// The law's sets, for a new database.
+void insertLaw(const Database &db);
+
+// A new set from `since`, a copy of the latest one. Refused (DbError with the
+// reason) when `since` is not after the latest set's date.
+void addCopyOfLatest(const Database &db, QDate since);
+
+// Whether stored receipts are dated within the set that begins on `since`
+// (up to the next set's date): those were computed with it, so it can no
+// longer be changed.
+bool isUsed(const Database &db, QDate since);
+
+// Stores a set's parameters over the stored ones; refused when it is used.
+void update(const Database &db, const TaxRuleSet &set);
+
+// A database made before the rule sets, or given an old program's tables by an
+// import: the parameters in tbCod and the brackets without a set become the
+// set in force since earliestRuleDate(), and a law's set left without brackets
+// gets the law's back. Does nothing (returns false) when every bracket belongs
+// to a set and there is a set.
+bool adoptSingleSet(const Database &db);
+
+} // namespace TaxRuleStore
