@@ -369,10 +369,11 @@ void report(Call &call, const QString &layouts)
     const ReceiptList::View view = kinds.value(kind);
     const bool collected = !transport && view == ReceiptList::View::CollectedTaxes;
     // A filter the report cannot apply is refused, not silently ignored.
-    for (const char *option : collected ? std::initializer_list<const char *>{"fornecedor"}
-                                        : std::initializer_list<const char *>{"classificacao", "tipo"}) {
-        if (!param(req, option).isEmpty())
-            return bad(QStringLiteral("O filtro %1 não se aplica ao relatório %2.").arg(QLatin1String(option), kind));
+    const QStringList notApplied = collected ? QStringList{QStringLiteral("fornecedor")}
+                                             : QStringList{QStringLiteral("classificacao"), QStringLiteral("tipo")};
+    for (const QString &option : notApplied) {
+        if (!param(req, option.toLatin1().constData()).isEmpty())
+            return bad(QStringLiteral("O filtro %1 não se aplica ao relatório %2.").arg(option, kind));
     }
     ReceiptList::Filter filter;
     filter.from = Dates::fromTyped(param(req, "de"));

@@ -229,6 +229,9 @@ void TstWeb::refusals_data()
                                                << 403 << "Pedido de outra origem recusado.";
     QTest::newRow("operator reads the audit trail") << "OPERA" << "GET" << "/api/auditoria.csv" << "" << false << 403
                                                     << "Somente um administrador pode consultar a auditoria.";
+    QTest::newRow("a filter the report cannot apply")
+        << "OPERA" << "GET" << "/api/relatorios/impostos-recolhidos.csv?de=01/03/2026&ate=31/03/2026&fornecedor=1" << ""
+        << false << 400 << "O filtro fornecedor não se aplica ao relatório impostos-recolhidos.";
     QTest::newRow("administrator reads it") << "ADMIN" << "GET" << "/api/auditoria.csv" << "" << false << 200 << "";
 }
 
