@@ -4,14 +4,14 @@
 # the copyright file (the package is checked with lintian by tst_package).
 include(GNUInstallDirs)
 
-install(TARGETS zelvarin zelvarin-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS zelvarin zelvarin-cli zelvarin-web RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # Found there by the program when no "Relatrios" folder stands beside it.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/Relatrios/ DESTINATION ${CMAKE_INSTALL_DATADIR}/zelvarin/Relatrios
         PATTERN ".gitkeep" EXCLUDE)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/zelvarin.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/zelvarin.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/layouts.md
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/layouts.md ${PROJECT_SOURCE_DIR}/docs/web.md
         ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zelvarin)
 
 # Manual pages and the changelog carry the version and are compressed as
@@ -25,6 +25,9 @@ function(zelvarin_gzipped source name destination)
 endfunction()
 zelvarin_gzipped(${PROJECT_SOURCE_DIR}/packaging/man/zelvarin.1 zelvarin.1 ${CMAKE_INSTALL_MANDIR}/man1)
 zelvarin_gzipped(${PROJECT_SOURCE_DIR}/packaging/man/zelvarin-cli.1 zelvarin-cli.1 ${CMAKE_INSTALL_MANDIR}/man1)
+zelvarin_gzipped(${PROJECT_SOURCE_DIR}/packaging/man/zelvarin-web.1 zelvarin-web.1 ${CMAKE_INSTALL_MANDIR}/man1)
+# The web program's service, disabled until configured (nothing enables it).
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/zelvarin-web.service DESTINATION lib/systemd/system)
 zelvarin_gzipped(${PROJECT_SOURCE_DIR}/packaging/changelog.in changelog ${CMAKE_INSTALL_DATADIR}/doc/zelvarin)
 
 set(CPACK_GENERATOR DEB)
@@ -35,7 +38,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Controle e emissão de recibos de pagamen
 # Lines of at most 80 columns, as dpkg shows them.
 set(CPACK_PACKAGE_DESCRIPTION "Emite e imprime recibos de pagamento a fornecedores, com INSS, ISS e IRRF
 retidos na fonte, e os relatórios do período, em PDF/A para o arquivo.
-Inclui zelvarin-cli para uso sem janelas.")
+Inclui zelvarin-cli para uso sem janelas e zelvarin-web para uso pelo
+navegador.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

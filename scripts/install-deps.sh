@@ -17,6 +17,9 @@ packages=(
   pxlib-dev
   libxml2-dev libxml2-utils libxmlsec1-dev xmlsec1 openssl
   libqt6sql6-psql postgresql
+  # zelvarin-web: HTTP and TLS (built with OpenSSL); its tests drive a
+  # headless browser
+  libcpp-httplib-dev chromium chromium-driver python3-selenium
   # the guide's pictures (scripts/screenshots.sh): a virtual screen and a
   # window manager that draws the windows' frames
   xvfb xauth openbox

@@ -55,7 +55,7 @@ void Writer::add(const QString &action, const QString &table, const QString &key
         m_insert = std::make_unique<Query>(m_db, InsertStatement);
     m_insert->bind("quando", QDateTime::currentDateTime().toString(TimeFormat))
         .bind("usuario", m_db.user().name)
-        .bind("estacao", Database::station())
+        .bind("estacao", m_db.workstation())
         .bind("acao", action)
         .bind("tabela", table)
         .bind("registro", key)
@@ -71,7 +71,7 @@ void Writer::queue(ServerPipeline &pipeline, const QString &action, const QStrin
     pipeline.queue(*m_serverInsert)
         .bind(QLatin1StringView("quando"), QDateTime::currentDateTime().toString(TimeFormat))
         .bind(QLatin1StringView("usuario"), m_db.user().name)
-        .bind(QLatin1StringView("estacao"), Database::station())
+        .bind(QLatin1StringView("estacao"), m_db.workstation())
         .bind(QLatin1StringView("acao"), action)
         .bind(QLatin1StringView("tabela"), table)
         .bind(QLatin1StringView("registro"), key)

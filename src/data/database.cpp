@@ -285,7 +285,7 @@ QString systemUser()
 } // namespace
 
 Database::Database(QString path, Mode mode)
-    : m_connection(nextConnectionName()), m_path(std::move(path)), m_user{systemUser(), Role::Administrator}
+    : m_connection(nextConnectionName()), m_path(std::move(path)), m_user{systemUser(), Role::Administrator, {}}
 {
     if (isServerAddress(m_path))
         openServer(mode);

@@ -137,11 +137,16 @@ public:
     {
         QString name;
         Role role = Role::Administrator;
+        // Where the user works when it is not this computer: the address of
+        // a browser's workstation (the web program). Empty: station().
+        QString station;
     };
     const User &user() const { return m_user; }
-    void setUser(const QString &name, Role role) { m_user = {name, role}; }
+    void setUser(const QString &name, Role role, const QString &station = {}) { m_user = {name, role, station}; }
     // This computer's name, as the audit trail records it.
     static QString station();
+    // The user's workstation, else this computer's name.
+    QString workstation() const { return m_user.station.isEmpty() ? station() : m_user.station; }
 
     // How long a writer waits for another program's transaction before it
     // gives up with DbError::Kind::Busy. 10 s unless changed.

@@ -22,6 +22,7 @@ target_sources(zelvarin_data PRIVATE
   data/serverpipeline.cpp data/serverpipeline.h
   data/dates.h
   data/dberror.cpp data/dberror.h
+  data/fetchedmodel.cpp data/fetchedmodel.h
   data/decimal.cpp data/decimal.h
   data/money.cpp data/money.h
   data/passwordhash.cpp data/passwordhash.h

@@ -18,6 +18,13 @@ Printout reprint(const Database &db, const ReceiptList::Filter &filter)
             {listed(db, ReceiptList::Columns::Reprint, filter, QStringLiteral("RvQueryConnection1"))}};
 }
 
+Printout issuedReceipts(const Database &db, const QStringList &codes)
+{
+    Filter filter;
+    filter.codes = codes;
+    return {QStringLiteral("Erecibos.rav"), {listed(db, Columns::Reprint, filter, QStringLiteral("QConectRecibo"))}};
+}
+
 Printout periodReport(const Database &db, ReceiptList::View view, const ReceiptList::Filter &filter,
                       const QString &secretaria, const QString &fornecedor)
 {

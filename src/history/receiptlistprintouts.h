@@ -12,6 +12,9 @@ class Database;
 // outlive the printout.
 namespace ReceiptList {
 
+// "Erecibos.rav" over exactly these receipts, waiting or not: one batch's
+// receipts when several workstations issue at once (the web program).
+Printout issuedReceipts(const Database &db, const QStringList &codes);
 // "Recibos.rav": the listed receipts, as RvQueryConnection1.
 Printout reprint(const Database &db, const Filter &filter);
 // One of the three period reports: the listed receipts and the heading row

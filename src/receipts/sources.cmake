@@ -2,6 +2,7 @@ zelvarin_add_module(receipts)
 target_link_libraries(zelvarin_receipts PUBLIC zelvarin_registries zelvarin_layout)
 target_sources(zelvarin_receipts PRIVATE
   receipts/batchcsv.cpp receipts/batchcsv.h
+  receipts/batchissue.cpp receipts/batchissue.h
   receipts/batchstore.cpp receipts/batchstore.h
   receipts/amountinwords.cpp receipts/amountinwords.h
   receipts/monthlookback.cpp receipts/monthlookback.h

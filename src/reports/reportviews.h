@@ -20,6 +20,7 @@ using ::Printout;
 // The printouts of the receipts waiting to be printed and of the receipt
 // lists, built beside their windows.
 using ReceiptPrintouts::waitingReceipts;
+using ReceiptList::issuedReceipts;
 using ReceiptList::reprint;
 using ReceiptList::periodReport;
 

@@ -24,10 +24,11 @@ deb="$work/out/zelvarin_${version}_amd64.deb"
 
 listing=$(dpkg-deb -c "$deb")
 contents=$(awk '{print $6}' <<<"$listing")
-expected=(./usr/bin/zelvarin ./usr/bin/zelvarin-cli ./usr/share/applications/zelvarin.desktop
+expected=(./usr/bin/zelvarin ./usr/bin/zelvarin-cli ./usr/bin/zelvarin-web ./usr/share/applications/zelvarin.desktop
   ./usr/share/icons/hicolor/scalable/apps/zelvarin.svg ./usr/share/doc/zelvarin/README.md
   ./usr/share/doc/zelvarin/copyright ./usr/share/doc/zelvarin/changelog.gz
-  ./usr/share/man/man1/zelvarin.1.gz ./usr/share/man/man1/zelvarin-cli.1.gz)
+  ./usr/share/man/man1/zelvarin.1.gz ./usr/share/man/man1/zelvarin-cli.1.gz ./usr/share/man/man1/zelvarin-web.1.gz
+  ./usr/lib/systemd/system/zelvarin-web.service ./usr/share/doc/zelvarin/web.md)
 for layout in "$source"/Relatrios/*; do
   expected+=("./usr/share/zelvarin/Relatrios/$(basename "$layout")")
 done
@@ -55,7 +56,7 @@ if ! lintian --fail-on error --tag-display-limit 0 "$deb" >lintian.log 2>&1; the
 fi
 grep -v '^running with root privileges' lintian.log || true
 # The manual pages read without complaint.
-for page in zelvarin zelvarin-cli; do
+for page in zelvarin zelvarin-cli zelvarin-web; do
   dpkg-deb --fsys-tarfile "$deb" | tar -xOf - "./usr/share/man/man1/$page.1.gz" | gunzip >"$page.1"
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page.1" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "página de manual $page: $warnings"
@@ -81,6 +82,19 @@ cli="$work/root/usr/bin/zelvarin-cli"
 [ "$(head -c 4 "$work/servicos.pdf")" = "%PDF" ] || fail "o relatório não foi gravado em PDF"
 copy=$("$cli" backup --database "$work/recibos.sqlite" --to "$work/copias" --criar-pasta)
 [ -f "$copy" ] || fail "backup não gravou $copy"
+
+# The web program answers its login page from the unpacked copy, and its
+# service is installed but enabled nowhere.
+web_log="$work/web.log"
+"$work/root/usr/bin/zelvarin-web" --database "$work/recibos.sqlite" --porta 0 >"$web_log" 2>&1 &
+web_pid=$!
+for _ in $(seq 50); do grep -q 'atendendo em' "$web_log" && break; sleep 0.1; done
+port=$(sed -n 's/.*127\.0\.0\.1:\([0-9]*\)\/.*/\1/p' "$web_log")
+page=$(python3 -c "import urllib.request as u; print(u.build_opener(u.ProxyHandler({})).open('http://127.0.0.1:$port/').read().decode())" \
+       2>&1 || true)
+kill "$web_pid"; wait "$web_pid" 2>/dev/null || true
+grep -q 'Identifique-se' <<<"$page" || { cat "$web_log"; fail "zelvarin-web não serviu a página de entrada: $page"; }
+[ -z "$(find root -path '*wants*' -name 'zelvarin-web.service')" ] || fail "o serviço zelvarin-web vem ativado"
 
 # The program starts: after five seconds it still waits at the login, on
 # the database it created in the default place.

@@ -1,0 +1,60 @@
+#include "web/sessionstore.h"
+
+#include <QRandomGenerator>
+
+QByteArray SessionStore::randomToken()
+{
+    quint32 words[8];
+    QRandomGenerator::system()->fillRange(words);
+    return QByteArray(reinterpret_cast<const char *>(words), sizeof words)
+        .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+}
+
+bool SessionStore::sameToken(const QByteArray &a, const QByteArray &b)
+{
+    if (a.size() != b.size() || a.isEmpty())
+        return false;
+    unsigned char diff = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+SessionStore::Opened SessionStore::open(const QString &user, Role role, Clock::time_point now)
+{
+    Opened opened{randomToken(), randomToken()};
+    std::lock_guard lock(m_mutex);
+    dropExpired(now);
+    m_sessions.insert(opened.token, Session{user, role, opened.csrf, now});
+    return opened;
+}
+
+std::optional<SessionStore::Session> SessionStore::touch(const QByteArray &token, Clock::time_point now)
+{
+    std::lock_guard lock(m_mutex);
+    const auto found = m_sessions.find(token);
+    if (found == m_sessions.end())
+        return std::nullopt;
+    if (now - found->lastSeen > m_idle) {
+        m_sessions.erase(found);
+        return std::nullopt;
+    }
+    found->lastSeen = now;
+    return *found;
+}
+
+void SessionStore::close(const QByteArray &token)
+{
+    std::lock_guard lock(m_mutex);
+    m_sessions.remove(token);
+}
+
+void SessionStore::dropExpired(Clock::time_point now)
+{
+    // Sessions left open (a browser closed without leaving) go once a minute.
+    if (now - m_lastSweep < std::chrono::minutes(1))
+        return;
+    m_lastSweep = now;
+    for (auto it = m_sessions.begin(); it != m_sessions.end();)
+        it = now - it->lastSeen > m_idle ? m_sessions.erase(it) : std::next(it);
+}

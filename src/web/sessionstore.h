@@ -1,0 +1,55 @@
+#pragma once
+
+#include "data/access.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+#include <chrono>
+#include <mutex>
+#include <optional>
+
+// The web program's sessions, kept in memory: a random token in the browser's
+// cookie names a user, a role and the CSRF token every change must carry. A
+// session unused for longer than the idle time is gone.
+class SessionStore
+{
+public:
+    using Clock = std::chrono::steady_clock;
+
+    struct Session
+    {
+        QString user;
+        Role role = Role::Operator;
+        QByteArray csrf;
+        Clock::time_point lastSeen;
+    };
+
+    explicit SessionStore(std::chrono::seconds idle) : m_idle(idle) {}
+
+    struct Opened
+    {
+        QByteArray token;
+        QByteArray csrf;
+    };
+    Opened open(const QString &user, Role role, Clock::time_point now = Clock::now());
+    // The session of `token`, its idle time started again; nothing when the
+    // token is unknown or the session expired (it is forgotten then).
+    std::optional<Session> touch(const QByteArray &token, Clock::time_point now = Clock::now());
+    void close(const QByteArray &token);
+    std::chrono::seconds idle() const { return m_idle; }
+
+    // 32 random bytes from the system's source, base64url.
+    static QByteArray randomToken();
+    // Compares in a time that does not depend on where they differ.
+    static bool sameToken(const QByteArray &a, const QByteArray &b);
+
+private:
+    void dropExpired(Clock::time_point now);
+
+    std::mutex m_mutex;
+    QHash<QByteArray, Session> m_sessions;
+    std::chrono::seconds m_idle;
+    Clock::time_point m_lastSweep;
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "web/webserver.h"
+
+// The JSON interface's handlers (docs/web.md). Each is called by the server
+// once the session, the CSRF token and the role allow it, with the thread's
+// database connection working for the session's user.
+namespace WebApi {
+
+using Call = WebServer::Call;
+
+void departments(Call &call);
+void services(Call &call);
+void issueBatch(Call &call);
+void receipts(Call &call);
+void receiptsPdf(Call &call, const QString &layouts);
+void markPrinted(Call &call);
+void markReprinted(Call &call);
+void report(Call &call, const QString &layouts);
+void auditCsv(Call &call);
+void registry(Call &call);
+
+} // namespace WebApi

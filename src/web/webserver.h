@@ -1,0 +1,88 @@
+#pragma once
+
+#include "data/access.h"
+#include "web/loginqueue.h"
+#include "web/sessionstore.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+} // namespace httplib
+
+class Database;
+
+struct WebOptions
+{
+    QString database;    // a file or a server address
+    QString address;     // where to listen; plain HTTP only on 127.0.0.1
+    int port = 0;        // 0: a free one
+    QString certificate; // PEM; HTTPS when given, with the key
+    QString key;
+    QString layouts;     // the layout folder
+    int threads = 8;     // one connection to the database each
+    std::chrono::seconds idle{30 * 60};
+    std::size_t maxBody = 16 * 1024 * 1024;
+    int timeoutSeconds = 30;
+};
+
+// zelvarin-web's server: the pages, and the JSON interface they use (see
+// docs/web.md). Each of its threads works on a database connection of its
+// own (Qt's connections belong to the thread that opened them); logins wait
+// in a queue of their own.
+class WebServer
+{
+public:
+    explicit WebServer(WebOptions options);
+    ~WebServer();
+
+    // Binds the port; false with the reason.
+    bool bind(QString *why);
+    int port() const { return m_port; }
+    bool https() const { return !m_options.certificate.isEmpty(); }
+    // Serves until stop().
+    void run();
+    void stop();
+
+    // What a request handed to a route gets: its database connection, set
+    // to the session's user and the workstation's address.
+    struct Call
+    {
+        const httplib::Request &req;
+        httplib::Response &res;
+        Database &db;
+        SessionStore::Session session;
+        QString station;
+    };
+    using Handler = std::function<void(Call &)>;
+
+    // The address the audit trail records for the request: the peer's, or
+    // behind a reverse proxy on this computer the one it forwarded.
+    QString stationOf(const httplib::Request &req) const;
+
+private:
+    enum class Kind { Read, Change };
+    void routes();
+    void route(const char *method, const char *pattern, Kind kind, Access::Action action, Handler handler);
+    void pages();
+    void logIn(const httplib::Request &req, httplib::Response &res);
+    void logOut(const httplib::Request &req, httplib::Response &res);
+    void currentSession(const httplib::Request &req, httplib::Response &res);
+    bool sameOrigin(const httplib::Request &req) const;
+    QByteArray sessionToken(const httplib::Request &req) const;
+    std::string sessionCookie(const QByteArray &token, bool clear) const;
+    Database &threadDatabase();
+
+    WebOptions m_options;
+    std::unique_ptr<httplib::Server> m_server;
+    SessionStore m_sessions;
+    std::unique_ptr<LoginQueue> m_logins;
+    int m_port = 0;
+};

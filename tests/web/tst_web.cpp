@@ -1,0 +1,406 @@
+#include "data/access.h"
+#include "data/database.h"
+#include "data/query.h"
+#include "receipts/generationfixture.h"
+#include "shell/userstore.h"
+#include "support/testsupport.h"
+
+#include <httplib.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+QString program(const QString &name)
+{
+    return QDir(qEnvironmentVariable("ZELVARIN_BINARY_DIR")).filePath(name);
+}
+
+// zelvarin-web on a free port of 127.0.0.1, ended with the test.
+struct WebProcess
+{
+    QProcess process;
+    int port = 0;
+
+    bool start(const QString &database, int idleSeconds = 0, const QStringList &more = {})
+    {
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QStringList args{"--database", database, "--porta", "0", "--conexoes", "4", "--layouts",
+                         QDir(sourceDir()).filePath(QStringLiteral("Relatrios"))};
+        if (idleSeconds > 0)
+            args << QStringLiteral("--inatividade") << QStringLiteral("%1s").arg(idleSeconds);
+        process.start(program(QStringLiteral("zelvarin-web")), args + more);
+        if (!process.waitForStarted())
+            return false;
+        static const QRegularExpression ready(QStringLiteral("atendendo em https?://127\\.0\\.0\\.1:(\\d+)/"));
+        QByteArray said;
+        while (process.waitForReadyRead(30000)) {
+            said += process.readAllStandardOutput();
+            if (const auto m = ready.match(QString::fromUtf8(said)); m.hasMatch()) {
+                port = m.captured(1).toInt();
+                return true;
+            }
+        }
+        return false;
+    }
+    ~WebProcess()
+    {
+        process.terminate();
+        if (!process.waitForFinished(10000))
+            process.kill();
+    }
+};
+
+struct Session
+{
+    std::string cookie;
+    std::string csrf;
+};
+
+// A client at the server's own origin.
+std::unique_ptr<httplib::Client> client(int port)
+{
+    auto c = std::make_unique<httplib::Client>("127.0.0.1", port);
+    c->set_read_timeout(60, 0);
+    return c;
+}
+
+httplib::Result logIn(httplib::Client &c, const char *user, const char *password, Session *session = nullptr)
+{
+    const std::string body =
+        QJsonDocument(QJsonObject{{"usuario", user}, {"senha", password}}).toJson(QJsonDocument::Compact).toStdString();
+    httplib::Result r = c.Post("/api/login", body, "application/json");
+    if (session && r && r->status == 200) {
+        const std::string cookie = r->get_header_value("Set-Cookie");
+        session->cookie = cookie.substr(0, cookie.find(';'));
+        session->csrf = QJsonDocument::fromJson(QByteArray::fromStdString(r->body))
+                            .object()
+                            .value("csrf")
+                            .toString()
+                            .toStdString();
+    }
+    return r;
+}
+
+QString errorOf(const httplib::Result &r)
+{
+    return QJsonDocument::fromJson(QByteArray::fromStdString(r->body)).object().value("erro").toString();
+}
+
+const char *const Batch = "servico;valor;emissao;competencia\n"
+                          "1;3.000,00;05/03/2026;REFERENTE A MARCO/2026\n"
+                          "3;1.000,00;09/03/2026;REFERENTE A MARCO/2026\n";
+
+} // namespace
+
+class TstWeb : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void batchThroughTheInterfaceIsTheCommandLines();
+    void refusals_data();
+    void refusals();
+    void expiredSessionIsRefused();
+    void httpsWithASecureCookie();
+    void wrongPasswordsAreThrottledWithoutStallingTheServer();
+    void clerkDayInTheBrowser();
+
+private:
+    std::unique_ptr<TempDatabase> m_t;
+    std::unique_ptr<WebProcess> m_web;
+};
+
+void TstWeb::initTestCase()
+{
+    QVERIFY2(!sourceDir().isEmpty(), NoSourceDir);
+    QVERIFY(QFile::exists(program(QStringLiteral("zelvarin-web"))));
+}
+
+void TstWeb::init()
+{
+    m_t = std::make_unique<TempDatabase>();
+    const Database &db = *m_t->db;
+    seedGeneration(db);
+    db.exec("INSERT INTO tbForn (CODIGO, NOME, CPF, DEP) VALUES ('000002', 'JOÃO CONCEIÇÃO', '52998224725', '0')");
+    db.exec("INSERT INTO tbServicos (Doc, Fornecedor, Secretaria, Historico, Tipo, Inss, Iss, BaseIR, BaseInss, "
+            "Setor, Programa) VALUES "
+            "('000003', '000002', '000002', 'JARDINAGEM', 'SERVIÇOS', 20, 5, 100, 20, 'NO SETOR DE OBRAS', '000007')");
+    UserStore::save(db, 0, QStringLiteral("OPERA"), QStringLiteral("senha-do-operador"), Role::Operator);
+    m_web = std::make_unique<WebProcess>();
+    QVERIFY2(m_web->start(m_t->path), "zelvarin-web did not start");
+}
+
+void TstWeb::cleanup()
+{
+    m_web.reset();
+    m_t.reset();
+}
+
+// The receipts, their lines and the audit trail as the command line's issue
+// gives them, the workstation's address as Estacao; the same file again is
+// refused, nothing stored twice; the PDF, "Impressos", and the logout.
+void TstWeb::batchThroughTheInterfaceIsTheCommandLines()
+{
+    auto c = client(m_web->port);
+    Session s;
+    QCOMPARE(logIn(*c, "opera", "senha-do-operador", &s)->status, 200);
+    const httplib::Headers headers{{"Cookie", s.cookie}, {"X-CSRF-Token", s.csrf}};
+    httplib::Result r = c->Post("/api/lotes?secretaria=2&tipo=SERVICOS", headers, Batch, "text/csv");
+    QVERIFY(r);
+    QCOMPARE(r->status, 201);
+    QCOMPARE(QString::fromStdString(r->body),
+             QStringLiteral("[{\"Cod\":\"000001\",\"Forn\":\"000001\",\"Total\":\"3000.00\",\"Inss\":\"120.00\","
+                            "\"Iss\":\"150.00\",\"Irrf\":\"364.50\",\"Liquido\":\"2365.50\",\"SestSenat\":\"0.00\"},"
+                            "{\"Cod\":\"000002\",\"Forn\":\"000002\",\"Total\":\"1000.00\",\"Inss\":\"40.00\","
+                            "\"Iss\":\"50.00\",\"Irrf\":\"0.00\",\"Liquido\":\"910.00\",\"SestSenat\":\"0.00\"}]"));
+    const Database &db = *m_t->db;
+    QCOMPARE(Query(db, "SELECT count(*) FROM tbRecibos WHERE Imprimir = 1").scalar().toInt(), 2);
+    Query trail(db, "SELECT Usuario, Estacao FROM tbAuditoria WHERE Acao = 'Recibo emitido' ORDER BY Registro");
+    trail.exec();
+    int lines = 0;
+    while (trail.next()) {
+        ++lines;
+        QCOMPARE(trail.value(0).toString(), QStringLiteral("OPERA"));
+        QCOMPARE(trail.value(1).toString(), QStringLiteral("127.0.0.1"));
+    }
+    QCOMPARE(lines, 2);
+
+    r = c->Post("/api/lotes?secretaria=2&tipo=SERVICOS", headers, Batch, "text/csv");
+    QCOMPARE(r->status, 409);
+    QVERIFY2(errorOf(r).contains(QStringLiteral("recibos 000001 a 000002")), qPrintable(errorOf(r)));
+    QCOMPARE(Query(db, "SELECT count(*) FROM tbRecibos").scalar().toInt(), 2);
+
+    // A bad line refuses the whole batch with the command line's message.
+    r = c->Post("/api/lotes?secretaria=2&tipo=SERVICOS", headers,
+                "servico;valor;emissao;competencia\n1;10,00;05/03/2026;X\n9;10,00;05/03/2026;X\n", "text/csv");
+    QCOMPARE(r->status, 422);
+    const QJsonArray refused = QJsonDocument::fromJson(QByteArray::fromStdString(r->body)).object().value("linhas").toArray();
+    QCOMPARE(refused.first().toString(), QStringLiteral("linha 3: serviço 000009 não cadastrado"));
+    QCOMPARE(Query(db, "SELECT count(*) FROM tbRecibos").scalar().toInt(), 2);
+
+    // The receipts' PDF, then printed: no longer waiting.
+    r = c->Get("/api/recibos.pdf?codigos=000001,000002", headers);
+    QCOMPARE(r->status, 200);
+    QCOMPARE(QString::fromStdString(r->get_header_value("Content-Type")), QStringLiteral("application/pdf"));
+    QVERIFY(r->body.rfind("%PDF-", 0) == 0);
+    r = c->Post("/api/recibos/impressos", headers, R"({"codigos":["000001","000002"]})", "application/json");
+    QCOMPARE(r->status, 200);
+    QCOMPARE(Query(db, "SELECT count(*) FROM tbRecibos WHERE Imprimir = 1").scalar().toInt(), 0);
+
+    // Logged out, the cookie opens nothing.
+    QCOMPARE(c->Post("/api/logout", headers, "", "application/json")->status, 200);
+    QCOMPARE(c->Get("/api/secretarias", headers)->status, 401);
+}
+
+void TstWeb::refusals_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("origin");
+    QTest::addColumn<bool>("withCsrf");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("no session") << "" << "GET" << "/api/secretarias" << "" << false << 401
+                                << "Sessão expirada ou inexistente. Entre de novo.";
+    QTest::newRow("change without the CSRF token") << "ADMIN" << "POST" << "/api/lotes?secretaria=2&tipo=SERVICOS"
+                                                   << "" << false << 403
+                                                   << "Pedido sem o código de segurança da sessão (X-CSRF-Token).";
+    QTest::newRow("change from another origin") << "ADMIN" << "POST" << "/api/lotes?secretaria=2&tipo=SERVICOS"
+                                                << "http://outro.exemplo" << true << 403
+                                                << "Pedido de outra origem recusado.";
+    QTest::newRow("login from another origin") << "" << "POST" << "/api/login" << "http://outro.exemplo" << false
+                                               << 403 << "Pedido de outra origem recusado.";
+    QTest::newRow("operator reads the audit trail") << "OPERA" << "GET" << "/api/auditoria.csv" << "" << false << 403
+                                                    << "Somente um administrador pode consultar a auditoria.";
+    QTest::newRow("a filter the report cannot apply")
+        << "OPERA" << "GET" << "/api/relatorios/impostos-recolhidos.csv?de=01/03/2026&ate=31/03/2026&fornecedor=1" << ""
+        << false << 400 << "O filtro fornecedor não se aplica ao relatório impostos-recolhidos.";
+    QTest::newRow("administrator reads it") << "ADMIN" << "GET" << "/api/auditoria.csv" << "" << false << 200 << "";
+}
+
+// Refused before anything is read or stored.
+void TstWeb::refusals()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, method);
+    QFETCH(QString, path);
+    QFETCH(QString, origin);
+    QFETCH(bool, withCsrf);
+    QFETCH(int, status);
+    QFETCH(QString, error);
+
+    auto c = client(m_web->port);
+    Session s;
+    if (user == u"ADMIN")
+        QCOMPARE(logIn(*c, "ADMIN", "admin", &s)->status, 200);
+    else if (user == u"OPERA")
+        QCOMPARE(logIn(*c, "OPERA", "senha-do-operador", &s)->status, 200);
+    httplib::Headers headers;
+    if (!s.cookie.empty())
+        headers.emplace("Cookie", s.cookie);
+    if (withCsrf)
+        headers.emplace("X-CSRF-Token", s.csrf);
+    if (!origin.isEmpty())
+        headers.emplace("Origin", origin.toStdString());
+    const std::string body = path == u"/api/login" ? R"({"usuario":"ADMIN","senha":"admin"})" : Batch;
+    const httplib::Result r = method == u"GET"
+        ? c->Get(path.toStdString(), headers)
+        : c->Post(path.toStdString(), headers, body, path == u"/api/login" ? "application/json" : "text/csv");
+    QVERIFY(r);
+    QCOMPARE(r->status, status);
+    if (!error.isEmpty())
+        QCOMPARE(errorOf(r), error);
+    QCOMPARE(Query(*m_t->db, "SELECT count(*) FROM tbRecibos").scalar().toInt(), 0);
+}
+
+void TstWeb::expiredSessionIsRefused()
+{
+    WebProcess shortIdle;
+    QVERIFY(shortIdle.start(m_t->path, 1));
+    auto c = client(shortIdle.port);
+    Session s;
+    QCOMPARE(logIn(*c, "ADMIN", "admin", &s)->status, 200);
+    const httplib::Headers headers{{"Cookie", s.cookie}, {"X-CSRF-Token", s.csrf}};
+    QCOMPARE(c->Get("/api/secretarias", headers)->status, 200);
+    QTest::qWait(2500);
+    const httplib::Result r = c->Post("/api/lotes?secretaria=2&tipo=SERVICOS", headers, Batch, "text/csv");
+    QCOMPARE(r->status, 401);
+    QCOMPARE(c->Get("/api/secretarias", headers)->status, 401); // gone, not revived
+    QCOMPARE(Query(*m_t->db, "SELECT count(*) FROM tbRecibos").scalar().toInt(), 0);
+}
+
+// Given a certificate, the server speaks TLS only and the cookie is Secure.
+void TstWeb::httpsWithASecureCookie()
+{
+    const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
+    QVERIFY2(!openssl.isEmpty(), "openssl is not installed (scripts/install-deps.sh installs it)");
+    const QString cert = m_t->dir.filePath(QStringLiteral("web.pem"));
+    const QString key = m_t->dir.filePath(QStringLiteral("web.key"));
+    QProcess make;
+    make.start(openssl, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1",
+                         "-keyout", key, "-out", cert});
+    QVERIFY(make.waitForFinished(60000) && make.exitCode() == 0);
+    WebProcess secure;
+    QVERIFY(secure.start(m_t->path, 0, {"--certificado", cert, "--chave", key, "--endereco", "127.0.0.1"}));
+
+    httplib::SSLClient tls("127.0.0.1", secure.port);
+    tls.enable_server_certificate_verification(false);
+    const std::string body = R"({"usuario":"ADMIN","senha":"admin"})";
+    httplib::Result r = tls.Post("/api/login", body, "application/json");
+    QVERIFY(r);
+    QCOMPARE(r->status, 200);
+    const QString cookie = QString::fromStdString(r->get_header_value("Set-Cookie"));
+    QVERIFY2(cookie.contains(u"; Secure") && cookie.contains(u"HttpOnly") && cookie.contains(u"SameSite=Strict"),
+             qPrintable(cookie));
+    // The same origin is the https one.
+    r = tls.Post("/api/login", httplib::Headers{{"Origin", "http://127.0.0.1:" + std::to_string(secure.port)}}, body,
+                 "application/json");
+    QCOMPARE(r->status, 403);
+
+    httplib::Client plain("127.0.0.1", secure.port);
+    plain.set_read_timeout(5, 0);
+    QVERIFY(!plain.Post("/api/login", body, "application/json")); // no answer in the clear
+}
+
+// After the free failures a station is told to wait, without its password
+// being checked; meanwhile the server keeps answering everyone else.
+void TstWeb::wrongPasswordsAreThrottledWithoutStallingTheServer()
+{
+    auto c = client(m_web->port);
+    Session s;
+    QCOMPARE(logIn(*c, "ADMIN", "admin", &s)->status, 200);
+    for (int i = 0; i < 4; ++i) {
+        const httplib::Result r = logIn(*c, "ADMIN", "errada");
+        QCOMPARE(r->status, 401);
+        QCOMPARE(errorOf(r), QStringLiteral("Usuário ou senha inválidos."));
+    }
+    QCOMPARE(logIn(*c, "ADMIN", "errada")->status, 401); // the fifth starts the wait
+    httplib::Result r = logIn(*c, "ADMIN", "admin");
+    QCOMPARE(r->status, 429); // even the right password waits
+    QVERIFY(std::stoi(r->get_header_value("Retry-After")) >= 1);
+    r = c->Get("/api/secretarias", httplib::Headers{{"Cookie", s.cookie}});
+    QCOMPARE(r->status, 200);
+}
+
+// The clerk's day in headless Chromium: wrong password, log in, a batch of
+// two receipts picked by the supplier's name without accents, the PDF
+// downloaded and read, "Impressos", a report. The pages' pictures are kept
+// in the build tree. Suppliers found by a name typed without accents.
+void TstWeb::clerkDayInTheBrowser()
+{
+    // Debian's own, where python3-selenium is installed (a python3 earlier on
+    // the PATH may be another one).
+    const QString python = QFile::exists(QStringLiteral("/usr/bin/python3"))
+        ? QStringLiteral("/usr/bin/python3")
+        : QStandardPaths::findExecutable(QStringLiteral("python3"));
+    const QString driver = QStandardPaths::findExecutable(QStringLiteral("chromedriver"));
+    const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (python.isEmpty() || driver.isEmpty() || chromium.isEmpty() || pdftotext.isEmpty())
+        QSKIP("chromium, chromium-driver, python3-selenium or poppler-utils is not installed "
+              "(scripts/install-deps.sh installs them)");
+    QProcess probe;
+    probe.start(python, {"-c", "import selenium"});
+    probe.waitForFinished();
+    if (probe.exitCode() != 0)
+        QSKIP("python3-selenium is not installed (scripts/install-deps.sh installs it)");
+
+    QTemporaryDir downloads;
+    const QString pictures = QDir(qEnvironmentVariable("ZELVARIN_BINARY_DIR"))
+                                 .filePath(onServer() ? QStringLiteral("web-pictures/postgresql")
+                                                      : QStringLiteral("web-pictures/sqlite"));
+    QDir().mkpath(pictures);
+    QProcess browser;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *proxy : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+        env.remove(QLatin1String(proxy));
+    env.insert(QStringLiteral("no_proxy"), QStringLiteral("127.0.0.1,localhost"));
+    browser.setProcessEnvironment(env);
+    browser.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    browser.start(python, {QDir(sourceDir()).filePath(QStringLiteral("tests/web/clerkday.py")),
+                           QStringLiteral("http://127.0.0.1:%1").arg(m_web->port), downloads.path(), pictures});
+    QVERIFY(browser.waitForFinished(240000));
+    const QByteArray said = browser.readAllStandardOutput();
+    QVERIFY2(browser.exitStatus() == QProcess::NormalExit && browser.exitCode() == 0, said.constData());
+    const QJsonObject result = QJsonDocument::fromJson(said.trimmed().split('\n').last()).object();
+
+    QCOMPARE(result.value("wrongPassword").toString(), QStringLiteral("Usuário ou senha inválidos."));
+    QCOMPARE(result.value("codes").toString(), QStringLiteral("000001, 000002"));
+    QCOMPARE(result.value("supplierFound").toString(), QStringLiteral("JOÃO CONCEIÇÃO"));
+    const Database &db = *m_t->db;
+    QCOMPARE(Query(db, "SELECT count(*) FROM tbRecibos").scalar().toInt(), 2);
+    QCOMPARE(Query(db, "SELECT count(*) FROM tbRecibos WHERE Imprimir = 1").scalar().toInt(), 0);
+
+    QProcess text;
+    text.start(pdftotext, {"-layout", QDir(downloads.path()).filePath("recibos-000001.pdf"), "-"});
+    QVERIFY(text.waitForFinished(30000));
+    const QString receipts = QString::fromUtf8(text.readAllStandardOutput());
+    for (const char *expected : {"ANA LIMA", "JOÃO CONCEIÇÃO", "3.000,00", "1.000,00", "000001", "000002"})
+        QVERIFY2(receipts.contains(QString::fromUtf8(expected)), expected);
+
+    QFile report(QDir(downloads.path()).filePath("servicos.csv"));
+    QVERIFY(report.open(QIODevice::ReadOnly));
+    const QString lines = QString::fromUtf8(report.readAll());
+    QVERIFY2(lines.contains(QStringLiteral("ANA LIMA")) && lines.contains(QStringLiteral("JOÃO CONCEIÇÃO")),
+             qPrintable(lines));
+}
+
+QTEST_GUILESS_MAIN(TstWeb)
+#include "tst_web.moc"
