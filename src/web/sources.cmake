@@ -8,6 +8,7 @@ zelvarin_add_module(web)
 target_link_libraries(zelvarin_web PUBLIC zelvarin_events zelvarin_shell PkgConfig::HTTPLIB)
 target_sources(zelvarin_web PRIVATE
   web/loginqueue.cpp web/loginqueue.h
+  web/registryapi.cpp web/registryapi.h
   web/sessionstore.cpp web/sessionstore.h
   web/webapi.cpp web/webapi.h
   web/webreply.cpp web/webreply.h

@@ -115,6 +115,9 @@ private slots:
     void batchThroughTheInterfaceIsTheCommandLines();
     void refusals_data();
     void refusals();
+    void registryRefusals_data();
+    void registryRefusals();
+    void suppliersAndServicesStoredWithTheTrail();
     void expiredSessionIsRefused();
     void httpsWithASecureCookie();
     void wrongPasswordsAreThrottledWithoutStallingTheServer();
@@ -140,6 +143,8 @@ void TstWeb::init()
     db.exec("INSERT INTO tbServicos (Doc, Fornecedor, Secretaria, Historico, Tipo, Inss, Iss, BaseIR, BaseInss, "
             "Setor, Programa) VALUES "
             "('000003', '000002', '000002', 'JARDINAGEM', 'SERVIÇOS', 20, 5, 100, 20, 'NO SETOR DE OBRAS', '000007')");
+    db.exec("UPDATE tbCod SET Forn = '000002', Serv = '000003'"); // the rows above were given their codes
+    db.exec("INSERT INTO tbControles (COD, DESCRICAO) VALUES ('000007', 'MANUTENÇÃO DE PRAÇAS')");
     UserStore::save(db, 0, QStringLiteral("OPERA"), QStringLiteral("senha-do-operador"), Role::Operator);
     m_web = std::make_unique<WebProcess>();
     QVERIFY2(m_web->start(m_t->path), "zelvarin-web did not start");
@@ -268,6 +273,193 @@ void TstWeb::refusals()
     if (!error.isEmpty())
         QCOMPARE(errorOf(r), error);
     QCOMPARE(Query(*m_t->db, "SELECT count(*) FROM tbRecibos").scalar().toInt(), 0);
+}
+
+namespace {
+// A change to a register as the page sends it.
+httplib::Result saveRecord(httplib::Client &c, const Session &s, const std::string &path, const QJsonObject &fields,
+                           bool confirmed = false)
+{
+    const std::string body = QJsonDocument(QJsonObject{{"campos", fields}, {"confirmado", confirmed}})
+                                 .toJson(QJsonDocument::Compact)
+                                 .toStdString();
+    return c.Post(path, httplib::Headers{{"Cookie", s.cookie}, {"X-CSRF-Token", s.csrf}}, body, "application/json");
+}
+
+QJsonObject newSupplier()
+{
+    return {{"NOME", "maria das dores"}, {"CPF", "111.444.777-35"}, {"RG", "12345"}, {"DEP", "2"}};
+}
+
+QJsonObject newService()
+{
+    return {{"Programa", "7"}, {"Fornecedor", "2"}, {"Secretaria", "2"}, {"Tipo", "SERVIÇOS"},
+            {"Inss", "0"}, {"BaseInss", "0"}, {"Iss", "0"}, {"BaseIR", "0"}, {"Historico", "Poda de árvores"}};
+}
+} // namespace
+
+void TstWeb::registryRefusals_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QJsonObject>("fields");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("error");
+
+    auto supplier = [](const char *field, const QJsonValue &value) {
+        QJsonObject o = newSupplier();
+        o.insert(QLatin1String(field), value);
+        return o;
+    };
+    auto service = [](const char *field, const QJsonValue &value) {
+        QJsonObject o = newService();
+        o.insert(QLatin1String(field), value);
+        return o;
+    };
+    const QString suppliers = QStringLiteral("/api/cadastros/fornecedores");
+    const QString services = QStringLiteral("/api/cadastros/servicos");
+    QTest::newRow("name left blank") << "OPERA" << suppliers << supplier("NOME", "  ") << 422
+                                     << "Informe o nome do Fornecedor";
+    QTest::newRow("CPF of marks only") << "OPERA" << suppliers << supplier("CPF", "___.___.___-__") << 422
+                                       << "Informe o CPF do Fornecedor";
+    QTest::newRow("CPF check digits") << "OPERA" << suppliers << supplier("CPF", "123.456.789-00") << 422
+                                      << "O CPF do fornecedor informado não é válido: os dígitos verificadores de "
+                                         "\"123.456.789-00\" não conferem";
+    QTest::newRow("dependants not a number") << "OPERA" << suppliers << supplier("DEP", "dois") << 422
+                                             << "Informe o número de dependentes do fornecedor";
+    QTest::newRow("dependants below zero") << "OPERA" << suppliers << supplier("DEP", "-1") << 422
+                                           << "O número de dependentes não pode ser menor que zero!";
+    QTest::newRow("CPF of another supplier, not confirmed")
+        << "OPERA" << suppliers << supplier("CPF", "529.982.247-25") << 409
+        << "Este CPF já está cadastrado no fornecedor 000002 (JOÃO CONCEIÇÃO). Os pagamentos a ambos são somados no "
+           "mês (INSS e IRRF) e no comprovante de rendimentos.";
+    QTest::newRow("a date that is none") << "OPERA" << suppliers << supplier("Nascimento", "31/02/1980") << 422
+                                         << "'31/02/1980' não é uma data válida";
+    QTest::newRow("a service needs a supplier") << "OPERA" << services << service("Fornecedor", "") << 422
+                                                << "Informe o fornecedor";
+    QTest::newRow("a supplier not registered") << "OPERA" << services << service("Fornecedor", "99") << 422
+                                               << "Fornecedor 000099 não cadastrado";
+    QTest::newRow("a kind of receipt not known") << "OPERA" << services << service("Tipo", "FRETE") << 422
+                                                 << "Informe o tipo (ALUGUEL DE IMÓVEIS, SERVIÇOS, TRANSPORTES, VIAGENS)";
+    QTest::newRow("percentage above 100") << "ADMIN" << services << service("Iss", "150") << 422
+                                          << "O percentual de ISS deve estar entre 0 e 100";
+    QTest::newRow("operator sets the tax percentages")
+        << "OPERA" << services << service("Iss", "5") << 403
+        << "Somente um administrador pode alterar os percentuais de impostos dos cadastros.";
+    QTest::newRow("a code not registered") << "OPERA" << suppliers + "/999999" << newSupplier() << 404
+                                           << "Código 999999 não cadastrado.";
+    QTest::newRow("without the CSRF token") << "" << suppliers << newSupplier() << 403
+                                            << "Pedido sem o código de segurança da sessão (X-CSRF-Token).";
+}
+
+// Refused with the window's message; nothing stored, nothing in the trail.
+void TstWeb::registryRefusals()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, path);
+    QFETCH(QJsonObject, fields);
+    QFETCH(int, status);
+    QFETCH(QString, error);
+
+    auto c = client(m_web->port);
+    Session s;
+    if (user == u"ADMIN" || user.isEmpty())
+        QCOMPARE(logIn(*c, "ADMIN", "admin", &s)->status, 200);
+    else
+        QCOMPARE(logIn(*c, "OPERA", "senha-do-operador", &s)->status, 200);
+    if (user.isEmpty())
+        s.csrf.clear();
+    const Database &db = *m_t->db;
+    const int suppliers = Query(db, "SELECT count(*) FROM tbForn").scalar().toInt();
+    const int services = Query(db, "SELECT count(*) FROM tbServicos").scalar().toInt();
+    const httplib::Result r = saveRecord(*c, s, path.toStdString(), fields);
+    QVERIFY(r);
+    QVERIFY2(r->status == status, r->body.c_str());
+    QCOMPARE(errorOf(r), error);
+    QCOMPARE(Query(db, "SELECT count(*) FROM tbForn").scalar().toInt(), suppliers);
+    QCOMPARE(Query(db, "SELECT count(*) FROM tbServicos").scalar().toInt(), services);
+    QCOMPARE(Query(db, "SELECT count(*) FROM tbAuditoria WHERE lower(Tabela) IN ('tbforn', 'tbservicos')").scalar().toInt(), 0);
+}
+
+// A supplier stored once its warning is confirmed, then changed; a transport
+// service with the law's bases: each with its line in the trail naming the
+// user and the workstation, and read back as the window shows it.
+void TstWeb::suppliersAndServicesStoredWithTheTrail()
+{
+    auto c = client(m_web->port);
+    Session opera;
+    QCOMPARE(logIn(*c, "OPERA", "senha-do-operador", &opera)->status, 200);
+    const Database &db = *m_t->db;
+
+    QJsonObject fields = newSupplier();
+    fields.insert("CPF", "52998224725"); // JOÃO's: a warning, stored once confirmed
+    fields.insert("Nascimento", "07/09/1980");
+    httplib::Result r = saveRecord(*c, opera, "/api/cadastros/fornecedores", fields);
+    QCOMPARE(r->status, 409);
+    QVERIFY(QJsonDocument::fromJson(QByteArray::fromStdString(r->body)).object().value("aviso").toBool());
+    r = saveRecord(*c, opera, "/api/cadastros/fornecedores", fields, true);
+    QCOMPARE(r->status, 201);
+    const QString code = QJsonDocument::fromJson(QByteArray::fromStdString(r->body)).object().value("codigo").toString();
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d{6}$")).match(code).hasMatch(), qPrintable(code));
+    QVERIFY(code != u"000001" && code != u"000002");
+
+    const httplib::Headers session{{"Cookie", opera.cookie}};
+    r = c->Get("/api/cadastros/fornecedores/" + code.toStdString(), session);
+    QCOMPARE(r->status, 200);
+    QJsonObject stored = QJsonDocument::fromJson(QByteArray::fromStdString(r->body)).object();
+    QCOMPARE(stored.value("NOME").toString(), QStringLiteral("MARIA DAS DORES"));
+    QCOMPARE(stored.value("CPF").toString(), QStringLiteral("529.982.247-25"));
+    QCOMPARE(stored.value("Nascimento").toString(), QStringLiteral("07/09/1980"));
+    QCOMPARE(Query(db, QStringLiteral("SELECT CPF FROM tbForn WHERE CODIGO = '%1'").arg(code)).scalar().toString(),
+             QStringLiteral("52998224725"));
+
+    // Changed: only what was sent, the trail says from what to what.
+    r = saveRecord(*c, opera, "/api/cadastros/fornecedores/" + code.toStdString(), {{"CIDADE", "Sobral"}}, true);
+    QCOMPARE(r->status, 200);
+    QCOMPARE(Query(db, QStringLiteral("SELECT CIDADE FROM tbForn WHERE CODIGO = '%1'").arg(code)).scalar().toString(),
+             QStringLiteral("SOBRAL"));
+    Query trail(db, QStringLiteral("SELECT Acao, Usuario, Estacao, Registro, Detalhe FROM tbAuditoria WHERE "
+                                   "lower(Tabela) = 'tbforn' ORDER BY Cod"));
+    trail.exec();
+    QVERIFY(trail.next());
+    QCOMPARE(trail.value(0).toString(), QStringLiteral("Registro incluído"));
+    QCOMPARE(trail.value(1).toString(), QStringLiteral("OPERA"));
+    QCOMPARE(trail.value(2).toString(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(trail.value(3).toString().trimmed(), code);
+    QVERIFY(trail.next());
+    QCOMPARE(trail.value(0).toString(), QStringLiteral("Registro alterado"));
+    QVERIFY2(trail.value(4).toString().contains(u"SOBRAL"), qPrintable(trail.value(4).toString()));
+    QVERIFY(!trail.next());
+
+    // An administrator's transport service: the bases the law sets.
+    Session admin;
+    QCOMPARE(logIn(*c, "ADMIN", "admin", &admin)->status, 200);
+    QJsonObject service = newService();
+    service.insert("Tipo", "TRANSPORTES");
+    service.insert("Fornecedor", code);
+    service.insert("Inss", "11");
+    service.insert("BaseInss", "");
+    service.insert("BaseIR", "");
+    r = saveRecord(*c, admin, "/api/cadastros/servicos", service);
+    QCOMPARE(r->status, 422); // the bases are still required, as in the window
+    QCOMPARE(errorOf(r), QStringLiteral("Informe a base do INSS"));
+    service.insert("BaseInss", "20");
+    service.insert("BaseIR", "10");
+    r = saveRecord(*c, admin, "/api/cadastros/servicos", service);
+    QCOMPARE(r->status, 201);
+    const QString doc = QJsonDocument::fromJson(QByteArray::fromStdString(r->body)).object().value("codigo").toString();
+    Query row(db, QStringLiteral("SELECT Fornecedor, Inss, BaseInss, Tipo FROM tbServicos WHERE Doc = '%1'").arg(doc));
+    row.exec();
+    QVERIFY(row.next());
+    QCOMPARE(row.value(0).toString().trimmed(), code);
+    QCOMPARE(row.value(1).toDouble(), 11.0);
+    QCOMPARE(row.value(2).toDouble(), 20.0);
+    QCOMPARE(row.value(3).toString(), QStringLiteral("TRANSPORTES"));
+    QCOMPARE(Query(db, "SELECT count(*) FROM tbAuditoria WHERE lower(Tabela) = 'tbservicos' AND Usuario = 'ADMIN' AND "
+                       "Estacao = '127.0.0.1'")
+                 .scalar()
+                 .toInt(),
+             1);
 }
 
 void TstWeb::expiredSessionIsRefused()
