@@ -146,6 +146,22 @@ try:
     result['supplierFound'] = wait.until(
         lambda d: (lambda name: name if name != 'ANA LIMA' else False)(d.find_element(By.CSS_SELECTOR, first).text))
     picture('cadastros')
+
+    # A new supplier from the keyboard: the form opens on its first field,
+    # Enter stores it, and the list then finds it by a name without accents.
+    driver.find_element(By.ID, 'novo').send_keys(Keys.ENTER)
+    wait.until(lambda d: d.switch_to.active_element.get_attribute('id') == 'campo-NOME')
+    for field, typed in (('NOME', 'Márcia Antônia'), ('CPF', '111.444.777-35'), ('RG', '998877'), ('DEP', '0')):
+        driver.find_element(By.ID, 'campo-' + field).send_keys(typed)
+    picture('cadastros-novo')
+    driver.find_element(By.ID, 'campo-DEP').send_keys(Keys.ENTER)
+    result['supplierSaved'] = message('ok')
+    box = driver.find_element(By.ID, 'busca')
+    box.clear()
+    box.send_keys('marcia antonia' + Keys.ENTER)
+    result['supplierCreated'] = wait.until(
+        lambda d: (lambda name: name if name.startswith('M') else False)(d.find_element(By.CSS_SELECTOR, first).text))
+    picture('cadastros-gravado')
     print(json.dumps(result, ensure_ascii=False))
 except Exception:
     picture('falha')

@@ -576,9 +576,18 @@ void TstWeb::clerkDayInTheBrowser()
     QCOMPARE(result.value("wrongPassword").toString(), QStringLiteral("Usuário ou senha inválidos."));
     QCOMPARE(result.value("codes").toString(), QStringLiteral("000001, 000002"));
     QCOMPARE(result.value("supplierFound").toString(), QStringLiteral("JOÃO CONCEIÇÃO"));
+    QCOMPARE(result.value("supplierSaved").toString(), QStringLiteral("Fornecedor 000003 gravado."));
+    QCOMPARE(result.value("supplierCreated").toString(), QStringLiteral("MÁRCIA ANTÔNIA"));
     const Database &db = *m_t->db;
     QCOMPARE(Query(db, "SELECT count(*) FROM tbRecibos").scalar().toInt(), 2);
     QCOMPARE(Query(db, "SELECT count(*) FROM tbRecibos WHERE Imprimir = 1").scalar().toInt(), 0);
+    QCOMPARE(Query(db, "SELECT CPF FROM tbForn WHERE CODIGO = '000003'").scalar().toString(),
+             QStringLiteral("11144477735"));
+    QCOMPARE(Query(db, "SELECT count(*) FROM tbAuditoria WHERE Acao = 'Registro incluído' AND Usuario = 'ADMIN' AND "
+                       "Estacao = '127.0.0.1'")
+                 .scalar()
+                 .toInt(),
+             1);
 
     QProcess text;
     text.start(pdftotext, {"-layout", QDir(downloads.path()).filePath("recibos-000001.pdf"), "-"});
