@@ -22,6 +22,7 @@
 #include <QJsonObject>
 
 #include <optional>
+#include <utility>
 
 namespace RegistryApi {
 
@@ -324,6 +325,17 @@ void save(Call &call)
         if (sent.contains(field.column))
             typed[field.column] = sent.value(field.column).toVariant().toString();
     }
+    // A new transport service starts from the law's bases (cargo), as the
+    // window fills them when its kind is chosen.
+    if (!suppliers && !changing
+        && typed.value(QStringLiteral("Tipo")).trimmed().toUpper() == ReceiptKind::Transportes) {
+        for (const auto &[column, base] : {std::pair{"BaseInss", ServiceRules::TransportInssBase},
+                                           std::pair{"BaseIR", ServiceRules::TransportIrBase}}) {
+            QString &value = typed[QLatin1String(column)];
+            if (value.trimmed().isEmpty())
+                value = FieldText::number(base);
+        }
+    }
     if (const auto refusal = check(call.db, suppliers, f, typed, code, confirmed)) {
         refuse(call, *refusal);
         return;
@@ -342,13 +354,6 @@ void save(Call &call)
             refuse(call, {422, e.message(), field.column});
             return;
         }
-    }
-    // A new transport service starts from the law's bases (cargo).
-    if (!suppliers && !changing && table.text(QStringLiteral("Tipo")) == ReceiptKind::Transportes) {
-        if (table.value(QStringLiteral("BaseInss")).isNull())
-            table.setValue(QStringLiteral("BaseInss"), ServiceRules::TransportInssBase);
-        if (table.value(QStringLiteral("BaseIR")).isNull())
-            table.setValue(QStringLiteral("BaseIR"), ServiceRules::TransportIrBase);
     }
     try {
         if (!changing)

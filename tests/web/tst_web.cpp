@@ -441,20 +441,16 @@ void TstWeb::suppliersAndServicesStoredWithTheTrail()
     service.insert("BaseInss", "");
     service.insert("BaseIR", "");
     r = saveRecord(*c, admin, "/api/cadastros/servicos", service);
-    QCOMPARE(r->status, 422); // the bases are still required, as in the window
-    QCOMPARE(errorOf(r), QStringLiteral("Informe a base do INSS"));
-    service.insert("BaseInss", "20");
-    service.insert("BaseIR", "10");
-    r = saveRecord(*c, admin, "/api/cadastros/servicos", service);
     QCOMPARE(r->status, 201);
     const QString doc = QJsonDocument::fromJson(QByteArray::fromStdString(r->body)).object().value("codigo").toString();
-    Query row(db, QStringLiteral("SELECT Fornecedor, Inss, BaseInss, Tipo FROM tbServicos WHERE Doc = '%1'").arg(doc));
+    Query row(db, QStringLiteral("SELECT Fornecedor, Inss, BaseInss, Tipo, BaseIR FROM tbServicos WHERE Doc = '%1'").arg(doc));
     row.exec();
     QVERIFY(row.next());
     QCOMPARE(row.value(0).toString().trimmed(), code);
     QCOMPARE(row.value(1).toDouble(), 11.0);
     QCOMPARE(row.value(2).toDouble(), 20.0);
     QCOMPARE(row.value(3).toString(), QStringLiteral("TRANSPORTES"));
+    QCOMPARE(row.value(4).toDouble(), 10.0);
     QCOMPARE(Query(db, "SELECT count(*) FROM tbAuditoria WHERE lower(Tabela) = 'tbservicos' AND Usuario = 'ADMIN' AND "
                        "Estacao = '127.0.0.1'")
                  .scalar()
