@@ -331,6 +331,8 @@ void WebServer::routes()
           RegistryApi::record);
     route("POST", "/api/cadastros/(fornecedores|servicos)(?:/(\\d{1,6}))?", Kind::Change, A::EditRegistries,
           RegistryApi::save);
+    route("GET", "/api/eventos\\.zip", Kind::Read, A::PrintReports,
+          [this](Call &call) { WebApi::monthEvents(call, m_options); });
     route("GET", "/api/auditoria\\.csv", Kind::Read, A::ReadAudit, WebApi::auditCsv);
 }
 

@@ -1,6 +1,7 @@
 #include "data/access.h"
 #include "data/database.h"
 #include "data/query.h"
+#include "events/eventtools.h"
 #include "receipts/generationfixture.h"
 #include "shell/userstore.h"
 #include "support/testsupport.h"
@@ -119,6 +120,7 @@ private slots:
     void registryRefusals();
     void suppliersAndServicesStoredWithTheTrail();
     void expiredSessionIsRefused();
+    void monthEventsAsTheCommandLinesInAZip();
     void httpsWithASecureCookie();
     void wrongPasswordsAreThrottledWithoutStallingTheServer();
     void clerkDayInTheBrowser();
@@ -456,6 +458,101 @@ void TstWeb::suppliersAndServicesStoredWithTheTrail()
                  .scalar()
                  .toInt(),
              1);
+}
+
+namespace {
+// An event's file with what depends on the moment it was made left out: the
+// event's id (it carries the date and time) and the signature over it.
+QByteArray withoutTheMoment(QByteArray xml)
+{
+    static const QRegularExpression id(QStringLiteral("ID\\d{34}"));
+    static const QRegularExpression signed_(QStringLiteral("<(DigestValue|SignatureValue)>[^<]*</"));
+    QString text = QString::fromUtf8(xml);
+    text.replace(id, QStringLiteral("ID"));
+    text.replace(signed_, QStringLiteral("<\\1></"));
+    return text.toUtf8();
+}
+} // namespace
+
+// Without the certificate the server refuses, saying why; with it, the ZIP
+// holds the files the command line's "eventos" writes for the month, in its
+// order, each the same but for the moment in its id and the signature.
+void TstWeb::monthEventsAsTheCommandLinesInAZip()
+{
+    const QString python = QFile::exists(QStringLiteral("/usr/bin/python3"))
+        ? QStringLiteral("/usr/bin/python3")
+        : QStandardPaths::findExecutable(QStringLiteral("python3"));
+    QVERIFY2(!python.isEmpty(), "python3 is not installed");
+    QVERIFY2(QFileInfo(schemaFolder()).isDir(), qPrintable(QStringLiteral("no schemas at ") + schemaFolder()));
+    const Database &db = *m_t->db;
+    db.exec("UPDATE tbSec SET CNPJ = '11.222.333/0001-81'");
+    db.exec("UPDATE tbForn SET Nascimento = '1980-05-17'");
+    auto c = client(m_web->port);
+    Session s;
+    QCOMPARE(logIn(*c, "OPERA", "senha-do-operador", &s)->status, 200);
+    const httplib::Headers headers{{"Cookie", s.cookie}, {"X-CSRF-Token", s.csrf}};
+    QCOMPARE(c->Post("/api/lotes?secretaria=2&tipo=SERVICOS", headers, Batch, "text/csv")->status, 201);
+    httplib::Result r = c->Get("/api/eventos.zip?mes=03/2026", headers);
+    QCOMPARE(r->status, 501);
+    QVERIFY2(errorOf(r).contains(u"--certificado-eventos"), qPrintable(errorOf(r)));
+
+    TestCertificate cert;
+    QVERIFY2(cert.error.isEmpty(), qPrintable(cert.error));
+    WebProcess signing;
+    QVERIFY(signing.start(m_t->path, 0,
+                          {"--certificado-eventos", cert.pfx(), "--senha-eventos-arquivo", cert.passwordFile(),
+                           "--esquemas", schemaFolder()}));
+    auto sc = client(signing.port);
+    Session ss;
+    QCOMPARE(logIn(*sc, "OPERA", "senha-do-operador", &ss)->status, 200);
+    const httplib::Headers signingHeaders{{"Cookie", ss.cookie}};
+    QCOMPARE(sc->Get("/api/eventos.zip?mes=02/2026", signingHeaders)->status, 404);
+    r = sc->Get("/api/eventos.zip?mes=03/2026", signingHeaders);
+    QVERIFY2(r->status == 200, r->body.c_str());
+    QCOMPARE(QString::fromStdString(r->get_header_value("Content-Type")), QStringLiteral("application/zip"));
+    QTemporaryDir dir;
+    QFile zip(dir.filePath("eventos.zip"));
+    QVERIFY(zip.open(QIODevice::WriteOnly));
+    zip.write(r->body.data(), qint64(r->body.size()));
+    zip.close();
+
+    // Read back by another implementation: every CRC checked, then unpacked.
+    const QString unpacked = dir.filePath(QStringLiteral("zip"));
+    QProcess unzip;
+    unzip.start(python, {"-c",
+                         "import sys, zipfile\n"
+                         "z = zipfile.ZipFile(sys.argv[1])\n"
+                         "assert z.testzip() is None\n"
+                         "z.extractall(sys.argv[2])\n"
+                         "print('\\n'.join(z.namelist()))\n",
+                         zip.fileName(), unpacked});
+    QVERIFY(unzip.waitForFinished(60000));
+    QVERIFY2(unzip.exitCode() == 0, unzip.readAllStandardError().constData());
+    const QStringList names = QString::fromUtf8(unzip.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+
+    QProcess cli;
+    const QString written = dir.filePath(QStringLiteral("cli"));
+    cli.start(program(QStringLiteral("zelvarin-cli")),
+              {"eventos", "--database", m_t->path, "--mes", "03/2026", "--certificado", cert.pfx(), "--senha-arquivo",
+               cert.passwordFile(), "--saida", written, "--esquemas", schemaFolder()});
+    QVERIFY(cli.waitForFinished(60000));
+    QVERIFY2(cli.exitCode() == 0, cli.readAllStandardError().constData());
+    QStringList expected = QDir(written).entryList(QDir::Files);
+    QStringList sortedNames = names;
+    sortedNames.sort();
+    expected.sort();
+    QCOMPARE(sortedNames, expected);
+    QCOMPARE(names.size(), 4); // S-1200 and S-1210 for each of the two
+    for (const QString &name : names) {
+        QFile mine(QDir(unpacked).filePath(name));
+        QFile theirs(QDir(written).filePath(name));
+        QVERIFY(mine.open(QIODevice::ReadOnly) && theirs.open(QIODevice::ReadOnly));
+        const QByteArray a = mine.readAll();
+        const QByteArray b = theirs.readAll();
+        QCOMPARE(a.size(), b.size());
+        QCOMPARE(withoutTheMoment(a), withoutTheMoment(b));
+        QCOMPARE(signatureProblems(QDir(unpacked).filePath(name), cert.certPem()), QString());
+    }
 }
 
 void TstWeb::expiredSessionIsRefused()
