@@ -2,7 +2,10 @@
 document.addEventListener('DOMContentLoaded', async () => {
   const $ = (id) => document.getElementById(id);
   const message = $('mensagem');
-  await Zelvarin.session();
+  const session = await Zelvarin.session();
+  // What only another role may do is not offered.
+  for (const item of document.querySelectorAll('[data-perfil]'))
+    if (item.dataset.perfil !== session.perfil) item.remove();
   $('secretaria').add(new Option('TODAS', ''));
   for (const d of await Zelvarin.call('GET', '/api/secretarias'))
     $('secretaria').add(new Option(d.descricao + ' (' + d.cod + ')', d.cod));
@@ -20,6 +23,7 @@ document.addEventListener('DOMContentLoaded', async () => {
     'comprovante': ['formato', 'ano', 'secretaria', 'fornecedor'],
     'resumo-mes': ['formato', 'mes'],
     'eventos': ['mes'],
+    'auditoria': ['periodo'],
   };
   function showFields() {
     const wanted = fields[$('tipo').value];
@@ -44,6 +48,11 @@ document.addEventListener('DOMContentLoaded', async () => {
       if ($('tiposervico').value) q.set('tipo', $('tiposervico').value);
     }
     try {
+      if (kind === 'auditoria') {
+        await Zelvarin.download('/api/auditoria.csv?' + q, 'auditoria.csv');
+        Zelvarin.show(message, 'Auditoria gerada: auditoria.csv', true);
+        return;
+      }
       if (kind === 'eventos') {
         const [month, year] = $('mes').value.split('/');
         const zip = 'eventos-' + year + '-' + month + '.zip';

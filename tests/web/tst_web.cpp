@@ -124,8 +124,10 @@ private slots:
     void httpsWithASecureCookie();
     void wrongPasswordsAreThrottledWithoutStallingTheServer();
     void clerkDayInTheBrowser();
+    void operatorPagesInTheBrowser();
 
 private:
+    bool browse(int port, const QString &downloads, const QString &mode, QJsonObject *result);
     std::unique_ptr<TempDatabase> m_t;
     std::unique_ptr<WebProcess> m_web;
 };
@@ -630,47 +632,16 @@ void TstWeb::wrongPasswordsAreThrottledWithoutStallingTheServer()
 // in the build tree. Suppliers found by a name typed without accents.
 void TstWeb::clerkDayInTheBrowser()
 {
-    // Debian's own, where python3-selenium is installed (a python3 earlier on
-    // the PATH may be another one).
-    const QString python = QFile::exists(QStringLiteral("/usr/bin/python3"))
-        ? QStringLiteral("/usr/bin/python3")
-        : QStandardPaths::findExecutable(QStringLiteral("python3"));
-    const QString driver = QStandardPaths::findExecutable(QStringLiteral("chromedriver"));
-    const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
-    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-    if (python.isEmpty() || driver.isEmpty() || chromium.isEmpty() || pdftotext.isEmpty())
-        QSKIP("chromium, chromium-driver, python3-selenium or poppler-utils is not installed "
-              "(scripts/install-deps.sh installs them)");
-    QProcess probe;
-    probe.start(python, {"-c", "import selenium"});
-    probe.waitForFinished();
-    if (probe.exitCode() != 0)
-        QSKIP("python3-selenium is not installed (scripts/install-deps.sh installs it)");
-
     QTemporaryDir downloads;
-    const QString pictures = QDir(qEnvironmentVariable("ZELVARIN_BINARY_DIR"))
-                                 .filePath(onServer() ? QStringLiteral("web-pictures/postgresql")
-                                                      : QStringLiteral("web-pictures/sqlite"));
-    QDir().mkpath(pictures);
-    QProcess browser;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *proxy : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-        env.remove(QLatin1String(proxy));
-    env.insert(QStringLiteral("no_proxy"), QStringLiteral("127.0.0.1,localhost"));
-    browser.setProcessEnvironment(env);
-    browser.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    browser.start(python, {QDir(sourceDir()).filePath(QStringLiteral("tests/web/clerkday.py")),
-                           QStringLiteral("http://127.0.0.1:%1").arg(m_web->port), downloads.path(), pictures});
-    QVERIFY(browser.waitForFinished(240000));
-    const QByteArray said = browser.readAllStandardOutput();
-    QVERIFY2(browser.exitStatus() == QProcess::NormalExit && browser.exitCode() == 0, said.constData());
-    const QJsonObject result = QJsonDocument::fromJson(said.trimmed().split('\n').last()).object();
-
+    QJsonObject result;
+    if (!browse(m_web->port, downloads.path(), {}, &result))
+        return;
     QCOMPARE(result.value("wrongPassword").toString(), QStringLiteral("Usuário ou senha inválidos."));
     QCOMPARE(result.value("codes").toString(), QStringLiteral("000001, 000002"));
     QCOMPARE(result.value("supplierFound").toString(), QStringLiteral("JOÃO CONCEIÇÃO"));
     QCOMPARE(result.value("supplierSaved").toString(), QStringLiteral("Fornecedor 000003 gravado."));
     QCOMPARE(result.value("supplierCreated").toString(), QStringLiteral("MÁRCIA ANTÔNIA"));
+    QVERIFY(result.value("reports").toVariant().toStringList().contains(u"auditoria")); // an administrator's
     const Database &db = *m_t->db;
     QCOMPARE(Query(db, "SELECT count(*) FROM tbRecibos").scalar().toInt(), 2);
     QCOMPARE(Query(db, "SELECT count(*) FROM tbRecibos WHERE Imprimir = 1").scalar().toInt(), 0);
@@ -683,7 +654,8 @@ void TstWeb::clerkDayInTheBrowser()
              1);
 
     QProcess text;
-    text.start(pdftotext, {"-layout", QDir(downloads.path()).filePath("recibos-000001.pdf"), "-"});
+    text.start(QStandardPaths::findExecutable(QStringLiteral("pdftotext")),
+               {"-layout", QDir(downloads.path()).filePath("recibos-000001.pdf"), "-"});
     QVERIFY(text.waitForFinished(30000));
     const QString receipts = QString::fromUtf8(text.readAllStandardOutput());
     for (const char *expected : {"ANA LIMA", "JOÃO CONCEIÇÃO", "3.000,00", "1.000,00", "000001", "000002"})
@@ -694,6 +666,81 @@ void TstWeb::clerkDayInTheBrowser()
     const QString lines = QString::fromUtf8(report.readAll());
     QVERIFY2(lines.contains(QStringLiteral("ANA LIMA")) && lines.contains(QStringLiteral("JOÃO CONCEIÇÃO")),
              qPrintable(lines));
+}
+
+namespace {
+// Debian's own python3, where python3-selenium is installed (a python3
+// earlier on the PATH may be another one).
+QString systemPython()
+{
+    return QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                             : QStandardPaths::findExecutable(QStringLiteral("python3"));
+}
+} // namespace
+
+// Runs clerkday.py against the server on `port`; false (the test skipped or
+// failed) when it could not run or a step did not happen.
+bool TstWeb::browse(int port, const QString &downloads, const QString &mode, QJsonObject *result)
+{
+    const QString python = systemPython();
+    const QString driver = QStandardPaths::findExecutable(QStringLiteral("chromedriver"));
+    const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (python.isEmpty() || driver.isEmpty() || chromium.isEmpty() || pdftotext.isEmpty()) {
+        QTest::qSkip("chromium, chromium-driver, python3-selenium or poppler-utils is not installed "
+                     "(scripts/install-deps.sh installs them)",
+                     __FILE__, __LINE__);
+        return false;
+    }
+    QProcess probe;
+    probe.start(python, {"-c", "import selenium"});
+    probe.waitForFinished();
+    if (probe.exitCode() != 0) {
+        QTest::qSkip("python3-selenium is not installed (scripts/install-deps.sh installs it)", __FILE__, __LINE__);
+        return false;
+    }
+    const QString pictures = QDir(qEnvironmentVariable("ZELVARIN_BINARY_DIR"))
+                                 .filePath(onServer() ? QStringLiteral("web-pictures/postgresql")
+                                                      : QStringLiteral("web-pictures/sqlite"));
+    QDir().mkpath(pictures);
+    QProcess browser;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *proxy : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+        env.remove(QLatin1String(proxy));
+    env.insert(QStringLiteral("no_proxy"), QStringLiteral("127.0.0.1,localhost"));
+    browser.setProcessEnvironment(env);
+    browser.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QStringList args{QDir(sourceDir()).filePath(QStringLiteral("tests/web/clerkday.py")),
+                     QStringLiteral("http://127.0.0.1:%1").arg(port), downloads, pictures};
+    if (!mode.isEmpty())
+        args << mode;
+    browser.start(python, args);
+    const bool finished = browser.waitForFinished(240000);
+    const QByteArray said = browser.readAllStandardOutput();
+    if (!QTest::qVerify(finished && browser.exitStatus() == QProcess::NormalExit && browser.exitCode() == 0,
+                        "the browser's steps", said.constData(), __FILE__, __LINE__))
+        return false;
+    *result = QJsonDocument::fromJson(said.trimmed().split('\n').last()).object();
+    return true;
+}
+
+// An operator's pages leave out what only an administrator may do (the audit
+// trail among the reports, a service's tax percentages), and a session left
+// idle past the limit sends the page back to the login, then to where it was.
+void TstWeb::operatorPagesInTheBrowser()
+{
+    WebProcess shortIdle;
+    QVERIFY(shortIdle.start(m_t->path, 3));
+    QTemporaryDir downloads;
+    QJsonObject result;
+    if (!browse(shortIdle.port, downloads.path(), QStringLiteral("operator"), &result))
+        return;
+    const QStringList reports = result.value("reports").toVariant().toStringList();
+    QVERIFY2(!reports.contains(u"auditoria") && reports.contains(u"servicos"), qPrintable(reports.join(u',')));
+    QVERIFY(result.value("percentagesReadOnly").toBool());
+    QVERIFY(result.value("percentagesNote").toBool());
+    QCOMPARE(result.value("expired").toString(), QStringLiteral("Sessão expirada. Entre de novo."));
+    QCOMPARE(result.value("back").toString(), QStringLiteral("cadastros.html"));
 }
 
 QTEST_GUILESS_MAIN(TstWeb)
