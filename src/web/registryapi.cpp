@@ -345,7 +345,9 @@ void save(Call &call)
     else
         table.append();
     for (const Field &field : f.fields) {
-        if (changing && !sent.contains(field.column) && field.kind != Field::Kind::Code)
+        // A field left as it was shown keeps its stored value as it is (a
+        // percentage shown rounded is not changed by being sent back).
+        if (changing && typed.value(field.column) == shown(field, table.value(field.column)))
             continue;
         try {
             table.setValue(field.column, stored(field, typed.value(field.column)));

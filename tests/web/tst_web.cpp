@@ -435,6 +435,20 @@ void TstWeb::suppliersAndServicesStoredWithTheTrail()
     QVERIFY2(trail.value(4).toString().contains(u"SOBRAL"), qPrintable(trail.value(4).toString()));
     QVERIFY(!trail.next());
 
+    // An operator changes a service as the page sends it, every field as
+    // shown: the percentages sent back unchanged are no change of them.
+    r = c->Get("/api/cadastros/servicos/3", session);
+    QCOMPARE(r->status, 200);
+    QJsonObject service3 = QJsonDocument::fromJson(QByteArray::fromStdString(r->body)).object();
+    QCOMPARE(service3.value("Iss").toString(), QStringLiteral("5"));
+    service3.insert("Setor", "NO SETOR DE PRAÇAS");
+    r = saveRecord(*c, opera, "/api/cadastros/servicos/000003", service3);
+    QVERIFY2(r->status == 200, r->body.c_str());
+    QCOMPARE(Query(db, "SELECT Setor FROM tbServicos WHERE Doc = '000003'").scalar().toString(),
+             QStringLiteral("NO SETOR DE PRAÇAS"));
+    service3.insert("Iss", "6");
+    QCOMPARE(saveRecord(*c, opera, "/api/cadastros/servicos/000003", service3)->status, 403);
+
     // An administrator's transport service: the bases the law sets.
     Session admin;
     QCOMPARE(logIn(*c, "ADMIN", "admin", &admin)->status, 200);
