@@ -2,7 +2,10 @@
 document.addEventListener('DOMContentLoaded', async () => {
   const $ = (id) => document.getElementById(id);
   const message = $('mensagem');
-  await Zelvarin.session();
+  const session = await Zelvarin.session();
+  // What only another role may do is not offered.
+  for (const item of document.querySelectorAll('[data-perfil]'))
+    if (item.dataset.perfil !== session.perfil) item.remove();
   $('secretaria').add(new Option('TODAS', ''));
   for (const d of await Zelvarin.call('GET', '/api/secretarias'))
     $('secretaria').add(new Option(d.descricao + ' (' + d.cod + ')', d.cod));
@@ -13,12 +16,14 @@ document.addEventListener('DOMContentLoaded', async () => {
 
   // The fields each report takes, as the command line's options.
   const fields = {
-    'servicos': ['periodo', 'secretaria', 'fornecedor'],
-    'impostos-fornecedor': ['periodo', 'secretaria', 'fornecedor'],
-    'impostos-recolhidos': ['periodo', 'secretaria', 'classificacao'],
-    'ir-transportes': ['periodo', 'secretaria', 'fornecedor'],
-    'comprovante': ['ano', 'secretaria', 'fornecedor'],
-    'resumo-mes': ['mes'],
+    'servicos': ['formato', 'periodo', 'secretaria', 'fornecedor'],
+    'impostos-fornecedor': ['formato', 'periodo', 'secretaria', 'fornecedor'],
+    'impostos-recolhidos': ['formato', 'periodo', 'secretaria', 'classificacao'],
+    'ir-transportes': ['formato', 'periodo', 'secretaria', 'fornecedor'],
+    'comprovante': ['formato', 'ano', 'secretaria', 'fornecedor'],
+    'resumo-mes': ['formato', 'mes'],
+    'eventos': ['mes'],
+    'auditoria': ['periodo'],
   };
   function showFields() {
     const wanted = fields[$('tipo').value];
@@ -42,8 +47,20 @@ document.addEventListener('DOMContentLoaded', async () => {
       if ($('classificacao').value) q.set('classificacao', $('classificacao').value);
       if ($('tiposervico').value) q.set('tipo', $('tiposervico').value);
     }
-    const name = kind + '.' + $('formato').value;
     try {
+      if (kind === 'auditoria') {
+        await Zelvarin.download('/api/auditoria.csv?' + q, 'auditoria.csv');
+        Zelvarin.show(message, 'Auditoria gerada: auditoria.csv', true);
+        return;
+      }
+      if (kind === 'eventos') {
+        const [month, year] = $('mes').value.split('/');
+        const zip = 'eventos-' + year + '-' + month + '.zip';
+        await Zelvarin.download('/api/eventos.zip?' + q, zip);
+        Zelvarin.show(message, 'Eventos do mês gerados: ' + zip, true);
+        return;
+      }
+      const name = kind + '.' + $('formato').value;
       await Zelvarin.download('/api/relatorios/' + name + '?' + q, name);
       Zelvarin.show(message, 'Relatório gerado: ' + name, true);
     } catch (e) { Zelvarin.show(message, e.message, false); }

@@ -7,6 +7,7 @@
 #include "version.h"
 
 #include <QGuiApplication>
+#include <QFile>
 #include <QLocale>
 #include <QTextStream>
 
@@ -17,6 +18,7 @@ namespace {
 const char *Usage =
     "uso: zelvarin-web [--database ENDEREÇO] --porta N [--certificado CERT.pem --chave KEY.pem] [--layouts PASTA]\n"
     "                  [--endereco IP] [--conexoes N] [--inatividade MINUTOS] [--limite-mb N] [--tempo-limite S]\n"
+    "                  [--certificado-eventos A1.pfx --senha-eventos-arquivo ARQUIVO] [--esquemas PASTA]\n"
     "  ENDEREÇO é um arquivo .sqlite ou postgresql://[usuario@][servidor][:porta]/banco;\n"
     "  sem --database, o banco de dados padrão do programa (criado se ainda não existe)\n"
     "  sem --certificado, atende só em 127.0.0.1 (HTTP, atrás de um proxy reverso)\n"
@@ -60,6 +62,9 @@ int main(int argc, char *argv[])
     options.certificate = option(args, QStringLiteral("--certificado"));
     options.key = option(args, QStringLiteral("--chave"));
     options.layouts = option(args, QStringLiteral("--layouts"));
+    options.eventCertificate = option(args, QStringLiteral("--certificado-eventos"));
+    options.schemas = option(args, QStringLiteral("--esquemas"));
+    const QString eventPasswordFile = option(args, QStringLiteral("--senha-eventos-arquivo"));
     bool portOk = false;
     options.port = option(args, QStringLiteral("--porta")).toInt(&portOk);
     auto number = [&](const char *name, int fallback, int least) {
@@ -78,9 +83,22 @@ int main(int argc, char *argv[])
     const int timeout = number("--tempo-limite", 30, 1);
     if (!portOk || options.port < 0 || options.port > 65535
         || options.certificate.isEmpty() != options.key.isEmpty() || threads < 0 || !idleOk || idle < 1 || limitMb < 0
-        || timeout < 0) {
+        || timeout < 0 || options.eventCertificate.isEmpty() != eventPasswordFile.isEmpty()) {
         err << Usage;
         return 2;
+    }
+    if (!eventPasswordFile.isEmpty()) {
+        // The first line, as the command line's "eventos" reads it.
+        QFile file(eventPasswordFile);
+        if (!file.open(QIODevice::ReadOnly)) {
+            err << "zelvarin-web: não foi possível ler a senha em " << eventPasswordFile << ": " << file.errorString()
+                << '\n';
+            return 2;
+        }
+        QByteArray line = file.readLine();
+        while (line.endsWith('\n') || line.endsWith('\r'))
+            line.chop(1);
+        options.eventPassword = line;
     }
     options.threads = threads;
     options.idle = idleInSeconds ? std::chrono::seconds(idle) : std::chrono::seconds(idle * 60);

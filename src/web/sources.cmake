@@ -5,13 +5,15 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 
 zelvarin_add_module(web)
-target_link_libraries(zelvarin_web PUBLIC zelvarin_events zelvarin_shell PkgConfig::HTTPLIB)
+target_link_libraries(zelvarin_web PUBLIC zelvarin_events zelvarin_shell PkgConfig::HTTPLIB PRIVATE PkgConfig::Deflate)
 target_sources(zelvarin_web PRIVATE
   web/loginqueue.cpp web/loginqueue.h
+  web/registryapi.cpp web/registryapi.h
   web/sessionstore.cpp web/sessionstore.h
   web/webapi.cpp web/webapi.h
   web/webreply.cpp web/webreply.h
   web/webserver.cpp web/webserver.h
+  web/zipwriter.cpp web/zipwriter.h
 )
 
 qt_add_executable(zelvarin-web web/main.cpp)

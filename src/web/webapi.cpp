@@ -8,7 +8,12 @@
 #include "data/querymodel.h"
 #include "data/money.h"
 #include "data/strcon.h"
+#include "events/eventerror.h"
+#include "events/eventsettingsstore.h"
+#include "events/eventstore.h"
+#include "events/monthexport.h"
 #include "events/monthsummary.h"
+#include "web/zipwriter.h"
 #include "history/receiptlist.h"
 #include "receipts/batchissue.h"
 #include "registries/searchlistmodel.h"
@@ -26,12 +31,15 @@
 
 #include <QAbstractItemModel>
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QFile>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 
 #include <memory>
@@ -462,6 +470,67 @@ void registry(Call &call)
                                {QStringLiteral("colunas"), headings},
                                {QStringLiteral("linhas"), rows},
                                {QStringLiteral("total"), model.rowCount()}});
+}
+
+void monthEvents(Call &call, const WebOptions &options)
+{
+    static const QRegularExpression shape(QStringLiteral("^(\\d{2})/(\\d{4})$"));
+    const auto m = shape.match(param(call.req, "mes"));
+    const int month = m.captured(1).toInt();
+    const int year = m.captured(2).toInt();
+    if (!m.hasMatch() || month < 1 || month > 12 || year < 2000) {
+        WebReply::error(call.res, 400, QStringLiteral("Informe o mês em mes (MM/AAAA)."));
+        return;
+    }
+    // The events go signed or not at all, as from the command line.
+    if (options.eventCertificate.isEmpty()) {
+        WebReply::error(call.res, 501,
+                        QStringLiteral("Os eventos do mês são assinados com o certificado A1 do órgão, e este servidor "
+                                       "foi iniciado sem ele (--certificado-eventos e --senha-eventos-arquivo). Gere-os "
+                                       "no programa da área de trabalho ou com zelvarin-cli eventos."));
+        return;
+    }
+    const QString period = QStringLiteral("%1/%2").arg(month, 2, 10, QLatin1Char('0')).arg(year);
+    QTemporaryDir work(QDir::temp().filePath(QStringLiteral("zelvarin-web-XXXXXX")));
+    if (!work.isValid())
+        throw DbError(QStringLiteral("Não foi possível gravar o arquivo temporário: %1").arg(work.errorString()),
+                      DbError::Kind::Storage);
+    const QString folder = work.filePath(QStringLiteral("eventos"));
+    MonthExporter::Result result;
+    try {
+        const EventSettings settings = EventSettingsStore::load(call.db);
+        QString schemas = options.schemas;
+        if (schemas.isEmpty())
+            schemas = settings.schemaFolder;
+        if (schemas.isEmpty())
+            schemas = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("esquemas"));
+        const EventSchemas validators = EventSchemas::load(schemas);
+        const QDateTime now = QDateTime::currentDateTime();
+        const XmlSigner signer = XmlSigner::fromPkcs12(options.eventCertificate, options.eventPassword, now);
+        MonthExporter exporter(settings, signer, validators, {year, month, folder, now});
+        EventStore::forEachBeneficiary(call.db, year, month, [&](BeneficiaryMonth &&b) { exporter.add(std::move(b)); });
+        result = exporter.finish();
+    } catch (const EventError &e) {
+        WebReply::error(call.res, 422, e.message() + QStringLiteral("\nNada foi gravado."));
+        return;
+    }
+    if (result.events() == 0) {
+        WebReply::error(call.res, 404, QStringLiteral("Nenhum recibo em %1: nenhum evento gravado.").arg(period));
+        return;
+    }
+    auto file = newOutput();
+    ZipWriter zip(*file);
+    for (const QString &name : std::as_const(result.files)) {
+        QFile xml(QDir(folder).filePath(name));
+        if (!xml.open(QIODevice::ReadOnly) || !zip.add(name, xml.readAll()))
+            throw DbError(QStringLiteral("Não foi possível gravar o arquivo temporário: %1").arg(file->errorString()),
+                          DbError::Kind::Storage);
+    }
+    if (!zip.finish())
+        throw DbError(QStringLiteral("Não foi possível gravar o arquivo temporário: %1").arg(file->errorString()),
+                      DbError::Kind::Storage);
+    WebReply::download(call.res, file, "application/zip",
+                       QStringLiteral("eventos-%1-%2.zip").arg(year).arg(month, 2, 10, QLatin1Char('0')));
 }
 
 } // namespace WebApi

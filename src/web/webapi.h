@@ -19,5 +19,8 @@ void markReprinted(Call &call);
 void report(Call &call, const QString &layouts);
 void auditCsv(Call &call);
 void registry(Call &call);
+// The month's events signed and validated as the command line's "eventos"
+// writes them, in one ZIP.
+void monthEvents(Call &call, const WebOptions &options);
 
 } // namespace WebApi

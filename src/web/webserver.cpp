@@ -3,6 +3,7 @@
 #include "data/database.h"
 #include "data/dberror.h"
 #include "layout/layouterror.h"
+#include "web/registryapi.h"
 #include "web/webapi.h"
 #include "web/webreply.h"
 
@@ -324,6 +325,14 @@ void WebServer::routes()
     route("GET", "/api/relatorios/([a-z-]+)\\.(pdf|csv)", Kind::Read, A::PrintReports,
           [layouts](Call &call) { WebApi::report(call, layouts); });
     route("GET", "/api/cadastros/(fornecedores|servicos)", Kind::Read, A::EditRegistries, WebApi::registry);
+    route("GET", "/api/cadastros/(fornecedores|servicos)/formulario", Kind::Read, A::EditRegistries,
+          RegistryApi::form);
+    route("GET", "/api/cadastros/(fornecedores|servicos)/(\\d{1,6})", Kind::Read, A::EditRegistries,
+          RegistryApi::record);
+    route("POST", "/api/cadastros/(fornecedores|servicos)(?:/(\\d{1,6}))?", Kind::Change, A::EditRegistries,
+          RegistryApi::save);
+    route("GET", "/api/eventos\\.zip", Kind::Read, A::PrintReports,
+          [this](Call &call) { WebApi::monthEvents(call, m_options); });
     route("GET", "/api/auditoria\\.csv", Kind::Read, A::ReadAudit, WebApi::auditCsv);
 }
 

@@ -27,6 +27,12 @@ struct WebOptions
     QString certificate; // PEM; HTTPS when given, with the key
     QString key;
     QString layouts;     // the layout folder
+    // The month's events: the A1 certificate that signs them and its
+    // password (none: they are refused), the schemas' folder (none: the
+    // database's setting, then "esquemas" beside the program).
+    QString eventCertificate;
+    QByteArray eventPassword;
+    QString schemas;
     int threads = 8;     // one connection to the database each
     std::chrono::seconds idle{30 * 60};
     std::size_t maxBody = 16 * 1024 * 1024;

@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
 """A clerk's day in headless Chromium against a running zelvarin-web.
 
-Usage: clerkday.py URL DOWNLOADS PICTURES
+Usage: clerkday.py URL DOWNLOADS PICTURES [operator]
 Prints one JSON line with what the pages showed; fails (exit 1) on any step
 that did not happen. The test that starts the server checks the rest.
+With "operator" (a server whose sessions expire after a second or two):
+what an operator's pages leave out, and an expired session sent back to the
+login.
 """
 import json
 import os
@@ -19,6 +22,7 @@ from selenium.webdriver.support import expected_conditions as ec
 from selenium.webdriver.support.ui import Select, WebDriverWait
 
 url, downloads, pictures = sys.argv[1:4]
+operator = len(sys.argv) > 4 and sys.argv[4] == 'operator'
 
 options = webdriver.ChromeOptions()
 options.binary_location = '/usr/bin/chromium'
@@ -70,7 +74,42 @@ def log_in(user, password):
     driver.find_element(By.ID, 'senha').send_keys(password + Keys.ENTER)
 
 
+def operator_day():
+    """An operator: no administrator's items, then an idle session expires."""
+    driver.get(url + '/')
+    log_in('OPERA', 'senha-do-operador')
+    wait.until(ec.url_contains('/lote.html'))
+    opened('/relatorios.html')
+    result['reports'] = [o.get_attribute('value') for o in Select(driver.find_element(By.ID, 'tipo')).options]
+    picture('operador-relatorios')
+    opened('/cadastros.html')
+    Select(driver.find_element(By.ID, 'cadastro')).select_by_value('servicos')
+    wait.until(lambda d: 'FORNECEDOR' in d.find_element(By.CSS_SELECTOR, '#lista thead').text)
+    driver.find_element(By.ID, 'novo').send_keys(Keys.ENTER)
+    wait.until(lambda d: d.switch_to.active_element.get_attribute('id') == 'campo-Programa')
+    result['percentagesReadOnly'] = all(driver.find_element(By.ID, 'campo-' + f).get_attribute('readonly') is not None
+                                        for f in ('Inss', 'BaseInss', 'Iss', 'BaseIR'))
+    result['percentagesNote'] = driver.find_element(By.ID, 'nota-percentuais').is_displayed()
+    picture('operador-servico-novo')
+    # Left idle past the server's limit, the next search goes back to the login.
+    opened('/cadastros.html')
+    time.sleep(4.5)
+    driver.find_element(By.ID, 'busca').send_keys('joao' + Keys.ENTER)
+    wait.until(ec.url_contains('expirada=1'))
+    result['expired'] = message('erro')
+    picture('operador-sessao-expirada')
+    # Logging in again returns to the page that was open.
+    log_in('OPERA', 'senha-do-operador')
+    wait.until(ec.url_contains('/cadastros.html'))
+    wait.until(ec.presence_of_element_located((By.CSS_SELECTOR, 'body[data-pronta]')))
+    result['back'] = driver.current_url.split('/')[-1]
+    print(json.dumps(result, ensure_ascii=False))
+
+
 try:
+    if operator:
+        operator_day()
+        sys.exit(0)
     driver.get(url + '/')
     picture('entrada')
     log_in('ADMIN', 'errada')
@@ -127,6 +166,7 @@ try:
 
     # A report as CSV.
     opened('/relatorios.html')
+    result['reports'] = [o.get_attribute('value') for o in Select(driver.find_element(By.ID, 'tipo')).options]
     Select(driver.find_element(By.ID, 'formato')).select_by_value('csv')
     de = driver.find_element(By.ID, 'de')
     de.clear()
@@ -146,6 +186,22 @@ try:
     result['supplierFound'] = wait.until(
         lambda d: (lambda name: name if name != 'ANA LIMA' else False)(d.find_element(By.CSS_SELECTOR, first).text))
     picture('cadastros')
+
+    # A new supplier from the keyboard: the form opens on its first field,
+    # Enter stores it, and the list then finds it by a name without accents.
+    driver.find_element(By.ID, 'novo').send_keys(Keys.ENTER)
+    wait.until(lambda d: d.switch_to.active_element.get_attribute('id') == 'campo-NOME')
+    for field, typed in (('NOME', 'Márcia Antônia'), ('CPF', '111.444.777-35'), ('RG', '998877'), ('DEP', '0')):
+        driver.find_element(By.ID, 'campo-' + field).send_keys(typed)
+    picture('cadastros-novo')
+    driver.find_element(By.ID, 'campo-DEP').send_keys(Keys.ENTER)
+    result['supplierSaved'] = message('ok')
+    box = driver.find_element(By.ID, 'busca')
+    box.clear()
+    box.send_keys('marcia antonia' + Keys.ENTER)
+    result['supplierCreated'] = wait.until(
+        lambda d: (lambda name: name if name.startswith('M') else False)(d.find_element(By.CSS_SELECTOR, first).text))
+    picture('cadastros-gravado')
     print(json.dumps(result, ensure_ascii=False))
 except Exception:
     picture('falha')

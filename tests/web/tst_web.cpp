@@ -1,6 +1,7 @@
 #include "data/access.h"
 #include "data/database.h"
 #include "data/query.h"
+#include "events/eventtools.h"
 #include "receipts/generationfixture.h"
 #include "shell/userstore.h"
 #include "support/testsupport.h"
@@ -115,12 +116,18 @@ private slots:
     void batchThroughTheInterfaceIsTheCommandLines();
     void refusals_data();
     void refusals();
+    void registryRefusals_data();
+    void registryRefusals();
+    void suppliersAndServicesStoredWithTheTrail();
     void expiredSessionIsRefused();
+    void monthEventsAsTheCommandLinesInAZip();
     void httpsWithASecureCookie();
     void wrongPasswordsAreThrottledWithoutStallingTheServer();
     void clerkDayInTheBrowser();
+    void operatorPagesInTheBrowser();
 
 private:
+    bool browse(int port, const QString &downloads, const QString &mode, QJsonObject *result);
     std::unique_ptr<TempDatabase> m_t;
     std::unique_ptr<WebProcess> m_web;
 };
@@ -140,6 +147,8 @@ void TstWeb::init()
     db.exec("INSERT INTO tbServicos (Doc, Fornecedor, Secretaria, Historico, Tipo, Inss, Iss, BaseIR, BaseInss, "
             "Setor, Programa) VALUES "
             "('000003', '000002', '000002', 'JARDINAGEM', 'SERVIÇOS', 20, 5, 100, 20, 'NO SETOR DE OBRAS', '000007')");
+    db.exec("UPDATE tbCod SET Forn = '000002', Serv = '000003'"); // the rows above were given their codes
+    db.exec("INSERT INTO tbControles (COD, DESCRICAO) VALUES ('000007', 'MANUTENÇÃO DE PRAÇAS')");
     UserStore::save(db, 0, QStringLiteral("OPERA"), QStringLiteral("senha-do-operador"), Role::Operator);
     m_web = std::make_unique<WebProcess>();
     QVERIFY2(m_web->start(m_t->path), "zelvarin-web did not start");
@@ -270,6 +279,298 @@ void TstWeb::refusals()
     QCOMPARE(Query(*m_t->db, "SELECT count(*) FROM tbRecibos").scalar().toInt(), 0);
 }
 
+namespace {
+// A change to a register as the page sends it.
+httplib::Result saveRecord(httplib::Client &c, const Session &s, const std::string &path, const QJsonObject &fields,
+                           bool confirmed = false)
+{
+    const std::string body = QJsonDocument(QJsonObject{{"campos", fields}, {"confirmado", confirmed}})
+                                 .toJson(QJsonDocument::Compact)
+                                 .toStdString();
+    return c.Post(path, httplib::Headers{{"Cookie", s.cookie}, {"X-CSRF-Token", s.csrf}}, body, "application/json");
+}
+
+QJsonObject newSupplier()
+{
+    return {{"NOME", "maria das dores"}, {"CPF", "111.444.777-35"}, {"RG", "12345"}, {"DEP", "2"}};
+}
+
+QJsonObject newService()
+{
+    return {{"Programa", "7"}, {"Fornecedor", "2"}, {"Secretaria", "2"}, {"Tipo", "SERVIÇOS"},
+            {"Inss", "0"}, {"BaseInss", "0"}, {"Iss", "0"}, {"BaseIR", "0"}, {"Historico", "Poda de árvores"}};
+}
+} // namespace
+
+void TstWeb::registryRefusals_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QJsonObject>("fields");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("error");
+
+    auto supplier = [](const char *field, const QJsonValue &value) {
+        QJsonObject o = newSupplier();
+        o.insert(QLatin1String(field), value);
+        return o;
+    };
+    auto service = [](const char *field, const QJsonValue &value) {
+        QJsonObject o = newService();
+        o.insert(QLatin1String(field), value);
+        return o;
+    };
+    const QString suppliers = QStringLiteral("/api/cadastros/fornecedores");
+    const QString services = QStringLiteral("/api/cadastros/servicos");
+    QTest::newRow("name left blank") << "OPERA" << suppliers << supplier("NOME", "  ") << 422
+                                     << "Informe o nome do Fornecedor";
+    QTest::newRow("CPF of marks only") << "OPERA" << suppliers << supplier("CPF", "___.___.___-__") << 422
+                                       << "Informe o CPF do Fornecedor";
+    QTest::newRow("CPF check digits") << "OPERA" << suppliers << supplier("CPF", "123.456.789-00") << 422
+                                      << "O CPF do fornecedor informado não é válido: os dígitos verificadores de "
+                                         "\"123.456.789-00\" não conferem";
+    QTest::newRow("dependants not a number") << "OPERA" << suppliers << supplier("DEP", "dois") << 422
+                                             << "Informe o número de dependentes do fornecedor";
+    QTest::newRow("dependants below zero") << "OPERA" << suppliers << supplier("DEP", "-1") << 422
+                                           << "O número de dependentes não pode ser menor que zero!";
+    QTest::newRow("CPF of another supplier, not confirmed")
+        << "OPERA" << suppliers << supplier("CPF", "529.982.247-25") << 409
+        << "Este CPF já está cadastrado no fornecedor 000002 (JOÃO CONCEIÇÃO). Os pagamentos a ambos são somados no "
+           "mês (INSS e IRRF) e no comprovante de rendimentos.";
+    QTest::newRow("a date that is none") << "OPERA" << suppliers << supplier("Nascimento", "31/02/1980") << 422
+                                         << "'31/02/1980' não é uma data válida";
+    QTest::newRow("a service needs a supplier") << "OPERA" << services << service("Fornecedor", "") << 422
+                                                << "Informe o fornecedor";
+    QTest::newRow("a supplier not registered") << "OPERA" << services << service("Fornecedor", "99") << 422
+                                               << "Fornecedor 000099 não cadastrado";
+    QTest::newRow("a kind of receipt not known") << "OPERA" << services << service("Tipo", "FRETE") << 422
+                                                 << "Informe o tipo (ALUGUEL DE IMÓVEIS, SERVIÇOS, TRANSPORTES, VIAGENS)";
+    QTest::newRow("percentage above 100") << "ADMIN" << services << service("Iss", "150") << 422
+                                          << "O percentual de ISS deve estar entre 0 e 100";
+    QTest::newRow("operator sets the tax percentages")
+        << "OPERA" << services << service("Iss", "5") << 403
+        << "Somente um administrador pode alterar os percentuais de impostos dos cadastros.";
+    QTest::newRow("a code not registered") << "OPERA" << suppliers + "/999999" << newSupplier() << 404
+                                           << "Código 999999 não cadastrado.";
+    QTest::newRow("without the CSRF token") << "" << suppliers << newSupplier() << 403
+                                            << "Pedido sem o código de segurança da sessão (X-CSRF-Token).";
+}
+
+// Refused with the window's message; nothing stored, nothing in the trail.
+void TstWeb::registryRefusals()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, path);
+    QFETCH(QJsonObject, fields);
+    QFETCH(int, status);
+    QFETCH(QString, error);
+
+    auto c = client(m_web->port);
+    Session s;
+    if (user == u"ADMIN" || user.isEmpty())
+        QCOMPARE(logIn(*c, "ADMIN", "admin", &s)->status, 200);
+    else
+        QCOMPARE(logIn(*c, "OPERA", "senha-do-operador", &s)->status, 200);
+    if (user.isEmpty())
+        s.csrf.clear();
+    const Database &db = *m_t->db;
+    const int suppliers = Query(db, "SELECT count(*) FROM tbForn").scalar().toInt();
+    const int services = Query(db, "SELECT count(*) FROM tbServicos").scalar().toInt();
+    const httplib::Result r = saveRecord(*c, s, path.toStdString(), fields);
+    QVERIFY(r);
+    QVERIFY2(r->status == status, r->body.c_str());
+    QCOMPARE(errorOf(r), error);
+    QCOMPARE(Query(db, "SELECT count(*) FROM tbForn").scalar().toInt(), suppliers);
+    QCOMPARE(Query(db, "SELECT count(*) FROM tbServicos").scalar().toInt(), services);
+    QCOMPARE(Query(db, "SELECT count(*) FROM tbAuditoria WHERE lower(Tabela) IN ('tbforn', 'tbservicos')").scalar().toInt(), 0);
+}
+
+// A supplier stored once its warning is confirmed, then changed; a transport
+// service with the law's bases: each with its line in the trail naming the
+// user and the workstation, and read back as the window shows it.
+void TstWeb::suppliersAndServicesStoredWithTheTrail()
+{
+    auto c = client(m_web->port);
+    Session opera;
+    QCOMPARE(logIn(*c, "OPERA", "senha-do-operador", &opera)->status, 200);
+    const Database &db = *m_t->db;
+
+    QJsonObject fields = newSupplier();
+    fields.insert("CPF", "52998224725"); // JOÃO's: a warning, stored once confirmed
+    fields.insert("Nascimento", "07/09/1980");
+    httplib::Result r = saveRecord(*c, opera, "/api/cadastros/fornecedores", fields);
+    QCOMPARE(r->status, 409);
+    QVERIFY(QJsonDocument::fromJson(QByteArray::fromStdString(r->body)).object().value("aviso").toBool());
+    r = saveRecord(*c, opera, "/api/cadastros/fornecedores", fields, true);
+    QCOMPARE(r->status, 201);
+    const QString code = QJsonDocument::fromJson(QByteArray::fromStdString(r->body)).object().value("codigo").toString();
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d{6}$")).match(code).hasMatch(), qPrintable(code));
+    QVERIFY(code != u"000001" && code != u"000002");
+
+    const httplib::Headers session{{"Cookie", opera.cookie}};
+    r = c->Get("/api/cadastros/fornecedores/" + code.toStdString(), session);
+    QCOMPARE(r->status, 200);
+    QJsonObject stored = QJsonDocument::fromJson(QByteArray::fromStdString(r->body)).object();
+    QCOMPARE(stored.value("NOME").toString(), QStringLiteral("MARIA DAS DORES"));
+    QCOMPARE(stored.value("CPF").toString(), QStringLiteral("529.982.247-25"));
+    QCOMPARE(stored.value("Nascimento").toString(), QStringLiteral("07/09/1980"));
+    QCOMPARE(Query(db, QStringLiteral("SELECT CPF FROM tbForn WHERE CODIGO = '%1'").arg(code)).scalar().toString(),
+             QStringLiteral("52998224725"));
+
+    // Changed: only what was sent, the trail says from what to what.
+    r = saveRecord(*c, opera, "/api/cadastros/fornecedores/" + code.toStdString(), {{"CIDADE", "Sobral"}}, true);
+    QCOMPARE(r->status, 200);
+    QCOMPARE(Query(db, QStringLiteral("SELECT CIDADE FROM tbForn WHERE CODIGO = '%1'").arg(code)).scalar().toString(),
+             QStringLiteral("SOBRAL"));
+    Query trail(db, QStringLiteral("SELECT Acao, Usuario, Estacao, Registro, Detalhe FROM tbAuditoria WHERE "
+                                   "lower(Tabela) = 'tbforn' ORDER BY Cod"));
+    trail.exec();
+    QVERIFY(trail.next());
+    QCOMPARE(trail.value(0).toString(), QStringLiteral("Registro incluído"));
+    QCOMPARE(trail.value(1).toString(), QStringLiteral("OPERA"));
+    QCOMPARE(trail.value(2).toString(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(trail.value(3).toString().trimmed(), code);
+    QVERIFY(trail.next());
+    QCOMPARE(trail.value(0).toString(), QStringLiteral("Registro alterado"));
+    QVERIFY2(trail.value(4).toString().contains(u"SOBRAL"), qPrintable(trail.value(4).toString()));
+    QVERIFY(!trail.next());
+
+    // An operator changes a service as the page sends it, every field as
+    // shown: the percentages sent back unchanged are no change of them.
+    r = c->Get("/api/cadastros/servicos/3", session);
+    QCOMPARE(r->status, 200);
+    QJsonObject service3 = QJsonDocument::fromJson(QByteArray::fromStdString(r->body)).object();
+    QCOMPARE(service3.value("Iss").toString(), QStringLiteral("5"));
+    service3.insert("Setor", "NO SETOR DE PRAÇAS");
+    r = saveRecord(*c, opera, "/api/cadastros/servicos/000003", service3);
+    QVERIFY2(r->status == 200, r->body.c_str());
+    QCOMPARE(Query(db, "SELECT Setor FROM tbServicos WHERE Doc = '000003'").scalar().toString(),
+             QStringLiteral("NO SETOR DE PRAÇAS"));
+    service3.insert("Iss", "6");
+    QCOMPARE(saveRecord(*c, opera, "/api/cadastros/servicos/000003", service3)->status, 403);
+
+    // An administrator's transport service: the bases the law sets.
+    Session admin;
+    QCOMPARE(logIn(*c, "ADMIN", "admin", &admin)->status, 200);
+    QJsonObject service = newService();
+    service.insert("Tipo", "TRANSPORTES");
+    service.insert("Fornecedor", code);
+    service.insert("Inss", "11");
+    service.insert("BaseInss", "");
+    service.insert("BaseIR", "");
+    r = saveRecord(*c, admin, "/api/cadastros/servicos", service);
+    QCOMPARE(r->status, 201);
+    const QString doc = QJsonDocument::fromJson(QByteArray::fromStdString(r->body)).object().value("codigo").toString();
+    Query row(db, QStringLiteral("SELECT Fornecedor, Inss, BaseInss, Tipo, BaseIR FROM tbServicos WHERE Doc = '%1'").arg(doc));
+    row.exec();
+    QVERIFY(row.next());
+    QCOMPARE(row.value(0).toString().trimmed(), code);
+    QCOMPARE(row.value(1).toDouble(), 11.0);
+    QCOMPARE(row.value(2).toDouble(), 20.0);
+    QCOMPARE(row.value(3).toString(), QStringLiteral("TRANSPORTES"));
+    QCOMPARE(row.value(4).toDouble(), 10.0);
+    QCOMPARE(Query(db, "SELECT count(*) FROM tbAuditoria WHERE lower(Tabela) = 'tbservicos' AND Usuario = 'ADMIN' AND "
+                       "Estacao = '127.0.0.1'")
+                 .scalar()
+                 .toInt(),
+             1);
+}
+
+namespace {
+// An event's file with what depends on the moment it was made left out: the
+// event's id (it carries the date and time) and the signature over it.
+QByteArray withoutTheMoment(QByteArray xml)
+{
+    static const QRegularExpression id(QStringLiteral("ID\\d{34}"));
+    static const QRegularExpression signed_(QStringLiteral("<(DigestValue|SignatureValue)>[^<]*</"));
+    QString text = QString::fromUtf8(xml);
+    text.replace(id, QStringLiteral("ID"));
+    text.replace(signed_, QStringLiteral("<\\1></"));
+    return text.toUtf8();
+}
+} // namespace
+
+// Without the certificate the server refuses, saying why; with it, the ZIP
+// holds the files the command line's "eventos" writes for the month, in its
+// order, each the same but for the moment in its id and the signature.
+void TstWeb::monthEventsAsTheCommandLinesInAZip()
+{
+    const QString python = QFile::exists(QStringLiteral("/usr/bin/python3"))
+        ? QStringLiteral("/usr/bin/python3")
+        : QStandardPaths::findExecutable(QStringLiteral("python3"));
+    QVERIFY2(!python.isEmpty(), "python3 is not installed");
+    QVERIFY2(QFileInfo(schemaFolder()).isDir(), qPrintable(QStringLiteral("no schemas at ") + schemaFolder()));
+    const Database &db = *m_t->db;
+    db.exec("UPDATE tbSec SET CNPJ = '11.222.333/0001-81'");
+    db.exec("UPDATE tbForn SET Nascimento = '1980-05-17'");
+    auto c = client(m_web->port);
+    Session s;
+    QCOMPARE(logIn(*c, "OPERA", "senha-do-operador", &s)->status, 200);
+    const httplib::Headers headers{{"Cookie", s.cookie}, {"X-CSRF-Token", s.csrf}};
+    QCOMPARE(c->Post("/api/lotes?secretaria=2&tipo=SERVICOS", headers, Batch, "text/csv")->status, 201);
+    httplib::Result r = c->Get("/api/eventos.zip?mes=03/2026", headers);
+    QCOMPARE(r->status, 501);
+    QVERIFY2(errorOf(r).contains(u"--certificado-eventos"), qPrintable(errorOf(r)));
+
+    TestCertificate cert;
+    QVERIFY2(cert.error.isEmpty(), qPrintable(cert.error));
+    WebProcess signing;
+    QVERIFY(signing.start(m_t->path, 0,
+                          {"--certificado-eventos", cert.pfx(), "--senha-eventos-arquivo", cert.passwordFile(),
+                           "--esquemas", schemaFolder()}));
+    auto sc = client(signing.port);
+    Session ss;
+    QCOMPARE(logIn(*sc, "OPERA", "senha-do-operador", &ss)->status, 200);
+    const httplib::Headers signingHeaders{{"Cookie", ss.cookie}};
+    QCOMPARE(sc->Get("/api/eventos.zip?mes=02/2026", signingHeaders)->status, 404);
+    r = sc->Get("/api/eventos.zip?mes=03/2026", signingHeaders);
+    QVERIFY2(r->status == 200, r->body.c_str());
+    QCOMPARE(QString::fromStdString(r->get_header_value("Content-Type")), QStringLiteral("application/zip"));
+    QTemporaryDir dir;
+    QFile zip(dir.filePath("eventos.zip"));
+    QVERIFY(zip.open(QIODevice::WriteOnly));
+    zip.write(r->body.data(), qint64(r->body.size()));
+    zip.close();
+
+    // Read back by another implementation: every CRC checked, then unpacked.
+    const QString unpacked = dir.filePath(QStringLiteral("zip"));
+    QProcess unzip;
+    unzip.start(python, {"-c",
+                         "import sys, zipfile\n"
+                         "z = zipfile.ZipFile(sys.argv[1])\n"
+                         "assert z.testzip() is None\n"
+                         "z.extractall(sys.argv[2])\n"
+                         "print('\\n'.join(z.namelist()))\n",
+                         zip.fileName(), unpacked});
+    QVERIFY(unzip.waitForFinished(60000));
+    QVERIFY2(unzip.exitCode() == 0, unzip.readAllStandardError().constData());
+    const QStringList names = QString::fromUtf8(unzip.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+
+    QProcess cli;
+    const QString written = dir.filePath(QStringLiteral("cli"));
+    cli.start(program(QStringLiteral("zelvarin-cli")),
+              {"eventos", "--database", m_t->path, "--mes", "03/2026", "--certificado", cert.pfx(), "--senha-arquivo",
+               cert.passwordFile(), "--saida", written, "--esquemas", schemaFolder()});
+    QVERIFY(cli.waitForFinished(60000));
+    QVERIFY2(cli.exitCode() == 0, cli.readAllStandardError().constData());
+    QStringList expected = QDir(written).entryList(QDir::Files);
+    QStringList sortedNames = names;
+    sortedNames.sort();
+    expected.sort();
+    QCOMPARE(sortedNames, expected);
+    QCOMPARE(names.size(), 4); // S-1200 and S-1210 for each of the two
+    for (const QString &name : names) {
+        QFile mine(QDir(unpacked).filePath(name));
+        QFile theirs(QDir(written).filePath(name));
+        QVERIFY(mine.open(QIODevice::ReadOnly) && theirs.open(QIODevice::ReadOnly));
+        const QByteArray a = mine.readAll();
+        const QByteArray b = theirs.readAll();
+        QCOMPARE(a.size(), b.size());
+        QCOMPARE(withoutTheMoment(a), withoutTheMoment(b));
+        QCOMPARE(signatureProblems(QDir(unpacked).filePath(name), cert.certPem()), QString());
+    }
+}
+
 void TstWeb::expiredSessionIsRefused()
 {
     WebProcess shortIdle;
@@ -345,24 +646,73 @@ void TstWeb::wrongPasswordsAreThrottledWithoutStallingTheServer()
 // in the build tree. Suppliers found by a name typed without accents.
 void TstWeb::clerkDayInTheBrowser()
 {
-    // Debian's own, where python3-selenium is installed (a python3 earlier on
-    // the PATH may be another one).
-    const QString python = QFile::exists(QStringLiteral("/usr/bin/python3"))
-        ? QStringLiteral("/usr/bin/python3")
-        : QStandardPaths::findExecutable(QStringLiteral("python3"));
+    QTemporaryDir downloads;
+    QJsonObject result;
+    if (!browse(m_web->port, downloads.path(), {}, &result))
+        return;
+    QCOMPARE(result.value("wrongPassword").toString(), QStringLiteral("Usuário ou senha inválidos."));
+    QCOMPARE(result.value("codes").toString(), QStringLiteral("000001, 000002"));
+    QCOMPARE(result.value("supplierFound").toString(), QStringLiteral("JOÃO CONCEIÇÃO"));
+    QCOMPARE(result.value("supplierSaved").toString(), QStringLiteral("Fornecedor 000003 gravado."));
+    QCOMPARE(result.value("supplierCreated").toString(), QStringLiteral("MÁRCIA ANTÔNIA"));
+    QVERIFY(result.value("reports").toVariant().toStringList().contains(u"auditoria")); // an administrator's
+    const Database &db = *m_t->db;
+    QCOMPARE(Query(db, "SELECT count(*) FROM tbRecibos").scalar().toInt(), 2);
+    QCOMPARE(Query(db, "SELECT count(*) FROM tbRecibos WHERE Imprimir = 1").scalar().toInt(), 0);
+    QCOMPARE(Query(db, "SELECT CPF FROM tbForn WHERE CODIGO = '000003'").scalar().toString(),
+             QStringLiteral("11144477735"));
+    QCOMPARE(Query(db, "SELECT count(*) FROM tbAuditoria WHERE Acao = 'Registro incluído' AND Usuario = 'ADMIN' AND "
+                       "Estacao = '127.0.0.1'")
+                 .scalar()
+                 .toInt(),
+             1);
+
+    QProcess text;
+    text.start(QStandardPaths::findExecutable(QStringLiteral("pdftotext")),
+               {"-layout", QDir(downloads.path()).filePath("recibos-000001.pdf"), "-"});
+    QVERIFY(text.waitForFinished(30000));
+    const QString receipts = QString::fromUtf8(text.readAllStandardOutput());
+    for (const char *expected : {"ANA LIMA", "JOÃO CONCEIÇÃO", "3.000,00", "1.000,00", "000001", "000002"})
+        QVERIFY2(receipts.contains(QString::fromUtf8(expected)), expected);
+
+    QFile report(QDir(downloads.path()).filePath("servicos.csv"));
+    QVERIFY(report.open(QIODevice::ReadOnly));
+    const QString lines = QString::fromUtf8(report.readAll());
+    QVERIFY2(lines.contains(QStringLiteral("ANA LIMA")) && lines.contains(QStringLiteral("JOÃO CONCEIÇÃO")),
+             qPrintable(lines));
+}
+
+namespace {
+// Debian's own python3, where python3-selenium is installed (a python3
+// earlier on the PATH may be another one).
+QString systemPython()
+{
+    return QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                             : QStandardPaths::findExecutable(QStringLiteral("python3"));
+}
+} // namespace
+
+// Runs clerkday.py against the server on `port`; false (the test skipped or
+// failed) when it could not run or a step did not happen.
+bool TstWeb::browse(int port, const QString &downloads, const QString &mode, QJsonObject *result)
+{
+    const QString python = systemPython();
     const QString driver = QStandardPaths::findExecutable(QStringLiteral("chromedriver"));
     const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
     const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-    if (python.isEmpty() || driver.isEmpty() || chromium.isEmpty() || pdftotext.isEmpty())
-        QSKIP("chromium, chromium-driver, python3-selenium or poppler-utils is not installed "
-              "(scripts/install-deps.sh installs them)");
+    if (python.isEmpty() || driver.isEmpty() || chromium.isEmpty() || pdftotext.isEmpty()) {
+        QTest::qSkip("chromium, chromium-driver, python3-selenium or poppler-utils is not installed "
+                     "(scripts/install-deps.sh installs them)",
+                     __FILE__, __LINE__);
+        return false;
+    }
     QProcess probe;
     probe.start(python, {"-c", "import selenium"});
     probe.waitForFinished();
-    if (probe.exitCode() != 0)
-        QSKIP("python3-selenium is not installed (scripts/install-deps.sh installs it)");
-
-    QTemporaryDir downloads;
+    if (probe.exitCode() != 0) {
+        QTest::qSkip("python3-selenium is not installed (scripts/install-deps.sh installs it)", __FILE__, __LINE__);
+        return false;
+    }
     const QString pictures = QDir(qEnvironmentVariable("ZELVARIN_BINARY_DIR"))
                                  .filePath(onServer() ? QStringLiteral("web-pictures/postgresql")
                                                       : QStringLiteral("web-pictures/sqlite"));
@@ -374,32 +724,37 @@ void TstWeb::clerkDayInTheBrowser()
     env.insert(QStringLiteral("no_proxy"), QStringLiteral("127.0.0.1,localhost"));
     browser.setProcessEnvironment(env);
     browser.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    browser.start(python, {QDir(sourceDir()).filePath(QStringLiteral("tests/web/clerkday.py")),
-                           QStringLiteral("http://127.0.0.1:%1").arg(m_web->port), downloads.path(), pictures});
-    QVERIFY(browser.waitForFinished(240000));
+    QStringList args{QDir(sourceDir()).filePath(QStringLiteral("tests/web/clerkday.py")),
+                     QStringLiteral("http://127.0.0.1:%1").arg(port), downloads, pictures};
+    if (!mode.isEmpty())
+        args << mode;
+    browser.start(python, args);
+    const bool finished = browser.waitForFinished(240000);
     const QByteArray said = browser.readAllStandardOutput();
-    QVERIFY2(browser.exitStatus() == QProcess::NormalExit && browser.exitCode() == 0, said.constData());
-    const QJsonObject result = QJsonDocument::fromJson(said.trimmed().split('\n').last()).object();
+    if (!QTest::qVerify(finished && browser.exitStatus() == QProcess::NormalExit && browser.exitCode() == 0,
+                        "the browser's steps", said.constData(), __FILE__, __LINE__))
+        return false;
+    *result = QJsonDocument::fromJson(said.trimmed().split('\n').last()).object();
+    return true;
+}
 
-    QCOMPARE(result.value("wrongPassword").toString(), QStringLiteral("Usuário ou senha inválidos."));
-    QCOMPARE(result.value("codes").toString(), QStringLiteral("000001, 000002"));
-    QCOMPARE(result.value("supplierFound").toString(), QStringLiteral("JOÃO CONCEIÇÃO"));
-    const Database &db = *m_t->db;
-    QCOMPARE(Query(db, "SELECT count(*) FROM tbRecibos").scalar().toInt(), 2);
-    QCOMPARE(Query(db, "SELECT count(*) FROM tbRecibos WHERE Imprimir = 1").scalar().toInt(), 0);
-
-    QProcess text;
-    text.start(pdftotext, {"-layout", QDir(downloads.path()).filePath("recibos-000001.pdf"), "-"});
-    QVERIFY(text.waitForFinished(30000));
-    const QString receipts = QString::fromUtf8(text.readAllStandardOutput());
-    for (const char *expected : {"ANA LIMA", "JOÃO CONCEIÇÃO", "3.000,00", "1.000,00", "000001", "000002"})
-        QVERIFY2(receipts.contains(QString::fromUtf8(expected)), expected);
-
-    QFile report(QDir(downloads.path()).filePath("servicos.csv"));
-    QVERIFY(report.open(QIODevice::ReadOnly));
-    const QString lines = QString::fromUtf8(report.readAll());
-    QVERIFY2(lines.contains(QStringLiteral("ANA LIMA")) && lines.contains(QStringLiteral("JOÃO CONCEIÇÃO")),
-             qPrintable(lines));
+// An operator's pages leave out what only an administrator may do (the audit
+// trail among the reports, a service's tax percentages), and a session left
+// idle past the limit sends the page back to the login, then to where it was.
+void TstWeb::operatorPagesInTheBrowser()
+{
+    WebProcess shortIdle;
+    QVERIFY(shortIdle.start(m_t->path, 3));
+    QTemporaryDir downloads;
+    QJsonObject result;
+    if (!browse(shortIdle.port, downloads.path(), QStringLiteral("operator"), &result))
+        return;
+    const QStringList reports = result.value("reports").toVariant().toStringList();
+    QVERIFY2(!reports.contains(u"auditoria") && reports.contains(u"servicos"), qPrintable(reports.join(u',')));
+    QVERIFY(result.value("percentagesReadOnly").toBool());
+    QVERIFY(result.value("percentagesNote").toBool());
+    QCOMPARE(result.value("expired").toString(), QStringLiteral("Sessão expirada. Entre de novo."));
+    QCOMPARE(result.value("back").toString(), QStringLiteral("cadastros.html"));
 }
 
 QTEST_GUILESS_MAIN(TstWeb)
