@@ -146,36 +146,6 @@ private:
     QString m_location;
 };
 
-// One department; `suppliers` suppliers with one service each (INSS 11 % on
-// the whole amount); `earlier` receipts spread over the year; the receipt
-// counter at zero.
-void seedIssuing(const Database &db, int suppliers, int earlier)
-{
-    Transaction tx(db);
-    db.exec("INSERT INTO tbSec (COD, DESCRICAO, Ordenador, TituloOrd, CpfOrdenador, CNPJ) "
-            "VALUES ('000101', 'SECRETARIA 1', 'ORDENADOR', 'SECRETARIO', '11122233344', '11.222.333/0001-81')");
-    Query forn(db, "INSERT INTO tbForn (CODIGO, NOME, DEP, CPF) VALUES (:c, :n, '1', :cpf)");
-    Query serv(db, "INSERT INTO tbServicos (Doc, Fornecedor, Secretaria, Historico, Tipo, Inss, Iss, BaseIR, "
-                   "BaseInss, Setor, Programa) VALUES (:d, :f, '000101', 'SERVICO', 'SERVIÇOS', 11, 5, 100, 100, "
-                   "'NO SETOR DE OBRAS', '000001')");
-    for (int i = 1; i <= suppliers; ++i) {
-        forn.bind("c", code(i)).bind("n", QStringLiteral("FORNECEDOR %1").arg(i)).bind("cpf", cpfOf(i)).exec();
-        serv.bind("d", code(i)).bind("f", code(i)).exec();
-    }
-    Query r(db, "INSERT INTO tbRecibos (Cod, Forn, Secretaria, Data, Tipo, Total, Inss, Iss, Irrf, Liquido, Imprimir, "
-                "BaseIR, CpfForn, CnpjFonte) VALUES (:c, :f, '000101', :d, 'SERVIÇOS', 1000, 110, 50, 0, 840, 0, 100, "
-                ":cpf, :cnpj)");
-    for (int i = 1; i <= earlier; ++i)
-        r.bind("c", QStringLiteral("A%1").arg(i, 5, 10, QLatin1Char('0')))
-            .bind("f", code(1 + i % suppliers))
-            .bind("cpf", cpfOf(1 + i % suppliers))
-            .bind("cnpj", QString::fromLatin1(SourceCnpj))
-            .bind("d", QDate(2024, 1 + i % 12, 1 + i % 28).toString(Qt::ISODate))
-            .exec();
-    db.exec("UPDATE tbCod SET Rec = '000000'");
-    tx.commit();
-}
-
 // ---------------------------------------------------------------------------
 // 500 receipts, one transaction each
 

@@ -19,6 +19,7 @@
 // (rounds.h); time_ratio is ours / the floor.
 //   scripts/with-postgres.sh ./build-bench/bench/bench_web
 
+#include "issuingdata.h"
 #include "rounds.h"
 
 #include "data/database.h"
@@ -51,11 +52,6 @@ constexpr int Lines = 50;
 QString adminAddress()
 {
     return qEnvironmentVariable("ZELVARIN_TEST_POSTGRES");
-}
-
-QString code(int i)
-{
-    return QString::asprintf("%06d", i);
 }
 
 // A new database of either engine, gone at the end.
@@ -95,19 +91,7 @@ private:
     // One department, a supplier and a service for each line, the clerks.
     static void seed(const Database &db)
     {
-        Transaction tx(db);
-        db.exec("INSERT INTO tbSec (COD, DESCRICAO, Ordenador, TituloOrd, CpfOrdenador, CNPJ) "
-                "VALUES ('000101', 'SECRETARIA 1', 'ORDENADOR', 'SECRETARIO', '11122233344', '11.222.333/0001-81')");
-        Query forn(db, "INSERT INTO tbForn (CODIGO, NOME, DEP, CPF) VALUES (:c, :n, '1', :cpf)");
-        Query serv(db, "INSERT INTO tbServicos (Doc, Fornecedor, Secretaria, Historico, Tipo, Inss, Iss, BaseIR, "
-                       "BaseInss, Setor, Programa) VALUES (:d, :f, '000101', 'SERVICO', 'SERVIÇOS', 11, 5, 100, 100, "
-                       "'NO SETOR DE OBRAS', '000001')");
-        for (int i = 1; i <= Lines; ++i) {
-            forn.bind("c", code(i)).bind("n", QStringLiteral("FORNECEDOR %1").arg(i))
-                .bind("cpf", QString::number(52998200000LL + i)).exec();
-            serv.bind("d", code(i)).bind("f", code(i)).exec();
-        }
-        tx.commit();
+        seedIssuing(db, Lines, 0);
         for (int clerk = 1; clerk <= Clerks; ++clerk)
             UserStore::save(db, 0, QStringLiteral("CAIXA%1").arg(clerk), QStringLiteral("senha-%1").arg(clerk),
                             Role::Operator);
