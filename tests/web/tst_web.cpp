@@ -642,8 +642,10 @@ void TstWeb::wrongPasswordsAreThrottledWithoutStallingTheServer()
 
 // The clerk's day in headless Chromium: wrong password, log in, a batch of
 // two receipts picked by the supplier's name without accents, the PDF
-// downloaded and read, "Impressos", a report. The pages' pictures are kept
-// in the build tree. Suppliers found by a name typed without accents.
+// downloaded and read, "Impressos", a report. The same batch sent again is
+// answered with its receipts, printed by default, and issued a second time
+// only by the button that says so. The pages' pictures are kept in the build
+// tree. Suppliers found by a name typed without accents.
 void TstWeb::clerkDayInTheBrowser()
 {
     QTemporaryDir downloads;
@@ -656,8 +658,20 @@ void TstWeb::clerkDayInTheBrowser()
     QCOMPARE(result.value("supplierSaved").toString(), QStringLiteral("Fornecedor 000003 gravado."));
     QCOMPARE(result.value("supplierCreated").toString(), QStringLiteral("MÁRCIA ANTÔNIA"));
     QVERIFY(result.value("reports").toVariant().toStringList().contains(u"auditoria")); // an administrator's
+    const QStringList named = result.value("repeatNames").toVariant().toStringList();
+    QCOMPARE(named.size(), 2);
+    for (const char *part : {"000001", "ANA LIMA", "3.000,00"})
+        QVERIFY2(named.at(0).contains(QString::fromUtf8(part)), qPrintable(named.at(0)));
+    for (const char *part : {"000002", "JOÃO CONCEIÇÃO", "1.000,00"})
+        QVERIFY2(named.at(1).contains(QString::fromUtf8(part)), qPrintable(named.at(1)));
+    QCOMPARE(result.value("repeatDefault").toString(), QStringLiteral("Imprimir os recibos já emitidos"));
+    QVERIFY2(result.value("repeatPrinted").toString().contains(u"000001, 000002"),
+             qPrintable(result.value("repeatPrinted").toString()));
+    QCOMPARE(result.value("repeatListLeft").toString(), QStringLiteral("0"));
+    QCOMPARE(result.value("issuedAgain").toString(), QStringLiteral("000003, 000004"));
     const Database &db = *m_t->db;
-    QCOMPARE(Query(db, "SELECT count(*) FROM tbRecibos").scalar().toInt(), 2);
+    QCOMPARE(Query(db, "SELECT count(*) FROM tbRecibos").scalar().toInt(), 4);
+    QCOMPARE(Query(db, "SELECT count(*) FROM tbAuditoria WHERE Acao = 'Lote emitido novamente'").scalar().toInt(), 1);
     QCOMPARE(Query(db, "SELECT count(*) FROM tbRecibos WHERE Imprimir = 1").scalar().toInt(), 0);
     QCOMPARE(Query(db, "SELECT CPF FROM tbForn WHERE CODIGO = '000003'").scalar().toString(),
              QStringLiteral("11144477735"));
