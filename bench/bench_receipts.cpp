@@ -8,9 +8,9 @@
 #include "data/query.h"
 #include "data/table.h"
 #include "receipts/amountinwords.h"
-#include "receipts/monthlookback.h"
+#include "taxes/monthstore.h"
 #include "registries/receiptkind.h"
-#include "receipts/taxcalculator.h"
+#include "taxes/taxcalculator.h"
 #include "receipts/receiptstore.h"
 
 #include <QCoreApplication>
@@ -81,23 +81,23 @@ void BM_ReceiptTaxes(benchmark::State &state)
     auto &table = tables[int(state.range(0))];
     if (!table)
         table = std::make_unique<ReceiptTable>(int(state.range(0)));
-    PrintListEntry entry;
-    entry.CodForn = QStringLiteral("000001");
-    entry.CodSec = QStringLiteral("000001");
-    entry.Valor = Money::fromCents(325050);
-    entry.data = QDate(2026, 6, 20);
-    entry.Dep = 1;
-    entry.BaseInss = 20;
-    entry.Inss = 11;
-    entry.ISS = 5;
-    entry.BaseIR = 100;
-    entry.Tipo = ReceiptKind::Servicos;
+    Payment entry;
+    entry.beneficiary = QStringLiteral("000001");
+    entry.payingSource = QStringLiteral("000001");
+    entry.amount = Money::fromCents(325050);
+    entry.date = QDate(2026, 6, 20);
+    entry.dependants = 1;
+    entry.rates.inssBase = 20;
+    entry.rates.inss = 11;
+    entry.rates.iss = 5;
+    entry.rates.irBase = 100;
+    entry.kind = ReceiptKind::Servicos;
 
     sqlite3 *handle = nullptr;
     sqlite3_open_v2(QFile::encodeName(table->dir.filePath(QStringLiteral("BDRecibos.sqlite"))).constData(), &handle,
                     SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt *lookBack = nullptr;
-    const QByteArray sql = TableNames::translateSql(MonthLookBack::statement()).toUtf8();
+    const QByteArray sql = TableNames::translateSql(MonthStore::statement()).toUtf8();
     if (sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &lookBack, nullptr) != SQLITE_OK)
         qFatal("%s", sqlite3_errmsg(handle));
     const QList<QPair<const char *, const char *>> binds{

@@ -138,7 +138,7 @@ void BM_YearIncomeStatementsToPdf(benchmark::State &state)
         LayoutEngine::load(QStringLiteral(ZELVARIN_SOURCE_DIR "/Relatrios/") + IncomeStatement::LayoutFile);
     IncomeStatement::Filter filter;
     filter.year = 2024;
-    besideFloor(state, {{ReportStore::IncomeRows::everyStatementSql(), year}}, [&](benchmark::State &s) {
+    besideFloor(state, {{ReportStore::IncomeRows::everyStatementSql(Dialect::of(Engine::SQLite)), year}}, [&](benchmark::State &s) {
         const Paginator::Outcome outcome =
             LayoutEngine::writePdf(layout, IncomeStatement::views(db(), filter, YearEnd), pdf);
         s.counters["pages"] = outcome.pages;

@@ -69,16 +69,16 @@ inline QList<BatchEntry> issuingBatch()
         e.competencia = QStringLiteral("REFERENTE A MARCO");
         e.setor = QStringLiteral("NO SETOR DE OBRAS");
         e.programa = QStringLiteral("000001");
-        e.taxes.CodForn = e.Doc;
-        e.taxes.CodSec = QStringLiteral("000101");
-        e.taxes.Valor = Money::fromCents(350000 + i);
-        e.taxes.data = IssueDate;
-        e.taxes.Dep = 1;
-        e.taxes.BaseInss = 100;
-        e.taxes.Inss = 11;
-        e.taxes.ISS = 5;
-        e.taxes.BaseIR = 100;
-        e.taxes.Tipo = ReceiptKind::Servicos;
+        e.payment.beneficiary = e.Doc;
+        e.payment.payingSource = QStringLiteral("000101");
+        e.payment.amount = Money::fromCents(350000 + i);
+        e.payment.date = IssueDate;
+        e.payment.dependants = 1;
+        e.payment.rates.inssBase = 100;
+        e.payment.rates.inss = 11;
+        e.payment.rates.iss = 5;
+        e.payment.rates.irBase = 100;
+        e.payment.kind = ReceiptKind::Servicos;
         out << e;
     }
     return out;

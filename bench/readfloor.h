@@ -8,6 +8,7 @@
 #include "rounds.h"
 
 #include "data/collation.h"
+#include "data/digits.h"
 #include "data/table.h"
 
 #include <QByteArray>
@@ -35,6 +36,7 @@ inline Measure floorOf(const QList<Statement> &statements)
     sqlite3 *handle = nullptr;
     sqlite3_open_v2(qPrintable(bigDatabase()), &handle, SQLITE_OPEN_READONLY, nullptr);
     Collation::install(handle); // the statements order names with it
+    Digits::install(handle);
     resetPeak();
     QElapsedTimer clock;
     clock.start();

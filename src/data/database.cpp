@@ -1,11 +1,13 @@
 #include "database.h"
 
 #include "collation.h"
+#include "digits.h"
 
 #include "dberror.h"
-#include "data/taxrulestore.h"
+#include "databasecontents.h"
 #include "passwordhash.h"
 #include "privatefile.h"
+#include "sqliteraw.h"
 #include "query.h"
 #include "structurecheck.h"
 #include "table.h"
@@ -320,6 +322,7 @@ void Database::openFile(Mode mode)
             failOpen(m_connection, QDir::toNativeSeparators(m_path), error);
         }
         Collation::install(db);
+        Digits::install(SqliteRaw::handleOf(db));
     }
     try {
         // WAL with FULL sync: a post is on disk when it returns, and a reader
@@ -744,7 +747,10 @@ void Database::seed() const
             .bind("value", column.value2026)
             .exec();
     exec(QStringLiteral("INSERT INTO tbControles (COD, DESCRICAO) VALUES ('000001', 'GERAL')"));
-    TaxRuleStore::insertLaw(*this);
+    for (const DatabaseContents::Part &part : DatabaseContents::parts()) {
+        if (part.seed)
+            part.seed(*this);
+    }
     QSqlQuery user(connection());
     user.prepare(QStringLiteral("INSERT INTO tbuser (Nome, Senha) VALUES (:nome, :senha)"));
     user.bindValue(QStringLiteral(":nome"), QStringLiteral("ADMIN"));

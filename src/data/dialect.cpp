@@ -1,6 +1,7 @@
 #include "dialect.h"
 
 #include "collation.h"
+#include "digits.h"
 
 #include <QSqlQuery>
 
@@ -185,6 +186,13 @@ QString Dialect::folded(const QString &expression) const
         return std::pair{from, to};
     }();
     return QStringLiteral("upper(translate(%1, '%2', '%3'))").arg(expression, letters.first, letters.second);
+}
+
+QString Dialect::digits(const QString &expression) const
+{
+    if (!isServer())
+        return QStringLiteral("%1(%2)").arg(QLatin1String(Digits::Function), expression);
+    return QStringLiteral("regexp_replace(%1, '[^0-9]', '', 'g')").arg(expression);
 }
 
 QStringList Dialect::beforeSchema() const

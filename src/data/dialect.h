@@ -52,6 +52,9 @@ public:
     // A text expression folded as Collation::folded() folds a text: base letters
     // in upper case, for a search that ignores accents and case.
     QString folded(const QString &expression) const;
+    // A text expression's digits, as digitsOnly() takes them from a CPF or
+    // CNPJ (NULL stays NULL).
+    QString digits(const QString &expression) const;
 
     // Statements that must run before the schema (the PTBR collation).
     QStringList beforeSchema() const;

@@ -13,6 +13,7 @@ target_sources(zelvarin_data PRIVATE
   data/collation.cpp data/collation.h
   data/database.cpp data/database.h
   data/dialect.cpp data/dialect.h
+  data/databasecontents.cpp data/databasecontents.h
   data/databasecopy.cpp data/databasecopy.h
   data/rawrows.cpp data/rawrows.h
   data/queryrows.cpp data/queryrows.h
@@ -22,6 +23,7 @@ target_sources(zelvarin_data PRIVATE
   data/serverpipeline.cpp data/serverpipeline.h
   data/dates.h
   data/dberror.cpp data/dberror.h
+  data/digits.cpp data/digits.h
   data/fetchedmodel.cpp data/fetchedmodel.h
   data/decimal.cpp data/decimal.h
   data/money.cpp data/money.h
@@ -32,8 +34,6 @@ target_sources(zelvarin_data PRIVATE
   data/strcon.cpp data/strcon.h
   data/structurecheck.cpp data/structurecheck.h
   data/table.cpp data/table.h
-  data/taxrules.cpp data/taxrules.h
-  data/taxrulestore.cpp data/taxrulestore.h
   data/textcheck.cpp data/textcheck.h
 )
 qt_add_resources(zelvarin_data "zelvarin_schema" PREFIX "/zelvarin" BASE data FILES data/schema.sql)

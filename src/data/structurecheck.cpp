@@ -5,7 +5,7 @@
 #include "dberror.h"
 #include "query.h"
 #include "table.h"
-#include "data/taxrulestore.h"
+#include "databasecontents.h"
 
 #include <QHash>
 
@@ -101,26 +101,22 @@ bool any(const Database &db, const QString &sql)
     return !Query(db, sql).scalar().isNull();
 }
 
-// Receipts to fill or rule sets to make: read first, so that a current
-// database is opened without taking the write lock (another program may be
-// issuing a batch).
+// Receipts to fill, or contents of the modules above to bring up to date
+// (the rule sets): read first, so that a current database is opened without
+// taking the write lock (another program may be issuing a batch).
 bool needsRepair(const Database &db)
 {
-    return any(db, QStringLiteral("SELECT 1 FROM tbRecibos WHERE CpfForn IS NULL OR CnpjFonte IS NULL LIMIT 1"))
-        || any(db, QStringLiteral("SELECT 1 FROM tbRecibos WHERE BaseIR IS NULL LIMIT 1"))
-        || any(db, QStringLiteral("SELECT 1 FROM tbIR WHERE Vigencia IS NULL LIMIT 1"))
-        || !any(db, QStringLiteral("SELECT 1 FROM tbVigencias LIMIT 1"));
+    if (any(db, QStringLiteral("SELECT 1 FROM tbRecibos WHERE CpfForn IS NULL OR CnpjFonte IS NULL LIMIT 1"))
+        || any(db, QStringLiteral("SELECT 1 FROM tbRecibos WHERE BaseIR IS NULL LIMIT 1")))
+        return true;
+    for (const DatabaseContents::Part &part : DatabaseContents::parts()) {
+        if (part.outdated && part.outdated(db))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
-
-QString digitsOf(const QString &column)
-{
-    QString sql = column;
-    for (const char *mark : {".", "-", "/", " ", "_"})
-        sql = QStringLiteral("REPLACE(%1, '%2', '')").arg(sql, QLatin1String(mark));
-    return sql;
-}
 
 int fillPayerAndPayee(const Database &db)
 {
@@ -128,7 +124,7 @@ int fillPayerAndPayee(const Database &db)
                                "CpfForn = COALESCE((SELECT %1 FROM tbForn WHERE CODIGO = tbRecibos.Forn), ''), "
                                "CnpjFonte = COALESCE((SELECT %2 FROM tbSec WHERE COD = tbRecibos.Secretaria), '') "
                                "WHERE CpfForn IS NULL OR CnpjFonte IS NULL")
-                    .arg(digitsOf(QStringLiteral("CPF")), digitsOf(QStringLiteral("CNPJ"))));
+                    .arg(db.dialect().digits(QStringLiteral("CPF")), db.dialect().digits(QStringLiteral("CNPJ"))));
     q.exec();
     return q.numRowsAffected();
 }
@@ -162,14 +158,17 @@ QString upgradeStructure(const Database &db, QStringList *notes)
             db.exec(statement);
         fillPayerAndPayee(db);
         const int irBases = fillEmptyIrBases(db);
-        const bool adopted = TaxRuleStore::adoptSingleSet(db);
+        QStringList repaired;
+        if (irBases > 0)
+            repaired << QStringLiteral("%1 recibo(s) sem base de IR receberam a do seu serviço (100 % sem serviço).")
+                            .arg(irBases);
+        for (const DatabaseContents::Part &part : DatabaseContents::parts()) {
+            if (part.upgrade)
+                repaired << part.upgrade(db);
+        }
         tx.commit();
-        if (notes && irBases > 0)
-            *notes << QStringLiteral("%1 recibo(s) sem base de IR receberam a do seu serviço (100 % sem serviço).")
-                          .arg(irBases);
-        if (notes && adopted)
-            *notes << QStringLiteral("Os parâmetros de tributos passaram a ser a vigência desde %1.")
-                          .arg(earliestRuleDate().toString(QStringLiteral("dd/MM/yyyy")));
+        if (notes)
+            *notes << repaired;
     } catch (const DbError &error) {
         return error.message();
     }

@@ -12,14 +12,12 @@ class Database;
 // with its value in force (taxRuleColumns); adds the columns, tables and
 // indexes of later versions; fills each receipt's beneficiary and paying
 // source where empty (fillPayerAndPayee) and its empty IR base
-// (fillEmptyIrBases); and turns a single set of tax parameters into the set in
-// force since 1900 (TaxRuleStore::adoptSingleSet). What it repaired is added
+// (fillEmptyIrBases); and brings what the modules above keep in every
+// database up to date (DatabaseContents: a single set of tax parameters
+// becomes the set in force since 1900). What it repaired is added
 // to `notes`, for the user. Returns the text to show in the general error
 // display for any failure, or an empty text.
 QString upgradeStructure(const Database &db, QStringList *notes = nullptr);
-
-// The digits of a text column, as an SQL expression (masks taken out).
-QString digitsOf(const QString &column);
 
 // Receipts without beneficiary or paying source (CpfForn, CnpjFonte) get them
 // from their supplier's CPF and their department's CNPJ as they are now.

@@ -2,7 +2,6 @@
 
 #include "data/database.h"
 #include "data/query.h"
-#include "data/structurecheck.h"
 
 namespace ImportStore {
 
@@ -33,9 +32,9 @@ QList<QPair<QString, QVariant>> receiptSources(const Database &db, const QString
 {
     QString sql;
     if (table == QLatin1String("tbForn"))
-        sql = QStringLiteral("SELECT CODIGO, %1 FROM tbForn").arg(digitsOf(QStringLiteral("CPF")));
+        sql = QStringLiteral("SELECT CODIGO, %1 FROM tbForn").arg(db.dialect().digits(QStringLiteral("CPF")));
     else if (table == QLatin1String("tbSec"))
-        sql = QStringLiteral("SELECT COD, %1 FROM tbSec").arg(digitsOf(QStringLiteral("CNPJ")));
+        sql = QStringLiteral("SELECT COD, %1 FROM tbSec").arg(db.dialect().digits(QStringLiteral("CNPJ")));
     else if (table == QLatin1String("tbServicos"))
         sql = QStringLiteral("SELECT Doc, BaseIR FROM tbServicos");
     else

@@ -10,7 +10,7 @@
 #include "data/passwordhash.h"
 #include "data/structurecheck.h"
 #include "registries/recordchecks.h"
-#include "data/taxrulestore.h"
+#include "taxes/taxrulestore.h"
 #include "data/table.h"
 
 #include <QDate>

@@ -2,7 +2,7 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(PXLIB REQUIRED IMPORTED_TARGET pxlib)
 
 zelvarin_add_module(import)
-target_link_libraries(zelvarin_import PUBLIC zelvarin_registries)
+target_link_libraries(zelvarin_import PUBLIC zelvarin_taxes)
 target_sources(zelvarin_import PRIVATE
   import/importstore.cpp import/importstore.h
   import/legacyimport.cpp import/legacyimport.h

@@ -225,15 +225,15 @@ Result readLines(const Database &db, const QString &kind, const QString &departm
             e.Descricao = service->nome;
             e.setor = service->setor;
             e.programa = service->programa;
-            e.taxes.CodForn = service->fornecedor;
-            e.taxes.CodSec = service->secretaria;
-            e.taxes.Inss = service->inss;
-            e.taxes.ISS = service->iss;
-            e.taxes.BaseIR = service->baseIr;
-            e.taxes.BaseInss = service->baseInss;
-            e.taxes.Dep = dep;
-            const QString outside = RecordChecks::percentageOutsideRange(e.taxes.Inss, e.taxes.ISS, e.taxes.BaseIR,
-                                                                         e.taxes.BaseInss);
+            e.payment.beneficiary = service->fornecedor;
+            e.payment.payingSource = service->secretaria;
+            e.payment.rates.inss = service->inss;
+            e.payment.rates.iss = service->iss;
+            e.payment.rates.irBase = service->baseIr;
+            e.payment.rates.inssBase = service->baseInss;
+            e.payment.dependants = dep;
+            const QString outside = RecordChecks::percentageOutsideRange(e.payment.rates.inss, e.payment.rates.iss, e.payment.rates.irBase,
+                                                                         e.payment.rates.inssBase);
             if (!outside.isEmpty()) {
                 refuse(QStringLiteral("o serviço %1 tem %2").arg(doc, outside));
                 ok = false;
@@ -296,10 +296,10 @@ Result readLines(const Database &db, const QString &kind, const QString &departm
         }
         if (!ok)
             return;
-        e.taxes.Encargos = charges;
-        e.taxes.Valor = amount;
-        e.taxes.data = date;
-        e.taxes.Tipo = kind;
+        e.payment.rentCharges = charges;
+        e.payment.amount = amount;
+        e.payment.date = date;
+        e.payment.kind = kind;
         e.competencia = competencia;
         if (problems == 0) // nothing of a refused batch is kept
             result.entries << e;

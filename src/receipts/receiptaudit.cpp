@@ -6,12 +6,12 @@
 
 QString receiptAuditDetail(const BatchEntry &entry, const ReceiptTaxes &t)
 {
-    return Audit::describe({{QStringLiteral("Forn"), entry.taxes.CodForn},
-                            {QStringLiteral("Secretaria"), entry.taxes.CodSec},
+    return Audit::describe({{QStringLiteral("Forn"), entry.payment.beneficiary},
+                            {QStringLiteral("Secretaria"), entry.payment.payingSource},
                             {QStringLiteral("Serv"), entry.Doc},
-                            {QStringLiteral("Data"), entry.taxes.data},
+                            {QStringLiteral("Data"), entry.payment.date},
                             {QStringLiteral("Periodo"), entry.competencia},
-                            {QStringLiteral("Tipo"), entry.taxes.Tipo},
+                            {QStringLiteral("Tipo"), entry.payment.kind},
                             {QStringLiteral("Total"), MoneyFormat::plain(t.Total)},
                             {QStringLiteral("Inss"), MoneyFormat::plain(t.Inss)},
                             {QStringLiteral("Iss"), MoneyFormat::plain(t.Iss)},

@@ -11,7 +11,7 @@
 #include "data/table.h"
 #include "receipts/amountinwords.h"
 #include "receipts/receiptaudit.h"
-#include "receipts/monthlookback.h"
+#include "taxes/monthstore.h"
 #include "receipts/receiptstore.h"
 #include "registries/receiptkind.h"
 
@@ -59,7 +59,7 @@ namespace {
 
 void checkEntry(const BatchEntry &entry)
 {
-    checkFitsInWords(entry.taxes.Valor);
+    checkFitsInWords(entry.payment.amount);
     refuseControlCharacters(QStringLiteral("Periodo"), entry.competencia, false); // a TAB pasted into the window
     refuseControlCharacters(QStringLiteral("Setor"), entry.setor, false);
 }
@@ -74,13 +74,13 @@ void receiptValues(const BatchEntry &entry, const ReceiptSources &src, const Mon
     };
     const ReceiptTaxes &t = stored.amounts;
     text("Cod", stored.code);
-    text("Forn", entry.taxes.CodForn);
+    text("Forn", entry.payment.beneficiary);
     text("Serv", entry.Doc);
     bind("Hist", src.historico);
     bind("BaseIR", src.baseIr);
     text("Setor", entry.setor);
     bind("Programa", entry.programa.isEmpty() ? QVariant() : QVariant(entry.programa));
-    text("Secretaria", entry.taxes.CodSec);
+    text("Secretaria", entry.payment.payingSource);
     if (src.hasDepartment) {
         text("Ordenador", src.ordenador.toString());
         text("Titulo", src.titulo.toString());
@@ -95,14 +95,14 @@ void receiptValues(const BatchEntry &entry, const ReceiptSources &src, const Mon
     bind("Irrf", t.Irrf.toReais());
     bind("Iss", t.Iss.toReais());
     bind("Liquido", t.Liquido.toReais());
-    bind("Data", entry.taxes.data);
+    bind("Data", entry.payment.date);
     text("Periodo", entry.competencia);
-    text("Tipo", entry.taxes.Tipo);
+    text("Tipo", entry.payment.kind);
     text("CpfForn", key.cpf);
     text("CnpjFonte", key.cnpj);
     bind("SestSenat", t.SestSenat.toReais());
-    bind("Encargos", entry.taxes.Tipo == ReceiptKind::AluguelDeImoveis && entry.taxes.Encargos > Money()
-                         ? QVariant(entry.taxes.Encargos.toReais())
+    bind("Encargos", entry.payment.kind == ReceiptKind::AluguelDeImoveis && entry.payment.rentCharges > Money()
+                         ? QVariant(entry.payment.rentCharges.toReais())
                          : QVariant());
 }
 
@@ -133,7 +133,7 @@ struct ReceiptGenerator::Statements
     Query service;
     Query supplier;
     CodeCounter counter;
-    MonthLookBack lookBack;
+    MonthStore lookBack;
     Query insert;
     QHash<QString, int> widths;
     std::unique_ptr<Query> monthLock; // a server's lock on a supplier's month (see Database::lockKey)
@@ -149,10 +149,10 @@ struct ReceiptGenerator::Server
     explicit Server(const Database &db)
         : counter(db, QStringLiteral("rec")), department(db, ReceiptStore::departmentStatement()), service(db, ReceiptStore::serviceStatement()),
           supplier(db, ReceiptStore::supplierStatement()), advance(db, counter.advanceStatement()),
-          lock(db, MonthLookBack::serverLockStatement()), lookBack(db, MonthLookBack::serverStatement()),
+          lock(db, MonthStore::serverLockStatement(db.dialect())), lookBack(db, MonthStore::serverStatement(db.dialect())),
           lockByName(db, db.dialect().lockKeyStatement()),
-          lookBackByCpf(db, MonthLookBack::statement(MonthLookBack::Seek::ByCpf)),
-          lookBackBySupplier(db, MonthLookBack::statement(MonthLookBack::Seek::BySupplier)),
+          lookBackByCpf(db, MonthStore::statement(MonthStore::Seek::ByCpf)),
+          lookBackBySupplier(db, MonthStore::statement(MonthStore::Seek::BySupplier)),
           insert(db, ReceiptStore::insertStatement()), widths(columnWidths(db)), audit(db)
     {
     }
@@ -195,7 +195,7 @@ StoredReceipt ReceiptGenerator::storeOne(const BatchEntry &entry, const TaxCalcu
     Statements &s = statements();
 
     ReceiptSources src;
-    s.department.bind(QStringLiteral("cod"), entry.taxes.CodSec).exec();
+    s.department.bind(QStringLiteral("cod"), entry.payment.payingSource).exec();
     const bool hasDepartment = s.department.next();
     if (hasDepartment)
         src.setDepartment(true, s.department.value(0), s.department.value(1), s.department.value(2),
@@ -208,10 +208,10 @@ StoredReceipt ReceiptGenerator::storeOne(const BatchEntry &entry, const TaxCalcu
                    hasService ? s.service.value(1) : QVariant());
     s.service.finish();
 
-    s.supplier.bind(QStringLiteral("cod"), entry.taxes.CodForn).exec();
+    s.supplier.bind(QStringLiteral("cod"), entry.payment.beneficiary).exec();
     src.supplierCpf = s.supplier.next() ? s.supplier.value(0).toString() : QString();
     s.supplier.finish();
-    const MonthKey key = MonthKey::of(src.cnpj, src.supplierCpf, entry.taxes.CodSec, entry.taxes.CodForn);
+    const MonthKey key = MonthKey::of(src.cnpj, src.supplierCpf, entry.payment.payingSource, entry.payment.beneficiary);
 
     StoredReceipt stored;
     stored.code = s.counter.next();
@@ -219,8 +219,8 @@ StoredReceipt ReceiptGenerator::storeOne(const BatchEntry &entry, const TaxCalcu
     // is either stored before the look-back reads or waits for this one.
     if (s.monthLock)
         s.monthLock->bind(QStringLiteral("k"), key.lockName()).exec().finish();
-    stored.supplier = entry.taxes.CodForn;
-    stored.amounts = calculator.compute(entry.taxes, s.lookBack.sums(key, entry.taxes.data));
+    stored.supplier = entry.payment.beneficiary;
+    stored.amounts = calculator.compute(entry.payment, s.lookBack.sums(key, entry.payment.date));
 
     receiptValues(entry, src, key, stored, s.widths,
                   [&](const char *column, const QVariant &value) { s.insert.bind(QString::fromLatin1(column), value); });
@@ -258,7 +258,7 @@ int ReceiptGenerator::queueCodeAndMonth(ServerPipeline &p, const BatchEntry &ent
     Server &sv = server();
     int advance = 0;
     p.queue(sv.advance, &advance);
-    const QDate first(entry.taxes.data.year(), entry.taxes.data.month(), 1);
+    const QDate first(entry.payment.date.year(), entry.payment.date.month(), 1);
     const QDate last = first.addDays(first.daysInMonth() - 1);
     if (key) {
         p.queue(sv.lockByName).bind(QLatin1StringView("k"), key->lockName());
@@ -275,11 +275,11 @@ int ReceiptGenerator::queueCodeAndMonth(ServerPipeline &p, const BatchEntry &ent
         return advance;
     }
     p.queue(sv.lock)
-        .bind(QLatin1StringView("SE"), entry.taxes.CodSec)
-        .bind(QLatin1StringView("FO"), entry.taxes.CodForn);
+        .bind(QLatin1StringView("SE"), entry.payment.payingSource)
+        .bind(QLatin1StringView("FO"), entry.payment.beneficiary);
     p.queue(sv.lookBack)
-        .bind(QLatin1StringView("SE"), entry.taxes.CodSec)
-        .bind(QLatin1StringView("FO"), entry.taxes.CodForn)
+        .bind(QLatin1StringView("SE"), entry.payment.payingSource)
+        .bind(QLatin1StringView("FO"), entry.payment.beneficiary)
         .bind(QLatin1StringView("DI"), first)
         .bind(QLatin1StringView("DF"), last);
     return advance;
@@ -292,7 +292,7 @@ StoredReceipt ReceiptGenerator::queueReceipt(ServerPipeline &p, int advance, con
 {
     Server &sv = server();
     StoredReceipt stored;
-    stored.supplier = entry.taxes.CodForn;
+    stored.supplier = entry.payment.beneficiary;
     stored.code = p.rows(advance) > 0 ? QString::fromLatin1(p.text(advance, 0, 0)) : QString();
     const int lookBack = advance + 2;
     const MonthSums sums = MonthSums::of(p.rows(lookBack), [&](int row) {
@@ -301,8 +301,8 @@ StoredReceipt ReceiptGenerator::queueReceipt(ServerPipeline &p, int advance, con
     });
     if (stored.code.isEmpty()) // a counter the one-step update leaves alone
         stored.code = sv.counter.next();
-    stored.amounts = calculator.compute(entry.taxes, sums);
-    const MonthKey key = MonthKey::of(src.cnpj, src.supplierCpf, entry.taxes.CodSec, entry.taxes.CodForn);
+    stored.amounts = calculator.compute(entry.payment, sums);
+    const MonthKey key = MonthKey::of(src.cnpj, src.supplierCpf, entry.payment.payingSource, entry.payment.beneficiary);
     ServerPipeline::Run &row = p.queue(sv.insert);
     receiptValues(entry, src, key, stored, sv.widths,
                   [&](const char *column, const QVariant &value) { row.bind(QLatin1StringView(column), value); });
@@ -318,9 +318,9 @@ StoredReceipt ReceiptGenerator::storeOnServer(const BatchEntry &entry, const Tax
     Server &sv = server();
     ServerPipeline p(m_db);
     int department = 0, service = 0, supplier = 0;
-    p.queue(sv.department, &department).bind(QLatin1StringView("cod"), entry.taxes.CodSec);
+    p.queue(sv.department, &department).bind(QLatin1StringView("cod"), entry.payment.payingSource);
     p.queue(sv.service, &service).bind(QLatin1StringView("doc"), entry.Doc);
-    p.queue(sv.supplier, &supplier).bind(QLatin1StringView("cod"), entry.taxes.CodForn);
+    p.queue(sv.supplier, &supplier).bind(QLatin1StringView("cod"), entry.payment.beneficiary);
     const int advance = queueCodeAndMonth(p, entry);
     p.sync();
     ReceiptSources src;
@@ -365,7 +365,7 @@ QList<StoredReceipt> ReceiptGenerator::generateOnServer(const QList<BatchEntry> 
     };
     QSet<QString> queued[3];
     for (const BatchEntry &entry : entries) {
-        const QString codes[3] = {entry.taxes.CodSec, entry.Doc, entry.taxes.CodForn};
+        const QString codes[3] = {entry.payment.payingSource, entry.Doc, entry.payment.beneficiary};
         const ServerPipeline::Statement *statements[3] = {&sv.department, &sv.service, &sv.supplier};
         for (int kind = 0; kind < 3; ++kind) {
             if (queued[kind].contains(codes[kind]))
@@ -384,11 +384,11 @@ QList<StoredReceipt> ReceiptGenerator::generateOnServer(const QList<BatchEntry> 
     QList<StoredReceipt> stored;
     const int total = entries.size();
     auto sourcesOf = [&](const BatchEntry &entry) {
-        ReceiptSources src = departments.value(entry.taxes.CodSec);
+        ReceiptSources src = departments.value(entry.payment.payingSource);
         const ReceiptSources &service = services[entry.Doc];
         src.historico = service.historico;
         src.baseIr = service.baseIr;
-        src.supplierCpf = suppliers.value(entry.taxes.CodForn);
+        src.supplierCpf = suppliers.value(entry.payment.beneficiary);
         return src;
     };
     // Receipts go in runs whose months are all different (a beneficiary's
@@ -405,8 +405,8 @@ QList<StoredReceipt> ReceiptGenerator::generateOnServer(const QList<BatchEntry> 
         while (end < entries.size() && advances.size() < LongestRun) {
             const BatchEntry &entry = entries.at(end);
             const ReceiptSources src = sourcesOf(entry);
-            const MonthKey key = MonthKey::of(src.cnpj, src.supplierCpf, entry.taxes.CodSec, entry.taxes.CodForn);
-            const QString month = key.lockName() + u'@' + QString::number(entry.taxes.data.year() * 100 + entry.taxes.data.month());
+            const MonthKey key = MonthKey::of(src.cnpj, src.supplierCpf, entry.payment.payingSource, entry.payment.beneficiary);
+            const QString month = key.lockName() + u'@' + QString::number(entry.payment.date.year() * 100 + entry.payment.date.month());
             if (months.contains(month))
                 break;
             if (progress && !progress(stored.size() + advances.size(), total))

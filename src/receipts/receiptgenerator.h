@@ -1,7 +1,7 @@
 #pragma once
 
-#include "receipts/printlistentry.h"
-#include "receipts/taxcalculator.h"
+#include "taxes/payment.h"
+#include "taxes/taxcalculator.h"
 
 #include <QList>
 #include <QString>
@@ -24,7 +24,7 @@ struct BatchEntry
     QString competencia;
     QString setor;
     QString programa; // payment classification of the service
-    PrintListEntry taxes;
+    Payment payment; // what its taxes are computed from
 };
 
 // A receipt as it was stored.

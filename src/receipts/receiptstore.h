@@ -5,8 +5,7 @@
 
 #include "data/query.h"
 #include "data/queryrows.h"
-#include "receipts/monthlookback.h"
-#include "receipts/taxcalculator.h"
+#include "taxes/taxcalculator.h"
 
 #include <QDate>
 #include <QString>
@@ -17,44 +16,6 @@
 
 class Database;
 class QueryModel;
-
-// The look-back statement prepared once, for a batch of receipts.
-class MonthLookBack
-{
-public:
-    explicit MonthLookBack(const Database &db);
-    // Sums every stored receipt of the key's month that holds `data`, of any
-    // kind, printed or not. A receipt whose BaseIR is empty counts with its
-    // service's (100 when the service is gone). Throws DbError naming the
-    // receipt when one cannot be added (an empty or unreadable amount), or
-    // when the receipts cannot be read: no receipt may be computed on a month
-    // it could not see.
-    MonthSums sums(const MonthKey &key, QDate data);
-
-    // The statement, parameters :CN, :CP, :DI, :DF (and :CN2, :SE for the
-    // department alone, :FO for the supplier alone). A beneficiary with a CPF
-    // is sought by paying source and CPF; one without by the supplier's code,
-    // so that the month's other CPF-less receipts are never read.
-    enum class Seek { ByCpf, BySupplier };
-    static QString statement(Seek seek = Seek::ByCpf);
-
-    // On a server, the same look-back and the month's lock with the key
-    // worked out by the server from the department's and the supplier's
-    // codes (:SE, :FO) as MonthKey::of works it out from their rows, so
-    // that they need not be read first. The lock (no rows) must run before
-    // the look-back, as a statement of its own: the look-back then reads
-    // what the lock's holder stored. Parameters :SE, :FO (and :DI, :DF).
-    static QString serverLockStatement();
-    static QString serverStatement();
-
-private:
-    const Database &m_db;
-    Query m_byCpf;
-    std::unique_ptr<Query> m_bySupplier; // prepared when first needed
-};
-
-// The key of a supplier paid by a department, as they are registered now.
-MonthKey monthKeyOf(const Database &db, const QString &secretaria, const QString &fornecedor);
 
 // The receipts' statements: what issuing reads and writes, the receipts
 // waiting to be printed, the services a batch is issued from.
@@ -70,9 +31,10 @@ QString insertStatement();
 
 // The rule sets in force. Throws DbError (an unreadable table).
 TaxCalculator taxCalculator(const Database &db);
-// Look-back, rules and amounts of one print-list entry, as receipt
-// generation needs them before it stores the receipt. Throws DbError.
-ReceiptTaxes computeTaxes(const Database &db, const PrintListEntry &entry);
+// Look-back, rules and amounts of one payment, as a receipt issued now would
+// withhold them (nothing is stored). Throws DbError, for an amount that cannot
+// be written in words too ("Valor muito grande!").
+ReceiptTaxes computeTaxes(const Database &db, const Payment &payment);
 
 // The receipts waiting to be printed (Imprimir true), joined with their
 // department and supplier, as the receipt layout reads them.

@@ -1,18 +1,15 @@
 zelvarin_add_module(receipts)
-target_link_libraries(zelvarin_receipts PUBLIC zelvarin_registries zelvarin_layout)
+target_link_libraries(zelvarin_receipts PUBLIC zelvarin_taxes zelvarin_layout)
 target_sources(zelvarin_receipts PRIVATE
   receipts/batchcsv.cpp receipts/batchcsv.h
   receipts/batchissue.cpp receipts/batchissue.h
   receipts/batchstore.cpp receipts/batchstore.h
   receipts/amountinwords.cpp receipts/amountinwords.h
-  receipts/monthlookback.cpp receipts/monthlookback.h
   receipts/receiptaudit.cpp receipts/receiptaudit.h
   receipts/receiptchecks.cpp receipts/receiptchecks.h
-  receipts/printlistentry.h
   receipts/receiptgenerator.cpp receipts/receiptgenerator.h
   receipts/receiptprintouts.cpp receipts/receiptprintouts.h
   receipts/receiptstore.cpp receipts/receiptstore.h
-  receipts/taxcalculator.cpp receipts/taxcalculator.h
 )
 zelvarin_add_module(receipts UI)
 target_link_libraries(zelvarin_receipts_ui PUBLIC zelvarin_receipts zelvarin_layout_ui)

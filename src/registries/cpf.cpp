@@ -34,15 +34,3 @@ bool isValid(const QString &text)
 }
 
 } // namespace Cpf
-
-QString digitsOnly(const QString &text)
-{
-    // Never a null text: that would be stored and bound as NULL, and the
-    // look-back matches '' for "none".
-    QString digits = QStringLiteral("");
-    for (const QChar c : text) {
-        if (c >= u'0' && c <= u'9')
-            digits += c;
-    }
-    return digits;
-}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/digits.h" // digitsOnly(), the digits of a registered CPF or CNPJ
+
 #include <QString>
 
 namespace Cpf {
@@ -8,6 +10,3 @@ namespace Cpf {
 // repeated digit passes.
 bool isValid(const QString &text);
 }
-
-// The digits of a registered CPF or CNPJ.
-QString digitsOnly(const QString &text);

@@ -3,7 +3,6 @@
 #include "data/database.h"
 #include "data/dialect.h"
 #include "data/query.h"
-#include "data/structurecheck.h"
 
 #include <QSqlRecord>
 
@@ -84,7 +83,7 @@ std::optional<QPair<QVariant, QVariant>> SearchListStore::firstMatch(const QStri
                                                                      bool digits) const
 {
     const QString order = m_setup.orderBy;
-    const QString compared = digits ? digitsOf(field) : m_db.dialect().folded(field);
+    const QString compared = digits ? m_db.dialect().digits(field) : m_db.dialect().folded(field);
     // "+" keeps the order's index out: one pass over the rows beats walking
     // the index and reading each row it points to.
     Query first(m_db, QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 LIKE :a ESCAPE '\\' "

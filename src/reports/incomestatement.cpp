@@ -1,6 +1,5 @@
 #include "incomestatement.h"
 
-#include "receipts/monthlookback.h"
 #include "registries/cpf.h"
 #include "registries/receiptkind.h"
 #include "reports/reportcsv.h"

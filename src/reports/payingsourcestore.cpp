@@ -1,7 +1,7 @@
 #include "payingsourcestore.h"
 
 #include "data/query.h"
-#include "data/structurecheck.h"
+#include "data/database.h"
 #include "registries/cpf.h"
 
 #include <QHash>
@@ -12,7 +12,7 @@ QList<Source> sources(const Database &db)
 {
     QHash<QString, QStringList> departments;
     Query sec(db, QStringLiteral("SELECT %1, DESCRICAO FROM tbSec ORDER BY DESCRICAO COLLATE PTBR, COD")
-                      .arg(digitsOf(QStringLiteral("CNPJ"))));
+                      .arg(db.dialect().digits(QStringLiteral("CNPJ"))));
     sec.exec();
     while (sec.next()) {
         const QString cnpj = sec.value(0).toString();
@@ -25,7 +25,7 @@ QList<Source> sources(const Database &db)
                                "SELECT CnpjFonte FROM tbRecibos UNION SELECT CNPJ FROM tbFontes) c "
                                "LEFT JOIN tbFontes n ON n.CNPJ = c.CNPJ "
                                "WHERE c.CNPJ IS NOT NULL AND c.CNPJ <> '' ORDER BY c.CNPJ")
-                    .arg(digitsOf(QStringLiteral("CNPJ"))));
+                    .arg(db.dialect().digits(QStringLiteral("CNPJ"))));
     q.exec();
     QList<Source> out;
     while (q.next()) {

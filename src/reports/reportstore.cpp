@@ -3,9 +3,8 @@
 #include "data/dates.h"
 #include "data/query.h"
 #include "data/queryrows.h"
-#include "data/structurecheck.h"
+#include "data/database.h"
 #include "registries/cpf.h"
-#include "receipts/monthlookback.h"
 
 namespace ReportStore {
 
@@ -21,7 +20,7 @@ const QString Everything = QStringLiteral("000000");
 // counts it. Each source is named after its lowest department code of the
 // year, each person after their lowest supplier code, so that a statement
 // reads the same whatever the filter.
-QString incomeStatementSql(const QString &where)
+QString incomeStatementSql(const Dialect &dialect, const QString &where)
 {
     // Aliases differ in more than case: the server folds unquoted names.
     return QStringLiteral(
@@ -44,7 +43,7 @@ QString incomeStatementSql(const QString &where)
                "%3"
                "ORDER BY COALESCE(nome.Nome, sec.DESCRICAO, '') COLLATE PTBR, k.Fonte, "
                "COALESCE(forn.NOME, '') COLLATE PTBR, k.Pessoa")
-        .arg(digitsOf(QStringLiteral("d.CNPJ")), digitsOf(QStringLiteral("b.CPF")), where);
+        .arg(dialect.digits(QStringLiteral("d.CNPJ")), dialect.digits(QStringLiteral("b.CPF")), where);
 }
 
 } // namespace
@@ -79,7 +78,7 @@ IncomeRows::IncomeRows(const Database &db, const IncomeStatement::Filter &filter
     }
     if (!where.isEmpty())
         where.prepend(QStringLiteral("WHERE "));
-    m_query = std::make_unique<Query>(db, incomeStatementSql(where));
+    m_query = std::make_unique<Query>(db, incomeStatementSql(db.dialect(), where));
     m_query->bind(QStringLiteral("di"), QDate(filter.year, 1, 1)).bind(QStringLiteral("dn"), QDate(filter.year + 1, 1, 1));
     if (!source.isEmpty())
         m_query->bind(QStringLiteral("source"), source);
@@ -99,9 +98,9 @@ void IncomeRows::finish()
     m_query->finish();
 }
 
-QString IncomeRows::everyStatementSql()
+QString IncomeRows::everyStatementSql(const Dialect &dialect)
 {
-    return incomeStatementSql(QString());
+    return incomeStatementSql(dialect, QString());
 }
 
 QString transportStatement(const TransportIr::Filter &filter)

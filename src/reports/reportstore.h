@@ -11,6 +11,7 @@
 #include <memory>
 
 class Database;
+class Dialect;
 class RowStream;
 
 // What the reports read: the income statements' receipts and the transport
@@ -40,7 +41,7 @@ public:
 
     // What runs for every source and beneficiary, bound to :di (the year's
     // first day) and :dn (the next year's): a benchmark's floor runs it bare.
-    static QString everyStatementSql();
+    static QString everyStatementSql(const Dialect &dialect);
 
 private:
     std::unique_ptr<Query> m_query;

@@ -1,5 +1,5 @@
 zelvarin_add_test(tst_helpers data/tst_helpers.cpp LINK zelvarin_shell)
-zelvarin_add_test(tst_database data/tst_database.cpp BOTH_ENGINES LINK zelvarin_shell)
+zelvarin_add_test(tst_database data/tst_database.cpp BOTH_ENGINES LINK zelvarin_shell zelvarin_taxes)
 zelvarin_add_test(tst_counters data/tst_counters.cpp BOTH_ENGINES)
 zelvarin_add_test(tst_decimal data/tst_decimal.cpp)
 zelvarin_add_test(tst_backup data/tst_backup.cpp LINK zelvarin_history)

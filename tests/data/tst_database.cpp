@@ -1,8 +1,9 @@
 #include "data/dberror.h"
+#include "data/digits.h"
 #include "data/passwordhash.h"
 #include "data/query.h"
 #include "data/structurecheck.h"
-#include "data/taxrulestore.h"
+#include "taxes/taxrulestore.h"
 #include "data/table.h"
 #include "shell/programdatabase.h"
 #include "support/testsupport.h"
@@ -46,6 +47,8 @@ private Q_SLOTS:
     void filterGoesIntoAppendedRows();
     void queryReadsQuotedFileNames();
     void columnsReadAtOnceAreTheColumnsReadOneByOne();
+    void digitsAreTheSameInSqlAndInCpp_data();
+    void digitsAreTheSameInSqlAndInCpp();
     void structureCheckCurrentDatabaseChangesNothing();
     void structureCheckAddsMissingPis();
     void structureCheckReportsOtherFailures();
@@ -763,6 +766,34 @@ void TstDatabase::structureCheckUpgradesADatabaseBeforeRuleSets()
     notes.clear();
     QCOMPARE(upgradeStructure(db, &notes), QString()); // current afterwards
     QVERIFY2(notes.isEmpty(), qPrintable(notes.join(u'\n')));
+}
+
+void TstDatabase::digitsAreTheSameInSqlAndInCpp_data()
+{
+    QTest::addColumn<QVariant>("typed");
+    QTest::addColumn<QString>("digits");
+    QTest::newRow("CPF with its mask") << QVariant("529.982.247-25") << "52998224725";
+    QTest::newRow("CNPJ with its mask") << QVariant("11.222.333/0001-81") << "11222333000181";
+    QTest::newRow("a mask's blanks and spaces") << QVariant(" 529 982_247-25 ") << "52998224725";
+    QTest::newRow("letters and other marks") << QVariant("CPF: (529)982*247#25") << "52998224725";
+    QTest::newRow("digits of another script are no digits") << QVariant(QStringLiteral("52\u0669\uFF19")) << "52";
+    QTest::newRow("nothing but marks") << QVariant("..-/") << "";
+}
+
+// The month's key and every search by CPF or CNPJ compare digits worked out
+// by C++ with digits worked out by the engine.
+void TstDatabase::digitsAreTheSameInSqlAndInCpp()
+{
+    QFETCH(QVariant, typed);
+    QFETCH(QString, digits);
+    TempDatabase t;
+    QCOMPARE(digitsOnly(typed.toString()), digits);
+    Query sql(*t.db, QStringLiteral("SELECT %1, %2").arg(t.db->dialect().digits(QStringLiteral("CAST(:v AS VARCHAR)")),
+                                                          t.db->dialect().digits(QStringLiteral("CAST(NULL AS VARCHAR)"))));
+    sql.bind("v", typed).exec();
+    QVERIFY(sql.next());
+    QCOMPARE(sql.value(0).toString(), digits);
+    QVERIFY(sql.value(1).isNull()); // an empty column stays empty
 }
 
 void TstDatabase::backfillFilesReceiptsWithoutClassification()

@@ -331,16 +331,16 @@ void TstLegacyImport::receiptAfterImportContinuesNumberingAndSeesTheMonth()
     e.competencia = "REFERENTE A MARÇO/2026";
     e.setor = "NO SETOR DE OBRAS";
     e.programa = "000002";
-    e.taxes.CodForn = "000001";
-    e.taxes.CodSec = "000003";
-    e.taxes.Valor = Money::fromCents(100000);
-    e.taxes.data = QDate(2026, 3, 25);
-    e.taxes.Dep = 1;
-    e.taxes.BaseInss = 20;
-    e.taxes.Inss = 20;
-    e.taxes.ISS = 5;
-    e.taxes.BaseIR = 100;
-    e.taxes.Tipo = ReceiptKind::Servicos;
+    e.payment.beneficiary = "000001";
+    e.payment.payingSource = "000003";
+    e.payment.amount = Money::fromCents(100000);
+    e.payment.date = QDate(2026, 3, 25);
+    e.payment.dependants = 1;
+    e.payment.rates.inssBase = 20;
+    e.payment.rates.inss = 20;
+    e.payment.rates.iss = 5;
+    e.payment.rates.irBase = 100;
+    e.payment.kind = ReceiptKind::Servicos;
     ReceiptGenerator generator(*t.db);
     const StoredReceipt stored = generator.store(e);
     QCOMPARE(stored.code, QStringLiteral("000005"));
@@ -348,7 +348,7 @@ void TstLegacyImport::receiptAfterImportContinuesNumberingAndSeesTheMonth()
     QCOMPARE(field(*t.db, "SELECT Rec FROM tbCod").toString(), QStringLiteral("000005"));
 
     // Another month of the same supplier starts from nothing.
-    e.taxes.data = QDate(2026, 4, 2);
+    e.payment.date = QDate(2026, 4, 2);
     QCOMPARE(generator.store(e).amounts.Inss, Money::fromCents(4000));
 }
 

@@ -33,15 +33,15 @@ inline BatchEntry entryFor(const QString &doc, qint64 cents, const QDate &date, 
     e.competencia = QStringLiteral("REFERENTE A MARCO/2026");
     e.setor = QStringLiteral("NO SETOR DE OBRAS");
     e.programa = QStringLiteral("000007");
-    e.taxes.CodForn = QStringLiteral("000001");
-    e.taxes.CodSec = QStringLiteral("000002");
-    e.taxes.Valor = Money::fromCents(cents);
-    e.taxes.data = date;
-    e.taxes.Dep = 1;
-    e.taxes.BaseInss = 20;
-    e.taxes.Inss = 20;
-    e.taxes.ISS = 5;
-    e.taxes.BaseIR = 100;
-    e.taxes.Tipo = kind;
+    e.payment.beneficiary = QStringLiteral("000001");
+    e.payment.payingSource = QStringLiteral("000002");
+    e.payment.amount = Money::fromCents(cents);
+    e.payment.date = date;
+    e.payment.dependants = 1;
+    e.payment.rates.inssBase = 20;
+    e.payment.rates.inss = 20;
+    e.payment.rates.iss = 5;
+    e.payment.rates.irBase = 100;
+    e.payment.kind = kind;
     return e;
 }

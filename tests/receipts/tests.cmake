@@ -1,8 +1,6 @@
 zelvarin_add_test(tst_amountinwords receipts/tst_amountinwords.cpp LINK zelvarin_receipts)
-zelvarin_add_test(tst_taxcalculator receipts/tst_taxcalculator.cpp BOTH_ENGINES LINK zelvarin_receipts)
 zelvarin_add_test(tst_generation receipts/tst_generation.cpp BOTH_ENGINES LINK zelvarin_reports)
 zelvarin_add_test(tst_batchwindow receipts/tst_batchwindow.cpp BOTH_ENGINES LINK zelvarin_receipts_ui zelvarin_reports)
-zelvarin_add_test(tst_taxrules receipts/tst_taxrules.cpp BOTH_ENGINES LINK zelvarin_receipts)
 # On both engines; the round trips are counted on the server only.
 zelvarin_add_test(tst_serverissuing receipts/tst_serverissuing.cpp BOTH_ENGINES LINK zelvarin_receipts)
 find_package(PostgreSQL REQUIRED)

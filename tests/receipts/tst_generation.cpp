@@ -130,20 +130,20 @@ void TstGeneration::monthOfOneSourceAndOnePerson()
         const QString kind = f[2] == u"S" ? ReceiptKind::Servicos
                                           : f[2] == u"T" ? ReceiptKind::Transportes : ReceiptKind::AluguelDeImoveis;
         BatchEntry e = entryFor(QStringLiteral("000001"), qRound64(f[3].toDouble() * 100), QDate(2026, 3, 2 + int(batch.size())), kind);
-        e.taxes.CodSec = f[0].rightJustified(6, u'0');
-        e.taxes.CodForn = f[1].rightJustified(6, u'0');
-        e.taxes.Dep = 0;
-        e.taxes.BaseInss = 100;
-        e.taxes.Inss = 11;
-        e.taxes.ISS = 0;
+        e.payment.payingSource = f[0].rightJustified(6, u'0');
+        e.payment.beneficiary = f[1].rightJustified(6, u'0');
+        e.payment.dependants = 0;
+        e.payment.rates.inssBase = 100;
+        e.payment.rates.inss = 11;
+        e.payment.rates.iss = 0;
         for (const QString &option : f.mid(4)) {
             const double value = option.section(u'=', 1).toDouble();
             if (option.startsWith(u"BaseInss"))
-                e.taxes.BaseInss = value;
+                e.payment.rates.inssBase = value;
             else if (option.startsWith(u"BaseIR"))
-                e.taxes.BaseIR = value;
+                e.payment.rates.irBase = value;
             else
-                e.taxes.Encargos = Money::fromReais(value);
+                e.payment.rentCharges = Money::fromReais(value);
         }
         batch << e;
     }
@@ -166,7 +166,7 @@ void TstGeneration::monthOfOneSourceAndOnePerson()
         QVERIFY(!q.value(6).isNull() && !q.value(7).isNull());
         QCOMPARE(q.value(7).toString(), sec <= u"000011" ? QStringLiteral("11222333000181")
                                             : sec == u"000012" ? QStringLiteral("99888777000100") : QString());
-        QCOMPARE(m(8), batch[i].taxes.Tipo == ReceiptKind::AluguelDeImoveis ? batch[i].taxes.Encargos : Money());
+        QCOMPARE(m(8), batch[i].payment.kind == ReceiptKind::AluguelDeImoveis ? batch[i].payment.rentCharges : Money());
         ++i;
     }
     QCOMPARE(got, expected);

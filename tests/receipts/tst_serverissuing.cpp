@@ -139,7 +139,7 @@ void TstServerIssuing::sameReceiptsAsOnAFile()
     // a rent with the landlord's charges, a service no longer registered,
     // another month; a batch and then one receipt alone.
     BatchEntry rent = entryFor("000002", 650000, QDate(2026, 3, 20), ReceiptKind::AluguelDeImoveis);
-    rent.taxes.Encargos = Money::fromCents(50000);
+    rent.payment.rentCharges = Money::fromCents(50000);
     BatchEntry gone = entryFor("000099", 123456, QDate(2026, 3, 21));
     gone.programa.clear();
     const QList<BatchEntry> batch{entryFor("000001", 80000, QDate(2026, 3, 2)),

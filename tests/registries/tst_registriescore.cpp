@@ -8,7 +8,7 @@
 #include "registries/searchlistmodel.h"
 #include "support/testsupport.h"
 #include "taxes/bracketformat.h"
-#include "data/taxrulestore.h"
+#include "taxes/taxrulestore.h"
 
 #include <QLocale>
 #include <QTest>

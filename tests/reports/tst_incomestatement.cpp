@@ -61,16 +61,16 @@ BatchEntry entry(const QString &doc, const QString &forn, const QString &sec, co
 {
     BatchEntry e;
     e.Doc = doc;
-    e.taxes.CodForn = forn;
-    e.taxes.CodSec = sec;
-    e.taxes.Valor = Money::fromCents(cents);
-    e.taxes.data = date;
-    e.taxes.BaseIR = baseIr;
-    e.taxes.BaseInss = baseInss;
-    e.taxes.Inss = kind == ReceiptKind::AluguelDeImoveis ? 0 : 11;
-    e.taxes.ISS = kind == ReceiptKind::Servicos ? 5 : 0;
-    e.taxes.Tipo = kind;
-    e.taxes.Encargos = Money::fromCents(chargeCents);
+    e.payment.beneficiary = forn;
+    e.payment.payingSource = sec;
+    e.payment.amount = Money::fromCents(cents);
+    e.payment.date = date;
+    e.payment.rates.irBase = baseIr;
+    e.payment.rates.inssBase = baseInss;
+    e.payment.rates.inss = kind == ReceiptKind::AluguelDeImoveis ? 0 : 11;
+    e.payment.rates.iss = kind == ReceiptKind::Servicos ? 5 : 0;
+    e.payment.kind = kind;
+    e.payment.rentCharges = Money::fromCents(chargeCents);
     return e;
 }
 

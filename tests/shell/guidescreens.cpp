@@ -150,16 +150,16 @@ void issueTransport(const Database &db, const QDate &day, const Money &amount)
     e.competencia = QStringLiteral("REFERENTE A %1").arg(QLocale(QLocale::Portuguese, QLocale::Brazil).toString(day, QStringLiteral("MMMM/yyyy")).toUpper());
     e.setor = QStringLiteral("NA ZONA RURAL");
     e.programa = QStringLiteral("000001");
-    e.taxes.CodForn = QStringLiteral("000003");
-    e.taxes.CodSec = QStringLiteral("000003");
-    e.taxes.Valor = amount;
-    e.taxes.data = day;
-    e.taxes.Dep = 1;
-    e.taxes.BaseInss = 20;
-    e.taxes.Inss = 11;
-    e.taxes.ISS = 0;
-    e.taxes.BaseIR = 60; // passengers
-    e.taxes.Tipo = QStringLiteral("TRANSPORTES");
+    e.payment.beneficiary = QStringLiteral("000003");
+    e.payment.payingSource = QStringLiteral("000003");
+    e.payment.amount = amount;
+    e.payment.date = day;
+    e.payment.dependants = 1;
+    e.payment.rates.inssBase = 20;
+    e.payment.rates.inss = 11;
+    e.payment.rates.iss = 0;
+    e.payment.rates.irBase = 60; // passengers
+    e.payment.kind = QStringLiteral("TRANSPORTES");
     ReceiptGenerator(db).generate({e}, {});
     db.exec("UPDATE tbRecibos SET Imprimir = 0");
 }

@@ -10,7 +10,7 @@
 #include "receipts/generationfixture.h"
 #include "shell/userauth.h"
 #include "shell/userstore.h"
-#include "data/taxrulestore.h"
+#include "taxes/taxrulestore.h"
 #include "support/testsupport.h"
 #include "history/receiptliststore.h"
 

@@ -679,14 +679,14 @@ void TstTaxWindows::changedSetReachesOnlyReceiptsDatedInIt()
     auto issue = [&](QDate date) {
         BatchEntry e;
         e.Doc = "000001";
-        e.taxes.CodForn = "000001";
-        e.taxes.CodSec = "000002";
-        e.taxes.Valor = Money::fromCents(1000000);
-        e.taxes.data = date;
-        e.taxes.BaseInss = 100;
-        e.taxes.Inss = 11;
-        e.taxes.BaseIR = 100;
-        e.taxes.Tipo = ReceiptKind::Servicos;
+        e.payment.beneficiary = "000001";
+        e.payment.payingSource = "000002";
+        e.payment.amount = Money::fromCents(1000000);
+        e.payment.date = date;
+        e.payment.rates.inssBase = 100;
+        e.payment.rates.inss = 11;
+        e.payment.rates.irBase = 100;
+        e.payment.kind = ReceiptKind::Servicos;
         const QString code = ReceiptGenerator(*t.db).store(e).code;
         return fields(*t.db, "SELECT Inss, Irrf FROM tbRecibos WHERE Cod = '" + code + "'");
     };

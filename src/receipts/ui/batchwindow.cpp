@@ -334,17 +334,17 @@ void BatchWindow::addEntry()
     e.competencia = m_details.period();
     e.setor = serviceValue("Setor").toString();
     e.programa = serviceValue("programa").toString();
-    e.taxes.CodForn = serviceValue("Fornecedor").toString();
-    e.taxes.CodSec = serviceValue("Secretaria").toString();
-    e.taxes.Valor = m_details.amount();
-    e.taxes.data = m_details.issueDate();
-    e.taxes.Dep = dep;
-    e.taxes.BaseInss = serviceValue("BaseInss").toDouble();
-    e.taxes.Inss = serviceValue("Inss").toDouble();
-    e.taxes.ISS = serviceValue("Iss").toDouble();
-    e.taxes.BaseIR = serviceValue("BaseIR").toDouble();
-    e.taxes.Tipo = m_kind;
-    e.taxes.Encargos = m_details.charges();
+    e.payment.beneficiary = serviceValue("Fornecedor").toString();
+    e.payment.payingSource = serviceValue("Secretaria").toString();
+    e.payment.amount = m_details.amount();
+    e.payment.date = m_details.issueDate();
+    e.payment.dependants = dep;
+    e.payment.rates.inssBase = serviceValue("BaseInss").toDouble();
+    e.payment.rates.inss = serviceValue("Inss").toDouble();
+    e.payment.rates.iss = serviceValue("Iss").toDouble();
+    e.payment.rates.irBase = serviceValue("BaseIR").toDouble();
+    e.payment.kind = m_kind;
+    e.payment.rentCharges = m_details.charges();
     m_printList.append(e);
     refreshPrintList(m_printList.size() - 1);
     printButton->setEnabled(true);
@@ -356,7 +356,7 @@ void BatchWindow::refreshPrintList(int current)
     m_printModel->setRowCount(0);
     Money total;
     for (const BatchEntry &e : std::as_const(m_printList)) {
-        auto *amount = new QStandardItem(MoneyFormat::currency(e.taxes.Valor, brazil));
+        auto *amount = new QStandardItem(MoneyFormat::currency(e.payment.amount, brazil));
         amount->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         QList<QStandardItem *> row(PrintColumns);
         row[SupplierColumn] = new QStandardItem(e.Descricao);
@@ -367,7 +367,7 @@ void BatchWindow::refreshPrintList(int current)
         for (int c : {SupplierColumn, PeriodColumn, HistoryColumn})
             row[c]->setToolTip(row[c]->text()); // the whole text, wherever the column cuts it
         m_printModel->appendRow(row);
-        total += e.taxes.Valor;
+        total += e.payment.amount;
     }
     printTotal->setText(m_printList.isEmpty()
                             ? QString()
@@ -387,7 +387,7 @@ void BatchWindow::removeSelected()
         return;
     const BatchEntry &e = m_printList.at(current.row());
     const QString question = QStringLiteral("Excluir este recibo da lista de impressão?\n\n%1 — %2")
-                                 .arg(e.Descricao, MoneyFormat::currency(e.taxes.Valor, QLocale(QLocale::Portuguese, QLocale::Brazil)));
+                                 .arg(e.Descricao, MoneyFormat::currency(e.payment.amount, QLocale(QLocale::Portuguese, QLocale::Brazil)));
     if (m_prompter.askDefaultNo(question) != Prompter::Answer::Yes)
         return;
     const int row = current.row();

@@ -9,7 +9,7 @@
 #include "registries/ui/buttonkeys.h"
 #include "registries/ui/sectionband.h"
 #include "taxes/bracketformat.h"
-#include "data/taxrulestore.h"
+#include "taxes/taxrulestore.h"
 
 #include <QComboBox>
 #include <QFocusEvent>

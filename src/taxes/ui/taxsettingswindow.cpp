@@ -6,7 +6,7 @@
 #include "data/ui/errorguard.h"
 #include "registries/fieldtext.h"
 #include "registries/ui/fieldformats.h"
-#include "data/taxrulestore.h"
+#include "taxes/taxrulestore.h"
 
 #include <QGridLayout>
 #include <QHeaderView>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "registries/ui/registrywindow.h"
-#include "data/taxrules.h"
+#include "taxes/taxrules.h"
 
 #include <QDate>
 #include <QVector>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/taxrules.h"
+#include "taxrules.h"
 
 #include <QDate>
 #include <QString>
@@ -36,8 +36,9 @@ void update(const Database &db, const TaxRuleSet &set);
 // A database made before the rule sets, or given an old program's tables by an
 // import: the parameters in tbCod and the brackets without a set become the
 // set in force since earliestRuleDate(), and a law's set left without brackets
-// gets the law's back. Does nothing (returns false) when every bracket belongs
-// to a set and there is a set.
+// gets the law's back. Does nothing (returns false) unless needsAdoption().
 bool adoptSingleSet(const Database &db);
+// There is no set, or a bracket belongs to none. Only reads.
+bool needsAdoption(const Database &db);
 
 } // namespace TaxRuleStore

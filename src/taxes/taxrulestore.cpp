@@ -207,11 +207,15 @@ void update(const Database &db, const TaxRuleSet &set)
     tx.commit();
 }
 
+bool needsAdoption(const Database &db)
+{
+    return Query(db, QStringLiteral("SELECT 1 FROM tbVigencias LIMIT 1")).scalar().isNull()
+        || !Query(db, QStringLiteral("SELECT 1 FROM tbIR WHERE Vigencia IS NULL LIMIT 1")).scalar().isNull();
+}
+
 bool adoptSingleSet(const Database &db)
 {
-    const bool hasSets = !Query(db, QStringLiteral("SELECT 1 FROM tbVigencias LIMIT 1")).scalar().isNull();
-    const bool untagged = !Query(db, QStringLiteral("SELECT 1 FROM tbIR WHERE Vigencia IS NULL LIMIT 1")).scalar().isNull();
-    if (hasSets && !untagged)
+    if (!needsAdoption(db))
         return false;
     Transaction tx(db);
     if (Query(db, QStringLiteral("SELECT 1 FROM tbVigencias WHERE Desde = :d")).bind("d", earliestRuleDate()).scalar().isNull()) {

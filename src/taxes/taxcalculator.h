@@ -2,9 +2,9 @@
 
 #include "data/decimal.h"
 #include "data/money.h"
-#include "receipts/monthlookback.h"
-#include "receipts/printlistentry.h"
-#include "data/taxrules.h"
+#include "monthlookback.h"
+#include "payment.h"
+#include "taxrules.h"
 
 #include <QVector>
 
@@ -29,9 +29,8 @@ public:
     explicit TaxCalculator(TaxRuleSets sets);
     // One set for every date.
     TaxCalculator(TaxParameters parameters, QVector<IrBracket> brackets);
-    // The amounts, with the sums of the entry's own look-back. Throws DbError
-    // for an amount that cannot be written in words ("Valor muito grande!")
-    // and for a date no rule set covers.
+    // The amounts, with the sums of the payment's own look-back. Throws
+    // DbError for a date no rule set covers.
     //
     // Services and transport withhold INSS (up to the month's ceiling) and
     // ISS; transport also SEST and SENAT on its INSS base; rent neither, only
@@ -39,7 +38,7 @@ public:
     // on the month's income. Each withholding takes at most what the ones
     // before it left of the amount, so the net is never negative; an IRRF of
     // the minimum or less, after that, is not withheld.
-    ReceiptTaxes compute(const PrintListEntry &entry, const MonthSums &sums) const;
+    ReceiptTaxes compute(const Payment &payment, const MonthSums &sums) const;
 
     // The rule set in force on `date`; throws DbError when there is none.
     const TaxRuleSet &ruleSetOn(QDate date) const;

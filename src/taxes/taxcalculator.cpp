@@ -2,7 +2,6 @@
 
 #include "data/dates.h"
 #include "data/dberror.h"
-#include "receipts/amountinwords.h"
 #include "registries/receiptkind.h"
 
 #include <algorithm>
@@ -46,17 +45,17 @@ const TaxRuleSet &TaxCalculator::ruleSetOn(QDate date) const
     return *set;
 }
 
-ReceiptTaxes TaxCalculator::compute(const PrintListEntry &entry, const MonthSums &sums) const
+ReceiptTaxes TaxCalculator::compute(const Payment &payment, const MonthSums &sums) const
 {
-    checkFitsInWords(entry.Valor);
-    const TaxRuleSet &set = ruleSetOn(entry.data);
+    const TaxRuleSet &set = ruleSetOn(payment.date);
     const TaxParameters &p = set.parameters;
-    const bool rent = entry.Tipo == ReceiptKind::AluguelDeImoveis;
-    const bool transport = entry.Tipo == ReceiptKind::Transportes;
+    const bool rent = payment.kind == ReceiptKind::AluguelDeImoveis;
+    const bool transport = payment.kind == ReceiptKind::Transportes;
+    const ServiceRates &rates = payment.rates;
 
     ReceiptTaxes t;
-    t.Total = entry.Valor;
-    const Decimal valor = entry.Valor.toDecimal();
+    t.Total = payment.amount;
+    const Decimal valor = payment.amount.toDecimal();
     // What is left to withhold from: nothing withheld takes the net below zero.
     Money left = t.Total;
     const auto take = [&left](Money amount) {
@@ -65,22 +64,22 @@ ReceiptTaxes TaxCalculator::compute(const PrintListEntry &entry, const MonthSums
         return amount;
     };
 
-    Decimal irBase = valor * rate(entry.BaseIR);
+    Decimal irBase = valor * rate(rates.irBase);
     if (rent) {
-        irBase = std::max(irBase - entry.Encargos.toDecimal(), Decimal());
+        irBase = std::max(irBase - payment.rentCharges.toDecimal(), Decimal());
     } else {
-        const Decimal inssBase = valor * rate(entry.BaseInss);
-        t.Inss = take(inssWithholding(p, inssBase * rate(entry.Inss), sums));
+        const Decimal inssBase = valor * rate(rates.inssBase);
+        t.Inss = take(inssWithholding(p, inssBase * rate(rates.inss), sums));
         if (transport)
             t.SestSenat = take(Money::fromDecimal(inssBase * p.sest.percent())
                                + Money::fromDecimal(inssBase * p.senat.percent()));
-        t.Iss = take(Money::fromDecimal(valor * rate(entry.ISS)));
+        t.Iss = take(Money::fromDecimal(valor * rate(rates.iss)));
     }
 
     const Decimal income = sums.AcumBaseIR + irBase;
     // The month's INSS was withheld from the month's income: all of it is deducted.
     Decimal deductions = t.Inss.toDecimal() + (p.monthInss ? sums.AcumINSS : Decimal())
-        + Decimal::fromInteger(entry.Dep) * p.dependantDeduction;
+        + Decimal::fromInteger(payment.dependants) * p.dependantDeduction;
     if (p.simplifiedDiscount > deductions)
         deductions = p.simplifiedDiscount;
     // The month's tax less what the month already withheld, within what is

@@ -1,8 +1,8 @@
 #include "data/dberror.h"
 #include "data/query.h"
-#include "receipts/monthlookback.h"
+#include "taxes/monthstore.h"
 #include "registries/receiptkind.h"
-#include "receipts/taxcalculator.h"
+#include "taxes/taxcalculator.h"
 #include "support/testsupport.h"
 #include "receipts/receiptstore.h"
 
@@ -82,19 +82,19 @@ Money money(const QString &text)
     return m;
 }
 
-PrintListEntry entryOf(const Scenario &s)
+Payment entryOf(const Scenario &s)
 {
-    PrintListEntry e;
-    e.CodForn = s.forn;
-    e.CodSec = s.sec;
-    e.Valor = money(s.valor);
-    e.data = s.data;
-    e.Dep = s.dep;
-    e.BaseInss = s.baseInss;
-    e.Inss = 20;
-    e.ISS = 5;
-    e.BaseIR = s.baseIR;
-    e.Tipo = s.tipo;
+    Payment e;
+    e.beneficiary = s.forn;
+    e.payingSource = s.sec;
+    e.amount = money(s.valor);
+    e.date = s.data;
+    e.dependants = s.dep;
+    e.rates.inssBase = s.baseInss;
+    e.rates.inss = 20;
+    e.rates.iss = 5;
+    e.rates.irBase = s.baseIR;
+    e.kind = s.tipo;
     return e;
 }
 
@@ -247,10 +247,10 @@ void TstTaxCalculator::missingParameterRowPropagates()
 {
     TempDatabase t;
     t.db->exec(QStringLiteral("DELETE FROM tbVigencias"));
-    PrintListEntry entry;
-    entry.CodSec = entry.CodForn = QStringLiteral("000001");
-    entry.Valor = Money::fromCents(100000);
-    entry.data = QDate(2007, 3, 15);
+    Payment entry;
+    entry.payingSource = entry.beneficiary = QStringLiteral("000001");
+    entry.amount = Money::fromCents(100000);
+    entry.date = QDate(2007, 3, 15);
     QVERIFY_THROWS_EXCEPTION(DbError, ReceiptStore::computeTaxes(*t.db, entry));
 }
 
@@ -258,14 +258,14 @@ void TstTaxCalculator::amountTooLargeForWordsRefused()
 {
     TempDatabase t;
     useOneRuleSet(*t.db);
-    PrintListEntry entry;
-    entry.CodSec = entry.CodForn = QStringLiteral("000001");
-    entry.data = QDate(2007, 3, 15);
-    entry.BaseIR = entry.BaseInss = 100;
-    entry.Inss = entry.ISS = 10;
-    entry.Valor = Money::fromCents(99'999'999'999);
-    QCOMPARE(ReceiptStore::computeTaxes(*t.db, entry).Total, entry.Valor);
-    entry.Valor = Money::fromCents(100'000'000'000);
+    Payment entry;
+    entry.payingSource = entry.beneficiary = QStringLiteral("000001");
+    entry.date = QDate(2007, 3, 15);
+    entry.rates.irBase = entry.rates.inssBase = 100;
+    entry.rates.inss = entry.rates.iss = 10;
+    entry.amount = Money::fromCents(99'999'999'999);
+    QCOMPARE(ReceiptStore::computeTaxes(*t.db, entry).Total, entry.amount);
+    entry.amount = Money::fromCents(100'000'000'000);
     try {
         ReceiptStore::computeTaxes(*t.db, entry);
         QFAIL("accepted");
@@ -282,10 +282,10 @@ void TstTaxCalculator::lookBackUsesItsIndex_data()
     QTest::addColumn<QString>("plan");
     const QString byCpf = QStringLiteral("USING INDEX ixRecibos_FonteCpfData (CnpjFonte=? AND CpfForn=? AND Data>? AND Data<?)");
     const QString bySupplier = QStringLiteral("USING INDEX ixRecibos_FornData (Forn=? AND Data>? AND Data<?)");
-    QTest::newRow("source and person") << int(MonthLookBack::Seek::ByCpf) << "11222333000181" << "52998224744" << byCpf;
-    QTest::newRow("department alone") << int(MonthLookBack::Seek::ByCpf) << "" << "52998224744" << byCpf;
-    QTest::newRow("supplier alone") << int(MonthLookBack::Seek::BySupplier) << "11222333000181" << "" << bySupplier;
-    QTest::newRow("neither") << int(MonthLookBack::Seek::BySupplier) << "" << "" << bySupplier;
+    QTest::newRow("source and person") << int(MonthStore::Seek::ByCpf) << "11222333000181" << "52998224744" << byCpf;
+    QTest::newRow("department alone") << int(MonthStore::Seek::ByCpf) << "" << "52998224744" << byCpf;
+    QTest::newRow("supplier alone") << int(MonthStore::Seek::BySupplier) << "11222333000181" << "" << bySupplier;
+    QTest::newRow("neither") << int(MonthStore::Seek::BySupplier) << "" << "" << bySupplier;
 }
 
 void TstTaxCalculator::lookBackUsesItsIndex()
@@ -297,10 +297,10 @@ void TstTaxCalculator::lookBackUsesItsIndex()
     QFETCH(QString, cpf);
     QFETCH(QString, plan);
     TempDatabase t;
-    const auto kind = MonthLookBack::Seek(seek);
-    Query explain(*t.db, QStringLiteral("EXPLAIN QUERY PLAN ") + MonthLookBack::statement(kind));
+    const auto kind = MonthStore::Seek(seek);
+    Query explain(*t.db, QStringLiteral("EXPLAIN QUERY PLAN ") + MonthStore::statement(kind));
     explain.bind("CN", cnpj).bind("CN2", cnpj).bind("SE", "000001").bind("DI", "2007-03-01").bind("DF", "2007-03-31");
-    if (kind == MonthLookBack::Seek::ByCpf)
+    if (kind == MonthStore::Seek::ByCpf)
         explain.bind("CP", cpf);
     else
         explain.bind("FO", "000001");

@@ -2,14 +2,14 @@
 
 #include "data/decimal.h"
 
-class DbError;
-
 #include <QDate>
+#include <QString>
 #include <QVariant>
 
 #include <array>
 #include <functional>
-#include <QString>
+
+class DbError;
 
 // Whose month a receipt belongs to: the payments of one paying source (a
 // CNPJ) to one beneficiary (a CPF) are summed over the month, whatever the
@@ -22,7 +22,9 @@ struct MonthKey
     QString secretaria; // department code
     QString fornecedor; // supplier code
 
-    // From the CNPJ and CPF as registered (masks and blanks taken out).
+    // From the CNPJ and CPF as registered (masks and blanks taken out). The
+    // one place that says what the key is; MonthStore works out the same
+    // on a server.
     static MonthKey of(const QString &cnpj, const QString &cpf, const QString &secretaria, const QString &fornecedor);
     // The name of the lock that serializes this month across workstations.
     QString lockName() const;

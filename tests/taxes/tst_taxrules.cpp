@@ -1,7 +1,7 @@
 #include "data/query.h"
 #include "receipts/receiptgenerator.h"
 #include "registries/receiptkind.h"
-#include "receipts/taxcalculator.h"
+#include "taxes/taxcalculator.h"
 #include "support/testsupport.h"
 #include "receipts/receiptstore.h"
 
@@ -190,18 +190,18 @@ void TstTaxRules::oneReceipt_data()
 void TstTaxRules::oneReceipt()
 {
     QFETCH(Single, s);
-    PrintListEntry e;
-    e.CodForn = e.CodSec = QStringLiteral("000001");
-    e.Valor = money(s.valor);
-    e.data = QDate(2026, 3, 20);
-    e.Dep = s.dep;
-    e.BaseInss = s.baseInss;
-    e.Inss = 11;
-    e.ISS = s.iss;
-    e.BaseIR = 100;
-    e.Tipo = s.tipo;
+    Payment e;
+    e.beneficiary = e.payingSource = QStringLiteral("000001");
+    e.amount = money(s.valor);
+    e.date = QDate(2026, 3, 20);
+    e.dependants = s.dep;
+    e.rates.inssBase = s.baseInss;
+    e.rates.inss = 11;
+    e.rates.iss = s.iss;
+    e.rates.irBase = 100;
+    e.kind = s.tipo;
     if (!s.encargos.isEmpty())
-        e.Encargos = money(s.encargos);
+        e.rentCharges = money(s.encargos);
     MonthSums sums;
     for (const QString &line : s.earlier) {
         const QStringList f = line.split(u' ');
@@ -275,13 +275,13 @@ void TstTaxRules::monthOfReceipts()
     for (const QString &r : m.receipts) {
         BatchEntry e;
         e.Doc = QStringLiteral("000001");
-        e.taxes.CodForn = e.taxes.CodSec = QStringLiteral("000001");
-        e.taxes.Valor = money(r.section(u':', -1));
-        e.taxes.data = QDate(2026, 3, 2 + int(batch.size()));
-        e.taxes.BaseInss = 100;
-        e.taxes.Inss = 11;
-        e.taxes.BaseIR = 100;
-        e.taxes.Tipo = r.startsWith(u'A') ? ReceiptKind::AluguelDeImoveis : ReceiptKind::Servicos;
+        e.payment.beneficiary = e.payment.payingSource = QStringLiteral("000001");
+        e.payment.amount = money(r.section(u':', -1));
+        e.payment.date = QDate(2026, 3, 2 + int(batch.size()));
+        e.payment.rates.inssBase = 100;
+        e.payment.rates.inss = 11;
+        e.payment.rates.irBase = 100;
+        e.payment.kind = r.startsWith(u'A') ? ReceiptKind::AluguelDeImoveis : ReceiptKind::Servicos;
         batch << e;
     }
     ReceiptGenerator(db).generate(batch);

@@ -1,7 +1,7 @@
 #include "monthlookback.h"
 
 #include "data/dberror.h"
-#include "registries/cpf.h"
+#include "data/digits.h"
 
 #include <algorithm>
 
