@@ -325,7 +325,11 @@ void HttpServer::accept()
         if (s < 0) {
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
-            return; // none left (EAGAIN), or out of descriptors: the rest wait in the queue
+            // Out of descriptors: the rest wait in the queue, and the loop
+            // does not spin on a listener that stays readable meanwhile.
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            return; // none left (EAGAIN)
         }
         admit(s);
     }
