@@ -12,8 +12,15 @@
 //   BM_FirstByte/*    time to the first byte of the login page, the batch
 //                     page, its script, the department list, the services
 //                     list and a two-receipt PDF, against a bare server of
-//                     the same library answering the same page bytes from
-//                     memory (pages only: the floor of a static answer).
+//                     cpp-httplib answering the same page bytes from memory
+//                     (pages only: the floor of a static answer).
+//   BM_FirstByteBesideSlowClients
+//                     the three pages' time to the first byte while twenty
+//                     clients hold connections (ten sending a header line
+//                     every 100 ms, ten connected and silent: more than the
+//                     server's threads), beside the bare server's (the
+//                     floor); quiet_ms is the same server without them and
+//                     slow_ratio what they change (1: nothing).
 //
 // Rounds alternate the sides and each is reported at its fastest
 // (rounds.h); time_ratio is ours / the floor.
@@ -40,9 +47,15 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <thread>
 #include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -352,6 +365,96 @@ void BM_FirstByte(benchmark::State &state, bool server)
 
 BENCHMARK_CAPTURE(BM_FirstByte, sqlite, false)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FirstByte, postgresql, true)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Clients that hold connections to a server without finishing a request:
+// half of them send a header line every 100 ms, half say nothing.
+class SlowClients
+{
+public:
+    SlowClients(int port, int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            const bool talking = i % 2 == 0;
+            m_threads.emplace_back([this, port, talking] {
+                const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                sockaddr_in address{};
+                address.sin_family = AF_INET;
+                address.sin_port = htons(quint16(port));
+                address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                if (::connect(s, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0) {
+                    if (talking)
+                        ::send(s, "GET / HTTP/1.1\r\n", 16, MSG_NOSIGNAL);
+                    while (!m_done) {
+                        if (talking && ::send(s, "X-Slow: 1\r\n", 11, MSG_NOSIGNAL) <= 0)
+                            break;
+                        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                    }
+                }
+                ::close(s);
+            });
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300)); // all connected and under way
+    }
+    ~SlowClients()
+    {
+        m_done = true;
+        for (std::thread &t : m_threads)
+            t.join();
+    }
+
+private:
+    std::atomic<bool> m_done{false};
+    std::vector<std::thread> m_threads;
+};
+
+void BM_FirstByteBesideSlowClients(benchmark::State &state)
+{
+    try {
+        Scratch side(false);
+        Web web(side.location());
+        Clerk clerk = logIn(web.port, QStringLiteral("CAIXA1"), QStringLiteral("senha-1"));
+        httplib::Server bare;
+        bare.set_tcp_nodelay(true);
+        for (const char *page : {"index.html", "lote.html", "app.js"}) {
+            QFile f(QDir(QStringLiteral(ZELVARIN_SOURCE_DIR "/web")).filePath(QLatin1String(page)));
+            f.open(QIODevice::ReadOnly);
+            const std::string bytes = f.readAll().toStdString();
+            const std::string type = QByteArray(page).endsWith(".js") ? "text/javascript" : "text/html";
+            bare.Get(std::string("/") + page, [bytes, type](const httplib::Request &, httplib::Response &res) {
+                res.set_content(bytes, type.c_str());
+            });
+        }
+        const int barePort = bare.bind_to_any_port("127.0.0.1");
+        std::thread serving([&] { bare.listen_after_bind(); });
+        httplib::Client bareClient("127.0.0.1", barePort);
+        auto pages = [](httplib::Client &client, const httplib::Headers &headers) {
+            double ms = 0;
+            for (const char *page : {"/index.html", "/lote.html", "/app.js"})
+                ms += firstByteMs(client, page, headers);
+            return ms;
+        };
+        double quiet = std::numeric_limits<double>::max();
+        auto floor = [&]() -> double { return pages(bareClient, {}) / 1000.0; };
+        auto ours = [&]() -> double {
+            quiet = std::min(quiet, pages(*clerk.client, clerk.headers) / 1000.0);
+            SlowClients slow(web.port, 20);
+            return pages(*clerk.client, clerk.headers) / 1000.0;
+        };
+        const Sides best = alternate(state, floor, ours);
+        for (const char *mine : {"peak_MB", "floor_MB", "mem_ratio"})
+            state.counters.erase(mine);
+        state.counters["slow_ms"] = best.ours.seconds * 1000;
+        state.counters["quiet_ms"] = quiet * 1000;
+        state.counters["floor_ms"] = best.floor.seconds * 1000;
+        state.counters["slow_ratio"] = quiet > 0 ? best.ours.seconds / quiet : 0;
+        bare.stop();
+        serving.join();
+    } catch (const DbError &e) {
+        state.SkipWithError(qPrintable(e.message() + u' ' + e.details()));
+    }
+}
+
+BENCHMARK(BM_FirstByteBesideSlowClients)->Iterations(Rounds)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -121,11 +121,53 @@ document.addEventListener('DOMContentLoaded', async () => {
                     '. Baixe o PDF, imprima e confirme "Impressos".', true);
       $('baixar').focus();
     } catch (e) {
-      if (e.status === 409 && confirm(e.message + '\n\nEmitir o mesmo lote de novo?')) return issue(true);
+      if (e.status === 409 && e.detalhes && Array.isArray(e.detalhes.recibos)) return repeated(e);
       const lines = (e.detalhes && e.detalhes.linhas) || [];
       Zelvarin.show(message, [e.message].concat(lines).join('\n'), false);
       $('emitir').disabled = list.length === 0;
     }
+  }
+
+  // The same batch was issued before (its answer lost, or sent twice): its
+  // receipts are named and printing them is what Enter does; issuing again
+  // takes the button that says so.
+  function repeated(e) {
+    const codes = e.detalhes.recibos;
+    // The same file means the same lines, in the same order.
+    const sameLines = codes.length === list.length;
+    const earlier = codes.map((cod, i) => sameLines
+      ? { Cod: cod, nome: list[i].nome, Total: (list[i].cents / 100).toFixed(2) } : { Cod: cod });
+    $('repetido-texto').textContent = e.message.replace(/\s*Nenhum recibo foi gravado\.\s*$/, '');
+    const items = $('repetido-recibos');
+    items.innerHTML = '';
+    for (const r of earlier) {
+      const item = document.createElement('li');
+      item.textContent = 'Recibo ' + r.Cod + (r.nome ? ' — ' + r.nome + ' — ' + Zelvarin.money(Math.round(r.Total * 100)) : '');
+      items.appendChild(item);
+    }
+    const dialog = $('repetido');
+    dialog.returnValue = '';
+    dialog.showModal();
+    $('repetido-imprimir').focus();
+    dialog.addEventListener('close', async () => {
+      if (dialog.returnValue === 'emitir') return issue(true);
+      if (dialog.returnValue === 'imprimir') {
+        issued = earlier;
+        list = [];
+        refreshList();
+        showIssued();
+        Zelvarin.show(message, 'Recibos já emitidos: ' + codes.join(', ') +
+                      '. Imprima o PDF e confirme "Impressos".', true);
+        await downloadIssued();
+        $('impressos').focus();
+        return;
+      }
+      Zelvarin.show(message, e.message, false);
+      $('emitir').disabled = list.length === 0;
+    }, { once: true });
+  }
+  for (const button of document.querySelectorAll('#repetido button')) {
+    button.addEventListener('click', () => $('repetido').close(button.dataset.escolha));
   }
 
   function showIssued() {
@@ -135,21 +177,23 @@ document.addEventListener('DOMContentLoaded', async () => {
       const row = body.insertRow();
       Zelvarin.cell(row, r.Cod);
       const line = services.find((s) => s.fornecedor === r.Forn);
-      Zelvarin.cell(row, line ? line.nome : r.Forn);
+      Zelvarin.cell(row, r.nome || (line ? line.nome : r.Forn || ''));
+      // Receipts issued earlier are known by their code and line only.
       for (const k of ['Total', 'Inss', 'Iss', 'Irrf', 'Liquido'])
-        Zelvarin.cell(row, Zelvarin.money(Math.round(parseFloat(r[k]) * 100)), 'valor');
+        Zelvarin.cell(row, r[k] === undefined ? '' : Zelvarin.money(Math.round(parseFloat(r[k]) * 100)), 'valor');
     }
     $('emitidos').hidden = issued.length === 0;
     $('impressos').disabled = false;
   }
 
   $('emitir').addEventListener('click', () => issue(false));
-  $('baixar').addEventListener('click', async () => {
+  async function downloadIssued() {
     try {
       await Zelvarin.download('/api/recibos.pdf?codigos=' + issued.map((r) => r.Cod).join(','),
                               'recibos-' + issued[0].Cod + '.pdf');
     } catch (e) { Zelvarin.show(message, e.message, false); }
-  });
+  }
+  $('baixar').addEventListener('click', downloadIssued);
   $('impressos').addEventListener('click', async () => {
     try {
       const answer = await Zelvarin.call('POST', '/api/recibos/impressos', { codigos: issued.map((r) => r.Cod) });

@@ -36,6 +36,7 @@ inline const QString UserChanged = QStringLiteral("Usuário alterado");
 inline const QString UserDeleted = QStringLiteral("Usuário excluído");
 inline const QString CopyRestored = QStringLiteral("Cópia restaurada");
 inline const QString Imported = QStringLiteral("Importação");
+inline const QString LoginRefused = QStringLiteral("Entrada recusada");
 
 // Every action, in the order the window offers them.
 QStringList actions();

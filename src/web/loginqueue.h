@@ -16,8 +16,11 @@
 // Logins checked on a thread and a connection of their own, so that the cost
 // of a password's hash (the same for a wrong one) never takes the server's
 // threads: at most `maxWaiting` logins wait their turn, the next one is told
-// to try again. A workstation that failed LoginThrottle::FreeFailures times
-// in a row is refused without a check until its wait is over.
+// to try again. Failures are counted per workstation and user: after
+// LoginThrottle::FreeFailures in a row, that user is refused at that
+// workstation without a check until the wait is over, whoever else logs in
+// there meanwhile. Every refusal goes to the audit trail (the name typed, the
+// workstation, the time); a refusal without a check, once per wait.
 class LoginQueue
 {
 public:
@@ -35,33 +38,44 @@ public:
         enum class Kind { LoggedIn, Refused, Throttled, Busy, Failed } kind = Kind::Refused;
         Login login;
         int retryAfterSeconds = 0;
-        QString error; // Failed: the database's message
+        // Failed: the database's message and details, for the server's log
+        // (also when only the refusal's audit line could not be written).
+        QString error;
     };
     // Blocks the caller until its turn is over (or answers at once when
     // throttled or full).
     Answer logIn(const QString &station, const QString &name, const QString &password,
                  Clock::time_point now = Clock::now());
 
+    // Failures forgotten after this long without another one.
+    static constexpr std::chrono::minutes Forget{15};
+
 private:
     struct Job
     {
+        QString station;
         QString name;
         QString password;
+        // A refusal to record without a check (the throttle's), not a login.
+        QString recordOnly;
         std::promise<Answer> answer;
     };
-    struct Station
+    struct Attempts
     {
         LoginThrottle throttle;
         Clock::time_point blockedUntil;
+        Clock::time_point lastFailure;
+        bool waitRecorded = false;
     };
     void run();
+    void forgetOld(Clock::time_point now);
 
     Opener m_opener;
     int m_maxWaiting;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<Job> m_jobs;
-    QHash<QString, Station> m_stations;
+    QHash<QString, Attempts> m_attempts; // by workstation and user
     bool m_stopping = false;
     std::thread m_thread;
 };

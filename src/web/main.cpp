@@ -19,10 +19,13 @@ const char *Usage =
     "uso: zelvarin-web [--database ENDEREÇO] --porta N [--certificado CERT.pem --chave KEY.pem] [--layouts PASTA]\n"
     "                  [--endereco IP] [--conexoes N] [--inatividade MINUTOS] [--limite-mb N] [--tempo-limite S]\n"
     "                  [--certificado-eventos A1.pfx --senha-eventos-arquivo ARQUIVO] [--esquemas PASTA]\n"
+    "                  [--proxy-confiavel IP[,IP...]] [--nome-servidor NOME[,NOME...]]\n"
     "  ENDEREÇO é um arquivo .sqlite ou postgresql://[usuario@][servidor][:porta]/banco;\n"
     "  sem --database, o banco de dados padrão do programa (criado se ainda não existe)\n"
     "  sem --certificado, atende só em 127.0.0.1 (HTTP, atrás de um proxy reverso)\n"
-    "  --porta 0 escolhe uma porta livre e a escreve na saída; --inatividade 90s conta em segundos\n";
+    "  --porta 0 escolhe uma porta livre e a escreve na saída; --inatividade 90s conta em segundos\n"
+    "  --proxy-confiavel: o endereço de um proxy reverso cujo X-Forwarded-For vale (repetível)\n"
+    "  --nome-servidor: um nome pelo qual o servidor é chamado, além do endereço, localhost e os do certificado\n";
 
 WebServer *running = nullptr;
 
@@ -36,6 +39,19 @@ QString option(const QStringList &args, const QString &name)
 {
     const qsizetype i = args.indexOf(name);
     return i >= 0 && i + 1 < args.size() ? args.at(i + 1) : QString();
+}
+
+// Every value of a repeatable option, each a list separated by commas.
+QStringList listOption(const QStringList &args, const QString &name)
+{
+    QStringList values;
+    for (qsizetype i = 0; i + 1 < args.size(); ++i) {
+        if (args.at(i) == name) {
+            for (const QString &value : args.at(i + 1).split(u',', Qt::SkipEmptyParts))
+                values << value.trimmed();
+        }
+    }
+    return values;
 }
 
 } // namespace
@@ -65,6 +81,14 @@ int main(int argc, char *argv[])
     options.eventCertificate = option(args, QStringLiteral("--certificado-eventos"));
     options.schemas = option(args, QStringLiteral("--esquemas"));
     const QString eventPasswordFile = option(args, QStringLiteral("--senha-eventos-arquivo"));
+    options.serverNames = listOption(args, QStringLiteral("--nome-servidor"));
+    for (const QString &proxy : listOption(args, QStringLiteral("--proxy-confiavel"))) {
+        if (WebServer::canonicalAddress(proxy).isEmpty()) {
+            err << "zelvarin-web: --proxy-confiavel " << proxy << " não é um endereço IP\n";
+            return 2;
+        }
+        options.trustedProxies << proxy;
+    }
     bool portOk = false;
     options.port = option(args, QStringLiteral("--porta")).toInt(&portOk);
     auto number = [&](const char *name, int fallback, int least) {

@@ -1,12 +1,16 @@
 # zelvarin-web: the clerk's daily work through a browser (docs/web.md). The
-# pages in web/ are compiled in; HTTP and TLS come from Debian's cpp-httplib
-# (built with OpenSSL).
+# pages in web/ are compiled in; the connections are the program's own
+# (HttpServer, TLS through OpenSSL), the requests and answers cpp-httplib's
+# types.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 
 zelvarin_add_module(web)
-target_link_libraries(zelvarin_web PUBLIC zelvarin_events zelvarin_shell PkgConfig::HTTPLIB PRIVATE PkgConfig::Deflate)
+target_link_libraries(zelvarin_web PUBLIC zelvarin_events zelvarin_shell PkgConfig::HTTPLIB PRIVATE PkgConfig::Deflate OpenSSL::SSL OpenSSL::Crypto)
 target_sources(zelvarin_web PRIVATE
+  web/httpconnection.cpp web/httpconnection.h
+  web/httprequestparser.cpp web/httprequestparser.h
+  web/httpserver.cpp web/httpserver.h
   web/loginqueue.cpp web/loginqueue.h
   web/registryapi.cpp web/registryapi.h
   web/sessionstore.cpp web/sessionstore.h

@@ -3,15 +3,31 @@
 #include "data/database.h"
 #include "data/dberror.h"
 #include "layout/layouterror.h"
+#include "web/httpserver.h"
 #include "web/registryapi.h"
 #include "web/webapi.h"
 #include "web/webreply.h"
 
 #include <httplib.h>
 
+#include <openssl/pem.h>
+#include <openssl/x509v3.h>
+
+#include <QDateTime>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTextStream>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <ifaddrs.h>
+#include <mutex>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <unistd.h>
 
 namespace {
 
@@ -40,6 +56,82 @@ void securityHeaders(httplib::Response &res)
                    "base-uri 'none'");
 }
 
+// The names in a PEM certificate: its DNS and IP subject alternative names,
+// and its common name.
+QStringList certificateNames(const QString &path)
+{
+    QStringList names;
+    FILE *file = std::fopen(path.toLocal8Bit().constData(), "r");
+    if (!file)
+        return names;
+    X509 *certificate = PEM_read_X509(file, nullptr, nullptr, nullptr);
+    std::fclose(file);
+    if (!certificate)
+        return names;
+    auto *alternatives =
+        static_cast<GENERAL_NAMES *>(X509_get_ext_d2i(certificate, NID_subject_alt_name, nullptr, nullptr));
+    for (int i = 0; alternatives && i < sk_GENERAL_NAME_num(alternatives); ++i) {
+        const GENERAL_NAME *name = sk_GENERAL_NAME_value(alternatives, i);
+        if (name->type == GEN_DNS) {
+            names << QString::fromLatin1(reinterpret_cast<const char *>(ASN1_STRING_get0_data(name->d.dNSName)),
+                                         ASN1_STRING_length(name->d.dNSName));
+        } else if (name->type == GEN_IPADD) {
+            const int size = ASN1_STRING_length(name->d.iPAddress);
+            char shown[INET6_ADDRSTRLEN] = {};
+            if ((size == 4 || size == 16)
+                && inet_ntop(size == 4 ? AF_INET : AF_INET6, ASN1_STRING_get0_data(name->d.iPAddress), shown,
+                             sizeof shown))
+                names << QString::fromLatin1(shown);
+        }
+    }
+    GENERAL_NAMES_free(alternatives);
+    char common[256] = {};
+    if (X509_NAME_get_text_by_NID(X509_get_subject_name(certificate), NID_commonName, common, sizeof common) > 0)
+        names << QString::fromUtf8(common);
+    X509_free(certificate);
+    return names;
+}
+
+// This computer's addresses and name, for a server listening on all of them.
+QStringList localNames()
+{
+    QStringList names;
+    ifaddrs *list = nullptr;
+    if (getifaddrs(&list) == 0) {
+        for (ifaddrs *a = list; a; a = a->ifa_next) {
+            if (!a->ifa_addr || (a->ifa_addr->sa_family != AF_INET && a->ifa_addr->sa_family != AF_INET6))
+                continue;
+            char shown[INET6_ADDRSTRLEN] = {};
+            const void *bytes = a->ifa_addr->sa_family == AF_INET
+                ? static_cast<const void *>(&reinterpret_cast<const sockaddr_in *>(a->ifa_addr)->sin_addr)
+                : static_cast<const void *>(&reinterpret_cast<const sockaddr_in6 *>(a->ifa_addr)->sin6_addr);
+            if (inet_ntop(a->ifa_addr->sa_family, bytes, shown, sizeof shown))
+                names << QString::fromLatin1(shown);
+        }
+        freeifaddrs(list);
+    }
+    char host[256] = {};
+    if (gethostname(host, sizeof host - 1) == 0 && host[0])
+        names << QString::fromLocal8Bit(host);
+    return names;
+}
+
+// The name in a Host header, without its port or an IPv6 address's brackets.
+QString hostName(const QString &host)
+{
+    if (host.startsWith(u'[')) {
+        const qsizetype end = host.indexOf(u']');
+        return end > 0 ? host.mid(1, end - 1).toLower() : QString();
+    }
+    const qsizetype colon = host.indexOf(u':');
+    return (colon >= 0 ? host.left(colon) : host).toLower();
+}
+
+bool isWildcard(const QString &address)
+{
+    return address == u"0.0.0.0" || address == u"::" || address.isEmpty();
+}
+
 const char *contentTypeOf(const QString &file)
 {
     if (file.endsWith(u".html"))
@@ -55,39 +147,84 @@ const char *contentTypeOf(const QString &file)
 
 } // namespace
 
+QString WebServer::canonicalAddress(const QString &text)
+{
+    const QByteArray typed = text.trimmed().toLatin1();
+    unsigned char bytes[16];
+    char shown[INET6_ADDRSTRLEN] = {};
+    if (inet_pton(AF_INET, typed.constData(), bytes) == 1)
+        return QString::fromLatin1(inet_ntop(AF_INET, bytes, shown, sizeof shown));
+    if (inet_pton(AF_INET6, typed.constData(), bytes) != 1)
+        return {};
+    const unsigned char mapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+    if (std::memcmp(bytes, mapped, sizeof mapped) == 0)
+        return QString::fromLatin1(inet_ntop(AF_INET, bytes + 12, shown, sizeof shown));
+    return QString::fromLatin1(inet_ntop(AF_INET6, bytes, shown, sizeof shown));
+}
+
 WebServer::WebServer(WebOptions options) : m_options(std::move(options)), m_sessions(m_options.idle)
 {
-#ifdef CPPHTTPLIB_OPENSSL_SUPPORT
-    if (https())
-        m_server = std::make_unique<httplib::SSLServer>(m_options.certificate.toLocal8Bit().constData(),
-                                                        m_options.key.toLocal8Bit().constData());
-    else
-#endif
-        m_server = std::make_unique<httplib::Server>();
+    for (QString &proxy : m_options.trustedProxies)
+        proxy = canonicalAddress(proxy);
     const int threads = std::max(4, m_options.threads);
-    m_server->new_task_queue = [threads] { return new httplib::ThreadPool(std::size_t(threads)); };
-    // Every reply without delay: a keep-alive answer otherwise waits for the
-    // client's acknowledgement of the one before.
-    m_server->set_tcp_nodelay(true);
-    m_server->set_payload_max_length(m_options.maxBody);
-    m_server->set_read_timeout(m_options.timeoutSeconds, 0);
-    m_server->set_write_timeout(m_options.timeoutSeconds, 0);
-    m_server->set_keep_alive_timeout(5);
-    m_server->set_keep_alive_max_count(1000);
+    HttpServer::Limits limits;
+    limits.workers = threads;
+    limits.connections = m_options.connections();
+    limits.maxBody = m_options.maxBody;
+    limits.request = std::chrono::seconds(m_options.timeoutSeconds);
+    limits.write = std::chrono::seconds(m_options.timeoutSeconds);
+    limits.keepAlive = std::chrono::seconds(5);
+    m_server = std::make_unique<HttpServer>(limits);
     const QString database = m_options.database;
     // A quarter of the threads may wait for a login; the rest keep working.
     m_logins = std::make_unique<LoginQueue>(
         [database] { return std::make_unique<Database>(Database::openExisting(database)); },
         std::max(1, threads / 4));
-    m_server->set_post_routing_handler([](const httplib::Request &req, httplib::Response &res) {
+    // A request naming another server is refused before anything else: a
+    // page of another site whose name was pointed at this address (DNS
+    // rebinding) must not reach the interface.
+    m_server->setGuard([this](const httplib::Request &req, httplib::Response &res) {
+        if (knownHost(req))
+            return true;
+        log(QStringLiteral("pedido de %1 para o nome desconhecido '%2' recusado (--nome-servidor)")
+                .arg(QString::fromStdString(req.remote_addr), header(req, "Host").left(200)));
+        WebReply::error(res, 421,
+                        QStringLiteral("Este servidor não atende por este nome. Use o endereço do Zelvarin que o "
+                                       "escritório configurou."));
+        return false;
+    });
+    // A browser that typed http:// for the TLS port is sent to https://;
+    // anything but a page is refused, its content having crossed in the clear.
+    m_server->setPlainOnTlsHandler([this](const httplib::Request &req, httplib::Response &res) {
+        if (!knownHost(req)) {
+            WebReply::error(res, 421, QStringLiteral("Este servidor não atende por este nome."));
+        } else if (req.method == "GET" || req.method == "HEAD") {
+            res.status = 301;
+            res.set_header("Location", "https://" + req.get_header_value("Host") + req.target);
+            res.set_content("Use https://", "text/plain; charset=utf-8");
+        } else {
+            WebReply::error(res, 400, QStringLiteral("Este servidor atende só em HTTPS: use https://."));
+        }
+    });
+    m_server->setPostRoutingHandler([this](const httplib::Request &req, httplib::Response &res) {
         securityHeaders(res);
+        if (https())
+            res.set_header("Strict-Transport-Security", "max-age=31536000");
         if (req.path.rfind("/api/", 0) == 0)
             res.set_header("Cache-Control", "no-store");
     });
-    m_server->set_exception_handler([](const httplib::Request &, httplib::Response &res, std::exception_ptr) {
-        WebReply::error(res, 500, DbError::GeneralMessage);
+    m_server->setExceptionHandler([this](const httplib::Request &req, httplib::Response &res, std::exception_ptr ep) {
+        QString what = QStringLiteral("exceção desconhecida");
+        try {
+            if (ep)
+                std::rethrow_exception(ep);
+        } catch (const std::exception &e) {
+            what = QString::fromLocal8Bit(e.what());
+        } catch (...) {
+        }
+        failed(req, res, DbError::GeneralMessage, what);
     });
-    m_server->set_error_handler([](const httplib::Request &req, httplib::Response &res) {
+    m_server->setErrorHandler([](const httplib::Request &req, httplib::Response &res) {
         if (res.status == 404 && req.path.rfind("/api/", 0) == 0 && res.body.empty())
             WebReply::error(res, 404, QStringLiteral("Endereço desconhecido."));
         else if (res.status == 413)
@@ -101,10 +238,8 @@ WebServer::~WebServer() = default;
 
 bool WebServer::bind(QString *why)
 {
-    if (https() && !m_server->is_valid()) {
-        *why = QStringLiteral("não foi possível ler o certificado ou a chave");
+    if (https() && !m_server->useTls(m_options.certificate, m_options.key, why))
         return false;
-    }
     QString address = m_options.address;
     if (address.isEmpty())
         address = https() ? QStringLiteral("0.0.0.0") : QStringLiteral("127.0.0.1");
@@ -112,27 +247,84 @@ bool WebServer::bind(QString *why)
         *why = QStringLiteral("sem --certificado, o programa atende só em 127.0.0.1 (atrás de um proxy reverso)");
         return false;
     }
-    const std::string host = address.toStdString();
-    if (m_options.port == 0) {
-        m_port = m_server->bind_to_any_port(host);
-    } else {
-        m_port = m_server->bind_to_port(host, m_options.port) ? m_options.port : -1;
-    }
-    if (m_port <= 0) {
-        *why = QStringLiteral("não foi possível usar a porta %1 em %2").arg(m_options.port).arg(address);
+    m_port = m_server->bind(address, m_options.port, why);
+    if (m_port <= 0)
         return false;
+    // The names the Host header may give: the address listened on (every
+    // one of this computer's, for all of them), localhost, the
+    // certificate's names and those given.
+    QStringList names{QStringLiteral("localhost"), QStringLiteral("127.0.0.1"), QStringLiteral("::1")};
+    if (isWildcard(address))
+        names += localNames();
+    else
+        names << address;
+    if (https())
+        names += certificateNames(m_options.certificate);
+    for (const QString &name : std::as_const(m_options.serverNames)) {
+        const QString literal = canonicalAddress(name);
+        names << (literal.isEmpty() ? hostName(name.trimmed()) : literal);
+    }
+    m_hostNames.clear();
+    for (const QString &name : std::as_const(names)) {
+        const QString n = name.trimmed().toLower();
+        if (!n.isEmpty() && !m_hostNames.contains(n))
+            m_hostNames << n;
     }
     return true;
 }
 
 void WebServer::run()
 {
-    m_server->listen_after_bind();
+    m_server->run();
 }
 
 void WebServer::stop()
 {
     m_server->stop();
+}
+
+bool WebServer::knownHost(const httplib::Request &req) const
+{
+    QString name = hostName(header(req, "Host"));
+    if (name.isEmpty())
+        return false;
+    if (const QString address = canonicalAddress(name); !address.isEmpty())
+        name = address;
+    for (const QString &known : m_hostNames) {
+        if (known == name)
+            return true;
+        // "*.prefeitura.local" stands for one more label, as in a certificate.
+        if (known.startsWith(u"*.") && name.endsWith(QStringView(known).mid(1))) {
+            const QStringView label = QStringView(name).chopped(known.size() - 1);
+            if (!label.isEmpty() && !label.contains(u'.'))
+                return true;
+        }
+    }
+    return false;
+}
+
+void WebServer::log(const QString &text)
+{
+    static std::mutex writing;
+    const QByteArray line = (QStringLiteral("zelvarin-web: ")
+                             + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss ")) + text
+                             + u'\n')
+                                .toLocal8Bit();
+    std::lock_guard lock(writing);
+    std::fwrite(line.constData(), 1, std::size_t(line.size()), stderr);
+    std::fflush(stderr);
+}
+
+void WebServer::failed(const httplib::Request &req, httplib::Response &res, const QString &answer,
+                       const QString &details) const
+{
+    static std::atomic<int> occurrences{0};
+    const int number = ++occurrences;
+    log(QStringLiteral("ocorrência %1: %2 %3 de %4: %5")
+            .arg(number)
+            .arg(QString::fromStdString(req.method), QString::fromStdString(req.path), stationOf(req), details));
+    WebReply::error(res, 500,
+                    answer + QStringLiteral(" (ocorrência %1 no registro do servidor)").arg(number));
 }
 
 Database &WebServer::threadDatabase()
@@ -144,13 +336,29 @@ Database &WebServer::threadDatabase()
     return *db;
 }
 
+bool WebServer::fromTrustedProxy(const httplib::Request &req) const
+{
+    if (m_options.trustedProxies.isEmpty())
+        return false;
+    return m_options.trustedProxies.contains(canonicalAddress(QString::fromStdString(req.remote_addr)));
+}
+
 QString WebServer::stationOf(const httplib::Request &req) const
 {
     const QString peer = QString::fromStdString(req.remote_addr);
-    if (!https() && isLoopback(peer)) {
-        const QStringList forwarded = header(req, "X-Forwarded-For").split(u',', Qt::SkipEmptyParts);
-        if (!forwarded.isEmpty())
-            return forwarded.last().trimmed(); // what the proxy itself added
+    if (!fromTrustedProxy(req))
+        return peer;
+    // The proxy added its client's address last; a proxy of ours before it
+    // may have added its own.
+    QStringList forwarded;
+    for (std::size_t i = 0; i < req.get_header_value_count("X-Forwarded-For"); ++i)
+        forwarded += QString::fromStdString(req.get_header_value("X-Forwarded-For", i)).split(u',', Qt::SkipEmptyParts);
+    for (qsizetype i = forwarded.size() - 1; i >= 0; --i) {
+        const QString address = canonicalAddress(forwarded.at(i));
+        if (address.isEmpty())
+            break; // not an address: what came before it cannot be believed
+        if (!m_options.trustedProxies.contains(address) || i == 0)
+            return address;
     }
     return peer;
 }
@@ -160,7 +368,7 @@ bool WebServer::sameOrigin(const httplib::Request &req) const
     const QString origin = header(req, "Origin");
     if (!origin.isEmpty()) {
         QString scheme = https() ? QStringLiteral("https") : QStringLiteral("http");
-        if (!https() && isLoopback(QString::fromStdString(req.remote_addr)) && !header(req, "X-Forwarded-Proto").isEmpty())
+        if (fromTrustedProxy(req) && !header(req, "X-Forwarded-Proto").isEmpty())
             scheme = header(req, "X-Forwarded-Proto");
         return origin == scheme + QStringLiteral("://") + header(req, "Host");
     }
@@ -219,10 +427,13 @@ void WebServer::route(const char *method, const char *pattern, Kind kind, Access
             Call call{req, res, db, *session, station};
             handler(call);
         } catch (const DbError &e) {
-            WebReply::error(res, e.kind() == DbError::Kind::Busy ? 503 : 500, e.message(),
-                            {{QStringLiteral("detalhes"), e.details()}});
+            // The engine's text and the database's address go to the log.
+            if (e.kind() == DbError::Kind::Busy)
+                WebReply::error(res, 503, DbError::BusyMessage);
+            else
+                failed(req, res, DbError::GeneralMessage, e.message() + u' ' + e.details());
         } catch (const LayoutError &e) {
-            WebReply::error(res, 500, e.message());
+            failed(req, res, QStringLiteral("Não foi possível montar o documento."), e.message());
         }
     };
     if (qstrcmp(method, "GET") == 0)
@@ -242,6 +453,8 @@ void WebServer::logIn(const httplib::Request &req, httplib::Response &res)
     const QString password = body.value(QStringLiteral("senha")).toString();
     const LoginQueue::Answer answer = m_logins->logIn(stationOf(req), name, password);
     using Outcome = LoginQueue::Answer::Kind;
+    if (answer.kind != Outcome::Failed && !answer.error.isEmpty())
+        log(answer.error);
     switch (answer.kind) {
     case Outcome::LoggedIn: {
         const QString user = answer.login.name.trimmed().toUpper();
@@ -268,7 +481,7 @@ void WebServer::logIn(const httplib::Request &req, httplib::Response &res)
         WebReply::error(res, 503, QStringLiteral("Muitas entradas ao mesmo tempo. Tente de novo em instantes."));
         return;
     case Outcome::Failed:
-        WebReply::error(res, 500, answer.error);
+        failed(req, res, DbError::GeneralMessage, answer.error);
         return;
     }
 }

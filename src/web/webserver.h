@@ -6,18 +6,20 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
 
 namespace httplib {
-class Server;
 struct Request;
 struct Response;
 } // namespace httplib
 
 class Database;
+class HttpServer;
 
 struct WebOptions
 {
@@ -36,7 +38,19 @@ struct WebOptions
     int threads = 8;     // one connection to the database each
     std::chrono::seconds idle{30 * 60};
     std::size_t maxBody = 16 * 1024 * 1024;
+    // A whole request (headers and body) must arrive in this time; an
+    // answer the client does not read waits as long each time.
     int timeoutSeconds = 30;
+    // Reverse proxies whose X-Forwarded-For and X-Forwarded-Proto are
+    // believed (their addresses); nobody else's are.
+    QStringList trustedProxies;
+    // Names the server answers to besides its own address, localhost and
+    // the certificate's names (the Host header is checked against them).
+    QStringList serverNames;
+
+    // Browsers' connections held at once (and the listen queue): past them
+    // a new one is answered 503 at once.
+    int connections() const { return std::max(64, 32 * threads); }
 };
 
 // zelvarin-web's server: the pages, and the JSON interface they use (see
@@ -70,8 +84,15 @@ public:
     using Handler = std::function<void(Call &)>;
 
     // The address the audit trail records for the request: the peer's, or
-    // behind a reverse proxy on this computer the one it forwarded.
+    // behind a trusted reverse proxy the one it forwarded.
     QString stationOf(const httplib::Request &req) const;
+    // Whether the Host header names this server.
+    bool knownHost(const httplib::Request &req) const;
+    // An address written one way ("::ffff:10.0.0.1" is 10.0.0.1, "::0001"
+    // is ::1); empty when the text is none.
+    static QString canonicalAddress(const QString &text);
+    // Writes a line to the server's log (standard error), with the time.
+    static void log(const QString &text);
 
 private:
     enum class Kind { Read, Change };
@@ -82,12 +103,17 @@ private:
     void logOut(const httplib::Request &req, httplib::Response &res);
     void currentSession(const httplib::Request &req, httplib::Response &res);
     bool sameOrigin(const httplib::Request &req) const;
+    bool fromTrustedProxy(const httplib::Request &req) const;
+    // A failure whose details are for the log only: logged under a number
+    // the answer gives.
+    void failed(const httplib::Request &req, httplib::Response &res, const QString &answer, const QString &details) const;
     QByteArray sessionToken(const httplib::Request &req) const;
     std::string sessionCookie(const QByteArray &token, bool clear) const;
     Database &threadDatabase();
 
     WebOptions m_options;
-    std::unique_ptr<httplib::Server> m_server;
+    std::unique_ptr<HttpServer> m_server;
+    QStringList m_hostNames; // lower case; "*." ones stand for one label
     SessionStore m_sessions;
     std::unique_ptr<LoginQueue> m_logins;
     int m_port = 0;

@@ -124,22 +124,30 @@ try:
     Select(driver.find_element(By.ID, 'secretaria')).select_by_value('000002')
     Select(driver.find_element(By.ID, 'tipo')).select_by_visible_text('SERVIÇOS')
     wait.until(lambda d: len(Select(d.find_element(By.ID, 'servico')).options) == 3)
-    for search, amount, date in (('ana', '3.000,00', '05/03/2026'), ('joao conc', '1.000,00', '09/03/2026')):
-        box = driver.find_element(By.ID, 'busca')
-        box.clear()
-        box.send_keys(search)
-        wait.until(lambda d: all(search.split()[0].upper() in o.text.upper().replace('Ã', 'A')
-                                 for o in Select(d.find_element(By.ID, 'servico')).options))
-        box.send_keys(Keys.ENTER)  # to the list of services
-        driver.switch_to.active_element.send_keys(Keys.ENTER)  # to the amount
-        driver.switch_to.active_element.send_keys(amount)
-        issued = driver.find_element(By.ID, 'emissao')
-        issued.clear()
-        issued.send_keys(date)
-        competence = driver.find_element(By.ID, 'competencia')
-        competence.clear()
-        competence.send_keys('REFERENTE A MARCO/2026' + Keys.ENTER)
-    wait.until(lambda d: d.find_element(By.ID, 'quantos').text == '2')
+
+    def two_lines():
+        for search, amount, date in (('ana', '3.000,00', '05/03/2026'), ('joao conc', '1.000,00', '09/03/2026')):
+            box = driver.find_element(By.ID, 'busca')
+            box.clear()
+            box.send_keys(search)
+            wait.until(lambda d: all(search.split()[0].upper() in o.text.upper().replace('Ã', 'A')
+                                     for o in Select(d.find_element(By.ID, 'servico')).options))
+            box.send_keys(Keys.ENTER)  # to the list of services
+            driver.switch_to.active_element.send_keys(Keys.ENTER)  # to the amount
+            driver.switch_to.active_element.send_keys(amount)
+            issued = driver.find_element(By.ID, 'emissao')
+            issued.clear()
+            issued.send_keys(date)
+            competence = driver.find_element(By.ID, 'competencia')
+            competence.clear()
+            competence.send_keys('REFERENTE A MARCO/2026' + Keys.ENTER)
+        wait.until(lambda d: d.find_element(By.ID, 'quantos').text == '2')
+
+    def printed():
+        driver.find_element(By.ID, 'impressos').click()
+        wait.until(ec.invisibility_of_element_located((By.ID, 'emitidos')))
+
+    two_lines()
     result['total'] = driver.find_element(By.ID, 'total').text
     picture('lote-lista')
     driver.find_element(By.ID, 'emitir').click()
@@ -152,6 +160,32 @@ try:
     wait.until(lambda d: 'Recibos gerados com sucesso' in d.find_element(By.ID, 'mensagem').text)
     picture('lote-impressos')
 
+    # The same batch again, as after an answer lost: the earlier receipts are
+    # named, and Enter prints them; nothing new is stored.
+    two_lines()
+    driver.find_element(By.ID, 'emitir').click()
+    dialog = wait.until(ec.visibility_of_element_located((By.ID, 'repetido')))
+    result['repeatNames'] = [item.text for item in dialog.find_elements(By.CSS_SELECTOR, '#repetido-recibos li')]
+    result['repeatDefault'] = driver.switch_to.active_element.text
+    picture('lote-repetido')
+    driver.switch_to.active_element.send_keys(Keys.ENTER)
+    downloaded('recibos-000001 (1).pdf')
+    result['repeatPrinted'] = wait.until(
+        lambda d: (lambda t: t if 'Recibos já emitidos' in t else False)(d.find_element(By.ID, 'mensagem').text))
+    result['repeatListLeft'] = driver.find_element(By.ID, 'quantos').text
+    picture('lote-repetido-impressao')
+    printed()
+
+    # Once more, and this time issued again on purpose, by its own button.
+    two_lines()
+    driver.find_element(By.ID, 'emitir').click()
+    wait.until(ec.visibility_of_element_located((By.ID, 'repetido')))
+    driver.find_element(By.ID, 'repetido-emitir').click()
+    result['issuedAgain'] = wait.until(
+        lambda d: (lambda t: t.split('Recibos gravados: ')[1].split('.')[0] if 'Recibos gravados' in t else False)(
+            d.find_element(By.ID, 'mensagem').text))
+    printed()
+
     # Reprint: the period's receipts listed.
     opened('/reimpressao.html')
     de = driver.find_element(By.ID, 'de')
@@ -160,7 +194,7 @@ try:
     ate = driver.find_element(By.ID, 'ate')
     ate.clear()
     ate.send_keys('31/03/2026' + Keys.ENTER)
-    wait.until(lambda d: len(d.find_elements(By.CSS_SELECTOR, '#recibos tbody tr')) == 2)
+    wait.until(lambda d: len(d.find_elements(By.CSS_SELECTOR, '#recibos tbody tr')) == 4)
     driver.find_elements(By.CSS_SELECTOR, '#recibos tbody input')[0].click()
     picture('reimpressao')
 

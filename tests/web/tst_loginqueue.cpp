@@ -1,4 +1,7 @@
+#include "data/audit.h"
 #include "data/database.h"
+#include "data/query.h"
+#include "shell/userstore.h"
 #include "support/testsupport.h"
 #include "web/loginqueue.h"
 
@@ -16,7 +19,8 @@ class TstLoginQueue : public QObject
 
 private slots:
     void aFullQueueAnswersAtOnce();
-    void aThrottledStationIsNotChecked();
+    void throttledPerStationAndUser_data();
+    void throttledPerStationAndUser();
 };
 
 // One login being checked and one waiting fill a queue of one: the third
@@ -76,22 +80,63 @@ void TstLoginQueue::aFullQueueAnswersAtOnce()
     QCOMPARE(queued.get().kind, Kind::Refused);
 }
 
-void TstLoginQueue::aThrottledStationIsNotChecked()
+void TstLoginQueue::throttledPerStationAndUser_data()
 {
+    // Attempts in order, "station user password outcome", the outcome one of
+    // ok (logged in), no (refused after a check), wait (refused unchecked);
+    // then the refusals the audit trail holds.
+    QTest::addColumn<QStringList>("attempts");
+    QTest::addColumn<int>("refusalsInTheTrail");
+
+    const QStringList fourWrong(4, QStringLiteral("A ADMIN errada no"));
+    QTest::newRow("the fifth failure makes that user wait at that station")
+        << fourWrong + QStringList{"A ADMIN errada no", "A ADMIN admin wait", "A ADMIN admin wait"} << 6;
+    QTest::newRow("another user's login there resets nothing")
+        << fourWrong + QStringList{"A ADMIN errada no", "A OPERA senha-do-operador ok", "A ADMIN admin wait"} << 6;
+    QTest::newRow("another user there is not held")
+        << fourWrong + QStringList{"A ADMIN errada no", "A OPERA errada no", "A OPERA senha-do-operador ok"} << 6;
+    QTest::newRow("another station is not held")
+        << fourWrong + QStringList{"A ADMIN errada no", "B ADMIN admin ok"} << 5;
+    QTest::newRow("the name in any case is the same user")
+        << QStringList(5, QStringLiteral("A admin errada no")) + QStringList{"A Admin admin wait"} << 6;
+    QTest::newRow("the user's own login starts the count over")
+        << fourWrong + QStringList{"A ADMIN admin ok"} + fourWrong + QStringList{"A ADMIN admin ok"} << 8;
+}
+
+// Failures counted per workstation and user; every refusal in the trail
+// with the name typed and the workstation, an unchecked one once per wait.
+void TstLoginQueue::throttledPerStationAndUser()
+{
+    QFETCH(QStringList, attempts);
+    QFETCH(int, refusalsInTheTrail);
     TempDatabase t;
-    LoginQueue queue(
-        [&] { return std::make_unique<Database>(Database::openExisting(t.path)); }, 4);
+    UserStore::save(*t.db, 0, QStringLiteral("OPERA"), QStringLiteral("senha-do-operador"), Role::Operator);
     using Kind = LoginQueue::Answer::Kind;
-    for (int i = 0; i < LoginThrottle::FreeFailures; ++i)
-        QCOMPARE(queue.logIn("10.0.0.9", "ADMIN", "errada").kind, Kind::Refused);
-    const LoginQueue::Answer fifth = queue.logIn("10.0.0.9", "ADMIN", "errada");
-    QCOMPARE(fifth.kind, Kind::Refused);
-    QCOMPARE(fifth.retryAfterSeconds, LoginThrottle::FirstWaitMs / 1000);
-    const LoginQueue::Answer waiting = queue.logIn("10.0.0.9", "ADMIN", "admin");
-    QCOMPARE(waiting.kind, Kind::Throttled);
-    QVERIFY(waiting.retryAfterSeconds >= 1 && waiting.retryAfterSeconds <= LoginThrottle::FirstWaitMs / 1000);
-    // Another station logs in meanwhile.
-    QCOMPARE(queue.logIn("10.0.0.10", "ADMIN", "admin").kind, Kind::LoggedIn);
+    const QHash<QString, Kind> outcomes{{"ok", Kind::LoggedIn}, {"no", Kind::Refused}, {"wait", Kind::Throttled}};
+    {
+        LoginQueue queue([&] { return std::make_unique<Database>(Database::openExisting(t.path)); }, 4);
+        for (const QString &attempt : attempts) {
+            const QStringList a = attempt.split(u' ');
+            const QString station = a[0] == u"A" ? QStringLiteral("10.0.0.1") : QStringLiteral("10.0.0.2");
+            const LoginQueue::Answer answer = queue.logIn(station, a[1], a[2]);
+            QVERIFY2(answer.kind == outcomes.value(a[3]), qPrintable(attempt));
+            if (answer.kind == Kind::Throttled)
+                QVERIFY(answer.retryAfterSeconds >= 1 && answer.retryAfterSeconds <= LoginThrottle::FirstWaitMs / 1000);
+        }
+    } // every line written before the queue's thread ends
+    Query trail(*t.db, QStringLiteral("SELECT Usuario, Estacao, Tabela, Quando, Detalhe FROM tbAuditoria WHERE Acao = "
+                                      "'%1' ORDER BY Cod").arg(Audit::LoginRefused));
+    trail.exec();
+    int lines = 0;
+    while (trail.next()) {
+        ++lines;
+        QVERIFY2(trail.value(0).toString() == u"ADMIN" || trail.value(0).toString() == u"OPERA",
+                 qPrintable(trail.value(0).toString()));
+        QVERIFY(trail.value(1).toString().startsWith(u"10.0.0."));
+        QCOMPARE(trail.value(2).toString(), QStringLiteral("tbuser"));
+        QVERIFY(!trail.value(3).isNull());
+    }
+    QCOMPARE(lines, refusalsInTheTrail);
 }
 
 QTEST_GUILESS_MAIN(TstLoginQueue)

@@ -18,7 +18,10 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <csignal>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -33,9 +36,11 @@ struct WebProcess
     QProcess process;
     int port = 0;
 
-    bool start(const QString &database, int idleSeconds = 0, const QStringList &more = {})
+    // With `keepLog`, what the server writes to standard error is kept for
+    // log() instead of shown.
+    bool start(const QString &database, int idleSeconds = 0, const QStringList &more = {}, bool keepLog = false)
     {
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.setProcessChannelMode(keepLog ? QProcess::SeparateChannels : QProcess::ForwardedErrorChannel);
         QStringList args{"--database", database, "--porta", "0", "--conexoes", "4", "--layouts",
                          QDir(sourceDir()).filePath(QStringLiteral("Relatrios"))};
         if (idleSeconds > 0)
@@ -53,6 +58,11 @@ struct WebProcess
             }
         }
         return false;
+    }
+    QString log()
+    {
+        process.waitForReadyRead(200);
+        return QString::fromLocal8Bit(process.readAllStandardError());
     }
     ~WebProcess()
     {
@@ -123,6 +133,12 @@ private slots:
     void monthEventsAsTheCommandLinesInAZip();
     void httpsWithASecureCookie();
     void wrongPasswordsAreThrottledWithoutStallingTheServer();
+    void forwardedAddressesOnlyFromTrustedProxies_data();
+    void forwardedAddressesOnlyFromTrustedProxies();
+    void hostsTheServerDoesNotAnswerTo_data();
+    void hostsTheServerDoesNotAnswerTo();
+    void serverFailuresKeepTheirDetailsInTheLog();
+    void manySimultaneousLoginsAreAllAnswered();
     void clerkDayInTheBrowser();
     void operatorPagesInTheBrowser();
 
@@ -134,6 +150,9 @@ private:
 
 void TstWeb::initTestCase()
 {
+    // A client still sending when the server answers "busy" and closes gets
+    // an error on its write, not a signal.
+    std::signal(SIGPIPE, SIG_IGN);
     QVERIFY2(!sourceDir().isEmpty(), NoSourceDir);
     QVERIFY(QFile::exists(program(QStringLiteral("zelvarin-web"))));
 }
@@ -615,13 +634,27 @@ void TstWeb::httpsWithASecureCookie()
                  "application/json");
     QCOMPARE(r->status, 403);
 
+    QCOMPARE(QString::fromStdString(r->get_header_value("Strict-Transport-Security")),
+             QStringLiteral("max-age=31536000"));
+
+    // In the clear on the same port: a page is sent to https, anything else
+    // refused, and nobody logs in.
     httplib::Client plain("127.0.0.1", secure.port);
-    plain.set_read_timeout(5, 0);
-    QVERIFY(!plain.Post("/api/login", body, "application/json")); // no answer in the clear
+    plain.set_read_timeout(10, 0);
+    r = plain.Get("/lote.html");
+    QVERIFY(r);
+    QCOMPARE(r->status, 301);
+    QCOMPARE(QString::fromStdString(r->get_header_value("Location")),
+             QStringLiteral("https://127.0.0.1:%1/lote.html").arg(secure.port));
+    r = plain.Post("/api/login", body, "application/json");
+    QVERIFY(r);
+    QCOMPARE(r->status, 400);
+    QVERIFY(r->get_header_value("Set-Cookie").empty());
 }
 
-// After the free failures a station is told to wait, without its password
-// being checked; meanwhile the server keeps answering everyone else.
+// After the free failures a user is told to wait at that station, without
+// the password being checked, while another user there logs in and the
+// server keeps answering; every refusal is in the audit trail.
 void TstWeb::wrongPasswordsAreThrottledWithoutStallingTheServer()
 {
     auto c = client(m_web->port);
@@ -636,14 +669,152 @@ void TstWeb::wrongPasswordsAreThrottledWithoutStallingTheServer()
     httplib::Result r = logIn(*c, "ADMIN", "admin");
     QCOMPARE(r->status, 429); // even the right password waits
     QVERIFY(std::stoi(r->get_header_value("Retry-After")) >= 1);
+    QCOMPARE(logIn(*c, "OPERA", "senha-do-operador")->status, 200); // someone else at the same station
+    QCOMPARE(logIn(*c, "ADMIN", "admin")->status, 429);               // which let nobody else in
     r = c->Get("/api/secretarias", httplib::Headers{{"Cookie", s.cookie}});
     QCOMPARE(r->status, 200);
+    Query trail(*m_t->db, QStringLiteral("SELECT Usuario, Estacao FROM tbAuditoria WHERE Acao = 'Entrada recusada'"));
+    trail.exec();
+    int lines = 0;
+    while (trail.next()) {
+        ++lines;
+        QCOMPARE(trail.value(0).toString(), QStringLiteral("ADMIN"));
+        QCOMPARE(trail.value(1).toString(), QStringLiteral("127.0.0.1"));
+    }
+    QCOMPARE(lines, 6); // five checked, and the wait once
+}
+
+void TstWeb::forwardedAddressesOnlyFromTrustedProxies_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("forwarded");
+    QTest::addColumn<QString>("station");
+
+    const QString chain = QStringLiteral("198.51.100.7, 203.0.113.9");
+    QTest::newRow("no proxy named: the peer") << QStringList() << chain << "127.0.0.1";
+    QTest::newRow("another proxy named: the peer") << QStringList{"--proxy-confiavel", "10.1.1.1"} << chain
+                                                   << "127.0.0.1";
+    QTest::newRow("the peer is the proxy: the address it added")
+        << QStringList{"--proxy-confiavel", "127.0.0.1"} << chain << "203.0.113.9";
+    QTest::newRow("two proxies of ours: the address before them")
+        << QStringList{"--proxy-confiavel", "::ffff:127.0.0.1,203.0.113.9"} << chain << "198.51.100.7";
+    QTest::newRow("not an address: the proxy's own")
+        << QStringList{"--proxy-confiavel", "127.0.0.1"} << "<script>" << "127.0.0.1";
+}
+
+// The workstation a refused login is recorded (and throttled) under.
+void TstWeb::forwardedAddressesOnlyFromTrustedProxies()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, forwarded);
+    QFETCH(QString, station);
+    WebProcess web;
+    QVERIFY(web.start(m_t->path, 0, options));
+    auto c = client(web.port);
+    const std::string body = R"({"usuario":"ADMIN","senha":"errada"})";
+    const httplib::Headers headers{{"X-Forwarded-For", forwarded.toStdString()}};
+    QCOMPARE(c->Post("/api/login", headers, body, "application/json")->status, 401);
+    QCOMPARE(Query(*m_t->db, "SELECT Estacao FROM tbAuditoria WHERE Acao = 'Entrada recusada'").scalar().toString(),
+             station);
+}
+
+void TstWeb::hostsTheServerDoesNotAnswerTo_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("status");
+
+    QTest::newRow("its address") << QStringList() << "127.0.0.1:%1" << 200;
+    QTest::newRow("localhost") << QStringList() << "LocalHost:%1" << 200;
+    QTest::newRow("a name pointed at it by someone else") << QStringList() << "rebind.example:%1" << 421;
+    QTest::newRow("a name it was given") << QStringList{"--nome-servidor", "recibos.prefeitura.local"}
+                                         << "recibos.prefeitura.local" << 200;
+    QTest::newRow("a name under one it was given") << QStringList{"--nome-servidor", "*.prefeitura.local"}
+                                                   << "recibos.prefeitura.local:%1" << 200;
+    QTest::newRow("two labels under it") << QStringList{"--nome-servidor", "*.prefeitura.local"}
+                                         << "a.recibos.prefeitura.local" << 421;
+}
+
+// A page of another site whose name resolves to the server (DNS rebinding)
+// sends its own name as Host and matches its own Origin: it gets no login,
+// and no page.
+void TstWeb::hostsTheServerDoesNotAnswerTo()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, host);
+    QFETCH(int, status);
+    WebProcess web;
+    QVERIFY(web.start(m_t->path, 0, options));
+    const std::string named = (host.contains(u"%1") ? host.arg(web.port) : host).toStdString();
+    auto c = client(web.port);
+    const httplib::Headers headers{{"Host", named}, {"Origin", "http://" + named}};
+    const httplib::Result r = c->Post("/api/login", headers, R"({"usuario":"ADMIN","senha":"admin"})",
+                                      "application/json");
+    QVERIFY(r);
+    QCOMPARE(r->status, status);
+    QCOMPARE(r->get_header_value("Set-Cookie").empty(), status != 200);
+    QCOMPARE(c->Get("/", httplib::Headers{{"Host", named}})->status, status);
+}
+
+// A failure of the database is told as such, with a number; the engine's
+// message and the database's address are in the server's log only.
+void TstWeb::serverFailuresKeepTheirDetailsInTheLog()
+{
+    WebProcess web;
+    QVERIFY(web.start(m_t->path, 0, {}, true));
+    auto c = client(web.port);
+    Session s;
+    QCOMPARE(logIn(*c, "ADMIN", "admin", &s)->status, 200);
+    m_t->db->exec("DROP TABLE tbSec");
+    const httplib::Result r = c->Get("/api/secretarias", httplib::Headers{{"Cookie", s.cookie}});
+    QVERIFY(r);
+    QCOMPARE(r->status, 500);
+    const QString answer = QString::fromStdString(r->body);
+    static const QRegularExpression number(QStringLiteral("ocorrência (\\d+)"));
+    const QRegularExpressionMatch told = number.match(answer);
+    QVERIFY2(told.hasMatch(), qPrintable(answer));
+    for (const QString &secret : {m_t->path, QStringLiteral("tbsec"), QStringLiteral("SELECT")})
+        QVERIFY2(!answer.contains(secret, Qt::CaseInsensitive), qPrintable(answer));
+    QString log;
+    for (int i = 0; i < 50 && !log.contains(u"tbsec", Qt::CaseInsensitive); ++i)
+        log += web.log();
+    QVERIFY2(log.contains(QStringLiteral("ocorrência ") + told.captured(1))
+                 && log.contains(u"tbsec", Qt::CaseInsensitive),
+             qPrintable(log));
+}
+
+// Many more logins at once than the server's threads: each is answered (in,
+// or busy at once), none reset or left without an answer.
+void TstWeb::manySimultaneousLoginsAreAllAnswered()
+{
+    constexpr int Logins = 240;
+    std::vector<int> status(Logins, 0);
+    std::vector<std::thread> clerks;
+    for (int i = 0; i < Logins; ++i) {
+        clerks.emplace_back([&, i] {
+            auto c = client(m_web->port);
+            c->set_connection_timeout(20, 0);
+            c->set_read_timeout(20, 0);
+            const httplib::Result r = logIn(*c, "OPERA", "senha-do-operador");
+            status[std::size_t(i)] = r ? r->status : -int(r.error());
+        });
+    }
+    for (std::thread &t : clerks)
+        t.join();
+    int in = 0;
+    for (int st : status) {
+        QVERIFY2(st == 200 || st == 503, qPrintable(QString::number(st)));
+        in += st == 200;
+    }
+    QVERIFY(in > 0);
 }
 
 // The clerk's day in headless Chromium: wrong password, log in, a batch of
 // two receipts picked by the supplier's name without accents, the PDF
-// downloaded and read, "Impressos", a report. The pages' pictures are kept
-// in the build tree. Suppliers found by a name typed without accents.
+// downloaded and read, "Impressos", a report. The same batch sent again is
+// answered with its receipts, printed by default, and issued a second time
+// only by the button that says so. The pages' pictures are kept in the build
+// tree. Suppliers found by a name typed without accents.
 void TstWeb::clerkDayInTheBrowser()
 {
     QTemporaryDir downloads;
@@ -656,8 +827,20 @@ void TstWeb::clerkDayInTheBrowser()
     QCOMPARE(result.value("supplierSaved").toString(), QStringLiteral("Fornecedor 000003 gravado."));
     QCOMPARE(result.value("supplierCreated").toString(), QStringLiteral("MÁRCIA ANTÔNIA"));
     QVERIFY(result.value("reports").toVariant().toStringList().contains(u"auditoria")); // an administrator's
+    const QStringList named = result.value("repeatNames").toVariant().toStringList();
+    QCOMPARE(named.size(), 2);
+    for (const char *part : {"000001", "ANA LIMA", "3.000,00"})
+        QVERIFY2(named.at(0).contains(QString::fromUtf8(part)), qPrintable(named.at(0)));
+    for (const char *part : {"000002", "JOÃO CONCEIÇÃO", "1.000,00"})
+        QVERIFY2(named.at(1).contains(QString::fromUtf8(part)), qPrintable(named.at(1)));
+    QCOMPARE(result.value("repeatDefault").toString(), QStringLiteral("Imprimir os recibos já emitidos"));
+    QVERIFY2(result.value("repeatPrinted").toString().contains(u"000001, 000002"),
+             qPrintable(result.value("repeatPrinted").toString()));
+    QCOMPARE(result.value("repeatListLeft").toString(), QStringLiteral("0"));
+    QCOMPARE(result.value("issuedAgain").toString(), QStringLiteral("000003, 000004"));
     const Database &db = *m_t->db;
-    QCOMPARE(Query(db, "SELECT count(*) FROM tbRecibos").scalar().toInt(), 2);
+    QCOMPARE(Query(db, "SELECT count(*) FROM tbRecibos").scalar().toInt(), 4);
+    QCOMPARE(Query(db, "SELECT count(*) FROM tbAuditoria WHERE Acao = 'Lote emitido novamente'").scalar().toInt(), 1);
     QCOMPARE(Query(db, "SELECT count(*) FROM tbRecibos WHERE Imprimir = 1").scalar().toInt(), 0);
     QCOMPARE(Query(db, "SELECT CPF FROM tbForn WHERE CODIGO = '000003'").scalar().toString(),
              QStringLiteral("11144477735"));
