@@ -47,10 +47,11 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Zelvarin <suporte@zelvarin.invalid>")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 # The libraries the programs link (Qt 6, OpenSSL, SQLite, HarfBuzz's subsetter
 # for the fonts PDFs embed, fontconfig) come from dpkg-shlibdeps; these are
-# loaded at run time and no linker sees them.
+# loaded at run time and no linker sees them; DejaVu Sans is the windows' sans-serif
+# font (without it a bare system gives them a monospace one).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libqt6sql6-sqlite, qt6-translations-l10n, fonts-liberation2 | fonts-liberation, fontconfig")
+    "libqt6sql6-sqlite, qt6-translations-l10n, fonts-liberation2 | fonts-liberation, fonts-dejavu-core, fontconfig")
 # An office on a PostgreSQL server needs the driver; a single computer does not.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libqt6sql6-psql")
 include(CPack)

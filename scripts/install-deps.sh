@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config libssl-dev dpkg-dev
   qt6-base-dev libxcb1-dev libqt6sql6-sqlite qt6-translations-l10n qt6-qpa-plugins
-  fonts-liberation2 fontconfig
+  fonts-liberation2 fonts-dejavu-core fontconfig
   libbenchmark-dev libpq-dev
   poppler-utils sqlite3 libsqlite3-dev
   # PDF/A: subsets of the embedded fonts, their files, the sRGB profile kept

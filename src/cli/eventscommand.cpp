@@ -1,5 +1,7 @@
 #include "cli/eventscommand.h"
 
+#include "data/systemreason.h"
+
 #include "data/privatefile.h"
 
 #include "cli/clidatabase.h"
@@ -22,10 +24,10 @@
 
 namespace {
 
-// "03/2026" -> (2026, 3)
+// "03/2026" or "3/2026" -> (2026, 3)
 bool parseMonth(const QString &text, int *year, int *month)
 {
-    static const QRegularExpression shape(QStringLiteral("^(\\d{2})/(\\d{4})$"));
+    static const QRegularExpression shape(QStringLiteral("^(\\d{1,2})/(\\d{4})$"));
     const auto m = shape.match(text.trimmed());
     if (!m.hasMatch())
         return false;
@@ -39,7 +41,7 @@ bool readPassword(const QString &path, QByteArray *password, QString *error)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        *error = file.errorString();
+        *error = systemReason(file.errorString());
         return false;
     }
     QByteArray line = file.readLine();
@@ -60,8 +62,12 @@ int runEvents(const QStringList &args, QTextStream &out, QTextStream &err)
     const QString output = cliOption(args, QStringLiteral("--saida"));
     int year = 0;
     int month = 0;
+    if (!monthText.isEmpty() && !parseMonth(monthText, &year, &month)) {
+        err << "eventos: --mes \"" << monthText << "\": informe o mês como MM/AAAA (por exemplo 03/2026)\n";
+        return 2;
+    }
     if (database.isEmpty() || certificate.isEmpty() || passwordFile.isEmpty() || output.isEmpty()
-        || !parseMonth(monthText, &year, &month)) {
+        || monthText.isEmpty()) {
         err << "eventos: informe --database ARQUIVO --mes MM/AAAA --certificado A1.pfx --senha-arquivo ARQUIVO "
                "--saida PASTA [--esquemas PASTA]\n";
         return 2;

@@ -1,5 +1,7 @@
 #include "cli/issuecommand.h"
 
+#include "data/systemreason.h"
+
 #include "cli/clidatabase.h"
 #include "cli/options.h"
 
@@ -52,7 +54,8 @@ int runIssue(const QStringList &args, QTextStream &out, QTextStream &err)
     }
     QFile batch(batchPath);
     if (!batch.open(QIODevice::ReadOnly)) {
-        err << "issue: não foi possível ler " << batchPath << '\n';
+        err << "issue: não foi possível ler " << QDir::toNativeSeparators(batchPath) << ": "
+            << systemReason(batch.errorString()) << '\n';
         return 2;
     }
     const Database db = openForCommand(database);

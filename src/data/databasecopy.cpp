@@ -288,7 +288,11 @@ Summary run(const Database &from, const Database &to)
         scalar(to, QStringLiteral("SELECT COALESCE(setval(pg_get_serial_sequence('%1', 'cod'), max(Cod)), 0) FROM %1")
                        .arg(QLatin1String(keyed)));
     tx.commit();
-    to.exec(QStringLiteral("ANALYZE")); // the planner's statistics, before the first report
+    // The planner's statistics for the program's tables, before the first
+    // report (a bare ANALYZE would also visit, and warn about, every table the
+    // role may not read).
+    for (const Table &copied : std::as_const(summary.tables))
+        to.exec(QStringLiteral("ANALYZE %1").arg(copied.name));
     return summary;
 }
 

@@ -28,7 +28,9 @@ bool Money::parse(const QString &input, Money *out)
     QString text = input.trimmed();
     if (text.startsWith(QStringLiteral("R$")))
         text = text.mid(2).trimmed();
-    static const QRegularExpression comma(QStringLiteral(R"(^(-?)(\d{1,3}(?:\.\d{3})*|\d+)(?:,(\d{1,2}))?$)"));
+    text.remove(QChar(0xA0)); // the currency format's own blank, pasted back
+    // "10," (a comma typed and no centavos after it) is ten reais.
+    static const QRegularExpression comma(QStringLiteral(R"(^(-?)(\d{1,3}(?:\.\d{3})*|\d+)(?:,(\d{0,2}))?$)"));
     static const QRegularExpression point(QStringLiteral(R"(^(-?)(\d+)(?:\.(\d{1,2}))?$)"));
     // "1.500" is fifteen hundred, as written in Brazil: points grouping
     // thousands, no centavos.

@@ -11,6 +11,7 @@ target_sources(zelvarin_data PRIVATE
   data/csvtext.cpp data/csvtext.h
   data/counters.cpp data/counters.h
   data/collation.cpp data/collation.h
+  data/commandline.cpp data/commandline.h
   data/database.cpp data/database.h
   data/dialect.cpp data/dialect.h
   data/databasecontents.cpp data/databasecontents.h
@@ -32,6 +33,7 @@ target_sources(zelvarin_data PRIVATE
   data/prompter.cpp data/prompter.h
   data/query.cpp data/query.h
   data/strcon.cpp data/strcon.h
+  data/systemreason.cpp data/systemreason.h
   data/structurecheck.cpp data/structurecheck.h
   data/table.cpp data/table.h
   data/textcheck.cpp data/textcheck.h

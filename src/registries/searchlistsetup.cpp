@@ -3,8 +3,8 @@
 SearchListSetup SearchListSetup::suppliers()
 {
     SearchListSetup s;
-    s.title = QStringLiteral("Listagem de Fornecedores");
-    s.prompt = QStringLiteral("Nome/CPF/Endereço do cliente");
+    s.title = QStringLiteral("Zelvarin - Listagem de Fornecedores");
+    s.prompt = QStringLiteral("Nome/CPF/Endereço do fornecedor");
     s.select = QStringLiteral("CODIGO, NOME, ENDERECO, CPF, RG, DEP, CIDADE, BAIRRO, ESTADO, CEP, FONE, DOC, "
                               "VEICULO, PLACA, CEL, OBS, Data");
     s.from = QStringLiteral("tbForn Tbforn");
@@ -23,8 +23,8 @@ SearchListSetup SearchListSetup::suppliers()
 SearchListSetup SearchListSetup::departments()
 {
     SearchListSetup s;
-    s.title = QStringLiteral("Listagem de Secretarias");
-    s.prompt = QStringLiteral("Secretaria/CNPJ/Endereço do cliente");
+    s.title = QStringLiteral("Zelvarin - Listagem de Secretarias");
+    s.prompt = QStringLiteral("Secretaria/CNPJ/Endereço da secretaria");
     s.select = QStringLiteral("COD, DESCRICAO, ENDERECO, CNPJ, IE, BAIRRO, CIDADE, CEP, FONE, FAX, Ordenador, "
                               "CpfOrdenador, Estado");
     s.from = QStringLiteral("tbSec Tbsec");
@@ -44,8 +44,8 @@ SearchListSetup SearchListSetup::departments()
 SearchListSetup SearchListSetup::services()
 {
     SearchListSetup s;
-    s.title = QStringLiteral("Listagem de Serviços cadastrados");
-    s.prompt = QStringLiteral("Nome/Apelido/Endereço do cliente");
+    s.title = QStringLiteral("Zelvarin - Listagem de Serviços cadastrados");
+    s.prompt = QStringLiteral("Nome/Apelido/Endereço do serviço");
     s.select = QStringLiteral("Tbforn.NOME, Tbservicos.Doc, Tbservicos.Objeto, Tbsec.DESCRICAO");
     s.from = QStringLiteral("tbServicos Tbservicos"
                             "   INNER JOIN tbSec Tbsec"
@@ -68,7 +68,7 @@ SearchListSetup SearchListSetup::services()
 SearchListSetup SearchListSetup::classifications()
 {
     SearchListSetup s;
-    s.title = QStringLiteral("Listagem de Programas");
+    s.title = QStringLiteral("Zelvarin - Listagem de Programas");
     s.prompt = QStringLiteral("Código/Descrição do programa");
     s.select = QStringLiteral("*");
     s.from = QStringLiteral("tbControles TbControles");

@@ -5,9 +5,11 @@
 #include <QDir>
 #include <QFileInfo>
 
-std::unique_ptr<Database> openProgramDatabase(Prompter &prompter)
+std::unique_ptr<Database> openProgramDatabase(Prompter &prompter, const QString &location)
 {
-    const Database::Location where = Database::locateAlias();
+    const Database::Location where = location.isEmpty()
+                                         ? Database::locateAlias()
+                                         : Database::Location{Database::absoluteLocation(location), true};
     if (Database::isServerAddress(where.path)) {
         // Several workstations share it; an empty one is set up only when
         // the user says so, as a missing file is.
@@ -23,6 +25,14 @@ std::unique_ptr<Database> openProgramDatabase(Prompter &prompter)
         if (prompter.askDefaultNo(question) != Prompter::Answer::Yes)
             return nullptr;
         db.reset();
+        return std::make_unique<Database>(Database::create(where.path));
+    }
+    if (!location.isEmpty() && !QFileInfo::exists(where.path)) {
+        const QString question =
+            QStringLiteral("O arquivo de banco de dados\n%1\nnão existe.\n\nCriar um banco de dados vazio nesse local?")
+                .arg(QDir::toNativeSeparators(where.path));
+        if (prompter.askDefaultNo(question) != Prompter::Answer::Yes)
+            return nullptr;
         return std::make_unique<Database>(Database::create(where.path));
     }
     if (where.configured && !QFileInfo::exists(where.path)) {

@@ -40,7 +40,7 @@ const TaxRuleSet &TaxCalculator::ruleSetOn(QDate date) const
     const TaxRuleSet *set = m_sets.inForceOn(date);
     if (!set)
         throw DbError(QStringLiteral("Não há regras de tributos em vigor em %1: cadastre uma vigência em "
-                                     "Ferramentas → Confg. INSS e IRRF.")
+                                     "Ferramentas → Config. INSS e IRRF.")
                           .arg(Dates::typed(date)));
     return *set;
 }

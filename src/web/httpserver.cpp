@@ -1,9 +1,14 @@
 #include "web/httpserver.h"
 
+#include "data/systemreason.h"
+
+#include <QFile>
+
 #include "web/httpconnection.h"
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
+#include <openssl/x509.h>
 
 #include <arpa/inet.h>
 #include <algorithm>
@@ -144,16 +149,36 @@ bool HttpServer::useTls(const QString &certificate, const QString &key, QString 
     SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
     SSL_CTX_set_options(context, SSL_OP_NO_COMPRESSION | SSL_OP_NO_RENEGOTIATION);
     SSL_CTX_set_mode(context, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
-    ERR_clear_error();
-    if (SSL_CTX_use_certificate_chain_file(context, certificate.toLocal8Bit().constData()) != 1
-        || SSL_CTX_use_PrivateKey_file(context, key.toLocal8Bit().constData(), SSL_FILETYPE_PEM) != 1
-        || SSL_CTX_check_private_key(context) != 1) {
+    // Each file named with what is wrong with it: missing, unreadable by the
+    // service's user, not PEM, or a key that does not match.
+    auto fail = [&](const QString &what) {
         char text[256] = {};
-        ERR_error_string_n(ERR_get_error(), text, sizeof text);
-        *why = QStringLiteral("não foi possível ler o certificado ou a chave (%1)").arg(QString::fromLatin1(text));
+        if (const unsigned long code = ERR_get_error())
+            ERR_error_string_n(code, text, sizeof text);
+        *why = text[0] ? QStringLiteral("%1 (%2)").arg(what, QString::fromLatin1(text)) : what;
         SSL_CTX_free(context);
         return false;
+    };
+    auto readable = [&](const QString &path, const char *name) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            return true;
+        fail(QStringLiteral("não foi possível ler %1 %2: %3")
+                 .arg(QLatin1String(name), path, systemReason(file.errorString())));
+        return false;
+    };
+    if (!readable(certificate, "o certificado") || !readable(key, "a chave"))
+        return false;
+    ERR_clear_error();
+    if (SSL_CTX_use_certificate_chain_file(context, certificate.toLocal8Bit().constData()) != 1)
+        return fail(QStringLiteral("o certificado %1 não é um certificado PEM válido").arg(certificate));
+    if (SSL_CTX_use_PrivateKey_file(context, key.toLocal8Bit().constData(), SSL_FILETYPE_PEM) != 1) {
+        if (ERR_GET_REASON(ERR_peek_last_error()) == X509_R_KEY_VALUES_MISMATCH)
+            return fail(QStringLiteral("a chave %1 não corresponde ao certificado %2").arg(key, certificate));
+        return fail(QStringLiteral("a chave %1 não é uma chave PEM sem senha válida").arg(key));
     }
+    if (SSL_CTX_check_private_key(context) != 1)
+        return fail(QStringLiteral("a chave %1 não corresponde ao certificado %2").arg(key, certificate));
     if (m_tls)
         SSL_CTX_free(m_tls);
     m_tls = context;

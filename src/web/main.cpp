@@ -1,8 +1,10 @@
 #include "web/webserver.h"
 
+#include "data/commandline.h"
 #include "data/database.h"
 #include "data/dberror.h"
 #include "data/structurecheck.h"
+#include "data/systemreason.h"
 #include "layout/layoutengine.h"
 #include "version.h"
 
@@ -35,29 +37,11 @@ void stopOnSignal(int)
         running->stop();
 }
 
-QString option(const QStringList &args, const QString &name)
-{
-    const qsizetype i = args.indexOf(name);
-    return i >= 0 && i + 1 < args.size() ? args.at(i + 1) : QString();
-}
-
-// Every value of a repeatable option, each a list separated by commas.
-QStringList listOption(const QStringList &args, const QString &name)
-{
-    QStringList values;
-    for (qsizetype i = 0; i + 1 < args.size(); ++i) {
-        if (args.at(i) == name) {
-            for (const QString &value : args.at(i + 1).split(u',', Qt::SkipEmptyParts))
-                values << value.trimmed();
-        }
-    }
-    return values;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    quietPlatformNotices();
     // Fonts are measured for PDF output; no window is ever shown.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -66,63 +50,99 @@ int main(int argc, char *argv[])
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     QTextStream out(stdout);
     QTextStream err(stderr);
-    const QStringList args = QCoreApplication::arguments().mid(1);
-    if (args.contains(QStringLiteral("--version"))) {
+    CommandLine line({{QStringLiteral("--database")},
+                      {QStringLiteral("--porta"), true, false, {QStringLiteral("--port")}},
+                      {QStringLiteral("--certificado")},
+                      {QStringLiteral("--chave")},
+                      {QStringLiteral("--layouts")},
+                      {QStringLiteral("--endereco")},
+                      {QStringLiteral("--conexoes")},
+                      {QStringLiteral("--inatividade")},
+                      {QStringLiteral("--limite-mb")},
+                      {QStringLiteral("--tempo-limite")},
+                      {QStringLiteral("--certificado-eventos")},
+                      {QStringLiteral("--senha-eventos-arquivo")},
+                      {QStringLiteral("--esquemas")},
+                      {QStringLiteral("--proxy-confiavel"), true, true},
+                      {QStringLiteral("--nome-servidor"), true, true},
+                      {QStringLiteral("--help"), false, false, {QStringLiteral("-h"), QStringLiteral("--ajuda")}},
+                      {QStringLiteral("--version"), false, false, {QStringLiteral("--versao")}}});
+    QString problem;
+    auto refuse = [&](const QString &why) {
+        err << "zelvarin-web: " << why << "\nzelvarin-web --help mostra as opções.\n";
+        return 2;
+    };
+    if (!line.parse(QCoreApplication::arguments().mid(1), &problem))
+        return refuse(problem);
+    if (!line.positional().isEmpty())
+        return refuse(QStringLiteral("argumento inesperado: %1").arg(line.positional().constFirst()));
+    if (line.has(QStringLiteral("--help"))) {
+        out << Usage;
+        return 0;
+    }
+    if (line.has(QStringLiteral("--version"))) {
         out << "zelvarin-web " << ZelvarinVersion << '\n';
         return 0;
     }
 
-    WebOptions options;
-    options.database = option(args, QStringLiteral("--database"));
-    options.address = option(args, QStringLiteral("--endereco"));
-    options.certificate = option(args, QStringLiteral("--certificado"));
-    options.key = option(args, QStringLiteral("--chave"));
-    options.layouts = option(args, QStringLiteral("--layouts"));
-    options.eventCertificate = option(args, QStringLiteral("--certificado-eventos"));
-    options.schemas = option(args, QStringLiteral("--esquemas"));
-    const QString eventPasswordFile = option(args, QStringLiteral("--senha-eventos-arquivo"));
-    options.serverNames = listOption(args, QStringLiteral("--nome-servidor"));
-    for (const QString &proxy : listOption(args, QStringLiteral("--proxy-confiavel"))) {
-        if (WebServer::canonicalAddress(proxy).isEmpty()) {
-            err << "zelvarin-web: --proxy-confiavel " << proxy << " não é um endereço IP\n";
-            return 2;
+    // Every value of a repeatable option, each a list separated by commas.
+    auto listOption = [&](const QString &name) {
+        QStringList values;
+        for (const QString &typed : line.values(name)) {
+            for (const QString &value : typed.split(u',', Qt::SkipEmptyParts))
+                values << value.trimmed();
         }
+        return values;
+    };
+    WebOptions options;
+    options.database = line.value(QStringLiteral("--database"));
+    options.address = line.value(QStringLiteral("--endereco"));
+    options.certificate = line.value(QStringLiteral("--certificado"));
+    options.key = line.value(QStringLiteral("--chave"));
+    options.layouts = line.value(QStringLiteral("--layouts"));
+    options.eventCertificate = line.value(QStringLiteral("--certificado-eventos"));
+    options.schemas = line.value(QStringLiteral("--esquemas"));
+    const QString eventPasswordFile = line.value(QStringLiteral("--senha-eventos-arquivo"));
+    options.serverNames = listOption(QStringLiteral("--nome-servidor"));
+    for (const QString &proxy : listOption(QStringLiteral("--proxy-confiavel"))) {
+        if (WebServer::canonicalAddress(proxy).isEmpty())
+            return refuse(QStringLiteral("--proxy-confiavel %1 não é um endereço IP").arg(proxy));
         options.trustedProxies << proxy;
     }
-    bool portOk = false;
-    options.port = option(args, QStringLiteral("--porta")).toInt(&portOk);
-    auto number = [&](const char *name, int fallback, int least) {
-        const QString typed = option(args, QLatin1String(name));
-        bool ok = false;
-        const int n = typed.toInt(&ok);
-        return typed.isEmpty() ? fallback : (ok && n >= least ? n : -1);
-    };
-    const int threads = number("--conexoes", 8, 4);
+    if (!line.has(QStringLiteral("--porta")))
+        return refuse(QStringLiteral("falta --porta N, a porta em que o servidor atende (0 escolhe uma livre)"));
+    int threads = 0;
+    int limitMb = 0;
+    int timeout = 0;
+    if (!line.number(QStringLiteral("--porta"), 0, 65535, 0, &options.port, &problem)
+        || !line.number(QStringLiteral("--conexoes"), 4, 4096, 8, &threads, &problem)
+        || !line.number(QStringLiteral("--limite-mb"), 1, 4096, 16, &limitMb, &problem)
+        || !line.number(QStringLiteral("--tempo-limite"), 1, 3600, 30, &timeout, &problem))
+        return refuse(problem);
     // Minutes, or seconds with an "s" after them ("90s").
-    const QString idleTyped = option(args, QStringLiteral("--inatividade"));
+    const QString idleTyped = line.value(QStringLiteral("--inatividade")).trimmed();
     const bool idleInSeconds = idleTyped.endsWith(u's');
     bool idleOk = true;
     const int idle = idleTyped.isEmpty() ? 30 : QStringView(idleTyped).chopped(idleInSeconds ? 1 : 0).toInt(&idleOk);
-    const int limitMb = number("--limite-mb", 16, 1);
-    const int timeout = number("--tempo-limite", 30, 1);
-    if (!portOk || options.port < 0 || options.port > 65535
-        || options.certificate.isEmpty() != options.key.isEmpty() || threads < 0 || !idleOk || idle < 1 || limitMb < 0
-        || timeout < 0 || options.eventCertificate.isEmpty() != eventPasswordFile.isEmpty()) {
-        err << Usage;
-        return 2;
-    }
+    if (line.has(QStringLiteral("--inatividade")) && (!idleOk || idle < 1))
+        return refuse(QStringLiteral("--inatividade \"%1\": informe minutos (30) ou segundos (90s), a partir de 1")
+                          .arg(line.value(QStringLiteral("--inatividade"))));
+    if (options.certificate.isEmpty() != options.key.isEmpty())
+        return refuse(QStringLiteral("--certificado e --chave vão juntos"));
+    if (options.eventCertificate.isEmpty() != eventPasswordFile.isEmpty())
+        return refuse(QStringLiteral("--certificado-eventos e --senha-eventos-arquivo vão juntos"));
     if (!eventPasswordFile.isEmpty()) {
         // The first line, as the command line's "eventos" reads it.
         QFile file(eventPasswordFile);
         if (!file.open(QIODevice::ReadOnly)) {
-            err << "zelvarin-web: não foi possível ler a senha em " << eventPasswordFile << ": " << file.errorString()
-                << '\n';
+            err << "zelvarin-web: não foi possível ler a senha em " << eventPasswordFile << ": "
+                << systemReason(file.errorString()) << '\n';
             return 2;
         }
-        QByteArray line = file.readLine();
-        while (line.endsWith('\n') || line.endsWith('\r'))
-            line.chop(1);
-        options.eventPassword = line;
+        QByteArray first = file.readLine();
+        while (first.endsWith('\n') || first.endsWith('\r'))
+            first.chop(1);
+        options.eventPassword = first;
     }
     options.threads = threads;
     options.idle = idleInSeconds ? std::chrono::seconds(idle) : std::chrono::seconds(idle * 60);
@@ -139,9 +159,9 @@ int main(int argc, char *argv[])
         // Brought up to date once, before any thread opens its connection.
         const Database db = own ? Database::openOrCreate(options.database) : Database::openExisting(options.database);
         QStringList notes;
-        const QString problem = upgradeStructure(db, &notes);
-        if (!problem.isEmpty())
-            throw DbError(problem);
+        const QString upgradeProblem = upgradeStructure(db, &notes);
+        if (!upgradeProblem.isEmpty())
+            throw DbError(upgradeProblem);
         for (const QString &note : std::as_const(notes))
             err << note << '\n';
     } catch (const DbError &e) {

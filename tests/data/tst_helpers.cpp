@@ -1,14 +1,20 @@
+#include "data/commandline.h"
 #include "data/csvtext.h"
 #include "data/dialect.h"
 #include "data/money.h"
 #include "data/passwordhash.h"
 #include "data/query.h"
 #include "data/strcon.h"
+#include "data/systemreason.h"
 #include "data/textcheck.h"
 #include "shell/userauth.h"
 #include "support/testsupport.h"
 
+#include <QFile>
 #include <QLocale>
+
+#include <cerrno>
+#include <cstring>
 #include <QTest>
 
 class TstHelpers : public QObject
@@ -37,6 +43,11 @@ private Q_SLOTS:
     void loginUpgradesAnOlderHash();
     void statementsAsEachEngineReadsThem_data();
     void statementsAsEachEngineReadsThem();
+    void commandLine_data();
+    void commandLine();
+    void commandLineNumbers_data();
+    void commandLineNumbers();
+    void systemReasonsInPortuguese();
 };
 
 void TstHelpers::textThePrintoutsHold_data()
@@ -160,6 +171,10 @@ void TstHelpers::parseMoney_data()
     QTest::newRow("millions without centavos") << "R$ 1.234.567" << true << qint64(123456700);
     QTest::newRow("point with one decimal") << "1.5" << true << qint64(150);
     QTest::newRow("three decimals after a comma") << "1,234" << false << qint64(0);
+    QTest::newRow("comma and nothing after") << "10," << true << qint64(1000);
+    QTest::newRow("currency as the program writes it") << QString::fromUtf8("R$\u00a010,00") << true << qint64(1000);
+    QTest::newRow("a lone comma") << "," << false << qint64(0);
+    QTest::newRow("grouping broken before the comma") << "12.34,56" << false << qint64(0);
     QTest::newRow("letters") << "abc" << false << qint64(0);
     QTest::newRow("empty") << "" << false << qint64(0);
 }
@@ -305,4 +320,82 @@ void TstHelpers::statementsAsEachEngineReadsThem()
 }
 
 QTEST_GUILESS_MAIN(TstHelpers)
+void TstHelpers::commandLine_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("refusal"); // empty when accepted
+    QTest::addColumn<QString>("porta");
+    QTest::addColumn<QStringList>("proxies");
+    QTest::newRow("value after the name") << QStringList{"--porta", "8080"} << QString() << "8080" << QStringList();
+    QTest::newRow("value after =") << QStringList{"--porta=81"} << QString() << "81" << QStringList();
+    QTest::newRow("older spelling") << QStringList{"--port", "82"} << QString() << "82" << QStringList();
+    QTest::newRow("repeatable kept in order")
+        << QStringList{"--proxy", "a", "--proxy=b"} << QString() << QString() << QStringList{"a", "b"};
+    QTest::newRow("repeated") << QStringList{"--porta", "1", "--porta", "2"} << "a opção --porta foi dada mais de uma vez"
+                              << QString() << QStringList();
+    QTest::newRow("repeated under both spellings")
+        << QStringList{"--porta", "1", "--port", "2"} << "a opção --porta (ou --port) foi dada mais de uma vez" << QString()
+        << QStringList();
+    QTest::newRow("unknown") << QStringList{"--portas", "1"} << "opção desconhecida: --portas" << QString() << QStringList();
+    QTest::newRow("value missing at the end") << QStringList{"--porta"} << "falta o valor de --porta" << QString()
+                                              << QStringList();
+    QTest::newRow("value missing before another option")
+        << QStringList{"--porta", "--help"} << "falta o valor de --porta" << QString() << QStringList();
+    QTest::newRow("flag with a value") << QStringList{"--help=sim"} << "a opção --help não leva valor" << QString()
+                                       << QStringList();
+}
+
+void TstHelpers::commandLine()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, refusal);
+    QFETCH(QString, porta);
+    QFETCH(QStringList, proxies);
+    CommandLine line({{"--porta", true, false, {"--port"}}, {"--proxy", true, true}, {"--help", false}});
+    QString error;
+    QCOMPARE(line.parse(args, &error), refusal.isEmpty());
+    QCOMPARE(error, refusal);
+    if (refusal.isEmpty()) {
+        QCOMPARE(line.value("--porta"), porta);
+        QCOMPARE(line.values("--proxy"), proxies);
+    }
+}
+
+void TstHelpers::commandLineNumbers_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("expected"); // -1: refused
+    QTest::newRow("absent takes the default") << QString() << 30;
+    QTest::newRow("within") << "4" << 4;
+    QTest::newRow("blanks around") << " 65535 " << 65535;
+    QTest::newRow("below") << "3" << -1;
+    QTest::newRow("above") << "65536" << -1;
+    QTest::newRow("not a number") << "oito" << -1;
+}
+
+void TstHelpers::commandLineNumbers()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, expected);
+    CommandLine line({{"--n"}});
+    QString error;
+    QVERIFY(line.parse(typed.isNull() ? QStringList() : QStringList{"--n", typed}, &error));
+    int n = 0;
+    QCOMPARE(line.number("--n", 4, 65535, 30, &n, &error), expected >= 0);
+    if (expected >= 0)
+        QCOMPARE(n, expected);
+    else
+        QCOMPARE(error, QStringLiteral("--n \"%1\": informe um número inteiro de 4 a 65535").arg(typed));
+}
+
+void TstHelpers::systemReasonsInPortuguese()
+{
+    QFile missing(QStringLiteral("/nonexistent-folder/lote.csv"));
+    QVERIFY(!missing.open(QIODevice::ReadOnly));
+    QCOMPARE(systemReason(missing.errorString()), QStringLiteral("o arquivo ou a pasta não existe"));
+    QCOMPARE(systemReason(QString::fromLocal8Bit(std::strerror(ENOSPC))), QStringLiteral("disco cheio"));
+    // An unknown reason keeps its words.
+    QCOMPARE(systemReason(QStringLiteral("Unknown error 4242")), QStringLiteral("Unknown error 4242"));
+}
+
 #include "tst_helpers.moc"

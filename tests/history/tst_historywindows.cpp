@@ -201,7 +201,7 @@ void TstHistoryWindows::maintenanceNoYesAndEmptyList()
     p.answers = {Prompter::Answer::Yes};
     w.actionButton->click(); // before any list
     QCOMPARE(p.texts(), (QStringList{"Tem certeza que deseja excluir este recibo?",
-                                     "Erro ao excluir recibo,\n\rSe pessistir contate o fabricante"}));
+                                     "Erro ao excluir recibo.\nSe persistir, contate o fabricante."}));
     QCOMPARE(p.boxes[0].buttons, Prompter::Buttons::YesNoDefaultNo); // what cannot be undone defaults to Não
 
     setPeriod(w, "01/03/2026", "31/03/2026");

@@ -145,7 +145,7 @@ void TstBatchWindow::enterAndButtonAddWithClassification()
     w->applyButton->click(); // Aplicar
     QCOMPARE(w->servicesGrid->model()->rowCount(), 3); // ANA twice, BETO, by name
     QCOMPARE(w->statusLine->currentMessage(),
-             QStringLiteral("Pressione ENTER para adicionar este recibo a lista de impressão"));
+             QStringLiteral("Pressione ENTER para adicionar este recibo à lista de impressão"));
     w->servicesGrid->setFocus();
     QTest::keyClick(w->servicesGrid, Qt::Key_Return);
     w->servicesGrid->selectRow(2);
@@ -164,7 +164,7 @@ void TstBatchWindow::duplicateRemovalAndReAdding()
     w->addButton->click();
     w->addButton->click();
     QCOMPARE(w->printList().size(), 1);
-    QCOMPARE(w->statusLine->currentMessage(), QStringLiteral("Serviço já adicionado a lista de impressão..."));
+    QCOMPARE(w->statusLine->currentMessage(), QStringLiteral("Serviço já adicionado à lista de impressão..."));
     QCOMPARE(detailsShown, 1);
     p->answers = {Prompter::Answer::No};
     w->removeButton->click(); // the first row is current without a click
@@ -378,7 +378,7 @@ void TstBatchWindow::emptyListMessage()
     w->removeAllButton->click();
     QVERIFY(w->printButton->isEnabled()); // keeps its state
     w->printButton->click();
-    QCOMPARE(p->lastText(), QStringLiteral("Não Exitem recibos a serem impressos"));
+    QCOMPARE(p->lastText(), QStringLiteral("Não existem recibos a serem impressos"));
 }
 
 void TstBatchWindow::prefilledFieldKeepsItsStart_data()

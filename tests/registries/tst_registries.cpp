@@ -415,12 +415,12 @@ void TstRegistries::servicesUnknownCodeOpensItsList_data()
     QTest::addColumn<bool>("confirm");
     QTest::addColumn<QString>("code");      // in the field afterwards
     QTest::addColumn<QString>("focus");
-    QTest::newRow("supplier chosen from the list") << "supplierEdit" << "supplierEdit" << "Fornecedor" << "Listagem de Fornecedores" << true << "000007" << "departmentEdit";
-    QTest::newRow("supplier list cancelled") << "supplierEdit" << "supplierEdit" << "Fornecedor" << "Listagem de Fornecedores" << false << "000009" << "supplierEdit";
-    QTest::newRow("department list cancelled") << "departmentEdit" << "departmentEdit" << "Secretaria" << "Listagem de Secretarias" << false << "000009" << "classificationEdit";
-    QTest::newRow("department chosen from the list") << "departmentEdit" << "departmentEdit" << "Secretaria" << "Listagem de Secretarias" << true << "000090" << "sectorEdit";
-    QTest::newRow("classification, leaving a rate") << "classificationEdit" << "inssRateEdit" << "Programa" << "Listagem de Programas" << false << "000009" << "classificationEdit";
-    QTest::newRow("classification chosen") << "classificationEdit" << "classificationEdit" << "Programa" << "Listagem de Programas" << true << "000001" << "supplierEdit";
+    QTest::newRow("supplier chosen from the list") << "supplierEdit" << "supplierEdit" << "Fornecedor" << "Zelvarin - Listagem de Fornecedores" << true << "000007" << "departmentEdit";
+    QTest::newRow("supplier list cancelled") << "supplierEdit" << "supplierEdit" << "Fornecedor" << "Zelvarin - Listagem de Fornecedores" << false << "000009" << "supplierEdit";
+    QTest::newRow("department list cancelled") << "departmentEdit" << "departmentEdit" << "Secretaria" << "Zelvarin - Listagem de Secretarias" << false << "000009" << "classificationEdit";
+    QTest::newRow("department chosen from the list") << "departmentEdit" << "departmentEdit" << "Secretaria" << "Zelvarin - Listagem de Secretarias" << true << "000090" << "sectorEdit";
+    QTest::newRow("classification, leaving a rate") << "classificationEdit" << "inssRateEdit" << "Programa" << "Zelvarin - Listagem de Programas" << false << "000009" << "classificationEdit";
+    QTest::newRow("classification chosen") << "classificationEdit" << "classificationEdit" << "Programa" << "Zelvarin - Listagem de Programas" << true << "000001" << "supplierEdit";
 }
 
 void TstRegistries::servicesNameTypedAsCodeOpensTheListOnIt_data()

@@ -93,16 +93,16 @@ void TstSearchList::typedSearch_data()
     QTest::addColumn<QString>("prompt");
     QTest::addColumn<QString>("code");
     QTest::newRow("s completed to silva: first name in name order")
-        << "forn" << Qt::Key_S << QStringList{"silva"} << "Nome/CPF/Endereço do cliente" << "000002";
+        << "forn" << Qt::Key_S << QStringList{"silva"} << "Nome/CPF/Endereço do fornecedor" << "000002";
     QTest::newRow("cancelled after 7: searches for 7, by CPF then address")
-        << "forn" << Qt::Key_7 << QStringList{} << "Nome/CPF/Endereço do cliente" << "000001";
-    QTest::newRow("no name or CPF: address") << "forn" << Qt::Key_R << QStringList{"rua c"} << "Nome/CPF/Endereço do cliente" << "000004";
-    QTest::newRow("nothing matches: row stays") << "forn" << Qt::Key_Q << QStringList{"qq"} << "Nome/CPF/Endereço do cliente" << "000003";
-    QTest::newRow("departments by name") << "sec" << Qt::Key_O << QStringList{} << "Secretaria/CNPJ/Endereço do cliente" << "000011";
+        << "forn" << Qt::Key_7 << QStringList{} << "Nome/CPF/Endereço do fornecedor" << "000001";
+    QTest::newRow("no name or CPF: address") << "forn" << Qt::Key_R << QStringList{"rua c"} << "Nome/CPF/Endereço do fornecedor" << "000004";
+    QTest::newRow("nothing matches: row stays") << "forn" << Qt::Key_Q << QStringList{"qq"} << "Nome/CPF/Endereço do fornecedor" << "000003";
+    QTest::newRow("departments by name") << "sec" << Qt::Key_O << QStringList{} << "Secretaria/CNPJ/Endereço da secretaria" << "000011";
     QTest::newRow("classifications by description") << "prog" << Qt::Key_C << QStringList{"cul"} << "Código/Descrição do programa" << "000013";
     QTest::newRow("classifications by code") << "prog" << Qt::Key_0 << QStringList{"000012"} << "Código/Descrição do programa" << "000012";
-    QTest::newRow("accented name typed in lower case") << "forn" << Qt::Key_J << QStringList{"joão"} << "Nome/CPF/Endereço do cliente" << "000007";
-    QTest::newRow("services by supplier") << "serv" << Qt::Key_Z << QStringList{} << "Nome/Apelido/Endereço do cliente" << "000001";
+    QTest::newRow("accented name typed in lower case") << "forn" << Qt::Key_J << QStringList{"joão"} << "Nome/CPF/Endereço do fornecedor" << "000007";
+    QTest::newRow("services by supplier") << "serv" << Qt::Key_Z << QStringList{} << "Nome/Apelido/Endereço do serviço" << "000001";
 }
 
 void TstSearchList::namesSortAsABrazilianReads_data()
@@ -254,10 +254,10 @@ void TstSearchList::listsShowTheirCaptions_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("ok");
     QTest::addColumn<QStringList>("columns");
-    QTest::newRow("suppliers") << "forn" << "Listagem de Fornecedores" << "OK" << QStringList{"NOME", "CPF", "ENDERECO", "FONE"};
-    QTest::newRow("departments") << "sec" << "Listagem de Secretarias" << "OK" << QStringList{"DESCRICAO", "CNPJ", "ENDERECO", "CIDADE", "CEP"};
-    QTest::newRow("services") << "serv" << "Listagem de Serviços cadastrados" << "&OK" << QStringList{"OBJETO", "FORNECEDOR", "SECRETARIA"};
-    QTest::newRow("classifications") << "prog" << "Listagem de Programas" << "OK" << QStringList{"Cod", "Descricao"};
+    QTest::newRow("suppliers") << "forn" << "Zelvarin - Listagem de Fornecedores" << "OK" << QStringList{"NOME", "CPF", "ENDERECO", "FONE"};
+    QTest::newRow("departments") << "sec" << "Zelvarin - Listagem de Secretarias" << "OK" << QStringList{"DESCRICAO", "CNPJ", "ENDERECO", "CIDADE", "CEP"};
+    QTest::newRow("services") << "serv" << "Zelvarin - Listagem de Serviços cadastrados" << "&OK" << QStringList{"OBJETO", "FORNECEDOR", "SECRETARIA"};
+    QTest::newRow("classifications") << "prog" << "Zelvarin - Listagem de Programas" << "OK" << QStringList{"Cod", "Descricao"};
 }
 
 void TstSearchList::listsShowTheirCaptions()

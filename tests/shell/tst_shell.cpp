@@ -157,7 +157,7 @@ void TstShell::menuAndToolbar()
         {"R&elatórios", {"Geral de Serviços", "-", "Impostos por Fornecedor", "-", "Geral de impostos recolhidos", "-",
                         "Total de Recolhimento de IR", "-", "Comprovante de Rendimentos", "-", "Eventos do mês",
                         "Resumo do mês"}},
-        {"&Ferramentas", {"Tabela IRRF", "Confg. INSS e IRRF", "eSocial e EFD-Reinf", "-", "Cad. user", "-", "Mudar User", "-",
+        {"&Ferramentas", {"Tabela IRRF", "Config. INSS e IRRF", "eSocial e EFD-Reinf", "-", "Cad. Usuários", "-", "Mudar Usuário", "-",
                          "Cópia de segurança", "Restaurar cópia…", "-",
                          "Importar dados do sistema anterior…", "-", "Auditoria"}},
         {"&Sobre", {"Zelvarin"}},
@@ -318,12 +318,12 @@ void TstShell::f5OpensTheLogin()
     w.show();
     QApplication::setActiveWindow(&w);
     QVERIFY(QTest::qWaitForWindowActive(&w));
-    QTRY_COMPARE(dialogs.titles, QStringList{"Identifique-se"}); // the start-up login
+    QTRY_COMPARE(dialogs.titles, QStringList{"Zelvarin - Identifique-se"}); // the start-up login
     QVERIFY(w.loggedIn());
     dialogs.titles.clear();
     dialogs.act = [](QDialog &d) { static_cast<LoginDialog &>(d).cancelLogin(); };
     QTest::keyClick(&w, Qt::Key_F5);
-    QCOMPARE(dialogs.titles, QStringList{"Identifique-se"});
+    QCOMPARE(dialogs.titles, QStringList{"Zelvarin - Identifique-se"});
     QVERIFY(w.programEnded()); // "Cancelar" ends the program even after a login
 }
 
@@ -343,7 +343,7 @@ void TstShell::startUpChecksBackfillsAndLogsIn()
     };
     dialogs.attach(w);
     w.startUp();
-    QCOMPARE(dialogs.titles, QStringList{"Identifique-se"});
+    QCOMPARE(dialogs.titles, QStringList{"Zelvarin - Identifique-se"});
     QVERIFY(w.loggedIn());
     QVERIFY(!w.programEnded());
     // The receipt without an IR base was given one, and the user told.
@@ -366,7 +366,7 @@ void TstShell::abandoningTheFirstLoginEndsTheProgram()
     QCOMPARE(prompter.boxes.size(), 1);
     QCOMPARE(prompter.boxes[0].caption, QStringLiteral("Zelvarin"));
     QCOMPARE(prompter.boxes[0].icon, Prompter::Icon::Stop);
-    QCOMPARE(dialogs.titles, QStringList{"Identifique-se"});
+    QCOMPARE(dialogs.titles, QStringList{"Zelvarin - Identifique-se"});
     QVERIFY(!w.loggedIn());
     QVERIFY(w.programEnded());
 }

@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -192,6 +193,8 @@ private slots:
     void keptAliveAndPipelined();
     void manyClientsAtOnceAreAllAnswered();
     void tlsPortIdleAndPlainClients();
+    void certificateProblemsNameTheFile_data();
+    void certificateProblemsNameTheFile();
 };
 
 void TstHttpServer::slowClientsHoldNoWorker_data()
@@ -441,4 +444,36 @@ void TstHttpServer::tlsPortIdleAndPlainClients()
 }
 
 QTEST_GUILESS_MAIN(TstHttpServer)
+void TstHttpServer::certificateProblemsNameTheFile_data()
+{
+    QTest::addColumn<QString>("certificate"); // names in the folder of a made certificate
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("key missing") << "web.pem" << "falta.key" << "não foi possível ler a chave %1/falta.key: o arquivo ou a pasta não existe";
+    QTest::newRow("certificate missing") << "falta.pem" << "web.key" << "não foi possível ler o certificado %1/falta.pem: o arquivo ou a pasta não existe";
+    QTest::newRow("key is not PEM") << "web.pem" << "texto.key" << "a chave %1/texto.key não é uma chave PEM sem senha válida";
+    QTest::newRow("key of another certificate") << "web.pem" << "outra.key" << "a chave %1/outra.key não corresponde ao certificado %1/web.pem";
+}
+
+void TstHttpServer::certificateProblemsNameTheFile()
+{
+    QFETCH(QString, certificate);
+    QFETCH(QString, key);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    QTemporaryDir other;
+    QString cert, made, otherCert, otherKey;
+    QVERIFY2(makeCertificate(dir, &cert, &made), "openssl is not installed (scripts/install-deps.sh installs it)");
+    QVERIFY(makeCertificate(other, &otherCert, &otherKey));
+    QVERIFY(QFile::copy(otherKey, dir.filePath("outra.key")));
+    QFile text(dir.filePath("texto.key"));
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.write("não é uma chave\n");
+    text.close();
+    HttpServer server(smallLimits());
+    QString why;
+    QVERIFY(!server.useTls(dir.filePath(certificate), dir.filePath(key), &why));
+    QVERIFY2(why.startsWith(reason.arg(dir.path())), qPrintable(why));
+}
+
 #include "tst_httpserver.moc"

@@ -124,6 +124,8 @@ private slots:
     void cleanup();
 
     void batchThroughTheInterfaceIsTheCommandLines();
+    void programsNameWhatIsWrongInTheirOptions_data();
+    void programsNameWhatIsWrongInTheirOptions();
     void refusals_data();
     void refusals();
     void registryRefusals_data();
@@ -261,6 +263,52 @@ void TstWeb::refusals_data()
         << "OPERA" << "GET" << "/api/relatorios/impostos-recolhidos.csv?de=01/03/2026&ate=31/03/2026&fornecedor=1" << ""
         << false << 400 << "O filtro fornecedor não se aplica ao relatório impostos-recolhidos.";
     QTest::newRow("administrator reads it") << "ADMIN" << "GET" << "/api/auditoria.csv" << "" << false << 200 << "";
+}
+
+void TstWeb::programsNameWhatIsWrongInTheirOptions_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+    QTest::newRow("web help") << "zelvarin-web" << QStringList{"--help"} << 0 << "uso: zelvarin-web" << QString();
+    QTest::newRow("web version") << "zelvarin-web" << QStringList{"--version"} << 0 << "zelvarin-web " << QString();
+    QTest::newRow("web without a port")
+        << "zelvarin-web" << QStringList{} << 2 << QString() << "falta --porta N";
+    QTest::newRow("web port twice") << "zelvarin-web" << QStringList{"--porta", "1", "--porta", "2"} << 2 << QString()
+                                    << "a opção --porta foi dada mais de uma vez";
+    QTest::newRow("web port not a number") << "zelvarin-web" << QStringList{"--porta", "oito"} << 2 << QString()
+                                           << "--porta \"oito\": informe um número inteiro de 0 a 65535";
+    QTest::newRow("web idle zero") << "zelvarin-web" << QStringList{"--porta", "0", "--inatividade", "0"} << 2
+                                   << QString() << "--inatividade \"0\"";
+    QTest::newRow("web unknown option") << "zelvarin-web" << QStringList{"--porto", "1"} << 2 << QString()
+                                        << "opção desconhecida: --porto";
+    QTest::newRow("web key without certificate")
+        << "zelvarin-web" << QStringList{"--porta", "0", "--chave", "k.pem"} << 2 << QString()
+        << "--certificado e --chave vão juntos";
+    QTest::newRow("window help") << "zelvarin" << QStringList{"--help"} << 0 << "uso: zelvarin [--database" << QString();
+    QTest::newRow("window version") << "zelvarin" << QStringList{"--version"} << 0 << "zelvarin " << QString();
+    QTest::newRow("window unknown option") << "zelvarin" << QStringList{"--banco", "x"} << 2 << QString()
+                                           << "opção desconhecida: --banco";
+}
+
+// Refused before anything is opened; help and version on stdout.
+void TstWeb::programsNameWhatIsWrongInTheirOptions()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    QProcess p;
+    p.start(program(name), args);
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(p.exitCode(), exitCode);
+    const QString stdOut = QString::fromUtf8(p.readAllStandardOutput());
+    const QString stdErr = QString::fromUtf8(p.readAllStandardError());
+    QVERIFY2(out.isEmpty() ? stdOut.isEmpty() : stdOut.startsWith(out), qPrintable(stdOut));
+    QVERIFY2(err.isEmpty() ? stdErr.isEmpty() : stdErr.contains(err), qPrintable(stdErr));
 }
 
 // Refused before anything is read or stored.

@@ -93,7 +93,7 @@ void ReceiptDeletionWindow::runAction()
     if (m_prompter.askDefaultNo(question) != Prompter::Answer::Yes)
         return;
     if (!ReceiptListStore::deleteReceipt(m_db, code)) {
-        m_prompter.message(QStringLiteral("Erro ao excluir recibo,\n\rSe pessistir contate o fabricante"));
+        m_prompter.message(QStringLiteral("Erro ao excluir recibo.\nSe persistir, contate o fabricante."));
         return;
     }
     applyFilter();

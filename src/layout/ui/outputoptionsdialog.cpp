@@ -24,7 +24,7 @@
 OutputOptionsDialog::OutputOptionsDialog(int pageCount, const QString &defaultFile, Prompter &prompter, QWidget *parent)
     : QDialog(parent), m_prompter(prompter)
 {
-    setWindowTitle(QStringLiteral("Visualização dos recibos"));
+    setWindowTitle(QStringLiteral("Zelvarin - Visualização dos recibos"));
     const int pages = std::max(1, pageCount);
 
     auto *destination = new QGroupBox(QStringLiteral("Destino"), this);

@@ -7,7 +7,7 @@
 
 PrintStatusDialog::PrintStatusDialog(QWidget *parent) : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral("Status da impressão"));
+    setWindowTitle(QStringLiteral("Zelvarin - Status da impressão"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     statusLabel = new QLabel(this);
     statusLabel->setMinimumWidth(260);
@@ -22,7 +22,7 @@ PrintStatusDialog::PrintStatusDialog(QWidget *parent) : QDialog(parent)
 
 void PrintStatusDialog::generating(int page)
 {
-    show(QStringLiteral("Generating page %p").replace(QStringLiteral("%p"), QString::number(page)));
+    show(QStringLiteral("Gerando a página %1").arg(page));
 }
 
 void PrintStatusDialog::printing(int page)

@@ -114,7 +114,7 @@ private:
 ReportPreviewDialog::ReportPreviewDialog(const PageModel &model, QWidget *parent)
     : QDialog(parent), m_model(model), m_printer(QPrinter::HighResolution)
 {
-    setWindowTitle(QStringLiteral("Visualização dos recibos"));
+    setWindowTitle(QStringLiteral("Zelvarin - Visualização dos recibos"));
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -36,7 +36,7 @@
 #include <algorithm>
 
 namespace {
-const QString AddHint = QStringLiteral("Pressione ENTER para adicionar este recibo a lista de impressão");
+const QString AddHint = QStringLiteral("Pressione ENTER para adicionar este recibo à lista de impressão");
 
 // A column shown on one line, cut at the end it names: a description's start
 // (its line breaks as spaces), a competence's end ("…DEZEMBRO/2026"); shaded
@@ -307,7 +307,7 @@ void BatchWindow::addEntry()
     const QString doc = serviceValue("Doc").toString();
     for (const BatchEntry &e : std::as_const(m_printList)) {
         if (e.Doc == doc) {
-            statusLine->showMessage(QStringLiteral("Serviço já adicionado a lista de impressão..."));
+            statusLine->showMessage(QStringLiteral("Serviço já adicionado à lista de impressão..."));
             return;
         }
     }
@@ -426,7 +426,7 @@ const QString BatchWindow::NotPrintedMessage = QStringLiteral(
 void BatchWindow::printReceipts()
 {
     if (m_printList.isEmpty()) {
-        m_prompter.message(QStringLiteral("Não Exitem recibos a serem impressos"));
+        m_prompter.message(QStringLiteral("Não existem recibos a serem impressos"));
         return;
     }
     ReceiptGenerator generator(m_db);

@@ -29,7 +29,7 @@ DepartmentWindow::DepartmentWindow(const Database &db, Prompter &prompter, QWidg
                {QStringLiteral("Dados do Ordenador"), {{1, 2}, {3, 1}}}},
               {F::code("codeEdit", "COD", "Código da secretaria").at(0, 0, 1, "Cod").upper().fixedWidth(70),
                F::edit("nameEdit", "DESCRICAO", "Nome da secretaria")
-                   .at(0, 0, 3, "Nome da Secretária", 3)
+                   .at(0, 0, 3, "Nome da secretaria", 3)
                    .upper()
                    .requiredAs("Informe o nome da Secretaria"),
                F::edit("addressEdit", "ENDERECO", "Endereço da secretaria").at(0, 1, 1, "Endereço", 5).upper(),

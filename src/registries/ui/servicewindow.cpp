@@ -38,7 +38,7 @@ ServiceWindow::ServiceWindow(const Database &db, Prompter &prompter, QWidget *pa
     using F = FormField;
     const QList<QGridLayout *> sections = buildForm(
         {{QStringLiteral("Informações dos Serviços e locações"), {{2, 1}}}, {QStringLiteral("Regras para tributos"), {}}},
-        {F::edit("classificationEdit", "Programa", "Programa a qual o serviço ou locação está vinculado")
+        {F::edit("classificationEdit", "Programa", "Programa ao qual o serviço ou a locação está vinculado")
              .at(0, 0, 1, "Programa:").upper().fixedWidth(70).requiredAs("Informe o programa"),
          F::displayOnly("classificationNameEdit", "Descrição do programa").at(0, 0, 2),
          F::edit("supplierEdit", "Fornecedor", "O código do fornecedor que prestou o serviço que vai ser cadastrado")
@@ -47,7 +47,7 @@ ServiceWindow::ServiceWindow(const Database &db, Prompter &prompter, QWidget *pa
          F::edit("departmentEdit", "Secretaria", "O código da secretaria a quem foi prestado o serviço")
              .at(0, 2, 1, "Secretaria:").upper().fixedWidth(70).requiredAs("Informe a Secretaria"),
          F::displayOnly("departmentNameEdit", "Nome da secretaria").at(0, 2, 2),
-         F::edit("sectorEdit", "Setor", "Setor da secretária / orgão para quem foi realizado este serviço/aluguel")
+         F::edit("sectorEdit", "Setor", "Setor da secretaria ou órgão para o qual foi feito este serviço ou aluguel")
              .at(0, 3, 1, "Efetuado:", 2).upper(),
          F::choice("typeBox", "Tipo", "Selecione o tipo de serviço/aluguel prestado pelo fornecedor",
                    {ReceiptKind::AluguelDeImoveis, ReceiptKind::Servicos, ReceiptKind::Transportes, ReceiptKind::Viagens})

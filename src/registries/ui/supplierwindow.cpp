@@ -32,7 +32,7 @@ SupplierWindow::SupplierWindow(const Database &db, Prompter &prompter, QWidget *
     using F = FormField;
     const QString cpfMask = QStringLiteral("999.999.999-99;0;_");
     buildForm({{QStringLiteral("Informações dos Fornecedores"), {{1, 1}, {3, 1}, {5, 1}}},
-               {QStringLiteral("Infor para Contato"), {{1, 1}, {3, 1}}}},
+               {QStringLiteral("Informações para contato"), {{1, 1}, {3, 1}}}},
               {F::code("codeEdit", "CODIGO", "Código do fornecedor").at(0, 0, 1, "Cod").upper().fixedWidth(70),
                F::edit("nameEdit", "NOME", "Nome do fornecedor").at(0, 0, 3, "Nome", 3).upper().requiredAs("Informe o nome do Fornecedor"),
                F::edit("cpfEdit", "CPF", "CPF do fornecedor").at(0, 1, 1, "CPF").masked(cpfMask).requiredAs("Informe o CPF do Fornecedor"),

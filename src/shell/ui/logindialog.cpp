@@ -22,7 +22,7 @@ LoginDialog::LoginDialog(Database &db, Prompter &prompter, bool &loggedIn, QWidg
       m_loggedIn(loggedIn)
 {
     setObjectName(QStringLiteral("loginDialog"));
-    setWindowTitle(QStringLiteral("Identifique-se"));
+    setWindowTitle(QStringLiteral("Zelvarin - Identifique-se"));
 
     nameEdit = new QLineEdit(this);
     nameEdit->setObjectName(QStringLiteral("nameEdit"));

@@ -221,7 +221,7 @@ void TaxSettingsWindow::newRuleSet()
     if (latest.isValid() && proposal <= latest)
         proposal = QDate(latest.year() + 1, 1, 1);
     QString typed = Dates::typed(proposal);
-    if (!m_prompter.inputQuery(QStringLiteral("Nova vigência"), QStringLiteral("Vigência desde (dd/mm/aaaa):"), typed))
+    if (!m_prompter.inputQuery(QStringLiteral("Zelvarin - Nova vigência"), QStringLiteral("Vigência desde (dd/mm/aaaa):"), typed))
         return;
     const QDate since = Dates::fromTyped(typed);
     if (!since.isValid()) {
