@@ -8,7 +8,7 @@
 //   ms_per_event         wall time per event written (signing dominates)
 //   peak_MB, mem_ratio   peak resident memory of the run / floor_MB
 // The A1 certificate is made with openssl at start; the schemas are the
-// official ones beside the project (../shared/schemas).
+// official ones the project keeps (esquemas/).
 
 #include "rounds.h"
 
@@ -132,7 +132,7 @@ void BM_MonthEvents(benchmark::State &state)
     const int receipts = int(state.range(0));
     const Database db = Database::openReadOnly(database(receipts));
     const EventSchemas schemas =
-        EventSchemas::load(QDir::cleanPath(QStringLiteral(ZELVARIN_SOURCE_DIR "/../shared/schemas")));
+        EventSchemas::load(QDir::cleanPath(QStringLiteral(ZELVARIN_SOURCE_DIR "/esquemas")));
     const EventSettings settings = EventSettings::defaults();
     const Certificate &a1 = certificate();
     const QDateTime now = QDateTime::currentDateTime();

@@ -1,6 +1,6 @@
 # What an office computer gets: `cmake --build build --target package` makes
 # zelvarin_<version>_amd64.deb with the program, the command-line companion,
-# the layouts, a menu entry, an icon, their manual pages, the changelog and
+# the layouts, the events' schemas, a menu entry, an icon, their manual pages, the changelog and
 # the copyright file (the package is checked with lintian by tst_package).
 include(GNUInstallDirs)
 
@@ -8,6 +8,9 @@ install(TARGETS zelvarin zelvarin-cli zelvarin-web RUNTIME DESTINATION ${CMAKE_I
 # Found there by the program when no "Relatrios" folder stands beside it.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/Relatrios/ DESTINATION ${CMAKE_INSTALL_DATADIR}/zelvarin/Relatrios
         PATTERN ".gitkeep" EXCLUDE)
+# The official schemas (eSocial, EFD-Reinf) that every event is validated
+# against, found there when no "esquemas" folder stands beside the program.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/esquemas/ DESTINATION ${CMAKE_INSTALL_DATADIR}/zelvarin/esquemas)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/zelvarin.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/zelvarin.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)

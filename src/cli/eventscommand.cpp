@@ -80,17 +80,14 @@ int runEvents(const QStringList &args, QTextStream &out, QTextStream &err)
         return 2;
     }
     try {
-        const Database db = openForReading(Database::absoluteLocation(database));
+        // Written to: the event ids' sequence.
+        const Database db = openForCommand(Database::absoluteLocation(database));
         EventSettings settings = EventSettingsStore::load(db);
-        QString schemas = cliOption(args, QStringLiteral("--esquemas"));
-        if (schemas.isEmpty())
-            schemas = settings.schemaFolder;
-        if (schemas.isEmpty())
-            schemas = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("esquemas"));
-        const EventSchemas validators = EventSchemas::load(schemas);
+        const QString schemas = cliOption(args, QStringLiteral("--esquemas"));
+        const EventSchemas validators = EventSchemas::load(EventSchemas::locate(schemas.isEmpty() ? settings.schemaFolder : schemas));
         const QDateTime now = QDateTime::currentDateTime();
         const XmlSigner signer = XmlSigner::fromPkcs12(certificate, password, now);
-        MonthExporter exporter(settings, signer, validators, {year, month, output, now});
+        MonthExporter exporter(settings, signer, validators, MonthExporter::Options::forDatabase(db, year, month, output, now));
         EventStore::forEachBeneficiary(db, year, month, [&](BeneficiaryMonth &&m) { exporter.add(std::move(m)); });
         const MonthExporter::Result result = exporter.finish();
         const QString period = QStringLiteral("%1/%2").arg(month, 2, 10, QLatin1Char('0')).arg(year);
@@ -99,7 +96,7 @@ int runEvents(const QStringList &args, QTextStream &out, QTextStream &err)
             return 0;
         }
         out << "Eventos de " << period << " gravados em " << QDir::toNativeSeparators(QDir(output).absolutePath())
-            << ": " << result.remunerations << " S-1200, " << result.payments << " S-1210, " << result.rents
+            << ": " << result.rubrics << " S-1010, " << result.remunerations << " S-1200, " << result.payments << " S-1210, " << result.rents
             << " R-4010, " << result.closings << " R-4099.\n";
         return 0;
     } catch (const EventError &e) {

@@ -5,7 +5,9 @@ CREATE TABLE tbForn (
   CODIGO VARCHAR(6) PRIMARY KEY, NOME VARCHAR(50), ENDERECO VARCHAR(50), CPF VARCHAR(20),
   RG VARCHAR(30), DEP VARCHAR(1), CIDADE VARCHAR(40), BAIRRO VARCHAR(40), ESTADO VARCHAR(2),
   CEP VARCHAR(10), FONE VARCHAR(15), DOC VARCHAR(20), VEICULO VARCHAR(30), PLACA VARCHAR(10),
-  CEL VARCHAR(15), OBS VARCHAR(60), Data TEXT, PIS VARCHAR(20), Nascimento TEXT);
+  CEL VARCHAR(15), OBS VARCHAR(60), Data TEXT, PIS VARCHAR(20), Nascimento TEXT,
+  -- the occupation (CBO, 6 digits) the month's events report; empty: the kind's
+  Cbo VARCHAR(6));
 CREATE INDEX ixForn_Nome ON tbForn(NOME);
 
 CREATE TABLE tbSec (
@@ -89,8 +91,13 @@ CREATE TABLE tbLotes (
   Usuario VARCHAR(40), Recibos TEXT);
 
 -- settings of the month's events (eSocial, EFD-Reinf); a missing row is the
--- default. Grupo GERAL (Chave Ambiente, PastaEsquemas: Valor), FONTE (Chave
--- the CNPJ: Valor its natureza jurídica), LOTACAO (Chave the department:
+-- default. Grupo GERAL (Chave Ambiente, PastaEsquemas, Fecha, RespNome,
+-- RespCpf, RespFone, RespEmail: Valor), SEQUENCIA (Chave IdEvento: Valor the
+-- last number given to an event id; not a setting), RUBRICA (Chave the
+-- employer and a digest of a rubric: Valor table|code|iniValid|digest of an
+-- S-1010 written; not a setting), FONTE (Chave
+-- the CNPJ: Valor its natureza jurídica), DECLARANTE (Chave a paying
+-- source's CNPJ: Valor the CNPJ it is declared under), LOTACAO (Chave the department:
 -- Valor its lotação), PAPEL (Chave a receipt kind or a withholding: rubric,
 -- table, category, CBO, nature of income)
 CREATE TABLE tbEventos (

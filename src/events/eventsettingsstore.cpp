@@ -1,18 +1,41 @@
 #include "eventsettingsstore.h"
 
 #include "data/database.h"
+#include "data/dberror.h"
 #include "data/query.h"
 #include "data/table.h"
 
+#include <QCryptographicHash>
 #include <QSet>
 
 namespace {
 const QString General = QStringLiteral("GERAL");
 const QString Source = QStringLiteral("FONTE");
 const QString Lotacao = QStringLiteral("LOTACAO");
+const QString Declarant = QStringLiteral("DECLARANTE");
 const QString RoleGroup = QStringLiteral("PAPEL");
 const QString EnvironmentKey = QStringLiteral("Ambiente");
 const QString SchemaKey = QStringLiteral("PastaEsquemas");
+const QString ClosesKey = QStringLiteral("Fecha");
+const QString ResponsibleName = QStringLiteral("RespNome");
+const QString ResponsibleCpf = QStringLiteral("RespCpf");
+const QString ResponsiblePhone = QStringLiteral("RespFone");
+const QString ResponsibleEmail = QStringLiteral("RespEmail");
+// Not a setting: the last number given to an event id (reserveEventIds).
+const QString Sequence = QStringLiteral("SEQUENCIA");
+const QString EventIdKey = QStringLiteral("IdEvento");
+// Not a setting either: the rubrics registered (recordRubrics).
+const QString Rubrics = QStringLiteral("RUBRICA");
+
+// Chave holds at most 30 characters: the employer and a digest of the
+// table and code; Valor holds them whole.
+QString rubricKey(const RegisteredRubric &r)
+{
+    const QByteArray digest = QCryptographicHash::hash((r.table + QLatin1Char('/') + r.code).toUtf8(),
+                                                       QCryptographicHash::Sha1)
+                                  .toHex();
+    return r.inscription + QLatin1Char('/') + QString::fromLatin1(digest.left(29 - r.inscription.size()));
+}
 
 // The per-CNPJ names of the paying sources, kept by the income statement.
 bool hasSourceNames(const Database &db)
@@ -34,10 +57,22 @@ void readStored(const Database &db, EventSettings &s)
                                                          : EventSettings::Environment::RestrictedProduction;
         else if (group == General && key == SchemaKey)
             s.schemaFolder = value;
+        else if (group == General && key == ClosesKey)
+            s.closesPeriod = value == QStringLiteral("1");
+        else if (group == General && key == ResponsibleName)
+            s.responsible.name = value;
+        else if (group == General && key == ResponsibleCpf)
+            s.responsible.cpf = value;
+        else if (group == General && key == ResponsiblePhone)
+            s.responsible.phone = value;
+        else if (group == General && key == ResponsibleEmail)
+            s.responsible.email = value;
         else if (group == Source)
             s.legalNatureByCnpj.insert(key, value);
         else if (group == Lotacao)
             s.lotacaoByDepartment.insert(key, value);
+        else if (group == Declarant)
+            s.declarantByCnpj.insert(key, value);
         else if (group == RoleGroup) {
             for (EventSettings::Role &r : s.roles) {
                 if (r.name != key)
@@ -83,7 +118,10 @@ EventSettings load(const Database &db)
 void save(const Database &db, const EventSettings &s)
 {
     Transaction tx(db);
-    db.exec(QStringLiteral("DELETE FROM tbEventos"));
+    Query(db, QStringLiteral("DELETE FROM tbEventos WHERE Grupo <> :seq AND Grupo <> :rub"))
+        .bind("seq", Sequence)
+        .bind("rub", Rubrics)
+        .exec();
     Query insert(db, QStringLiteral("INSERT INTO tbEventos (Grupo, Chave, Valor, Rubrica, Tabela, Categoria, Cbo, Natureza) "
                                     "VALUES (:g, :k, :v, :r, :t, :c, :cbo, :n)"));
     auto put = [&](const QString &group, const QString &key, const QString &value, const EventSettings::Role *role) {
@@ -95,9 +133,18 @@ void save(const Database &db, const EventSettings &s)
     };
     put(General, EnvironmentKey, QString::number(int(s.environment)), nullptr);
     put(General, SchemaKey, s.schemaFolder, nullptr);
+    put(General, ClosesKey, s.closesPeriod ? QStringLiteral("1") : QStringLiteral("0"), nullptr);
+    put(General, ResponsibleName, s.responsible.name.trimmed(), nullptr);
+    put(General, ResponsibleCpf, s.responsible.cpf.trimmed(), nullptr);
+    put(General, ResponsiblePhone, s.responsible.phone.trimmed(), nullptr);
+    put(General, ResponsibleEmail, s.responsible.email.trimmed(), nullptr);
     for (auto it = s.legalNatureByCnpj.cbegin(); it != s.legalNatureByCnpj.cend(); ++it) {
         if (!it.value().trimmed().isEmpty())
             put(Source, it.key(), it.value().trimmed(), nullptr);
+    }
+    for (auto it = s.declarantByCnpj.cbegin(); it != s.declarantByCnpj.cend(); ++it) {
+        if (!it.value().trimmed().isEmpty() && it.value().trimmed() != it.key())
+            put(Declarant, it.key(), it.value().trimmed(), nullptr);
     }
     for (auto it = s.lotacaoByDepartment.cbegin(); it != s.lotacaoByDepartment.cend(); ++it) {
         if (!it.value().trimmed().isEmpty())
@@ -113,6 +160,50 @@ void save(const Database &db, const EventSettings &s)
             if (!it.value().trimmed().isEmpty())
                 add.bind("c", it.key()).bind("n", it.value().trimmed()).exec();
         }
+    }
+    tx.commit();
+}
+
+qint64 reserveEventIds(const Database &db, int count)
+{
+    // One statement each, so that two programs on one database serialise on
+    // the row: the second waits for the first's update and adds to its value.
+    Query(db, QStringLiteral("INSERT INTO tbEventos (Grupo, Chave, Valor) VALUES (:g, :k, '0') ON CONFLICT DO NOTHING"))
+        .bind("g", Sequence)
+        .bind("k", EventIdKey)
+        .exec();
+    Query take(db, QStringLiteral("UPDATE tbEventos SET Valor = CAST(CAST(Valor AS BIGINT) + :n AS VARCHAR(20)) "
+                                  "WHERE Grupo = :g AND Chave = :k RETURNING Valor"));
+    take.bind("n", count).bind("g", Sequence).bind("k", EventIdKey).exec();
+    if (!take.next())
+        throw DbError(QStringLiteral("Não foi possível reservar os números dos eventos."));
+    return take.value(0).toLongLong() - count + 1;
+}
+
+QList<RegisteredRubric> registeredRubrics(const Database &db)
+{
+    QList<RegisteredRubric> out;
+    if (TableNames::columns(db, QStringLiteral("tbEventos")).isEmpty())
+        return out;
+    Query q(db, QStringLiteral("SELECT Chave, Valor FROM tbEventos WHERE Grupo = :g ORDER BY Chave"));
+    q.bind("g", Rubrics).exec();
+    while (q.next()) {
+        const QStringList parts = q.value(1).toString().split(QLatin1Char('|'));
+        if (parts.size() == 4)
+            out.append({q.value(0).toString().section(QLatin1Char('/'), 0, 0), parts[0], parts[1], parts[2], parts[3]});
+    }
+    return out;
+}
+
+void recordRubrics(const Database &db, const QList<RegisteredRubric> &rubrics)
+{
+    Transaction tx(db);
+    Query remove(db, QStringLiteral("DELETE FROM tbEventos WHERE Grupo = :g AND Chave = :k"));
+    Query add(db, QStringLiteral("INSERT INTO tbEventos (Grupo, Chave, Valor) VALUES (:g, :k, :v)"));
+    for (const RegisteredRubric &r : rubrics) {
+        const QString key = rubricKey(r);
+        remove.bind("g", Rubrics).bind("k", key).exec();
+        add.bind("g", Rubrics).bind("k", key).bind("v", QStringList{r.table, r.code, r.iniValid, r.digest}.join(QLatin1Char('|'))).exec();
     }
     tx.commit();
 }

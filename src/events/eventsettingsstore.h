@@ -16,6 +16,16 @@ EventSettings load(const Database &db);
 // default is stored all the same, so a later change of default leaves it.
 void save(const Database &db, const EventSettings &settings);
 
+// Reserves `count` numbers for event ids, unique across every program on the
+// database; returns the first. Throws DbError.
+qint64 reserveEventIds(const Database &db, int count);
+
+// The rubrics of the program's table registered so far (S-1010), and the
+// ones an export has just written (each replaces the one with its employer,
+// table and code).
+QList<RegisteredRubric> registeredRubrics(const Database &db);
+void recordRubrics(const Database &db, const QList<RegisteredRubric> &rubrics);
+
 // The departments (code, name, CNPJ in digits) and the distinct CNPJs they
 // pay from, for the settings window.
 struct Department

@@ -1,14 +1,19 @@
 #include "eventstore.h"
 
 #include "eventerror.h"
+#include "eventsettingsstore.h"
 
 #include "data/database.h"
 #include "data/query.h"
 #include "data/table.h"
 #include "registries/receiptkind.h"
+#include "taxes/taxrulestore.h"
+#include "data/digits.h"
 
 #include <QDate>
 #include <QSet>
+
+#include <algorithm>
 
 namespace {
 
@@ -27,7 +32,30 @@ bool hasColumn(const Database &db, const QString &table, const QString &column)
     return false;
 }
 
-QString monthStatement(const Database &db)
+// The paying sources declared under another CNPJ's root, each with that
+// root: the month is ordered by the root that declares each receipt.
+QHash<QString, QString> centralised(const Database &db)
+{
+    QHash<QString, QString> roots;
+    const EventSettings settings = EventSettingsStore::load(db);
+    for (auto it = settings.declarantByCnpj.cbegin(); it != settings.declarantByCnpj.cend(); ++it) {
+        if (!it.value().trimmed().isEmpty())
+            roots.insert(it.key(), settings.inscription(it.key()));
+    }
+    return roots;
+}
+
+QString declaringRoot(int sources)
+{
+    if (sources == 0)
+        return QStringLiteral("substr(X.cnpj, 1, 8)");
+    QString cases = QStringLiteral("CASE X.cnpj");
+    for (int i = 0; i < sources; ++i)
+        cases += QStringLiteral(" WHEN :fonte%1 THEN :raiz%1").arg(i);
+    return cases + QStringLiteral(" ELSE substr(X.cnpj, 1, 8) END");
+}
+
+QString monthStatement(const Database &db, int centralisedSources = 0)
 {
     // Columns of the receipts that a database may not have yet.
     auto optional = [&](const QString &column, const QString &fallback) {
@@ -35,6 +63,8 @@ QString monthStatement(const Database &db)
     };
     const QString birth = hasColumn(db, QStringLiteral("tbForn"), QStringLiteral("Nascimento")) ? QStringLiteral("F.Nascimento")
                                                                                              : QStringLiteral("NULL");
+    const QString cbo = hasColumn(db, QStringLiteral("tbForn"), QStringLiteral("Cbo")) ? QStringLiteral("F.Cbo")
+                                                                                     : QStringLiteral("NULL");
     // The beneficiary as stored on the receipt, else the supplier's CPF now
     // (tbRecibos.Cpf is the CPF of the department's ordenador, not the payee's).
     const QString cpf = digitsOf(QStringLiteral("COALESCE(NULLIF(%1, ''), F.CPF)").arg(optional(QStringLiteral("CpfForn"), QStringLiteral("NULL"))));
@@ -45,13 +75,14 @@ QString monthStatement(const Database &db)
                "SELECT * FROM (SELECT R.Cod AS cod, R.Data AS dia, R.Tipo AS tipo, R.Secretaria AS sec, R.Total AS total, "
                "R.Inss AS inss, R.Iss AS iss, R.Irrf AS irrf, %1 AS sestsenat, %2 AS encargos, R.Liquido AS liquido, "
                "COALESCE(R.BaseIR, V.BaseIR, 100) AS baseir, V.BaseInss AS baseinss, R.Forn AS forn, F.NOME AS nome, "
-               "%5 AS nascimento, %3 AS cpf, %4 AS cnpj "
+               "%5 AS nascimento, %3 AS cpf, %4 AS cnpj, F.DEP AS dep, %6 AS cbo "
                "FROM tbRecibos R LEFT JOIN tbForn F ON F.CODIGO = R.Forn "
                "LEFT JOIN tbSec S ON S.COD = R.Secretaria LEFT JOIN tbServicos V ON V.Doc = R.Serv "
                "WHERE R.Data >= :de AND R.Data < :ate AND R.Total > 0) X "
-               "ORDER BY substr(X.cnpj, 1, 8), X.cpf, X.cnpj, X.dia, X.cod")
+               "ORDER BY %7, X.cpf, X.cnpj, X.dia, X.cod")
         .arg(optional(QStringLiteral("SestSenat"), QStringLiteral("0")), optional(QStringLiteral("Encargos"), QStringLiteral("0")),
-             cpf, cnpj, birth);
+             cpf, cnpj, birth, cbo)
+        .arg(declaringRoot(centralisedSources));
 }
 
 Money money(const QVariant &v)
@@ -67,8 +98,15 @@ int forEachBeneficiary(const Database &db, int year, int month, const std::funct
                        bool requireCnpj)
 {
     const QDate first(year, month, 1);
-    Query q(db, monthStatement(db));
+    // Read before the month's rows: on a server they arrive as they are read,
+    // and no other statement may run on the connection meanwhile.
+    const QHash<QString, QString> roots = centralised(db);
+    const TaxRuleSets rules = TaxRuleStore::load(db);
+    Query q(db, monthStatement(db, int(roots.size())));
     q.bind("de", first.toString(Qt::ISODate)).bind("ate", first.addMonths(1).toString(Qt::ISODate));
+    int i = 0;
+    for (auto it = roots.cbegin(); it != roots.cend(); ++it, ++i)
+        q.bind(QStringLiteral("fonte%1").arg(i), it.key()).bind(QStringLiteral("raiz%1").arg(i), it.value());
     q.exec();
     BeneficiaryMonth current;
     QSet<QString> suppliers;
@@ -106,6 +144,8 @@ int forEachBeneficiary(const Database &db, int year, int month, const std::funct
             current.name = q.value(14).toString().trimmed();
         if (!current.birth.isValid())
             current.birth = QDate::fromString(q.value(15).toString().trimmed().left(10), Qt::ISODate);
+        if (current.cbo.isEmpty())
+            current.cbo = digitsOnly(q.value(19).toString());
 
         PaidReceipt r;
         r.code = code;
@@ -124,6 +164,11 @@ int forEachBeneficiary(const Database &db, int year, int month, const std::funct
         // of a freight, all of any other payment.
         r.inssBasePercent = q.value(12).isNull() ? (r.kind == ReceiptKind::Transportes ? 20.0 : 100.0)
                                                  : q.value(12).toDouble();
+        if (const TaxRuleSet *set = rules.inForceOn(r.date)) {
+            const int dependants = std::max(0, q.value(18).toString().trimmed().toInt());
+            r.dependantsDeduction = Money::fromDecimal(Decimal::fromInteger(dependants) * set->parameters.dependantDeduction);
+            r.simplifiedDiscount = Money::fromDecimal(set->parameters.simplifiedDiscount);
+        }
         current.receipts << r;
     }
     flush();

@@ -125,6 +125,15 @@ QString demonstrative(const PaidReceipt &r)
 
 } // namespace
 
+RentDeduction rentDeduction(const PaidReceipt &r)
+{
+    if (r.dependantsDeduction.cents() > 0 && r.dependantsDeduction >= r.simplifiedDiscount)
+        return {QStringLiteral("7"), r.dependantsDeduction};
+    if (r.simplifiedDiscount.cents() > 0)
+        return {QStringLiteral("8"), r.simplifiedDiscount};
+    return {};
+}
+
 QByteArray remuneration(const Header &header, const EventSettings &settings, const QString &id,
                         const QList<BeneficiaryMonth> &months)
 {
@@ -169,12 +178,51 @@ QByteArray remuneration(const Header &header, const EventSettings &settings, con
             w.close(); // ideEstabLot
             w.close(); // infoPerApur
             w.open("infoComplCont");
-            w.text("codCBO", kind.cbo);
+            w.text("codCBO", m.cbo.size() == 6 ? m.cbo : kind.cbo);
             w.close();
             w.close(); // dmDev
         }
     }
     w.close(); // evtRemun
+    w.close(); // eSocial
+    return w.finish();
+}
+
+QByteArray rubric(const Header &header, const EventSettings &settings, const QString &id, const QString &cnpj,
+                  const EventSettings::Role &role, const QString &iniValid, TableOperation operation)
+{
+    const EventSettings::RubricData data = EventSettings::rubricData(role.name);
+    Writer w;
+    w.root("eSocial", RubricNamespace);
+    w.event("evtTabRubrica", "Id", id);
+    w.open("ideEvento");
+    w.text("tpAmb", amb(header));
+    w.text("procEmi", QStringLiteral("1"));
+    w.text("verProc", header.processVersion.left(20));
+    w.close();
+    employer(w, settings, cnpj);
+    w.open("infoRubrica");
+    w.open(operation == TableOperation::Include ? "inclusao" : "alteracao");
+    w.open("ideRubrica");
+    w.text("codRubr", role.rubric);
+    w.text("ideTabRubr", role.table);
+    w.text("iniValid", iniValid);
+    w.close();
+    w.open("dadosRubrica");
+    w.text("dscRubr", data.description);
+    w.text("natRubr", data.nature);
+    w.text("tpRubr", data.kind);
+    w.text("codIncCP", data.cp);
+    w.text("codIncIRRF", data.irrf);
+    w.text("codIncFGTS", data.fgts);
+    // Required of a public administration (natureza jurídica 1xxx): none of
+    // these is part of the remuneration ceiling of public servants.
+    if (settings.isPublicBody(cnpj))
+        w.text("tetoRemun", QStringLiteral("N"));
+    w.close(); // dadosRubrica
+    w.close(); // inclusao / alteracao
+    w.close(); // infoRubrica
+    w.close(); // evtTabRubrica
     w.close(); // eSocial
     return w.finish();
 }
@@ -227,12 +275,12 @@ QByteArray rentPayments(const Header &header, const EventSettings &settings, con
     w.text("tpInscEstab", QStringLiteral("1"));
     w.text("nrInscEstab", month.cnpj);
     w.open("ideBenef");
+    // nmBenef only for a beneficiary without CPF, and every one here has one
+    // (R-4010: "obrigatória e exclusiva se cpfBenef não for informado").
     w.text("cpfBenef", month.cpf);
-    const QString name = personName(month.name, 70);
-    if (!name.isEmpty())
-        w.text("nmBenef", name);
     w.open("idePgto");
     w.text("natRend", settings.role(EventSettings::Rent).nature);
+    bool deducted = false;
     for (const PaidReceipt &r : month.receipts) {
         w.open("infoPgto");
         w.text("dtFG", r.date.toString(Qt::ISODate));
@@ -241,6 +289,18 @@ QByteArray rentPayments(const Header &header, const EventSettings &settings, con
         w.text("vlrRendTrib", reinfAmount(taxable.cents() > 0 ? taxable : Money()));
         if (r.irrf.cents() > 0)
             w.text("vlrIR", reinfAmount(r.irrf));
+        // The month's IRRF takes the deductions off the month's base once:
+        // they are told with the first payment that has a taxable part.
+        if (!deducted && taxable.cents() > 0) {
+            const RentDeduction d = rentDeduction(r);
+            if (d.amount.cents() > 0) {
+                w.open("detDed");
+                w.text("indTpDeducao", d.kind);
+                w.text("vlrDeducao", reinfAmount(d.amount));
+                w.close();
+            }
+            deducted = true;
+        }
         w.close();
     }
     w.close(); // idePgto
@@ -261,6 +321,17 @@ QByteArray closing(const Header &header, const EventSettings &settings, const QS
     w.text("tpInsc", QStringLiteral("1"));
     w.text("nrInsc", settings.inscription(cnpj));
     w.close();
+    const EventSettings::Responsible &who = settings.responsible;
+    if (!who.name.trimmed().isEmpty()) {
+        w.open("ideRespInf");
+        w.text("nmResp", personName(who.name, 70));
+        w.text("cpfResp", who.cpf.trimmed());
+        if (!who.phone.trimmed().isEmpty())
+            w.text("telefone", who.phone.trimmed());
+        if (!who.email.trimmed().isEmpty())
+            w.text("email", who.email.trimmed());
+        w.close();
+    }
     w.open("infoFech");
     w.text("fechRet", QStringLiteral("0"));
     w.close();

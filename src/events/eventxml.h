@@ -14,6 +14,7 @@ namespace EventXml {
 
 inline const char *const RemunerationNamespace = "http://www.esocial.gov.br/schema/evt/evtRemun/v_S_01_03_00";
 inline const char *const PaymentsNamespace = "http://www.esocial.gov.br/schema/evt/evtPgtos/v_S_01_03_00";
+inline const char *const RubricNamespace = "http://www.esocial.gov.br/schema/evt/evtTabRubrica/v_S_01_03_00";
 inline const char *const RentNamespace = "http://www.reinf.esocial.gov.br/schemas/evt4010PagtoBeneficiarioPF/v2_01_02";
 inline const char *const ClosingNamespace = "http://www.reinf.esocial.gov.br/schemas/evt4099FechamentoDirf/v2_01_02";
 
@@ -40,12 +41,29 @@ QByteArray remuneration(const Header &header, const EventSettings &settings, con
 // with its date and net amount.
 QByteArray payments(const Header &header, const EventSettings &settings, const QString &id,
                     const QList<BeneficiaryMonth> &months);
+// S-1010: one rubric of the program's own table registered for the employer
+// of `cnpj` (inclusao) from `iniValid` (AAAA-MM), or its data changed
+// (alteracao of the validity that starts then).
+enum class TableOperation { Include, Change };
+QByteArray rubric(const Header &header, const EventSettings &settings, const QString &id, const QString &cnpj,
+                  const EventSettings::Role &role, const QString &iniValid, TableOperation operation);
+
 // R-4010: one person's rent from one establishment (CNPJ), one infoPgto per
 // receipt.
 QByteArray rentPayments(const Header &header, const EventSettings &settings, const QString &id,
                         const BeneficiaryMonth &month);
 // R-4099: closes the period of the retentions of one contributor.
 QByteArray closing(const Header &header, const EventSettings &settings, const QString &id, const QString &cnpj);
+
+// The deduction a rent's IRRF took off the month's base, as R-4010's detDed
+// tells it: indTpDeducao 7 (dependants) or 8 (the simplified monthly
+// discount, used when larger). None when neither applies.
+struct RentDeduction
+{
+    QString kind; // indTpDeducao
+    Money amount;
+};
+RentDeduction rentDeduction(const PaidReceipt &receipt);
 
 // "1234.56" (eSocial) and "1234,56" (EFD-Reinf).
 QString esocialAmount(Money amount);

@@ -1,10 +1,15 @@
 #include "monthexport.h"
 
 #include "eventerror.h"
+#include "data/database.h"
+#include "eventsettingsstore.h"
+#include "taxes/taxrulestore.h"
 #include "registries/receiptkind.h"
 #include "registries/cpf.h"
 #include "version.h"
 
+#include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -52,7 +57,49 @@ EventSchemas EventSchemas::load(const QString &folder)
     return EventSchemas{SchemaValidator(findSchema(folder, QStringLiteral("evtRemun.xsd"))),
                         SchemaValidator(findSchema(folder, QStringLiteral("evtPgtos.xsd"))),
                         SchemaValidator(findSchema(folder, QStringLiteral("R-4010-*.xsd"))),
-                        SchemaValidator(findSchema(folder, QStringLiteral("R-4099-*.xsd")))};
+                        SchemaValidator(findSchema(folder, QStringLiteral("R-4099-*.xsd"))),
+                        SchemaValidator(findSchema(folder, QStringLiteral("evtTabRubrica.xsd")))};
+}
+
+QString EventSchemas::locate(const QString &configured)
+{
+    if (!configured.trimmed().isEmpty())
+        return configured.trimmed();
+    const QDir program(QCoreApplication::applicationDirPath());
+    const QString beside = program.filePath(QStringLiteral("esquemas"));
+    if (QFileInfo(beside).isDir())
+        return beside;
+    const QString installed = QDir::cleanPath(program.filePath(QStringLiteral("../share/zelvarin/esquemas")));
+    return QFileInfo(installed).isDir() ? installed : beside;
+}
+
+QString EventSchemas::problem(const QString &folder)
+{
+    try {
+        load(folder);
+    } catch (const EventError &e) {
+        return e.message();
+    }
+    return {};
+}
+
+MonthExporter::Options MonthExporter::Options::forDatabase(const Database &db, int year, int month,
+                                                           const QString &outputFolder, const QDateTime &now)
+{
+    Options o(year, month, outputFolder, now);
+    o.reserveIds = [&db](int count) {
+        // The month is being read on `db`: on a server no other statement may
+        // run there meanwhile, and in SQLite a write would turn that read into
+        // a write transaction, refused once another program has written since
+        // the read began. A connection of its own writes at once.
+        const Database own = Database::openExisting(db.path());
+        return EventSettingsStore::reserveEventIds(own, count);
+    };
+    o.rubrics = EventSettingsStore::registeredRubrics(db);
+    o.rubricsWritten = [&db](const QList<RegisteredRubric> &written) { EventSettingsStore::recordRubrics(db, written); };
+    if (const TaxRuleSet *set = TaxRuleStore::load(db).inForceOn(QDate(year, month, 1)))
+        o.inssLimit = Money::fromDecimal(set->parameters.inssCeiling);
+    return o;
 }
 
 MonthExporter::MonthExporter(const EventSettings &settings, const XmlSigner &signer, const EventSchemas &schemas,
@@ -68,6 +115,14 @@ MonthExporter::MonthExporter(const EventSettings &settings, const XmlSigner &sig
     m_header.processVersion = QStringLiteral("Zelvarin %1").arg(QString::fromLatin1(ZelvarinVersion));
     if (!m_options.now.isValid())
         m_options.now = QDateTime::currentDateTime();
+    Money inssLimit = m_options.inssLimit;
+    if (inssLimit.cents() <= 0) {
+        if (const TaxRuleSet *set = TaxRuleSets::law().inForceOn(QDate(options.year, options.month, 1)))
+            inssLimit = Money::fromDecimal(set->parameters.inssCeiling);
+    }
+    m_rules.emplace(settings.role(EventSettings::InssWithheld).rubric, inssLimit);
+    for (const RegisteredRubric &r : std::as_const(m_options.rubrics))
+        m_registered.insert(r.inscription + QLatin1Char('/') + r.table + QLatin1Char('/') + r.code, r);
 
     const QFileInfo out(options.outputFolder);
     if (options.outputFolder.isEmpty())
@@ -89,14 +144,28 @@ MonthExporter::~MonthExporter() = default;
 
 QString MonthExporter::nextId(const QString &inscription)
 {
-    if (++m_sequence > 99999)
-        throw EventError(QStringLiteral("Mais de 99.999 eventos num mesmo envio."));
-    return EventXml::eventId(inscription, m_options.now, m_sequence);
+    // Numbers are taken from the database in blocks; the id keeps the last
+    // five digits, so two exports started in the same second differ as long
+    // as fewer than 99,999 numbers are taken in between.
+    if (m_idsLeft == 0) {
+        constexpr int Block = 200;
+        m_nextId = m_options.reserveIds ? m_options.reserveIds(Block) : m_nextId + 1;
+        m_idsLeft = m_options.reserveIds ? Block : 1;
+        if (!m_options.reserveIds && m_nextId > 99999)
+            throw EventError(QStringLiteral("Mais de 99.999 eventos num mesmo envio."));
+    }
+    const qint64 number = m_nextId++;
+    --m_idsLeft;
+    return EventXml::eventId(inscription, m_options.now, int((number - 1) % 99999) + 1);
 }
 
 void MonthExporter::write(const QString &fileName, const QByteArray &xml, const SchemaValidator &schema,
                           const char *idAttribute)
 {
+    const QStringList broken = m_rules->check(fileName, xml);
+    if (!broken.isEmpty())
+        throw EventError(QStringLiteral("O evento %1 não atende às regras do leiaute:\n%2")
+                             .arg(fileName, broken.join(QLatin1Char('\n'))));
     XmlDocument doc = XmlDocument::parse(xml);
     m_signer.sign(doc, QString::fromLatin1(idAttribute));
     const QString errors = schema.validate(doc);
@@ -159,12 +228,43 @@ void MonthExporter::add(BeneficiaryMonth month)
     }
 }
 
+void MonthExporter::registerRubrics(const QString &cnpj)
+{
+    // Only the program's own table: a rubric the office pointed at its
+    // payroll's table is the office's to register.
+    const QString inscription = m_settings.inscription(cnpj);
+    for (const EventSettings::Role &role : m_settings.roles) {
+        if (role.name == EventSettings::Rent || role.table != EventSettings::DefaultTable)
+            continue;
+        const QString key = inscription + QLatin1Char('/') + role.table + QLatin1Char('/') + role.rubric;
+        const auto known = m_registered.constFind(key);
+        const QByteArray probe = EventXml::rubric(m_header, m_settings, QString(), cnpj, role, QString(),
+                                                  EventXml::TableOperation::Include);
+        // The data as sent, without the id and the moment: what a change is.
+        const QString digest = QString::fromLatin1(
+            QCryptographicHash::hash(probe.mid(probe.indexOf("<dadosRubrica>")), QCryptographicHash::Sha256).toHex());
+        if (known != m_registered.constEnd() && known->digest == digest)
+            continue;
+        const bool change = known != m_registered.constEnd();
+        const RegisteredRubric registered{inscription, role.table, role.rubric,
+                                          change ? known->iniValid : m_header.perApur(), digest};
+        write(QStringLiteral("S-1010-%1-%2.xml").arg(inscription, role.rubric),
+              EventXml::rubric(m_header, m_settings, nextId(inscription), cnpj, role, registered.iniValid,
+                               change ? EventXml::TableOperation::Change : EventXml::TableOperation::Include),
+              m_schemas.rubric, "");
+        ++m_result.rubrics;
+        m_registered.insert(key, registered);
+        m_rubricsWritten << registered;
+    }
+}
+
 void MonthExporter::flushPerson()
 {
     if (m_person.isEmpty())
         return;
     const BeneficiaryMonth &first = m_person.constFirst();
     const QString inscription = m_settings.inscription(first.cnpj);
+    registerRubrics(first.cnpj);
     const QString suffix = QStringLiteral("%1-%2.xml").arg(first.cnpj, first.cpf);
     write(QStringLiteral("S-1200-") + suffix,
           EventXml::remuneration(m_header, m_settings, nextId(inscription), m_person), m_schemas.remuneration, "");
@@ -181,7 +281,10 @@ MonthExporter::Result MonthExporter::finish()
     if (!m_refused.isEmpty())
         throw EventError(QStringLiteral("Nenhum evento foi gravado:\n") + m_refused.join(QLatin1Char('\n')));
     flushPerson();
-    for (const QString &inscription : std::as_const(m_closingOrder)) {
+    // R-4099 closes the whole 4000 series of the contributor: only when this
+    // program is the one that closes.
+    const QStringList closings = m_settings.closesPeriod ? m_closingOrder : QStringList();
+    for (const QString &inscription : closings) {
         const QString cnpj = m_closingCnpj.value(inscription);
         write(QStringLiteral("R-4099-%1.xml").arg(cnpj),
               EventXml::closing(m_header, m_settings, nextId(inscription), cnpj), m_schemas.closing, "id");
@@ -196,5 +299,7 @@ MonthExporter::Result MonthExporter::finish()
     if (!QDir().rename(m_temp->path(), target))
         throw EventError(QStringLiteral("Não foi possível criar a pasta %1.").arg(QDir::toNativeSeparators(target)));
     m_temp->setAutoRemove(false);
+    if (m_options.rubricsWritten && !m_rubricsWritten.isEmpty())
+        m_options.rubricsWritten(m_rubricsWritten);
     return m_result;
 }

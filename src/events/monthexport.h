@@ -1,5 +1,6 @@
 #pragma once
 
+#include "eventrules.h"
 #include "eventsettings.h"
 #include "eventxml.h"
 #include "monthpayments.h"
@@ -10,9 +11,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
+class Database;
 class QTemporaryDir;
 
 // The four schemas, found by file name anywhere under one folder (the
@@ -23,10 +26,17 @@ class EventSchemas
 public:
     // Throws EventError naming the schema that is missing or unreadable.
     static EventSchemas load(const QString &folder);
+    // The folder to load: `configured` (an option or the setting) when set,
+    // else "esquemas" beside the program, else the copy installed with the
+    // package (../share/zelvarin/esquemas from the program's folder).
+    static QString locate(const QString &configured);
+    // What keeps the schemas in `folder` from loading; empty when they load.
+    static QString problem(const QString &folder);
     SchemaValidator remuneration;
     SchemaValidator payments;
     SchemaValidator rent;
     SchemaValidator closing;
+    SchemaValidator rubric;
 };
 
 // Writes the month's events into a folder, all or nothing. Feed it every
@@ -40,19 +50,39 @@ class MonthExporter
 public:
     struct Options
     {
+        Options(int y = 0, int m = 0, const QString &output = {}, const QDateTime &at = {})
+            : year(y), month(m), outputFolder(output), now(at)
+        {
+        }
         int year = 0;
         int month = 0;
         QString outputFolder;
         QDateTime now; // the moment in the event ids, and the certificate check
+        // Reserves numbers for the event ids (the first of `count`), unique
+        // across programs; unset: numbered from 1 in this export alone.
+        std::function<qint64(int count)> reserveIds;
+        // 11 % of the INSS ceiling of the month; zero: the law's.
+        Money inssLimit;
+        // The rubrics of the program's table registered before (S-1010):
+        // an employer's S-1200 is preceded by the S-1010 of each one missing
+        // or changed. Told what was written once the folder is in place.
+        QList<RegisteredRubric> rubrics;
+        std::function<void(const QList<RegisteredRubric> &written)> rubricsWritten;
+
+        // The options of an export from `db`: its id sequence, the INSS
+        // ceiling of its rule sets and its register of rubrics.
+        static Options forDatabase(const Database &db, int year, int month, const QString &outputFolder,
+                                   const QDateTime &now);
     };
     struct Result
     {
         QStringList files; // names inside the folder, in writing order
+        int rubrics = 0;
         int remunerations = 0;
         int payments = 0;
         int rents = 0;
         int closings = 0;
-        int events() const { return remunerations + payments + rents + closings; }
+        int events() const { return rubrics + remunerations + payments + rents + closings; }
     };
 
     // Throws EventError when the settings have problems or the folder
@@ -73,6 +103,7 @@ public:
 
 private:
     void flushPerson();
+    void registerRubrics(const QString &cnpj);
     void write(const QString &fileName, const QByteArray &xml, const SchemaValidator &schema, const char *idAttribute);
     QString nextId(const QString &inscription);
 
@@ -88,5 +119,9 @@ private:
     QHash<QString, QString> m_closingCnpj; // inscription -> first CNPJ with rent
     QStringList m_refused;
     Result m_result;
-    int m_sequence = 0;
+    std::optional<EventRules> m_rules;
+    QHash<QString, RegisteredRubric> m_registered; // by employer/table/code
+    QList<RegisteredRubric> m_rubricsWritten;
+    qint64 m_nextId = 0;  // the next number reserved for an id
+    int m_idsLeft = 0;    // how many of the reserved numbers are left
 };

@@ -23,6 +23,11 @@ struct PaidReceipt
     Money net;
     double inssBasePercent = 100; // of the total
     double irBasePercent = 100;   // of the total
+    // What the law let the IRRF of the receipt's date take off the month's
+    // base: the beneficiary's dependants, and the simplified discount used
+    // in their place when larger.
+    Money dependantsDeduction;
+    Money simplifiedDiscount;
 };
 
 // A month's payments by one paying source (CNPJ) to one person (CPF).
@@ -34,6 +39,7 @@ struct BeneficiaryMonth
     QDate birth;        // invalid when the supplier has none
     QString suppliers;  // the supplier codes, for messages ("000012, 000040")
     QList<PaidReceipt> receipts;
+    QString cbo; // the supplier's occupation (CBO, 6 digits); empty: the kind's
 };
 
 // Parts of a receipt's amount by what they are a base of, in cents: the

@@ -1,5 +1,6 @@
 #include "monthsummary.h"
 
+#include "bankcalendar.h"
 #include "eventstore.h"
 
 #include "registries/receiptkind.h"
@@ -36,11 +37,8 @@ Money Summary::total() const
 
 QDate dueDate(int year, int month, int day)
 {
-    QDate due = QDate(year, month, 1).addMonths(1);
-    due = QDate(due.year(), due.month(), day);
-    while (due.dayOfWeek() > 5)
-        due = due.addDays(-1);
-    return due;
+    const QDate next = QDate(year, month, 1).addMonths(1);
+    return BankCalendar::businessDayOnOrBefore(QDate(next.year(), next.month(), day));
 }
 
 Summary load(const Database &db, int year, int month)
@@ -69,8 +67,9 @@ Summary load(const Database &db, int year, int month)
         false);
     const QHash<QString, QString> names = EventStore::sourceNames(db);
     const QHash<QString, QString> departments = EventStore::departmentNames(db);
-    const QDate esocial = dueDate(year, month, 20);
-    const QDate reinf = dueDate(year, month, 15);
+    const QDate due20 = dueDate(year, month, 20);
+    summary.deadlines = {{QStringLiteral("Envio dos eventos ao eSocial (S-1200, S-1210)"), dueDate(year, month, 15)},
+                         {QStringLiteral("Envio dos eventos à EFD-Reinf (R-4010)"), dueDate(year, month, 15)}};
     for (auto it = sums.cbegin(); it != sums.cend(); ++it) {
         const QString cnpj = it.key();
         const QString name = names.value(cnpj);
@@ -79,14 +78,14 @@ Summary load(const Database &db, int year, int month)
             if (amount.cents() != 0)
                 summary.lines.append({cnpj, name, item, code, department, amount, due});
         };
-        add(QStringLiteral("INSS retido dos contribuintes individuais (11%)"), {}, {}, s.inss, esocial);
+        add(QStringLiteral("INSS retido dos contribuintes individuais (11%)"), {}, {}, s.inss, due20);
         // Rounded once on the month's base, as the body's contribution is computed.
         const Money employer = Money::fromDecimal(s.inssBase.toDecimal() * Decimal::fromInteger(20).percent());
         add(QStringLiteral("INSS patronal (20% sobre %1)").arg(MoneyFormat::plain(s.inssBase).replace(u'.', u',')), {},
-            {}, employer, esocial);
-        add(QStringLiteral("SEST/SENAT retidos dos transportadores"), {}, {}, s.sestSenat, esocial);
-        add(QStringLiteral("IRRF - trabalho sem vínculo empregatício"), QStringLiteral("0588"), {}, s.irrfWork, esocial);
-        add(QStringLiteral("IRRF - aluguéis"), QStringLiteral("3208"), {}, s.irrfRent, reinf);
+            {}, employer, due20);
+        add(QStringLiteral("SEST/SENAT retidos dos transportadores"), {}, {}, s.sestSenat, due20);
+        add(QStringLiteral("IRRF - trabalho sem vínculo empregatício"), QStringLiteral("0588"), {}, s.irrfWork, due20);
+        add(QStringLiteral("IRRF - aluguéis"), QStringLiteral("3208"), {}, s.irrfRent, due20);
         for (auto d = s.iss.cbegin(); d != s.iss.cend(); ++d)
             add(QStringLiteral("ISS retido - %1").arg(departments.value(d.key(), d.key())), {}, d.key(), d.value(), {});
     }
@@ -126,7 +125,13 @@ bool writeCsv(const Summary &summary, QIODevice &out, QString *error)
                    l.department, MoneyFormat::plain(l.amount), shownDate(l.due)}))
             return false;
     }
-    return line({QStringLiteral("TOTAL"), {}, {}, {}, {}, MoneyFormat::plain(summary.total()), {}});
+    if (!line({QStringLiteral("TOTAL"), {}, {}, {}, {}, MoneyFormat::plain(summary.total()), {}}))
+        return false;
+    for (const Deadline &d : summary.deadlines) {
+        if (!line({QStringLiteral("PRAZO"), {}, d.what, {}, {}, {}, shownDate(d.date)}))
+            return false;
+    }
+    return true;
 }
 
 DataViews views(const Summary &summary)
@@ -179,9 +184,15 @@ Layout layout(const Summary &summary)
                     << text(150, 172, 0, 4.5, Row, QStringLiteral("{Valor|money}"), HAlign::Right)
                     << text(174, width, 0, 4.5, Row, QStringLiteral("{Vencimento}"));
 
-    Band total = band(BandType::Summary, 6);
+    Band total = band(BandType::Summary, 8 + 4.5 * qreal(summary.deadlines.size()));
     total.elements << rule(0.5, width) << text(80, 140, 1, 4.5, Caption, QStringLiteral("TOTAL"))
                    << text(150, 172, 1, 4.5, Caption, QStringLiteral("{#sum(Valor)|money}"), HAlign::Right);
+    qreal y = 7;
+    for (const Deadline &d : summary.deadlines) {
+        total.elements << text(80, 172, y, 4.5, Row, QStringLiteral("Prazo: ") + d.what)
+                       << text(174, width, y, 4.5, Row, shownDate(d.date));
+        y += 4.5;
+    }
     l.bands << header << detail << total;
     return l;
 }

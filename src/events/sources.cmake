@@ -4,7 +4,9 @@ pkg_check_modules(XMLSEC REQUIRED IMPORTED_TARGET xmlsec1-openssl libxml-2.0)
 zelvarin_add_module(events)
 target_link_libraries(zelvarin_events PUBLIC zelvarin_reports PRIVATE OpenSSL::Crypto)
 target_sources(zelvarin_events PRIVATE
+  events/bankcalendar.cpp events/bankcalendar.h
   events/eventerror.h
+  events/eventrules.cpp events/eventrules.h
   events/eventsettings.cpp events/eventsettings.h
   events/eventsettingsstore.cpp events/eventsettingsstore.h
   events/eventstore.cpp events/eventstore.h

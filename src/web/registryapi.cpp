@@ -75,6 +75,7 @@ Form supplierForm()
              field("PIS", "NIS/PIS/PASEP", K::Masked, "9.999.999.999-9;1;_"),
              field("DEP", "Dependentes", K::Text),
              field("Nascimento", "Nascimento", K::Date),
+             field("Cbo", "CBO", K::Masked, "9999-99;0;_"),
              field("FONE", "Fone", K::Phone),
              field("CEL", "Celular", K::Masked, "(99) 99999-9999;0;_"),
              field("OBS", "Obs", K::Text)}};

@@ -499,15 +499,12 @@ void monthEvents(Call &call, const WebOptions &options)
     MonthExporter::Result result;
     try {
         const EventSettings settings = EventSettingsStore::load(call.db);
-        QString schemas = options.schemas;
-        if (schemas.isEmpty())
-            schemas = settings.schemaFolder;
-        if (schemas.isEmpty())
-            schemas = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("esquemas"));
-        const EventSchemas validators = EventSchemas::load(schemas);
+        const EventSchemas validators =
+            EventSchemas::load(EventSchemas::locate(options.schemas.isEmpty() ? settings.schemaFolder : options.schemas));
         const QDateTime now = QDateTime::currentDateTime();
         const XmlSigner signer = XmlSigner::fromPkcs12(options.eventCertificate, options.eventPassword, now);
-        MonthExporter exporter(settings, signer, validators, {year, month, folder, now});
+        MonthExporter exporter(settings, signer, validators,
+                               MonthExporter::Options::forDatabase(call.db, year, month, folder, now));
         EventStore::forEachBeneficiary(call.db, year, month, [&](BeneficiaryMonth &&b) { exporter.add(std::move(b)); });
         result = exporter.finish();
     } catch (const EventError &e) {

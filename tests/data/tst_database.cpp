@@ -72,7 +72,7 @@ void TstDatabase::newDatabaseHasEveryTableAndColumn()
     TempDatabase t;
     const QHash<QString, QStringList> expected{
         {"tbForn", {"CODIGO", "NOME", "ENDERECO", "CPF", "RG", "DEP", "CIDADE", "BAIRRO", "ESTADO", "CEP", "FONE",
-                    "DOC", "VEICULO", "PLACA", "CEL", "OBS", "Data", "PIS", "Nascimento"}},
+                    "DOC", "VEICULO", "PLACA", "CEL", "OBS", "Data", "PIS", "Nascimento", "Cbo"}},
         {"tbSec", {"COD", "DESCRICAO", "ENDERECO", "CNPJ", "IE", "BAIRRO", "CIDADE", "CEP", "FONE", "FAX",
                    "Ordenador", "CpfOrdenador", "Estado", "TituloOrd"}},
         {"tbServicos", {"Doc", "Fornecedor", "Historico", "Secretaria", "Inss", "Iss", "BaseIR", "Objeto",
@@ -659,7 +659,7 @@ void TstDatabase::structureCheckCurrentDatabaseChangesNothing()
     const int before = Query(other, version).scalar().toInt();
     QCOMPARE(upgradeStructure(*t.db), QString());
     QCOMPARE(classifyUnclassifiedReceipts(*t.db), 0);
-    QCOMPARE(columnNames(*t.db, "tbForn").size(), 19);
+    QCOMPARE(columnNames(*t.db, "tbForn").size(), 20);
     QCOMPARE(Query(other, version).scalar().toInt(), before);
 }
 

@@ -7,10 +7,10 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
-// The official schemas beside the project (shared/schemas), used in place.
+// The project's own copy of the official schemas, used in place.
 inline QString schemaFolder()
 {
-    return QDir::cleanPath(qEnvironmentVariable("ZELVARIN_SOURCE_DIR") + QStringLiteral("/../shared/schemas"));
+    return QDir::cleanPath(qEnvironmentVariable("ZELVARIN_SOURCE_DIR") + QStringLiteral("/esquemas"));
 }
 
 // Runs a tool; its exit code and what it printed.
@@ -74,6 +74,8 @@ inline QString schemaFor(const QString &fileName)
     const QString root = schemaFolder();
     if (fileName.startsWith(QLatin1String("S-1200")))
         return root + QStringLiteral("/esocial-S-1.3/evtRemun.xsd");
+    if (fileName.startsWith(QLatin1String("S-1010")))
+        return root + QStringLiteral("/esocial-S-1.3/evtTabRubrica.xsd");
     if (fileName.startsWith(QLatin1String("S-1210")))
         return root + QStringLiteral("/esocial-S-1.3/evtPgtos.xsd");
     if (fileName.startsWith(QLatin1String("R-4010")))

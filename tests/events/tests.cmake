@@ -1,4 +1,4 @@
 zelvarin_add_test(tst_monthexport events/tst_monthexport.cpp LINK zelvarin_events)
 zelvarin_add_test(tst_monthevents events/tst_monthevents.cpp BOTH_ENGINES LINK zelvarin_events)
-add_dependencies(tst_monthevents zelvarin-cli)
+add_dependencies(tst_monthevents zelvarin-cli zelvarin_schemas)
 zelvarin_add_test(tst_eventwindows events/tst_eventwindows.cpp LINK zelvarin_events_ui)

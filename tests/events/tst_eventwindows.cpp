@@ -50,6 +50,7 @@ private Q_SLOTS:
     void initTestCase() { setupApplication(*qApp); }
     void settingsWindowStoresWhatIsTyped();
     void settingsWindowRefusesAWrongCategory();
+    void checkLooksAtTheSchemaFolder();
     void eventsDialogWritesTheMonth();
     void summaryDialogPrintsAndSavesTheMonth();
 };
@@ -120,6 +121,27 @@ void TstEventWindows::settingsWindowRefusesAWrongCategory()
     QCOMPARE(Query(*t.db, QStringLiteral("SELECT count(*) FROM tbEventos")).scalar().toInt(), 0);
 }
 
+// "Conferir" loads the schemas the events will be validated against: a
+// folder without them is named before anything is generated.
+void TstEventWindows::checkLooksAtTheSchemaFolder()
+{
+    TempDatabase t;
+    seed(*t.db);
+    ScriptedPrompter p;
+    EventSettingsWindow w(*t.db, p);
+    QTemporaryDir empty;
+    w.schemaFolderEdit->setText(empty.path());
+    w.checkButton->click();
+    QVERIFY2(p.lastText().contains(QStringLiteral("evtRemun.xsd")) && p.lastText().contains(empty.path()),
+             qPrintable(p.lastText()));
+    w.schemaFolderEdit->setText(empty.filePath(QStringLiteral("nenhuma")));
+    w.checkButton->click();
+    QVERIFY2(p.lastText().contains(QStringLiteral("não foi encontrada")), qPrintable(p.lastText()));
+    w.schemaFolderEdit->setText(schemaFolder());
+    w.checkButton->click();
+    QCOMPARE(p.lastText(), QStringLiteral("A configuração está completa."));
+}
+
 void TstEventWindows::eventsDialogWritesTheMonth()
 {
     TempDatabase t;
@@ -144,10 +166,12 @@ void TstEventWindows::eventsDialogWritesTheMonth()
 
     w.passwordEdit->setText(QString::fromUtf8(cert.password));
     w.generateButton->click();
-    QVERIFY2(p.lastText().contains(QStringLiteral("1 S-1200, 1 S-1210, 0 R-4010, 0 R-4099")), qPrintable(p.lastText()));
-    const QStringList files = QDir(out).entryList(QDir::Files, QDir::Name);
+    QVERIFY2(p.lastText().contains(QStringLiteral("12 S-1010, 1 S-1200, 1 S-1210, 0 R-4010, 0 R-4099")), qPrintable(p.lastText()));
+    const QStringList files = QDir(out).entryList({QStringLiteral("S-12*")}, QDir::Files, QDir::Name);
     QCOMPARE(files, (QStringList{QStringLiteral("S-1200-44555666000199-11144477735.xml"),
                                  QStringLiteral("S-1210-44555666000199-11144477735.xml")}));
+    // The rubrics registered are remembered: a second month sends none.
+    QCOMPARE(EventSettingsStore::registeredRubrics(*t.db).size(), 12);
     for (const QString &name : files) {
         QCOMPARE(xmllintProblems(QDir(out).filePath(name)), QString());
         QCOMPARE(signatureProblems(QDir(out).filePath(name), cert.certPem()), QString());
@@ -178,7 +202,10 @@ void TstEventWindows::summaryDialogPrintsAndSavesTheMonth()
     QCOMPARE(lines.constFirst(), QStringLiteral("cnpj;fonte;item;codigo;secretaria;valor;vencimento"));
     QVERIFY2(lines.contains(QStringLiteral("44555666000199;SAUDE;INSS retido dos contribuintes individuais (11%);;;110.00;20/04/2026")),
              qPrintable(lines.join(u'\n')));
-    QCOMPARE(lines.constLast(), QStringLiteral("TOTAL;;;;;360.00;"));
+    QCOMPARE(lines.mid(lines.size() - 3),
+             (QStringList{QStringLiteral("TOTAL;;;;;360.00;"),
+                          QStringLiteral("PRAZO;;Envio dos eventos ao eSocial (S-1200, S-1210);;;;15/04/2026"),
+                          QStringLiteral("PRAZO;;Envio dos eventos à EFD-Reinf (R-4010);;;;15/04/2026")}));
     QVERIFY(p.boxes.isEmpty());
 }
 

@@ -9,6 +9,7 @@
 #include "events/eventsettingsstore.h"
 #include "events/monthsummary.h"
 
+#include <QRegularExpression>
 #include <QTest>
 #include <QXmlStreamReader>
 
@@ -148,6 +149,8 @@ private slots:
     void init();
     void cleanup();
     void eventsEqualTheReceipts();
+    void idsStayUniqueAcrossPrograms();
+    void centralisedSourceIsAnEstablishment();
     void refusesSupplierWithoutBirthDate();
     void refusesDepartmentWithoutCnpj();
     void monthWithoutReceiptsWritesNothing();
@@ -186,18 +189,29 @@ QStringList MonthEventsTest::eventArgs(const QString &out, const QString &month)
 {
     return {QStringLiteral("eventos"), QStringLiteral("--database"), m_db->path, QStringLiteral("--mes"), month,
             QStringLiteral("--certificado"), m_cert->pfx(), QStringLiteral("--senha-arquivo"), m_cert->passwordFile(),
-            QStringLiteral("--saida"), out, QStringLiteral("--esquemas"), schemaFolder()};
+            QStringLiteral("--saida"), out}; // the schemas beside the program, as installed
 }
 
 void MonthEventsTest::eventsEqualTheReceipts()
 {
+    // This office closes the period; Bruno has an occupation of his own,
+    // Carlos four dependants.
+    EventSettings settings = EventSettingsStore::load(*m_db->db);
+    settings.closesPeriod = true;
+    settings.responsible = {QStringLiteral("Maria da Contabilidade"), Ana, {}, {}};
+    EventSettingsStore::save(*m_db->db, settings);
+    m_db->db->exec(QStringLiteral("UPDATE tbForn SET Cbo = '782310' WHERE CODIGO = '000002'"));
+    m_db->db->exec(QStringLiteral("UPDATE tbForn SET DEP = '4' WHERE CODIGO = '000003'"));
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("eventos-2026-03"));
     const Run run = cli(eventArgs(out));
     QVERIFY2(run.status == 0, qPrintable(run.err));
     QVERIFY2(run.out.contains(QStringLiteral("2 S-1200, 2 S-1210, 2 R-4010, 2 R-4099")), qPrintable(run.out));
 
-    const QStringList files = QDir(out).entryList(QDir::Files, QDir::Name);
+    QStringList files = QDir(out).entryList(QDir::Files, QDir::Name);
+    // Each employer's twelve rubrics are registered before its first S-1200.
+    QCOMPARE(files.filter(QRegularExpression(QStringLiteral("^S-1010-"))).size(), 24);
+    files = files.filter(QRegularExpression(QStringLiteral("^(?!S-1010-)")));
     const QStringList expected{
         QStringLiteral("R-4010-%1-%2.xml").arg(CnpjA, Carlos), QStringLiteral("R-4010-%1-%2.xml").arg(CnpjB, Carlos),
         QStringLiteral("R-4099-%1.xml").arg(CnpjA),            QStringLiteral("R-4099-%1.xml").arg(CnpjB),
@@ -240,11 +254,94 @@ void MonthEventsTest::eventsEqualTheReceipts()
         QCOMPARE(sumOf(elementTexts(rent, QStringLiteral("vlrIR"))), sql[2]);
         QCOMPARE(qint64(elementTexts(rent, QStringLiteral("infoPgto")).size()), sql[6]);
     }
+    QCOMPARE(elementTexts(QDir(out).filePath(expected[5]), QStringLiteral("codCBO")),
+             (QStringList{QStringLiteral("782310"), QStringLiteral("782310")}));
+    QCOMPARE(elementTexts(QDir(out).filePath(expected[4]), QStringLiteral("codCBO")),
+             (QStringList{QStringLiteral("514320"), QStringLiteral("514320")}));
+    // Four dependants at 189.59, with the first payment of each source.
+    for (const int i : {0, 1}) {
+        QCOMPARE(elementTexts(QDir(out).filePath(expected[i]), QStringLiteral("indTpDeducao")), QStringList{QStringLiteral("7")});
+        QCOMPARE(elementTexts(QDir(out).filePath(expected[i]), QStringLiteral("vlrDeducao")), QStringList{QStringLiteral("758,36")});
+    }
+    QCOMPARE(elementTexts(QDir(out).filePath(expected[2]), QStringLiteral("nmResp")),
+             QStringList{QStringLiteral("Maria da Contabilidade")});
     // Charges come off the taxable rent: 6,000.00 - 500.00.
     QCOMPARE(elementTexts(QDir(out).filePath(expected[1]), QStringLiteral("vlrRendTrib")), QStringList{QStringLiteral("5500,00")});
     // Two departments, one CNPJ: one establishment, two lotações.
     QCOMPARE(elementTexts(QDir(out).filePath(expected[4]), QStringLiteral("codLotacao")),
              (QStringList{QStringLiteral("000001"), QStringLiteral("000003")}));
+}
+
+// Two programs exporting the same month at the same moment: the numbers of
+// the ids come from one sequence in the database, so no id is given twice;
+// storing the settings again does not restart it.
+void MonthEventsTest::idsStayUniqueAcrossPrograms()
+{
+    QTemporaryDir dir;
+    // A first month registers the rubrics: the next ones send none.
+    const Run first = cli(eventArgs(dir.filePath(QStringLiteral("antes"))));
+    QVERIFY2(first.status == 0, qPrintable(first.err));
+    QVERIFY2(first.out.contains(QStringLiteral(": 24 S-1010, 2 S-1200")), qPrintable(first.out));
+    QList<QProcess *> runs;
+    for (const char *name : {"um", "dois"}) {
+        auto *p = new QProcess(this);
+        p->start(qEnvironmentVariable("ZELVARIN_BINARY_DIR") + QStringLiteral("/zelvarin-cli"),
+                 eventArgs(dir.filePath(QString::fromLatin1(name))));
+        runs << p;
+    }
+    QSet<QString> ids;
+    int events = 0;
+    for (const char *name : {"um", "dois"}) {
+        QProcess *p = runs.takeFirst();
+        QVERIFY(p->waitForFinished(120000));
+        QVERIFY2(p->exitCode() == 0, p->readAllStandardError().constData());
+        const QString out = dir.filePath(QString::fromLatin1(name));
+        for (const QString &file : QDir(out).entryList(QDir::Files)) {
+            QFile f(QDir(out).filePath(file));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const auto m = QRegularExpression(QStringLiteral(" [iI]d=\"(ID[0-9]{34})\"")).match(QString::fromUtf8(f.readAll()));
+            QVERIFY2(m.hasMatch(), qPrintable(file));
+            ids.insert(m.captured(1));
+            ++events;
+        }
+        delete p;
+    }
+    QCOMPARE(events, 12); // 2 S-1200, 2 S-1210, 2 R-4010 each, no S-1010
+    QCOMPARE(ids.size(), events);
+
+    const Database &db = *m_db->db;
+    const qint64 reserved = EventSettingsStore::reserveEventIds(db, 10);
+    EventSettingsStore::save(db, EventSettingsStore::load(db));
+    QCOMPARE(EventSettingsStore::reserveEventIds(db, 1), reserved + 10);
+}
+
+// A municipality that reports centrally declares a fund with a root of its
+// own as one of its establishments: one employer, one S-1200 per person with
+// a demonstrative per receipt of either CNPJ, one contributor in EFD-Reinf.
+void MonthEventsTest::centralisedSourceIsAnEstablishment()
+{
+    const Database &db = *m_db->db;
+    EventSettings settings = EventSettingsStore::load(db);
+    settings.declarantByCnpj.insert(CnpjB, CnpjA);
+    EventSettingsStore::save(db, settings);
+    QCOMPARE(EventSettingsStore::load(db).declarant(CnpjB), CnpjA);
+    // Bruno is paid by both: his receipts of the two roots make one month.
+    receipt(db, "000030", "000002", "000001", "000001", QStringLiteral("SERVIÇOS"), "2026-03-22", 400.00, 44.00,
+            20.00, 0, 0, 0, 100);
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("eventos"));
+    const Run run = cli(eventArgs(out));
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    QVERIFY2(run.out.contains(QStringLiteral(": 12 S-1010, 2 S-1200, 2 S-1210, 2 R-4010")), qPrintable(run.out));
+    const QString bruno = QDir(out).filePath(QStringLiteral("S-1200-%1-%2.xml").arg(CnpjA, Bruno));
+    QCOMPARE(elementTexts(bruno, QStringLiteral("nrInsc")), (QStringList{QStringLiteral("11222333"), CnpjA, CnpjB, CnpjB}));
+    QCOMPARE(elementTexts(bruno, QStringLiteral("ideDmDev")),
+             (QStringList{QStringLiteral("000030"), QStringLiteral("000012"), QStringLiteral("000013")}));
+    const QString rent = QDir(out).filePath(QStringLiteral("R-4010-%1-%2.xml").arg(CnpjB, Carlos));
+    QCOMPARE(elementTexts(rent, QStringLiteral("nrInsc")), QStringList{QStringLiteral("11222333")});
+    QCOMPARE(elementTexts(rent, QStringLiteral("nrInscEstab")), QStringList{CnpjB});
+    for (const QString &file : QDir(out).entryList({QStringLiteral("S-1200*"), QStringLiteral("R-4010*")}, QDir::Files))
+        QCOMPARE(xmllintProblems(QDir(out).filePath(file)), QString());
 }
 
 void MonthEventsTest::refusesSupplierWithoutBirthDate()
@@ -293,12 +390,18 @@ void MonthEventsTest::summaryEqualsTheReceipts()
     QVERIFY2(run.status == 0, qPrintable(run.err));
     QFile file(csv);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.first(), QStringLiteral("cnpj;fonte;item;codigo;secretaria;valor;vencimento"));
 
     // (cnpj, item start) -> (amount, due)
     QMap<QString, QPair<qint64, QString>> got;
     qint64 sum = 0;
+    // After the total, the sending deadlines: both the 15th (15/04/2026 is a
+    // Wednesday).
+    QCOMPARE(lines.mid(lines.size() - 2),
+             (QStringList{QStringLiteral("PRAZO;;Envio dos eventos ao eSocial (S-1200, S-1210);;;;15/04/2026"),
+                          QStringLiteral("PRAZO;;Envio dos eventos à EFD-Reinf (R-4010);;;;15/04/2026")}));
+    lines = lines.mid(0, lines.size() - 2);
     for (const QString &line : lines.mid(1, lines.size() - 2)) {
         const QStringList f = line.split(u';');
         QCOMPARE(f.size(), 7);
@@ -319,7 +422,8 @@ void MonthEventsTest::summaryEqualsTheReceipts()
     const QString b = QStringLiteral("Secretaria = '000002'");
     const QString notRent = QStringLiteral(" AND Tipo <> 'ALUGUEL DE IMÓVEIS'");
     const QString rent = QStringLiteral(" AND Tipo = 'ALUGUEL DE IMÓVEIS'");
-    const QString day20 = QStringLiteral("20/04/2026"), day15 = QStringLiteral("15/04/2026");
+    // Every DARF by the 20th, the rent's IRRF (3208) too.
+    const QString day20 = QStringLiteral("20/04/2026");
     QCOMPARE(got.value(CnpjA + "|INSS retido|"), qMakePair(sql("Inss", a + notRent), day20));
     QCOMPARE(got.value(CnpjB + "|INSS retido|"), qMakePair(sql("Inss", b + notRent), day20));
     // 20 % of the INSS bases: 1,500.00 of services; 20 % of 7,000.00 of freight.
@@ -327,8 +431,8 @@ void MonthEventsTest::summaryEqualsTheReceipts()
     QCOMPARE(got.value(CnpjB + "|INSS patronal|"), qMakePair(qint64(28000), day20));
     QCOMPARE(got.value(CnpjB + "|SEST/SENAT retidos|"), qMakePair(sql("SestSenat", b), day20));
     QCOMPARE(got.value(CnpjB + "|0588|"), qMakePair(sql("Irrf", b + notRent), day20));
-    QCOMPARE(got.value(CnpjA + "|3208|"), qMakePair(sql("Irrf", a + rent), day15));
-    QCOMPARE(got.value(CnpjB + "|3208|"), qMakePair(sql("Irrf", b + rent), day15));
+    QCOMPARE(got.value(CnpjA + "|3208|"), qMakePair(sql("Irrf", a + rent), day20));
+    QCOMPARE(got.value(CnpjB + "|3208|"), qMakePair(sql("Irrf", b + rent), day20));
     QCOMPARE(got.value(CnpjA + "|ISS retido|000001"), qMakePair(sql("Iss", "Secretaria = '000001'"), QString()));
     QCOMPARE(got.value(CnpjA + "|ISS retido|000003"), qMakePair(sql("Iss", "Secretaria = '000003'"), QString()));
     QCOMPARE(got.value("|INSS retido|"), qMakePair(sql("Inss", "Secretaria = '000004'"), day20));
@@ -366,6 +470,17 @@ void MonthEventsTest::dueDates_data()
     QTest::newRow("Saturday goes to Friday") << 2026 << 5 << 20 << QDate(2026, 6, 19);
     QTest::newRow("Sunday goes to Friday") << 2026 << 1 << 15 << QDate(2026, 2, 13);
     QTest::newRow("December into January") << 2026 << 12 << 20 << QDate(2027, 1, 20);
+    // 20 November, a national holiday since 2024, on a Friday.
+    QTest::newRow("Black Consciousness Day") << 2026 << 10 << 20 << QDate(2026, 11, 19);
+    QTest::newRow("not a holiday before 2024") << 2023 << 10 << 20 << QDate(2023, 11, 20);
+    // 2025: Sunday the 20th, then Good Friday (Easter on 20 April).
+    QTest::newRow("weekend, then Good Friday") << 2025 << 3 << 20 << QDate(2025, 4, 17);
+    // The days that follow Easter: Corpus Christi 2027 (27 May), Carnival
+    // 2024 (Monday 12 and Tuesday 13 February, after a weekend).
+    QTest::newRow("Corpus Christi") << 2027 << 4 << 27 << QDate(2027, 5, 26);
+    QTest::newRow("Carnival Tuesday") << 2024 << 1 << 13 << QDate(2024, 2, 9);
+    QTest::newRow("Christmas on a Friday") << 2026 << 11 << 25 << QDate(2026, 12, 24);
+    QTest::newRow("Tiradentes") << 2026 << 3 << 21 << QDate(2026, 4, 20);
 }
 
 void MonthEventsTest::dueDates()
@@ -384,10 +499,12 @@ void MonthEventsTest::structureCheckAddsEventSettings()
     const Database &db = *m_db->db;
     db.exec(QStringLiteral("DROP TABLE tbEventos"));
     db.exec(QStringLiteral("ALTER TABLE tbForn DROP COLUMN Nascimento"));
+    db.exec(QStringLiteral("ALTER TABLE tbForn DROP COLUMN Cbo"));
     QVERIFY(!hasColumn(db, QStringLiteral("tbForn"), QStringLiteral("Nascimento")));
     QCOMPARE(EventSettingsStore::load(db).lotacao(QStringLiteral("000002")), QStringLiteral("000002"));
     QCOMPARE(upgradeStructure(db), QString());
     QVERIFY(hasColumn(db, QStringLiteral("tbForn"), QStringLiteral("Nascimento")));
+    QVERIFY(hasColumn(db, QStringLiteral("tbForn"), QStringLiteral("Cbo")));
     QCOMPARE(Query(db, QStringLiteral("SELECT count(*) FROM \"tbForn.DB\"")).scalar().toInt(), 4);
     EventSettings settings = EventSettingsStore::load(db);
     settings.lotacaoByDepartment.insert(QStringLiteral("000002"), QStringLiteral("LOT2"));

@@ -613,6 +613,9 @@ void TstWeb::monthEventsAsTheCommandLinesInAZip()
     QVERIFY2(unzip.exitCode() == 0, unzip.readAllStandardError().constData());
     const QStringList names = QString::fromUtf8(unzip.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
 
+    // The command line starts from the same register of rubrics the server
+    // started from: the server's export registered them.
+    db.exec("DELETE FROM tbEventos WHERE Grupo = 'RUBRICA'");
     QProcess cli;
     const QString written = dir.filePath(QStringLiteral("cli"));
     cli.start(program(QStringLiteral("zelvarin-cli")),
@@ -625,7 +628,9 @@ void TstWeb::monthEventsAsTheCommandLinesInAZip()
     sortedNames.sort();
     expected.sort();
     QCOMPARE(sortedNames, expected);
-    QCOMPARE(names.size(), 4); // S-1200 and S-1210 for each of the two
+    // S-1200 and S-1210 for each of the two, after the S-1010 of the
+    // program's twelve rubrics for their one employer.
+    QCOMPARE(names.size(), 16);
     for (const QString &name : names) {
         QFile mine(QDir(unpacked).filePath(name));
         QFile theirs(QDir(written).filePath(name));

@@ -1,11 +1,14 @@
 #include "eventsettingswindow.h"
 
 #include "events/eventsettingsstore.h"
+#include "events/monthexport.h"
 
 #include "data/dberror.h"
+#include "data/digits.h"
 #include "data/prompter.h"
 #include "reports/incomestatement.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -68,8 +71,24 @@ EventSettingsWindow::EventSettingsWindow(const Database &db, Prompter &prompter,
             schemaFolderEdit->setText(folder);
     });
 
+    closesBox = new QCheckBox(QStringLiteral("Este programa fecha o período da EFD-Reinf (R-4099)"), this);
+    closesBox->setObjectName(QStringLiteral("closesBox"));
+    closesBox->setToolTip(QStringLiteral("O R-4099 fecha toda a série R-4000 do órgão, inclusive os R-4020 que a "
+                                         "contabilidade envia: marque só se nenhum outro sistema envia depois."));
+    auto line = [this](const char *name, int max) {
+        auto *edit = new QLineEdit(this);
+        edit->setObjectName(QString::fromLatin1(name));
+        edit->setMaxLength(max);
+        return edit;
+    };
+    responsibleNameEdit = line("responsibleNameEdit", 70);
+    responsibleCpfEdit = line("responsibleCpfEdit", 14);
+    responsiblePhoneEdit = line("responsiblePhoneEdit", 20);
+    responsibleEmailEdit = line("responsibleEmailEdit", 60);
+
     sourcesTable = table(this, "sourcesTable",
-                         {QStringLiteral("CNPJ"), QStringLiteral("Natureza jurídica"), QStringLiteral("Nome empresarial")});
+                         {QStringLiteral("CNPJ"), QStringLiteral("Natureza jurídica"), QStringLiteral("Nome empresarial"),
+                          QStringLiteral("Declarada sob o CNPJ")});
     lotacoesTable = table(this, "lotacoesTable",
                           {QStringLiteral("Secretaria"), QStringLiteral("Nome"), QStringLiteral("Lotação (S-1020)")});
     rolesTable = table(this, "rolesTable",
@@ -82,6 +101,16 @@ EventSettingsWindow::EventSettingsWindow(const Database &db, Prompter &prompter,
     folder->addWidget(schemaFolderEdit);
     folder->addWidget(schemaFolderButton);
     general->addRow(QStringLiteral("Esquemas (XSD)"), folder);
+    general->addRow(QString(), closesBox);
+    general->addRow(QStringLiteral("Responsável pelas informações"), responsibleNameEdit);
+    auto *contact = new QHBoxLayout;
+    contact->addWidget(new QLabel(QStringLiteral("CPF"), this));
+    contact->addWidget(responsibleCpfEdit);
+    contact->addWidget(new QLabel(QStringLiteral("Telefone (com DDD)"), this));
+    contact->addWidget(responsiblePhoneEdit);
+    contact->addWidget(new QLabel(QStringLiteral("E-mail"), this));
+    contact->addWidget(responsibleEmailEdit, 1);
+    general->addRow(QString(), contact);
 
     auto group = [this](const QString &title, QWidget *content, const QString &hint) {
         auto *box = new QGroupBox(title, this);
@@ -117,7 +146,10 @@ EventSettingsWindow::EventSettingsWindow(const Database &db, Prompter &prompter,
     layout->addWidget(group(QStringLiteral("Fontes pagadoras"), sourcesTable,
                             QStringLiteral("Natureza jurídica de cada CNPJ (4 dígitos; 1031: órgão do Poder Executivo "
                                            "municipal; em branco: 1031) e o nome empresarial do comprovante de "
-                                           "rendimentos e do resumo do mês (em branco: o da secretaria).")));
+                                           "rendimentos e do resumo do mês (em branco: o da secretaria). Em "
+                                           "\"Declarada sob o CNPJ\", o CNPJ do município quando a fonte (um fundo "
+                                           "com raiz própria) é declarada por ele como estabelecimento; em branco: "
+                                           "pela raiz do próprio CNPJ.")));
     layout->addWidget(group(QStringLiteral("Lotações"), lotacoesTable,
                             QStringLiteral("Código de lotação tributária cadastrado no S-1020. Em branco: o código da "
                                            "secretaria.")));
@@ -135,6 +167,11 @@ void EventSettingsWindow::fill(const EventSettings &s)
 {
     environmentBox->setCurrentIndex(environmentBox->findData(int(s.environment)));
     schemaFolderEdit->setText(s.schemaFolder);
+    closesBox->setChecked(s.closesPeriod);
+    responsibleNameEdit->setText(s.responsible.name);
+    responsibleCpfEdit->setText(s.responsible.cpf);
+    responsiblePhoneEdit->setText(s.responsible.phone);
+    responsibleEmailEdit->setText(s.responsible.email);
 
     const QStringList cnpjs = EventSettingsStore::cnpjs(m_db);
     sourcesTable->setRowCount(int(cnpjs.size()));
@@ -144,6 +181,7 @@ void EventSettingsWindow::fill(const EventSettings &s)
         sourcesTable->setItem(i, 0, cnpj);
         sourcesTable->setItem(i, 1, new QTableWidgetItem(s.legalNatureByCnpj.value(cnpjs[i])));
         sourcesTable->setItem(i, 2, new QTableWidgetItem(s.sourceNameByCnpj.value(cnpjs[i])));
+        sourcesTable->setItem(i, 3, new QTableWidgetItem(s.declarantByCnpj.value(cnpjs[i])));
     }
 
     const QList<EventSettingsStore::Department> departments = EventSettingsStore::departments(m_db);
@@ -178,11 +216,17 @@ EventSettings EventSettingsWindow::settings() const
     EventSettings s = EventSettings::defaults();
     s.environment = EventSettings::Environment(environmentBox->currentData().toInt());
     s.schemaFolder = schemaFolderEdit->text().trimmed();
+    s.closesPeriod = closesBox->isChecked();
+    s.responsible.name = responsibleNameEdit->text().simplified();
+    s.responsible.cpf = digitsOnly(responsibleCpfEdit->text());
+    s.responsible.phone = digitsOnly(responsiblePhoneEdit->text());
+    s.responsible.email = responsibleEmailEdit->text().trimmed();
     for (int i = 0; i < sourcesTable->rowCount(); ++i)
     {
         const QString cnpj = sourcesTable->item(i, 0)->data(Qt::UserRole).toString();
         s.legalNatureByCnpj.insert(cnpj, cell(sourcesTable, i, 1));
         s.sourceNameByCnpj.insert(cnpj, cell(sourcesTable, i, 2));
+        s.declarantByCnpj.insert(cnpj, digitsOnly(cell(sourcesTable, i, 3)));
     }
     for (int i = 0; i < lotacoesTable->rowCount(); ++i)
         s.lotacaoByDepartment.insert(cell(lotacoesTable, i, 0), cell(lotacoesTable, i, 2));
@@ -202,7 +246,11 @@ EventSettings EventSettingsWindow::settings() const
 
 bool EventSettingsWindow::check()
 {
-    const QStringList problems = settings().problems();
+    const EventSettings s = settings();
+    QStringList problems = s.problems();
+    const QString schemas = EventSchemas::problem(EventSchemas::locate(s.schemaFolder));
+    if (!schemas.isEmpty())
+        problems << schemas;
     if (problems.isEmpty())
         return true;
     m_prompter.message(QStringLiteral("Corrija antes de gerar os eventos:\n") + problems.join(QLatin1Char('\n')));

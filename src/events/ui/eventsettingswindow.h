@@ -6,12 +6,14 @@
 
 class Database;
 class Prompter;
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
 
-// "eSocial e EFD-Reinf": the environment, the schema folder, each paying
+// "eSocial e EFD-Reinf": the environment, the schema folder, who closes the
+// period and the person responsible for what is declared, each paying
 // source's natureza jurídica, each department's lotação and, for each
 // receipt kind and withholding, its rubric (or nature of income).
 class EventSettingsWindow : public QDialog
@@ -22,6 +24,11 @@ public:
     QComboBox *environmentBox;
     QLineEdit *schemaFolderEdit;
     QPushButton *schemaFolderButton;
+    QCheckBox *closesBox;        // this program sends R-4099
+    QLineEdit *responsibleNameEdit;
+    QLineEdit *responsibleCpfEdit;
+    QLineEdit *responsiblePhoneEdit;
+    QLineEdit *responsibleEmailEdit;
     QTableWidget *sourcesTable;     // CNPJ, natureza jurídica
     QTableWidget *lotacoesTable;    // department, name, lotação
     QTableWidget *rolesTable;       // role, rubric, table, category, CBO, nature

@@ -111,13 +111,12 @@ bool MonthEventsDialog::generate()
     try {
         BusyCursor busy;
         const EventSettings settings = EventSettingsStore::load(m_db);
-        const QString folder = settings.schemaFolder.isEmpty()
-            ? QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("esquemas"))
-            : settings.schemaFolder;
-        const EventSchemas schemas = EventSchemas::load(folder);
+        const EventSchemas schemas = EventSchemas::load(EventSchemas::locate(settings.schemaFolder));
         const QDateTime now = clock();
         const XmlSigner signer = XmlSigner::fromPkcs12(certificateEdit->text().trimmed(), passwordEdit->text().toUtf8(), now);
-        MonthExporter exporter(settings, signer, schemas, {month.year(), month.month(), outputEdit->text().trimmed(), now});
+        MonthExporter exporter(settings, signer, schemas,
+                               MonthExporter::Options::forDatabase(m_db, month.year(), month.month(),
+                                                                   outputEdit->text().trimmed(), now));
         EventStore::forEachBeneficiary(m_db, month.year(), month.month(),
                                        [&](BeneficiaryMonth &&m) { exporter.add(std::move(m)); });
         const MonthExporter::Result result = exporter.finish();
@@ -125,13 +124,14 @@ bool MonthEventsDialog::generate()
             m_prompter.message(QStringLiteral("Nenhum recibo em %1: nenhum evento gravado.").arg(period(month)));
             return true;
         }
-        m_prompter.message(QStringLiteral("Eventos de %1 gravados em %2:\n%3 S-1200, %4 S-1210, %5 R-4010, %6 R-4099.\n"
-                                          "Entregue a pasta ao transmissor do órgão.")
+        m_prompter.message(QStringLiteral("Eventos de %1 gravados em %2:\n%7 S-1010, %3 S-1200, %4 S-1210, %5 R-4010, "
+                                          "%6 R-4099.\nEntregue a pasta ao transmissor do órgão.")
                                .arg(period(month), QDir::toNativeSeparators(outputEdit->text().trimmed()))
                                .arg(result.remunerations)
                                .arg(result.payments)
                                .arg(result.rents)
-                               .arg(result.closings));
+                               .arg(result.closings)
+                               .arg(result.rubrics));
         return true;
     } catch (const EventError &e) {
         m_prompter.showError(QStringLiteral("Nada foi gravado.\n") + e.message());

@@ -46,6 +46,8 @@ SupplierWindow::SupplierWindow(const Database &db, Prompter &prompter, QWidget *
                F::edit("pisEdit", "PIS", "NIS/PIS/PASEP do fornecedor").at(0, 4, 3, "NIS/PIS/PASEP").masked("9.999.999.999-9;1;_"),
                F::edit("birthEdit", "Nascimento", "Data de nascimento do fornecedor (eSocial, quando ele não tem S-2300)")
                    .at(0, 5, 1, "Nascimento").as(F::Format::Date),
+               F::edit("cboEdit", "Cbo", "Ocupação do fornecedor (CBO) no S-1200; em branco: a do tipo de recibo")
+                   .at(0, 5, 3, "CBO").masked("9999-99;0;_"),
                F::edit("dependantsEdit", "DEP", "Informe o número de dependentes do Fornecedor").at(0, 4, 5, "Dependentes").upper(),
                F::edit("phoneEdit", "FONE", "Telefone do Fornecedor").at(1, 0, 1, "Fone").as(F::Format::Phone),
                F::edit("mobileEdit", "CEL", "Celular do Fornecedor").at(1, 0, 3, "Celular").masked("(99) 99999-9999;0;_"),
@@ -62,6 +64,7 @@ SupplierWindow::SupplierWindow(const Database &db, Prompter &prompter, QWidget *
     cepEdit = control<QLineEdit>("cepEdit");
     pisEdit = control<QLineEdit>("pisEdit");
     birthEdit = control<QLineEdit>("birthEdit");
+    cboEdit = control<QLineEdit>("cboEdit");
     dependantsEdit = control<QLineEdit>("dependantsEdit");
     phoneEdit = control<QLineEdit>("phoneEdit");
     mobileEdit = control<QLineEdit>("mobileEdit");

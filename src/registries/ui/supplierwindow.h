@@ -25,6 +25,7 @@ public:
     QLineEdit *cepEdit;
     QLineEdit *pisEdit;
     QLineEdit *birthEdit;
+    QLineEdit *cboEdit;
     QLineEdit *dependantsEdit;
     QLineEdit *phoneEdit;
     QLineEdit *mobileEdit;

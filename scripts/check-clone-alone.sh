@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Um clone do que está gravado no git, numa pasta temporária sem nada ao
+# lado, compila e passa em todos os testes: nada do projeto lê fora dele.
+# Usa o ccache, quando houver, para não compilar tudo de novo.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source_dir=$(pwd)
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+# O clone fica na mesma profundidade que o original: com os caminhos
+# reescritos a partir de /, os dois compilam com as mesmas linhas de comando
+# e dividem o cache.
+clone=$scratch
+depth=$(tr -cd / <<<"$source_dir" | wc -c)
+for ((i = $(tr -cd / <<<"$scratch" | wc -c) + 1; i < depth; i++)); do clone=$clone/d; done
+clone=$clone/zelvarin
+mkdir -p "$(dirname "$clone")"
+git clone --quiet --no-hardlinks "$source_dir" "$clone"
+cd "$clone"
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  export CCACHE_BASEDIR=/
+fi
+./scripts/build.sh "${launcher[@]}"
+cd build
+QT_QPA_PLATFORM=offscreen ../scripts/with-postgres.sh ctest --output-on-failure -j "$(nproc)"
