@@ -31,16 +31,18 @@ CREATE TABLE tbRecibos (
   Secretaria VARCHAR(6), Ordenador VARCHAR(40), Titulo VARCHAR(40), Serv VARCHAR(6), Hist TEXT,
   Objeto VARCHAR(80), Imprimir INTEGER NOT NULL DEFAULT 1, Setor VARCHAR(60),
   Extenso VARCHAR(200), BaseIR REAL, Programa VARCHAR(8),
-  -- the beneficiary (supplier's CPF, digits) and the paying source (the
-  -- department's CNPJ, digits) at issue time; '' when there is none
+  -- the beneficiary (supplier's CPF, digits) and the department's CNPJ
+  -- (digits) at issue time; '' when there is none
   CpfForn VARCHAR(11), CnpjFonte VARCHAR(14),
   -- SEST + SENAT withheld from a transport receipt; the charges a landlord
   -- excludes from a rent receipt's IR base
-  SestSenat REAL, Encargos REAL);
+  SestSenat REAL, Encargos REAL,
+  -- the paying source the month is summed under: the root of CnpjFonte
+  RaizFonte VARCHAR(14));
 -- a supplier in a department
 CREATE INDEX ixRecibos_SecFornData ON tbRecibos(Secretaria, Forn, Data);
 -- month look-back: one beneficiary paid by one source
-CREATE INDEX ixRecibos_FonteCpfData ON tbRecibos(CnpjFonte, CpfForn, Data);
+CREATE INDEX ixRecibos_RaizCpfData ON tbRecibos(RaizFonte, CpfForn, Data);
 -- period lists and reports
 CREATE INDEX ixRecibos_Data ON tbRecibos(Data);
 CREATE INDEX ixRecibos_FornData ON tbRecibos(Forn, Data);
@@ -50,6 +52,7 @@ CREATE INDEX ixRecibos_Programa ON tbRecibos(Programa) WHERE Programa IS NULL;
 -- rows the start-up check fills in (none once filled)
 CREATE INDEX ixRecibos_SemFonte ON tbRecibos(Cod) WHERE CpfForn IS NULL OR CnpjFonte IS NULL;
 CREATE INDEX ixRecibos_SemBaseIR ON tbRecibos(Cod) WHERE BaseIR IS NULL;
+CREATE INDEX ixRecibos_SemRaiz ON tbRecibos(Cod) WHERE RaizFonte IS NULL;
 
 -- counters; the tax parameters of a database made before the dated rule
 -- sets (tbVigencias) stay here as they were stored

@@ -100,6 +100,7 @@ void receiptValues(const BatchEntry &entry, const ReceiptSources &src, const Mon
     text("Tipo", entry.payment.kind);
     text("CpfForn", key.cpf);
     text("CnpjFonte", key.cnpj);
+    text("RaizFonte", key.source);
     bind("SestSenat", t.SestSenat.toReais());
     bind("Encargos", entry.payment.kind == ReceiptKind::AluguelDeImoveis && entry.payment.rentCharges > Money()
                          ? QVariant(entry.payment.rentCharges.toReais())
@@ -263,8 +264,8 @@ int ReceiptGenerator::queueCodeAndMonth(ServerPipeline &p, const BatchEntry &ent
     if (key) {
         p.queue(sv.lockByName).bind(QLatin1StringView("k"), key->lockName());
         ServerPipeline::Run &lookBack = p.queue(key->cpf.isEmpty() ? sv.lookBackBySupplier : sv.lookBackByCpf)
-                                            .bind(QLatin1StringView("CN"), key->cnpj)
-                                            .bind(QLatin1StringView("CN2"), key->cnpj)
+                                            .bind(QLatin1StringView("CN"), key->source)
+                                            .bind(QLatin1StringView("CN2"), key->source)
                                             .bind(QLatin1StringView("SE"), key->secretaria)
                                             .bind(QLatin1StringView("DI"), first)
                                             .bind(QLatin1StringView("DF"), last);

@@ -32,10 +32,10 @@ QString insertStatement()
     return QStringLiteral(
     "INSERT INTO tbRecibos (Cod, Forn, Serv, Hist, BaseIR, Setor, Programa, Secretaria, "
     "Ordenador, Titulo, Cpf, Total, Extenso, Inss, Irrf, Iss, Liquido, Data, Periodo, Tipo, "
-    "CpfForn, CnpjFonte, SestSenat, Encargos) "
+    "CpfForn, CnpjFonte, RaizFonte, SestSenat, Encargos) "
     "VALUES (:Cod, :Forn, :Serv, :Hist, :BaseIR, :Setor, :Programa, :Secretaria, :Ordenador, "
     ":Titulo, :Cpf, :Total, :Extenso, :Inss, :Irrf, :Iss, :Liquido, :Data, :Periodo, :Tipo, "
-    ":CpfForn, :CnpjFonte, :SestSenat, :Encargos)");
+    ":CpfForn, :CnpjFonte, :RaizFonte, :SestSenat, :Encargos)");
 }
 
 TaxCalculator taxCalculator(const Database &db)

@@ -25,12 +25,23 @@ Decimal addable(const QVariant &value, const QString &code, const char *column)
 
 MonthKey MonthKey::of(const QString &cnpj, const QString &cpf, const QString &secretaria, const QString &fornecedor)
 {
-    return {digitsOnly(cnpj), digitsOnly(cpf), secretaria, fornecedor};
+    const QString digits = digitsOnly(cnpj);
+    return {digits, payingSource(digits), digitsOnly(cpf), secretaria, fornecedor};
+}
+
+QString MonthKey::payingSource(const QString &cnpjDigits)
+{
+    return cnpjDigits.size() == 14 ? cnpjDigits.left(8) : cnpjDigits;
+}
+
+QString MonthKey::payingSourceSql(const QString &digitsExpression)
+{
+    return QStringLiteral("CASE WHEN LENGTH(%1) = 14 THEN SUBSTR(%1, 1, 8) ELSE %1 END").arg(digitsExpression);
 }
 
 QString MonthKey::lockName() const
 {
-    return QStringLiteral("recibo/%1/%2").arg(cnpj.isEmpty() ? QStringLiteral("sec:") + secretaria : cnpj,
+    return QStringLiteral("recibo/%1/%2").arg(source.isEmpty() ? QStringLiteral("sec:") + secretaria : source,
                                               cpf.isEmpty() ? QStringLiteral("forn:") + fornecedor : cpf);
 }
 

@@ -224,8 +224,8 @@ void TstTaxRules::oneReceipt()
     for (const QString &line : s.earlier) {
         const QStringList f = line.split(u' ');
         Query(db, QStringLiteral("INSERT INTO tbRecibos (Cod, Secretaria, Forn, Data, Tipo, Total, BaseIR, Inss, Irrf, "
-                                 "CnpjFonte, CpfForn) "
-                                 "VALUES (:cod, '000001', '000001', '2026-03-02', :tipo, :total, 100, :inss, :irrf, '', '')"))
+                                 "CnpjFonte, RaizFonte, CpfForn) "
+                                 "VALUES (:cod, '000001', '000001', '2026-03-02', :tipo, :total, 100, :inss, :irrf, '', '', '')"))
             .bind("cod", QString::number(++cod).rightJustified(6, u'0'))
             .bind("tipo", f[0] == u'A' ? ReceiptKind::AluguelDeImoveis : ReceiptKind::Servicos)
             .bind("total", f[1].toDouble()).bind("inss", f[2].toDouble()).bind("irrf", f[3].toDouble())

@@ -1,0 +1,221 @@
+#include "data/query.h"
+#include "receipts/receiptgenerator.h"
+#include "registries/receiptkind.h"
+#include "reports/incomestatement.h"
+#include "support/testsupport.h"
+#include "taxes/monthlookback.h"
+
+#include <QTest>
+
+// Cases worked by hand from the text of the law, each a month of receipts
+// issued end to end on a new database (the law's rule set of 2026: INSS
+// ceiling 932.31, 189.59 per dependant, simplified discount 607.20, the
+// reduction of Lei 15.270/2025). Departments: P, the city hall (CNPJ
+// 11.222.333/0001-81), B, a branch of the same legal person
+// (11.222.333/0002-62), C, another one (11.222.333/0003-43), and U, a fund with a root of its own
+// (44.555.666/0001-81). Suppliers: ANA (no dependants) and ANA3, the same CPF
+// under another code with 3 dependants; BETO, a driver with 2. Services: S,
+// 11 % INSS on the whole amount, all of it taxable; T, cargo transport, INSS
+// on 20 % and IRRF on 10 % of the freight (Lei 7.713/1988 art. 9;
+// IN RFB 2.110/2022 art. 31 §1). No ISS. Receipts dated March 2026.
+
+namespace {
+
+struct Supplier
+{
+    const char *name;
+    const char *code;
+    const char *cpf;
+    int dependants;
+};
+constexpr Supplier Suppliers[] = {{"ANA", "000001", "52998224725", 0},
+                                  {"ANA3", "000002", "529.982.247-25", 3},
+                                  {"BETO", "000003", "12345678909", 2}};
+
+struct Department
+{
+    char letter;
+    const char *code;
+    const char *cnpj;
+    const char *name;
+};
+constexpr Department Departments[] = {{'P', "000011", "11.222.333/0001-81", "GABINETE DO PREFEITO"},
+                                      {'B', "000012", "11222333000262", "SECRETARIA DE OBRAS"},
+                                      {'C', "000014", "11222333000343", "SECRETARIA DE CULTURA"},
+                                      {'U', "000013", "44555666000181", "FUNDO MUNICIPAL DE SAUDE"}};
+
+const Supplier &supplier(const QString &name)
+{
+    for (const Supplier &s : Suppliers) {
+        if (name == QLatin1String(s.name))
+            return s;
+    }
+    qFatal("unknown supplier %s", qPrintable(name));
+}
+
+const Department &department(QChar letter)
+{
+    for (const Department &d : Departments) {
+        if (letter == QLatin1Char(d.letter))
+            return d;
+    }
+    qFatal("unknown department %c", letter.toLatin1());
+}
+
+Money money(const QString &text)
+{
+    Money m;
+    if (!Money::parse(text, &m))
+        qFatal("bad amount %s", qPrintable(text));
+    return m;
+}
+
+struct LawCase
+{
+    // the month in order: "P ANA S 10000.00" (department, supplier, service, amount)
+    QStringList receipts;
+    // "INSS SEST/SENAT IRRF" of each
+    QStringList expected;
+};
+
+void seed(const Database &db)
+{
+    for (const Department &d : Departments)
+        Query(db, "INSERT INTO tbSec (COD, DESCRICAO, CNPJ) VALUES (:c, :d, :n)")
+            .bind("c", d.code).bind("d", d.name).bind("n", d.cnpj).exec();
+    for (const Supplier &s : Suppliers)
+        Query(db, "INSERT INTO tbForn (CODIGO, NOME, CPF, DEP) VALUES (:c, :n, :cpf, :dep)")
+            .bind("c", s.code).bind("n", s.name).bind("cpf", s.cpf).bind("dep", QString::number(s.dependants)).exec();
+}
+
+// The entry of "P ANA S 10000.00", its service registered when first named.
+BatchEntry entryOf(const Database &db, const QString &line, int day)
+{
+    const QStringList f = line.split(u' ');
+    const Department &d = department(f[0].at(0));
+    const Supplier &s = supplier(f[1]);
+    const bool transport = f[2] == u'T';
+    BatchEntry e;
+    e.Doc = QStringLiteral("%1%2%3").arg(d.code + 4, s.code + 4).arg(transport ? 2 : 1, 2, 10, QLatin1Char('0'));
+    Query(db, "INSERT INTO tbServicos (Doc, Fornecedor, Secretaria, Tipo, Inss, Iss, BaseIR, BaseInss) "
+              "SELECT :doc, :forn, :sec, :tipo, 11, 0, :ir, :inss WHERE NOT EXISTS (SELECT 1 FROM tbServicos WHERE Doc = :doc2)")
+        .bind("doc", e.Doc).bind("forn", s.code).bind("sec", d.code)
+        .bind("tipo", transport ? ReceiptKind::Transportes : ReceiptKind::Servicos)
+        .bind("ir", transport ? 10 : 100).bind("inss", transport ? 20 : 100).bind("doc2", e.Doc)
+        .exec();
+    e.competencia = QStringLiteral("REFERENTE A MARÇO/2026");
+    e.payment.payingSource = QString::fromLatin1(d.code);
+    e.payment.beneficiary = QString::fromLatin1(s.code);
+    e.payment.kind = transport ? ReceiptKind::Transportes : ReceiptKind::Servicos;
+    e.payment.amount = money(f[3]);
+    e.payment.date = QDate(2026, 3, day);
+    e.payment.dependants = s.dependants;
+    e.payment.rates = {transport ? 20.0 : 100.0, 11, 0, transport ? 10.0 : 100.0};
+    return e;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(LawCase)
+
+class TstLawCases : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void month_data();
+    void month();
+    void payingSourceOfACnpj_data();
+    void payingSourceOfACnpj();
+    void statementPerLegalPerson();
+};
+
+void TstLawCases::month_data()
+{
+    QTest::addColumn<LawCase>("c");
+
+    // The paying source is the legal person (Lei 8.212/1991 art. 15 I and
+    // art. 28 §5: one company, one ceiling; Lei 7.713/1988 art. 7 §1: the
+    // month's payments of one source are summed). Second receipt: the month's
+    // 20,000.00 less the 932.31 of INSS, 27.5 % less 908.73, is 4,334.88, of
+    // which 1,584.88 was withheld.
+    QTest::newRow("two CNPJs of one root: one ceiling, one month")
+        << LawCase{{"P ANA S 10000.00", "B ANA S 10000.00"}, {"932.31 0.00 1584.88", "0.00 0.00 2750.00"}};
+    QTest::newRow("a fund under a root of its own is a source of its own")
+        << LawCase{{"P ANA S 10000.00", "U ANA S 10000.00"}, {"932.31 0.00 1584.88", "932.31 0.00 1584.88"}};
+    // One CPF under two codes is one person: summed together, the second
+    // receipt with its own 3 dependants (Lei 9.250/1995 art. 4 III). Month:
+    // 6,000.00 less 660.00 INSS and 568.77 = 4,771.23, at 27.5 % less 908.73
+    // = 403.36, reduced by 978.62 - 0.133145 x 6,000.00 = 179.75.
+    QTest::newRow("dependants are the receipt's, the month the CPF's")
+        << LawCase{{"P ANA S 3000.00", "B ANA3 S 3000.00"}, {"330.00 0.00 0.00", "330.00 0.00 223.61"}};
+}
+
+void TstLawCases::month()
+{
+    QFETCH(LawCase, c);
+    TempDatabase t;
+    const Database &db = *t.db;
+    seed(db);
+    QList<BatchEntry> batch;
+    for (const QString &line : std::as_const(c.receipts))
+        batch << entryOf(db, line, 2 + int(batch.size()));
+    const QList<StoredReceipt> stored = ReceiptGenerator(db).generate(batch);
+    QStringList got;
+    for (const StoredReceipt &r : stored) {
+        const ReceiptTaxes &a = r.amounts;
+        got << QStringList{MoneyFormat::plain(a.Inss), MoneyFormat::plain(a.SestSenat), MoneyFormat::plain(a.Irrf)}
+                   .join(u' ');
+        QCOMPARE(a.Liquido, a.Total - a.Inss - a.Iss - a.Irrf - a.SestSenat);
+    }
+    QCOMPARE(got, c.expected);
+}
+
+// The one function that says which source a CNPJ pays under, and the same
+// worked out by each engine.
+void TstLawCases::payingSourceOfACnpj_data()
+{
+    QTest::addColumn<QString>("digits");
+    QTest::addColumn<QString>("source");
+    QTest::newRow("head office") << "11222333000181" << "11222333";
+    QTest::newRow("branch") << "11222333000262" << "11222333";
+    QTest::newRow("none: the department alone") << "" << "";
+    QTest::newRow("a malformed number stands alone") << "1122233300018" << "1122233300018";
+}
+
+void TstLawCases::payingSourceOfACnpj()
+{
+    QFETCH(QString, digits);
+    QFETCH(QString, source);
+    QCOMPARE(MonthKey::payingSource(digits), source);
+    QCOMPARE(MonthKey::of(digits, QString(), QStringLiteral("000001"), QStringLiteral("000001")).source, source);
+    TempDatabase t;
+    const QVariant sql = Query(*t.db, QStringLiteral("SELECT %1").arg(MonthKey::payingSourceSql(QStringLiteral("CAST(:d AS VARCHAR(14))"))))
+                             .bind("d", digits)
+                             .scalar();
+    QCOMPARE(sql.toString(), source);
+}
+
+// One statement per legal person and CPF; quadro 1 gives the name given to
+// the root and, paid under several of its CNPJs, the head office's, whether
+// it paid or not (a source paid under one CNPJ keeps it).
+void TstLawCases::statementPerLegalPerson()
+{
+    TempDatabase t;
+    const Database &db = *t.db;
+    seed(db);
+    db.exec("INSERT INTO tbFontes (CNPJ, Nome) VALUES ('11222333000181', 'MUNICIPIO DE TORVALINDA')");
+    QList<BatchEntry> batch;
+    for (const char *line : {"B ANA S 1000.00", "P ANA3 S 2000.00", "U ANA S 500.00", "B BETO S 700.00",
+                             "C BETO S 300.00", "C ANA3 S 100.00"})
+        batch << entryOf(db, QString::fromLatin1(line), 2 + int(batch.size()));
+    ReceiptGenerator(db).generate(batch);
+    QStringList got;
+    for (const IncomeStatement::Statement &s : IncomeStatement::load(db, {.year = 2026}))
+        got << QStringList{s.cnpj, s.fonte, s.cpf, MoneyFormat::plain(s.total().gross)}.join(u'|');
+    QCOMPARE(got, (QStringList{"44555666000181|FUNDO MUNICIPAL DE SAUDE|52998224725|500.00",
+                               "11222333000181|MUNICIPIO DE TORVALINDA|52998224725|3100.00",
+                               "11222333000181|MUNICIPIO DE TORVALINDA|12345678909|1000.00"}));
+}
+
+QTEST_GUILESS_MAIN(TstLawCases)
+#include "tst_lawcases.moc"
