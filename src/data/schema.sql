@@ -66,10 +66,11 @@ CREATE TABLE tbIR (Cod VARCHAR(6) PRIMARY KEY, Alicota REAL, Piso REAL, Teto REA
 
 -- tax rule sets, each in force from Desde (YYYY-MM-DD) until the next one;
 -- a zero switches off the IRRF rule of InssMes, DescSimp, RedLimite (with
--- RedIsento, RedA, RedB) and MinIRRF; RedMax 0 leaves the reduction uncapped
+-- RedIsento, RedA, RedB) and MinIRRF; RedMax 0 leaves the reduction uncapped;
+-- SestTeto 1 takes SEST and SENAT only on the base within the INSS ceiling
 CREATE TABLE tbVigencias (
   Desde TEXT PRIMARY KEY, Inss REAL, Dep REAL, InssMes INTEGER, DescSimp REAL, RedIsento REAL,
-  RedLimite REAL, RedA REAL, RedB REAL, RedMax REAL, MinIRRF REAL, Sest REAL, Senat REAL);
+  RedLimite REAL, RedA REAL, RedB REAL, RedMax REAL, MinIRRF REAL, Sest REAL, Senat REAL, SestTeto INTEGER);
 
 -- paying sources by CNPJ (digits): the name the income statement gives them
 CREATE TABLE tbFontes (CNPJ VARCHAR(14) PRIMARY KEY, Nome VARCHAR(150));

@@ -32,6 +32,8 @@ QStringList fillPayingSources(const Database &db)
 
 [[maybe_unused]] const bool registered =
     DatabaseContents::add({&TaxRuleStore::insertLaw, &TaxRuleStore::needsAdoption, &adoptSingleSet});
+[[maybe_unused]] const bool sestRegistered =
+    DatabaseContents::add({nullptr, &TaxRuleStore::lacksSestCeiling, &TaxRuleStore::adoptSestCeiling});
 [[maybe_unused]] const bool sourcesRegistered =
     DatabaseContents::add({nullptr, &MonthStore::lacksPayingSources, &fillPayingSources});
 

@@ -13,15 +13,11 @@ Decimal rate(double percent)
     return Decimal::fromDouble(percent).percent();
 }
 
-// INSS of `raw`, up to what the month left of the ceiling.
-Money inssWithholding(const TaxParameters &p, const Decimal &raw, const MonthSums &sums)
+// What the month left of the INSS ceiling: the ceiling less what this
+// source withheld in the month; never below zero.
+Decimal ceilingLeft(const TaxParameters &p, const MonthSums &sums)
 {
-    const Decimal &ceiling = p.inssCeiling;
-    if (sums.AcumINSS >= ceiling)
-        return Money();
-    if (raw + sums.AcumINSS >= ceiling)
-        return Money::fromDecimal(ceiling - sums.AcumINSS);
-    return Money::fromDecimal(raw);
+    return std::max(p.inssCeiling - sums.AcumINSS, Decimal());
 }
 
 } // namespace
@@ -69,10 +65,17 @@ ReceiptTaxes TaxCalculator::compute(const Payment &payment, const MonthSums &sum
         irBase = std::max(irBase - payment.rentCharges.toDecimal(), Decimal());
     } else {
         const Decimal inssBase = valor * rate(rates.inssBase);
-        t.Inss = take(inssWithholding(p, inssBase * rate(rates.inss), sums));
-        if (transport)
-            t.SestSenat = take(Money::fromDecimal(inssBase * p.sest.percent())
-                               + Money::fromDecimal(inssBase * p.senat.percent()));
+        const Decimal inss = inssBase * rate(rates.inss);
+        const Decimal room = ceilingLeft(p, sums);
+        t.Inss = take(Money::fromDecimal(std::min(inss, room)));
+        if (transport) {
+            // Within the ceiling, on the part of the base whose INSS still
+            // fitted under it: the base the INSS left over stands for.
+            Decimal base = inssBase;
+            if (p.sestWithinCeiling && !p.inssCeiling.isZero() && rates.inss > 0 && inss > room)
+                base = Decimal::fromDouble(room.toDouble() * 100.0 / rates.inss);
+            t.SestSenat = take(Money::fromDecimal(base * p.sest.percent()) + Money::fromDecimal(base * p.senat.percent()));
+        }
         t.Iss = take(Money::fromDecimal(valor * rate(rates.iss)));
     }
 

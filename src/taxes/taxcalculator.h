@@ -33,7 +33,8 @@ public:
     // DbError for a date no rule set covers.
     //
     // Services and transport withhold INSS (up to the month's ceiling) and
-    // ISS; transport also SEST and SENAT on its INSS base; rent neither, only
+    // ISS; transport also SEST and SENAT on its INSS base (only the part
+    // within the ceiling, where the rule set says so); rent neither, only
     // IRRF on its base less the landlord's charges. Every kind withholds IRRF
     // on the month's income. Each withholding takes at most what the ones
     // before it left of the amount, so the net is never negative; an IRRF of

@@ -85,7 +85,7 @@ void TstDatabase::newDatabaseHasEveryTableAndColumn()
                    "RedLimite", "RedA", "RedB", "MinIRRF"}},
         {"tbIR", {"Cod", "Alicota", "Piso", "Teto", "Pdeducao", "Vigencia"}},
         {"tbVigencias", {"Desde", "Inss", "Dep", "InssMes", "DescSimp", "RedIsento", "RedLimite", "RedA", "RedB",
-                         "RedMax", "MinIRRF", "Sest", "Senat"}},
+                         "RedMax", "MinIRRF", "Sest", "Senat", "SestTeto"}},
         {"tbFontes", {"CNPJ", "Nome"}},
         {"tbuser", {"Cod", "Nome", "Senha", "Perfil"}},
         {"tbAuditoria", {"Cod", "Quando", "Usuario", "Estacao", "Acao", "Tabela", "Registro", "Detalhe"}},

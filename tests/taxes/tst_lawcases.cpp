@@ -1,9 +1,11 @@
 #include "data/query.h"
+#include "data/structurecheck.h"
 #include "receipts/receiptgenerator.h"
 #include "registries/receiptkind.h"
 #include "reports/incomestatement.h"
 #include "support/testsupport.h"
 #include "taxes/monthlookback.h"
+#include "taxes/taxrulestore.h"
 
 #include <QTest>
 
@@ -72,6 +74,7 @@ Money money(const QString &text)
 
 struct LawCase
 {
+    QString parameters{}; // changed in every rule set: "SestTeto=0"
     // the month in order: "P ANA S 10000.00" (department, supplier, service, amount)
     QStringList receipts;
     // "INSS SEST/SENAT IRRF" of each
@@ -127,6 +130,7 @@ private Q_SLOTS:
     void payingSourceOfACnpj_data();
     void payingSourceOfACnpj();
     void statementPerLegalPerson();
+    void setsWithReceiptsKeepSestOnTheWholeBase();
 };
 
 void TstLawCases::month_data()
@@ -139,15 +143,30 @@ void TstLawCases::month_data()
     // 20,000.00 less the 932.31 of INSS, 27.5 % less 908.73, is 4,334.88, of
     // which 1,584.88 was withheld.
     QTest::newRow("two CNPJs of one root: one ceiling, one month")
-        << LawCase{{"P ANA S 10000.00", "B ANA S 10000.00"}, {"932.31 0.00 1584.88", "0.00 0.00 2750.00"}};
+        << LawCase{{}, {"P ANA S 10000.00", "B ANA S 10000.00"}, {"932.31 0.00 1584.88", "0.00 0.00 2750.00"}};
     QTest::newRow("a fund under a root of its own is a source of its own")
-        << LawCase{{"P ANA S 10000.00", "U ANA S 10000.00"}, {"932.31 0.00 1584.88", "932.31 0.00 1584.88"}};
+        << LawCase{{}, {"P ANA S 10000.00", "U ANA S 10000.00"}, {"932.31 0.00 1584.88", "932.31 0.00 1584.88"}};
     // One CPF under two codes is one person: summed together, the second
     // receipt with its own 3 dependants (Lei 9.250/1995 art. 4 III). Month:
     // 6,000.00 less 660.00 INSS and 568.77 = 4,771.23, at 27.5 % less 908.73
     // = 403.36, reduced by 978.62 - 0.133145 x 6,000.00 = 179.75.
     QTest::newRow("dependants are the receipt's, the month the CPF's")
-        << LawCase{{"P ANA S 3000.00", "B ANA3 S 3000.00"}, {"330.00 0.00 0.00", "330.00 0.00 223.61"}};
+        << LawCase{{}, {"P ANA S 3000.00", "B ANA3 S 3000.00"}, {"330.00 0.00 0.00", "330.00 0.00 223.61"}};
+
+    // SEST 1.5 % and SENAT 1.0 % fall on the driver's salário de
+    // contribuição (Lei 8.706/1993 art. 7 II), which the ceiling limits
+    // (Lei 8.212/1991 art. 28 III and §5): 932.31 / 11 % = 8,475.55 of base.
+    // BETO's IRRF: 10 % of the freight, less the INSS and 2 dependants.
+    QTest::newRow("freight above the ceiling: SEST/SENAT on the ceiling")
+        << LawCase{{}, {"P BETO T 50000.00"}, {"932.31 211.89 0.00"}};
+    QTest::newRow("the same with SEST/SENAT on the whole base, as a set used before")
+        << LawCase{"SestTeto=0", {"P BETO T 50000.00"}, {"932.31 250.00 0.00"}};
+    // 602.31 of INSS left: 5,475.55 of base. Month: 6,000.00 taxable less
+    // 932.31 and 379.18, at 27.5 % less 908.73, reduced by 179.75.
+    QTest::newRow("freight after a service used part of the ceiling")
+        << LawCase{{}, {"P BETO S 3000.00", "P BETO T 30000.00"}, {"330.00 0.00 0.00", "602.31 136.89 200.86"}};
+    QTest::newRow("freight after a service used all of it, at a branch")
+        << LawCase{{}, {"P BETO S 9000.00", "B BETO T 5000.00"}, {"932.31 0.00 1205.61", "0.00 0.00 137.50"}};
 }
 
 void TstLawCases::month()
@@ -156,6 +175,7 @@ void TstLawCases::month()
     TempDatabase t;
     const Database &db = *t.db;
     seed(db);
+    setTaxParameters(db, c.parameters);
     QList<BatchEntry> batch;
     for (const QString &line : std::as_const(c.receipts))
         batch << entryOf(db, line, 2 + int(batch.size()));
@@ -215,6 +235,32 @@ void TstLawCases::statementPerLegalPerson()
     QCOMPARE(got, (QStringList{"44555666000181|FUNDO MUNICIPAL DE SAUDE|52998224725|500.00",
                                "11222333000181|MUNICIPIO DE TORVALINDA|52998224725|3100.00",
                                "11222333000181|MUNICIPIO DE TORVALINDA|12345678909|1000.00"}));
+}
+
+// A database from before the parameter: the sets its receipts were issued
+// with stay as they were used; the others follow the law.
+void TstLawCases::setsWithReceiptsKeepSestOnTheWholeBase()
+{
+    TempDatabase t;
+    const Database &db = *t.db;
+    db.exec("ALTER TABLE tbVigencias DROP COLUMN SestTeto");
+    db.exec("INSERT INTO tbRecibos (Cod, Forn, Secretaria, Data, Total, Inss, Irrf, BaseIR, CpfForn, CnpjFonte, RaizFonte) "
+            "VALUES ('000001', '000001', '000001', '2025-06-10', 100, 0, 0, 100, '', '', '')");
+    QStringList notes;
+    QCOMPARE(upgradeStructure(db, &notes), QString());
+    QCOMPARE(notes, (QStringList{
+                        "SEST/SENAT passam a ser limitados ao teto do INSS nas vigências sem recibos (01/02/2024, "
+                        "01/01/2025, 01/01/2026).",
+                        "As vigências com recibos (01/05/2025) ficaram como foram usadas, com SEST/SENAT sobre toda a "
+                        "base: para limitá-los ao teto nos próximos recibos, cadastre uma nova vigência em "
+                        "Ferramentas → Confg. INSS e IRRF."}));
+    QStringList got;
+    const TaxRuleSets sets = TaxRuleStore::load(db);
+    for (const TaxRuleSet &set : sets.sets())
+        got << set.since.toString(Qt::ISODate) + (set.parameters.sestWithinCeiling ? u'+' : u'-');
+    QCOMPARE(got, (QStringList{"2024-02-01+", "2025-01-01+", "2025-05-01-", "2026-01-01+"}));
+    QCOMPARE(upgradeStructure(db, &notes), QString());
+    QCOMPARE(notes.size(), 2); // nothing more to do
 }
 
 QTEST_GUILESS_MAIN(TstLawCases)

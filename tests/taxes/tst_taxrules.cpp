@@ -72,6 +72,8 @@ TaxRuleSets lawWith(const QString &assignments)
                 {"Sest", &p.sest},              {"Senat", &p.senat}};
             if (name == QLatin1String("InssMes"))
                 p.monthInss = !value.isZero();
+            else if (name == QLatin1String("SestTeto"))
+                p.sestWithinCeiling = !value.isZero();
             else if (Decimal *field = fields.value(name))
                 *field = value;
             else
