@@ -5,7 +5,10 @@ CREATE TABLE tbForn (
   CODIGO VARCHAR(6) PRIMARY KEY, NOME VARCHAR(50), ENDERECO VARCHAR(50), CPF VARCHAR(20),
   RG VARCHAR(30), DEP VARCHAR(1), CIDADE VARCHAR(40), BAIRRO VARCHAR(40), ESTADO VARCHAR(2),
   CEP VARCHAR(10), FONE VARCHAR(15), DOC VARCHAR(20), VEICULO VARCHAR(30), PLACA VARCHAR(10),
-  CEL VARCHAR(15), OBS VARCHAR(60), Data TEXT, PIS VARCHAR(20), Nascimento TEXT);
+  CEL VARCHAR(15), OBS VARCHAR(60), Data TEXT, PIS VARCHAR(20), Nascimento TEXT,
+  -- court-ordered alimony out of each payment: an amount or a percentage of
+  -- the gross, and the CPF of who receives it
+  PensaoValor REAL, PensaoPerc REAL, PensaoCpf VARCHAR(14));
 CREATE INDEX ixForn_Nome ON tbForn(NOME);
 
 CREATE TABLE tbSec (
@@ -38,7 +41,12 @@ CREATE TABLE tbRecibos (
   -- excludes from a rent receipt's IR base
   SestSenat REAL, Encargos REAL,
   -- the paying source the month is summed under: the root of CnpjFonte
-  RaizFonte VARCHAR(14));
+  RaizFonte VARCHAR(14),
+  -- what other payers paid the supplier in the month and withheld of INSS,
+  -- as this receipt's ceiling took it (NULL: none)
+  RemunOutras REAL, InssOutras REAL,
+  -- court-ordered alimony paid out of this payment, out of its IRRF base
+  Pensao REAL);
 -- a supplier in a department
 CREATE INDEX ixRecibos_SecFornData ON tbRecibos(Secretaria, Forn, Data);
 -- month look-back: one beneficiary paid by one source
@@ -71,6 +79,13 @@ CREATE TABLE tbIR (Cod VARCHAR(6) PRIMARY KEY, Alicota REAL, Piso REAL, Teto REA
 CREATE TABLE tbVigencias (
   Desde TEXT PRIMARY KEY, Inss REAL, Dep REAL, InssMes INTEGER, DescSimp REAL, RedIsento REAL,
   RedLimite REAL, RedA REAL, RedB REAL, RedMax REAL, MinIRRF REAL, Sest REAL, Senat REAL, SestTeto INTEGER);
+
+-- what other payers (Inscricao: CNPJ or CPF, digits) paid a supplier in a
+-- month (Mes: its first day) and withheld of INSS; Categoria: the worker's
+-- category there (eSocial Tabela 01)
+CREATE TABLE tbOutrasFontes (
+  Forn VARCHAR(6) NOT NULL, Mes TEXT NOT NULL, Inscricao VARCHAR(14) NOT NULL, Remuneracao REAL, Inss REAL,
+  Categoria VARCHAR(3), PRIMARY KEY (Forn, Mes, Inscricao));
 
 -- paying sources by CNPJ (digits): the name the income statement gives them
 CREATE TABLE tbFontes (CNPJ VARCHAR(14) PRIMARY KEY, Nome VARCHAR(150));

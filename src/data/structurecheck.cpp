@@ -74,6 +74,10 @@ const NewColumn NewColumns[] = {
     {"tbForn", "Nascimento", "TEXT"},
     {"tbRecibos", "RaizFonte", "VARCHAR(14)"},
     {"tbVigencias", "SestTeto", "INTEGER"},
+    {"tbRecibos", "RemunOutras", "REAL"},    {"tbRecibos", "InssOutras", "REAL"},
+    {"tbRecibos", "Pensao", "REAL"},
+    {"tbForn", "PensaoValor", "REAL"},       {"tbForn", "PensaoPerc", "REAL"},
+    {"tbForn", "PensaoCpf", "VARCHAR(14)"},
 };
 
 // The ALTER statements for the new columns a table lacks. Only reads.

@@ -49,6 +49,11 @@ namespace {
 
 void add(MonthSums &sums, const MonthSums::Row &row)
 {
+    if (row[0].isNull()) { // another payer of the month
+        sums.OutrasRemuneracao += addable(row[7], QStringLiteral("de outra fonte"), "Remuneracao");
+        sums.OutrasINSS += addable(row[8], QStringLiteral("de outra fonte"), "Inss");
+        return;
+    }
     const QString code = row[0].toString();
     Decimal base = addable(row[1], code, "Total") * addable(row[2], code, "BaseIR").percent();
     // A landlord's charges come out of the rent's base.
@@ -57,6 +62,8 @@ void add(MonthSums &sums, const MonthSums::Row &row)
     sums.AcumBaseIR += std::max(base, Decimal());
     sums.AcumIRRF += addable(row[3], code, "Irrf");
     sums.AcumINSS += addable(row[4], code, "Inss");
+    if (!row[6].isNull())
+        sums.AcumPensao += addable(row[6], code, "Pensao");
 }
 
 [[noreturn]] void failed(const DbError &error)

@@ -41,17 +41,22 @@ struct MonthKey
     QString lockName() const;
 };
 
-// What a beneficiary's receipts from one paying source add up to in a month.
+// What a beneficiary's receipts from one paying source add up to in a month,
+// and what other payers paid the supplier and withheld of INSS.
 struct MonthSums
 {
     Decimal AcumBaseIR; // sum of Total × BaseIR / 100, less a rent's charges
     Decimal AcumIRRF;   // sum of Irrf
     Decimal AcumINSS;   // sum of Inss
+    Decimal AcumPensao; // sum of Pensao: court-ordered alimony, out of the IRRF base
+    Decimal OutrasRemuneracao; // other payers' remuneration, on which they withheld INSS
+    Decimal OutrasINSS;        // what they withheld
 
     // What the look-back reads of a receipt: Cod, Total, BaseIR (the
     // service's when the receipt's is empty, 100 when the service is gone),
-    // Irrf, Inss, Encargos.
-    using Row = std::array<QVariant, 6>;
+    // Irrf, Inss, Encargos, Pensao; and of another payer (Cod empty): its
+    // Remuneracao and Inss in the last two.
+    using Row = std::array<QVariant, 9>;
     // The sums of `count` such rows. Throws DbError naming the receipt when
     // one cannot be added (an empty or unreadable amount): no receipt may be
     // computed on a month it could not see.

@@ -9,7 +9,15 @@ namespace {
 // What every look-back reads of a receipt.
 const QString LookBackColumns = QStringLiteral(
     "SELECT r.Cod, r.Total, COALESCE(r.BaseIR, (SELECT s.BaseIR FROM tbServicos s WHERE s.Doc = r.Serv), 100), "
-    "r.Irrf, r.Inss, r.Encargos ");
+    "r.Irrf, r.Inss, r.Encargos, r.Pensao, CAST(NULL AS NUMERIC(15,2)), CAST(NULL AS NUMERIC(15,2)) ");
+
+// ... and of the supplier's other payers of the month (by its primary key).
+QString otherSources(const QString &supplier, const QString &month)
+{
+    return QStringLiteral(" UNION ALL SELECT NULL, 0, 0, 0, 0, NULL, NULL, o.Remuneracao, o.Inss FROM tbOutrasFontes o "
+                          "WHERE o.Forn = %1 AND o.Mes = %2")
+        .arg(supplier, month);
+}
 
 // The key's paying source and CPF, worked out by the server from the rows
 // MonthKey::of reads them from, as it works them out; each a value the server
@@ -33,13 +41,14 @@ QString MonthStore::statement(Seek seek)
     if (seek == Seek::ByCpf)
         return LookBackColumns + QStringLiteral(
             "FROM tbRecibos r WHERE r.RaizFonte = :CN AND r.CpfForn = :CP AND r.Data >= :DI AND r.Data <= :DF "
-            "AND (:CN2 <> '' OR r.Secretaria = :SE)");
+            "AND (:CN2 <> '' OR r.Secretaria = :SE)") + otherSources(QStringLiteral(":FO2"), QStringLiteral(":DI2"));
     // ... and by ixRecibos_FornData (Forn, Data); the "|| ''" keeps the
     // engine off the other index, where every CPF-less receipt of the month
     // would be read.
     return LookBackColumns + QStringLiteral(
         "FROM tbRecibos r WHERE r.Forn = :FO AND r.Data >= :DI AND r.Data <= :DF AND r.CpfForn || '' = '' "
-        "AND r.RaizFonte || '' = :CN AND (:CN2 <> '' OR r.Secretaria = :SE)");
+        "AND r.RaizFonte || '' = :CN AND (:CN2 <> '' OR r.Secretaria = :SE)")
+        + otherSources(QStringLiteral(":FO2"), QStringLiteral(":DI2"));
 }
 
 QString MonthStore::serverStatement(const Dialect &dialect)
@@ -51,7 +60,8 @@ QString MonthStore::serverStatement(const Dialect &dialect)
                              "AND r.Data >= :DI AND r.Data <= :DF AND (%1 <> '' OR r.Secretaria = :SE) UNION ALL ")
             + LookBackColumns
             + QStringLiteral("FROM tbRecibos r WHERE %2 = '' AND r.Forn = :FO AND r.Data >= :DI AND r.Data <= :DF "
-                             "AND r.CpfForn || '' = '' AND r.RaizFonte || '' = %1 AND (%1 <> '' OR r.Secretaria = :SE)"))
+                             "AND r.CpfForn || '' = '' AND r.RaizFonte || '' = %1 AND (%1 <> '' OR r.Secretaria = :SE)")
+            + otherSources(QStringLiteral(":FO"), QStringLiteral(":DI")))
         .arg(serverSource(dialect), serverCpf(dialect));
 }
 
@@ -79,7 +89,9 @@ MonthSums MonthStore::sums(const MonthKey &key, QDate data)
         .bind(QStringLiteral("CN2"), key.source)
         .bind(QStringLiteral("SE"), key.secretaria)
         .bind(QStringLiteral("DI"), first)
-        .bind(QStringLiteral("DF"), first.addDays(first.daysInMonth() - 1));
+        .bind(QStringLiteral("DF"), first.addDays(first.daysInMonth() - 1))
+        .bind(QStringLiteral("FO2"), key.fornecedor)
+        .bind(QStringLiteral("DI2"), first);
     if (key.cpf.isEmpty())
         query.bind(QStringLiteral("FO"), key.fornecedor);
     else
@@ -87,7 +99,8 @@ MonthSums MonthStore::sums(const MonthKey &key, QDate data)
     try {
         query.exec();
         while (query.next())
-            sums.add({query.value(0), query.value(1), query.value(2), query.value(3), query.value(4), query.value(5)});
+            sums.add({query.value(0), query.value(1), query.value(2), query.value(3), query.value(4), query.value(5),
+                      query.value(6), query.value(7), query.value(8)});
     } catch (const DbError &error) {
         query.finish();
         MonthSums::cannotSum(error);

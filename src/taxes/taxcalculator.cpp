@@ -14,10 +14,13 @@ Decimal rate(double percent)
 }
 
 // What the month left of the INSS ceiling: the ceiling less what this
-// source withheld in the month; never below zero.
-Decimal ceilingLeft(const TaxParameters &p, const MonthSums &sums)
+// source withheld in the month and less, at this payment's rate, the
+// remuneration other payers withheld on (the ceiling limits the sum of the
+// salários de contribuição: the rate falls on the ceiling less what others
+// paid); never below zero.
+Decimal ceilingLeft(const TaxParameters &p, const MonthSums &sums, double inssRate)
 {
-    return std::max(p.inssCeiling - sums.AcumINSS, Decimal());
+    return std::max(p.inssCeiling - sums.AcumINSS - sums.OutrasRemuneracao * rate(inssRate), Decimal());
 }
 
 } // namespace
@@ -66,7 +69,7 @@ ReceiptTaxes TaxCalculator::compute(const Payment &payment, const MonthSums &sum
     } else {
         const Decimal inssBase = valor * rate(rates.inssBase);
         const Decimal inss = inssBase * rate(rates.inss);
-        const Decimal room = ceilingLeft(p, sums);
+        const Decimal room = ceilingLeft(p, sums, rates.inss);
         t.Inss = take(Money::fromDecimal(std::min(inss, room)));
         if (transport) {
             // Within the ceiling, on the part of the base whose INSS still
@@ -78,11 +81,17 @@ ReceiptTaxes TaxCalculator::compute(const Payment &payment, const MonthSums &sum
         }
         t.Iss = take(Money::fromDecimal(valor * rate(rates.iss)));
     }
+    t.OutrasRemuneracao = Money::fromDecimal(sums.OutrasRemuneracao);
+    t.OutrasInss = Money::fromDecimal(sums.OutrasINSS);
+    t.Pensao = take(payment.alimonyAmount > Money() ? payment.alimonyAmount
+                                                    : Money::fromDecimal(valor * rate(payment.alimonyPercent)));
 
     const Decimal income = sums.AcumBaseIR + irBase;
     // The month's INSS was withheld from the month's income: all of it is deducted.
+    // So was the month's alimony; the simplified discount stands for all of
+    // these when larger (Lei 9.250/1995 art. 4 II to IV).
     Decimal deductions = t.Inss.toDecimal() + (p.monthInss ? sums.AcumINSS : Decimal())
-        + Decimal::fromInteger(payment.dependants) * p.dependantDeduction;
+        + Decimal::fromInteger(payment.dependants) * p.dependantDeduction + t.Pensao.toDecimal() + sums.AcumPensao;
     if (p.simplifiedDiscount > deductions)
         deductions = p.simplifiedDiscount;
     // The month's tax less what the month already withheld, within what is

@@ -16,7 +16,12 @@ struct ReceiptTaxes
     Money Iss;
     Money Irrf;
     Money SestSenat;
+    Money Pensao; // court-ordered alimony paid out of it
     Money Liquido;
+    // What other payers paid the beneficiary in the month and withheld of
+    // INSS, as the ceiling took them.
+    Money OutrasRemuneracao;
+    Money OutrasInss;
 };
 
 // Computes the taxes withheld on a receipt with the rule set in force on its

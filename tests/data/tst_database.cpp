@@ -72,7 +72,8 @@ void TstDatabase::newDatabaseHasEveryTableAndColumn()
     TempDatabase t;
     const QHash<QString, QStringList> expected{
         {"tbForn", {"CODIGO", "NOME", "ENDERECO", "CPF", "RG", "DEP", "CIDADE", "BAIRRO", "ESTADO", "CEP", "FONE",
-                    "DOC", "VEICULO", "PLACA", "CEL", "OBS", "Data", "PIS", "Nascimento"}},
+                    "DOC", "VEICULO", "PLACA", "CEL", "OBS", "Data", "PIS", "Nascimento", "PensaoValor", "PensaoPerc",
+                   "PensaoCpf"}},
         {"tbSec", {"COD", "DESCRICAO", "ENDERECO", "CNPJ", "IE", "BAIRRO", "CIDADE", "CEP", "FONE", "FAX",
                    "Ordenador", "CpfOrdenador", "Estado", "TituloOrd"}},
         {"tbServicos", {"Doc", "Fornecedor", "Historico", "Secretaria", "Inss", "Iss", "BaseIR", "Objeto",
@@ -80,13 +81,15 @@ void TstDatabase::newDatabaseHasEveryTableAndColumn()
         {"tbControles", {"COD", "DESCRICAO"}},
         {"tbRecibos", {"Cod", "Forn", "Cpf", "Total", "Inss", "Iss", "Irrf", "Liquido", "Tipo", "Data", "Periodo",
                        "Secretaria", "Ordenador", "Titulo", "Serv", "Hist", "Objeto", "Imprimir", "Setor",
-                       "Extenso", "BaseIR", "Programa", "CpfForn", "CnpjFonte", "SestSenat", "Encargos", "RaizFonte"}},
+                       "Extenso", "BaseIR", "Programa", "CpfForn", "CnpjFonte", "SestSenat", "Encargos", "RaizFonte",
+                       "RemunOutras", "InssOutras", "Pensao"}},
         {"tbCod", {"Forn", "Sec", "Rec", "Serv", "Inss", "Dep", "tbir", "InssMes", "DescSimp", "RedIsento",
                    "RedLimite", "RedA", "RedB", "MinIRRF"}},
         {"tbIR", {"Cod", "Alicota", "Piso", "Teto", "Pdeducao", "Vigencia"}},
         {"tbVigencias", {"Desde", "Inss", "Dep", "InssMes", "DescSimp", "RedIsento", "RedLimite", "RedA", "RedB",
                          "RedMax", "MinIRRF", "Sest", "Senat", "SestTeto"}},
         {"tbFontes", {"CNPJ", "Nome"}},
+        {"tbOutrasFontes", {"Forn", "Mes", "Inscricao", "Remuneracao", "Inss", "Categoria"}},
         {"tbuser", {"Cod", "Nome", "Senha", "Perfil"}},
         {"tbAuditoria", {"Cod", "Quando", "Usuario", "Estacao", "Acao", "Tabela", "Registro", "Detalhe"}},
         {"tbLotes", {"Impressao", "Secretaria", "Tipo", "Quando", "Usuario", "Recibos"}},
@@ -659,7 +662,7 @@ void TstDatabase::structureCheckCurrentDatabaseChangesNothing()
     const int before = Query(other, version).scalar().toInt();
     QCOMPARE(upgradeStructure(*t.db), QString());
     QCOMPARE(classifyUnclassifiedReceipts(*t.db), 0);
-    QCOMPARE(columnNames(*t.db, "tbForn").size(), 19);
+    QCOMPARE(columnNames(*t.db, "tbForn").size(), 22);
     QCOMPARE(Query(other, version).scalar().toInt(), before);
 }
 

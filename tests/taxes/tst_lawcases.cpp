@@ -5,6 +5,7 @@
 #include "reports/incomestatement.h"
 #include "support/testsupport.h"
 #include "taxes/monthlookback.h"
+#include "registries/supplierstore.h"
 #include "taxes/taxrulestore.h"
 
 #include <QTest>
@@ -77,8 +78,13 @@ struct LawCase
     QString parameters{}; // changed in every rule set: "SestTeto=0"
     // the month in order: "P ANA S 10000.00" (department, supplier, service, amount)
     QStringList receipts;
-    // "INSS SEST/SENAT IRRF" of each
+    // "INSS SEST/SENAT IRRF alimony" of each
     QStringList expected;
+    // what other payers paid a supplier in the month: "ANA 99888777000100 3000.00 330.00"
+    // (supplier, payer, remuneration, INSS)
+    QStringList others{};
+    // court-ordered alimony: "BETO 1000.00" or "ANA 10%"
+    QStringList alimony{};
 };
 
 void seed(const Database &db)
@@ -98,18 +104,20 @@ BatchEntry entryOf(const Database &db, const QString &line, int day)
     const Department &d = department(f[0].at(0));
     const Supplier &s = supplier(f[1]);
     const bool transport = f[2] == u'T';
+    const bool rent = f[2] == u'A';
     BatchEntry e;
-    e.Doc = QStringLiteral("%1%2%3").arg(d.code + 4, s.code + 4).arg(transport ? 2 : 1, 2, 10, QLatin1Char('0'));
+    e.Doc = QStringLiteral("%1%2%3").arg(d.code + 4, s.code + 4).arg(transport ? 2 : rent ? 3 : 1, 2, 10, QLatin1Char('0'));
+    const QString kind = transport ? ReceiptKind::Transportes : rent ? ReceiptKind::AluguelDeImoveis : ReceiptKind::Servicos;
     Query(db, "INSERT INTO tbServicos (Doc, Fornecedor, Secretaria, Tipo, Inss, Iss, BaseIR, BaseInss) "
               "SELECT :doc, :forn, :sec, :tipo, 11, 0, :ir, :inss WHERE NOT EXISTS (SELECT 1 FROM tbServicos WHERE Doc = :doc2)")
         .bind("doc", e.Doc).bind("forn", s.code).bind("sec", d.code)
-        .bind("tipo", transport ? ReceiptKind::Transportes : ReceiptKind::Servicos)
+        .bind("tipo", kind)
         .bind("ir", transport ? 10 : 100).bind("inss", transport ? 20 : 100).bind("doc2", e.Doc)
         .exec();
     e.competencia = QStringLiteral("REFERENTE A MARÇO/2026");
     e.payment.payingSource = QString::fromLatin1(d.code);
     e.payment.beneficiary = QString::fromLatin1(s.code);
-    e.payment.kind = transport ? ReceiptKind::Transportes : ReceiptKind::Servicos;
+    e.payment.kind = kind;
     e.payment.amount = money(f[3]);
     e.payment.date = QDate(2026, 3, day);
     e.payment.dependants = s.dependants;
@@ -143,30 +151,61 @@ void TstLawCases::month_data()
     // 20,000.00 less the 932.31 of INSS, 27.5 % less 908.73, is 4,334.88, of
     // which 1,584.88 was withheld.
     QTest::newRow("two CNPJs of one root: one ceiling, one month")
-        << LawCase{{}, {"P ANA S 10000.00", "B ANA S 10000.00"}, {"932.31 0.00 1584.88", "0.00 0.00 2750.00"}};
+        << LawCase{{}, {"P ANA S 10000.00", "B ANA S 10000.00"}, {"932.31 0.00 1584.88 0.00", "0.00 0.00 2750.00 0.00"}};
     QTest::newRow("a fund under a root of its own is a source of its own")
-        << LawCase{{}, {"P ANA S 10000.00", "U ANA S 10000.00"}, {"932.31 0.00 1584.88", "932.31 0.00 1584.88"}};
+        << LawCase{{}, {"P ANA S 10000.00", "U ANA S 10000.00"}, {"932.31 0.00 1584.88 0.00", "932.31 0.00 1584.88 0.00"}};
     // One CPF under two codes is one person: summed together, the second
     // receipt with its own 3 dependants (Lei 9.250/1995 art. 4 III). Month:
     // 6,000.00 less 660.00 INSS and 568.77 = 4,771.23, at 27.5 % less 908.73
     // = 403.36, reduced by 978.62 - 0.133145 x 6,000.00 = 179.75.
     QTest::newRow("dependants are the receipt's, the month the CPF's")
-        << LawCase{{}, {"P ANA S 3000.00", "B ANA3 S 3000.00"}, {"330.00 0.00 0.00", "330.00 0.00 223.61"}};
+        << LawCase{{}, {"P ANA S 3000.00", "B ANA3 S 3000.00"}, {"330.00 0.00 0.00 0.00", "330.00 0.00 223.61 0.00"}};
 
     // SEST 1.5 % and SENAT 1.0 % fall on the driver's salário de
     // contribuição (Lei 8.706/1993 art. 7 II), which the ceiling limits
     // (Lei 8.212/1991 art. 28 III and §5): 932.31 / 11 % = 8,475.55 of base.
     // BETO's IRRF: 10 % of the freight, less the INSS and 2 dependants.
     QTest::newRow("freight above the ceiling: SEST/SENAT on the ceiling")
-        << LawCase{{}, {"P BETO T 50000.00"}, {"932.31 211.89 0.00"}};
+        << LawCase{{}, {"P BETO T 50000.00"}, {"932.31 211.89 0.00 0.00"}};
     QTest::newRow("the same with SEST/SENAT on the whole base, as a set used before")
-        << LawCase{"SestTeto=0", {"P BETO T 50000.00"}, {"932.31 250.00 0.00"}};
+        << LawCase{"SestTeto=0", {"P BETO T 50000.00"}, {"932.31 250.00 0.00 0.00"}};
     // 602.31 of INSS left: 5,475.55 of base. Month: 6,000.00 taxable less
     // 932.31 and 379.18, at 27.5 % less 908.73, reduced by 179.75.
     QTest::newRow("freight after a service used part of the ceiling")
-        << LawCase{{}, {"P BETO S 3000.00", "P BETO T 30000.00"}, {"330.00 0.00 0.00", "602.31 136.89 200.86"}};
+        << LawCase{{}, {"P BETO S 3000.00", "P BETO T 30000.00"}, {"330.00 0.00 0.00 0.00", "602.31 136.89 200.86 0.00"}};
     QTest::newRow("freight after a service used all of it, at a branch")
-        << LawCase{{}, {"P BETO S 9000.00", "B BETO T 5000.00"}, {"932.31 0.00 1205.61", "0.00 0.00 137.50"}};
+        << LawCase{{}, {"P BETO S 9000.00", "B BETO T 5000.00"}, {"932.31 0.00 1205.61 0.00", "0.00 0.00 137.50 0.00"}};
+
+    // Another payer's: the rate falls on the ceiling less the remuneration
+    // others withheld on (Lei 8.212/1991 art. 28 III, "em uma ou mais
+    // empresas"; S-1200 indMV 2), whatever they withheld (an employer's
+    // progressive rates here). 932.31 - 11 % x 3,000.00 = 602.31.
+    QTest::newRow("another source's remuneration uses part of the ceiling")
+        << LawCase{.receipts = {"P ANA S 6000.00"}, .expected = {"602.31 0.00 394.54 0.00"},
+                   .others = {"ANA 99888777000100 3000.00 253.41"}};
+    QTest::newRow("another source used all of it: no INSS, no SEST/SENAT")
+        << LawCase{.receipts = {"P BETO T 20000.00"}, .expected = {"0.00 0.00 0.00 0.00"},
+                   .others = {"BETO 99888777000100 9000.00 932.31"}};
+
+    // Alimony out of the IRRF base with the legal deductions, the simplified
+    // discount standing for all of them when larger (Lei 9.250/1995 art. 4
+    // II, III, IV). 8,000.00 less 880.00, 2 x 189.59 and 1,000.00 at 27.5 %
+    // less 908.73 (no reduction above 7,350.00).
+    QTest::newRow("alimony with dependants, above the simplified discount")
+        << LawCase{.receipts = {"P BETO S 8000.00"}, .expected = {"880.00 0.00 670.00 1000.00"},
+                   .alimony = {"BETO 1000.00"}};
+    // Rent: 5 % is 300.00, under the 607.20 discount, which stands; 15 % is
+    // 900.00, above it: 5,100.00 at 27.5 % less 908.73, reduced by 179.75.
+    QTest::newRow("alimony under the simplified discount changes nothing")
+        << LawCase{.receipts = {"P ANA A 6000.00"}, .expected = {"0.00 0.00 394.54 300.00"}, .alimony = {"ANA 5%"}};
+    QTest::newRow("alimony above the simplified discount")
+        << LawCase{.receipts = {"P ANA A 6000.00"}, .expected = {"0.00 0.00 314.02 900.00"}, .alimony = {"ANA 15%"}};
+    // The month's alimony is deducted with the month's income: the second
+    // receipt's tax is on 16,000.00 less 932.31 and 2,000.00, less the
+    // 774.27 the first withheld.
+    QTest::newRow("the month's alimony counts for its later receipts")
+        << LawCase{.receipts = {"P ANA S 8000.00", "B ANA S 8000.00"},
+                   .expected = {"880.00 0.00 774.27 1000.00", "52.31 0.00 1910.61 1000.00"}, .alimony = {"ANA 1000.00"}};
 }
 
 void TstLawCases::month()
@@ -176,6 +215,19 @@ void TstLawCases::month()
     const Database &db = *t.db;
     seed(db);
     setTaxParameters(db, c.parameters);
+    for (const QString &line : std::as_const(c.others)) {
+        const QStringList f = line.split(u' ');
+        SupplierStore::setOtherSources(db, QString::fromLatin1(supplier(f[0]).code), QDate(2026, 3, 1),
+                                       {{f[1], money(f[2]), money(f[3])}});
+    }
+    for (const QString &line : std::as_const(c.alimony)) {
+        const QStringList f = line.split(u' ');
+        const bool percent = f[1].endsWith(u'%');
+        Query(db, QStringLiteral("UPDATE tbForn SET %1 = :v WHERE CODIGO = :c").arg(percent ? "PensaoPerc" : "PensaoValor"))
+            .bind("v", QString(f[1]).remove(u'%').toDouble())
+            .bind("c", supplier(f[0]).code)
+            .exec();
+    }
     QList<BatchEntry> batch;
     for (const QString &line : std::as_const(c.receipts))
         batch << entryOf(db, line, 2 + int(batch.size()));
@@ -183,9 +235,10 @@ void TstLawCases::month()
     QStringList got;
     for (const StoredReceipt &r : stored) {
         const ReceiptTaxes &a = r.amounts;
-        got << QStringList{MoneyFormat::plain(a.Inss), MoneyFormat::plain(a.SestSenat), MoneyFormat::plain(a.Irrf)}
+        got << QStringList{MoneyFormat::plain(a.Inss), MoneyFormat::plain(a.SestSenat), MoneyFormat::plain(a.Irrf),
+                           MoneyFormat::plain(a.Pensao)}
                    .join(u' ');
-        QCOMPARE(a.Liquido, a.Total - a.Inss - a.Iss - a.Irrf - a.SestSenat);
+        QCOMPARE(a.Liquido, a.Total - a.Inss - a.Iss - a.Irrf - a.SestSenat - a.Pensao);
     }
     QCOMPARE(got, c.expected);
 }
