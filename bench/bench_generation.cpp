@@ -65,8 +65,9 @@ QString prepare(QTemporaryDir &dir, bool big)
     seedServices(db);
     Transaction tx(db);
     Query r(db, "INSERT INTO tbRecibos (Cod, Forn, Secretaria, Data, Tipo, Total, Inss, Iss, Irrf, Liquido, Imprimir, "
-                "BaseIR, CpfForn, CnpjFonte) "
-                "VALUES (:c, :f, '000101', :d, 'SERVIÇOS', 1000, 110, 50, 0, 840, 0, 100, :cpf, '11222333000181')");
+                "BaseIR, CpfForn, CnpjFonte, RaizFonte) "
+                "VALUES (:c, :f, '000101', :d, 'SERVIÇOS', 1000, 110, 50, 0, 840, 0, 100, :cpf, '11222333000181', "
+                "'11222333')");
     for (int i = 1; i <= 1000; ++i)
         r.bind("c", QStringLiteral("A%1").arg(i, 5, 10, QLatin1Char('0')))
             .bind("f", code(1 + i % BatchSize))
@@ -108,14 +109,14 @@ public:
         check(sqlite3_prepare_v2(m_db, "UPDATE tbCod SET Rec = ?1", -1, &m_counter, nullptr), m_db);
         check(sqlite3_prepare_v2(m_db, "SELECT CPF FROM tbForn WHERE CODIGO = ?1", -1, &m_supplier, nullptr), m_db);
         check(sqlite3_prepare_v2(m_db,
-                                 "SELECT Total, BaseIR, Irrf, Inss, Encargos FROM tbRecibos WHERE CnpjFonte = ?1 "
+                                 "SELECT Total, BaseIR, Irrf, Inss, Encargos FROM tbRecibos WHERE RaizFonte = ?1 "
                                  "AND CpfForn = ?2 AND Data >= ?3 AND Data <= ?4",
                                  -1, &m_lookBack, nullptr),
               m_db);
         check(sqlite3_prepare_v2(m_db,
                                  "INSERT INTO tbRecibos (Cod, Forn, Secretaria, Data, Tipo, Total, Inss, Iss, Irrf, "
-                                 "Liquido, Imprimir, CpfForn, CnpjFonte) VALUES (?1, ?2, '000101', ?3, 'SERVIÇOS', ?4, "
-                                 "?5, ?6, ?7, ?8, 1, ?9, '11222333000181')",
+                                 "Liquido, Imprimir, CpfForn, CnpjFonte, RaizFonte) VALUES (?1, ?2, '000101', ?3, "
+                                 "'SERVIÇOS', ?4, ?5, ?6, ?7, ?8, 1, ?9, '11222333000181', '11222333')",
                                  -1, &m_insert, nullptr),
               m_db);
         check(sqlite3_prepare_v2(m_db, "BEGIN IMMEDIATE", -1, &m_begin, nullptr), m_db);
@@ -139,7 +140,7 @@ public:
             check(sqlite3_step(m_supplier), m_db);
             const QByteArray cpf(reinterpret_cast<const char *>(sqlite3_column_text(m_supplier, 0)));
             sqlite3_reset(m_supplier);
-            sqlite3_bind_text(m_lookBack, 1, "11222333000181", -1, SQLITE_STATIC);
+            sqlite3_bind_text(m_lookBack, 1, "11222333", -1, SQLITE_STATIC);
             sqlite3_bind_text(m_lookBack, 2, cpf.constData(), -1, SQLITE_TRANSIENT);
             sqlite3_bind_text(m_lookBack, 3, "2024-03-01", -1, SQLITE_STATIC);
             sqlite3_bind_text(m_lookBack, 4, "2024-03-31", -1, SQLITE_STATIC);

@@ -47,18 +47,19 @@ struct ReceiptTable
         Query(*db, QStringLiteral(
                        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < :count) "
                        "INSERT INTO tbRecibos (Cod, Forn, Secretaria, Data, Total, Inss, Iss, Irrf, Liquido, Tipo, BaseIR, "
-                       "Imprimir, Programa, CpfForn, CnpjFonte) "
+                       "Imprimir, Programa, CpfForn, CnpjFonte, RaizFonte) "
                        "SELECT printf('%07d', i), printf('%06d', 100 + i % 5000), printf('%06d', 1 + i % 40), "
                        "date('2021-01-01', '+' || (i % 2190) || ' days'), 1000 + i % 500, 40, 50, 10, 900 + i % 500 - 100, "
-                       "'SERVIÇOS', 100, 0, '000001', printf('%011d', 100 + i % 5000), printf('%014d', 1 + i % 40) FROM n"))
+                       "'SERVIÇOS', 100, 0, '000001', printf('%011d', 100 + i % 5000), printf('%014d', 1 + i % 40), "
+                       "substr(printf('%014d', 1 + i % 40), 1, 8) FROM n"))
             .bind(QStringLiteral("count"), count)
             .exec();
         db->exec(QStringLiteral("INSERT INTO tbSec (COD, DESCRICAO, CNPJ) VALUES ('000001', 'SAUDE', '11222333000181')"));
         db->exec(QStringLiteral("INSERT INTO tbForn (CODIGO, NOME, CPF) VALUES ('000001', 'ANA', '52998224725')"));
         for (int day = 2; day <= 8; day += 2) {
             Query(*db, QStringLiteral("INSERT INTO tbRecibos (Cod, Forn, Secretaria, Data, Total, Inss, Iss, Irrf, Liquido, "
-                                      "BaseIR, CpfForn, CnpjFonte) VALUES (:cod, '000001', '000001', :data, 1500, 60, 75, "
-                                      "12.5, 1352.5, 100, '52998224725', '11222333000181')"))
+                                      "BaseIR, CpfForn, CnpjFonte, RaizFonte) VALUES (:cod, '000001', '000001', :data, 1500, 60, "
+                                      "75, 12.5, 1352.5, 100, '52998224725', '11222333000181', '11222333')"))
                 .bind(QStringLiteral("cod"), QStringLiteral("T%1").arg(day))
                 .bind(QStringLiteral("data"), QDate(2026, 6, day))
                 .exec();

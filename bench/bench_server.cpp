@@ -201,12 +201,12 @@ Best sqliteFloor(const QString &path, const std::function<double()> &ours)
     prepare("BEGIN IMMEDIATE", &begin);
     prepare("SELECT rowid, Rec FROM tbCod ORDER BY rowid LIMIT 1", &readCounter);
     prepare("SELECT CPF FROM tbForn WHERE CODIGO = ?1", &supplier);
-    prepare("SELECT Total, BaseIR, Irrf, Inss, Encargos FROM tbRecibos WHERE CnpjFonte = ?1 AND CpfForn = ?2 "
+    prepare("SELECT Total, BaseIR, Irrf, Inss, Encargos FROM tbRecibos WHERE RaizFonte = ?1 AND CpfForn = ?2 "
             "AND Data >= ?3 AND Data <= ?4",
             &lookBack);
     prepare("UPDATE tbCod SET Rec = ?1 WHERE rowid = ?2", &writeCounter);
     prepare("INSERT INTO tbRecibos (Cod, Forn, Secretaria, Data, Tipo, Total, Inss, Iss, Irrf, Liquido, Imprimir, "
-            "CpfForn, CnpjFonte) VALUES (?1, ?2, '000101', ?3, 'SERVIÇOS', ?4, ?5, ?6, ?7, ?8, 1, ?9, ?10)",
+            "CpfForn, CnpjFonte, RaizFonte) VALUES (?1, ?2, '000101', ?3, 'SERVIÇOS', ?4, ?5, ?6, ?7, ?8, 1, ?9, ?10, ?11)",
             &insert);
     prepare("COMMIT", &commit);
     auto step = [db](sqlite3_stmt *s) {
@@ -228,7 +228,7 @@ Best sqliteFloor(const QString &path, const std::function<double()> &ours)
             sqliteCheck(sqlite3_step(supplier), db);
             const QByteArray cpf(reinterpret_cast<const char *>(sqlite3_column_text(supplier, 0)));
             sqlite3_reset(supplier);
-            sqlite3_bind_text(lookBack, 1, SourceCnpj, -1, SQLITE_STATIC);
+            sqlite3_bind_text(lookBack, 1, SourceRoot, -1, SQLITE_STATIC);
             sqlite3_bind_text(lookBack, 2, cpf.constData(), -1, SQLITE_TRANSIENT);
             sqlite3_bind_text(lookBack, 3, "2024-03-01", -1, SQLITE_STATIC);
             sqlite3_bind_text(lookBack, 4, "2024-03-31", -1, SQLITE_STATIC);
@@ -249,6 +249,7 @@ Best sqliteFloor(const QString &path, const std::function<double()> &ours)
                 sqlite3_bind_double(insert, column++, v->toDouble());
             sqlite3_bind_text(insert, 9, cpf.constData(), -1, SQLITE_TRANSIENT);
             sqlite3_bind_text(insert, 10, SourceCnpj, -1, SQLITE_STATIC);
+            sqlite3_bind_text(insert, 11, SourceRoot, -1, SQLITE_STATIC);
             step(insert);
             step(commit);
         }
@@ -358,8 +359,8 @@ double postgresRound(const PgConnection &pg)
         send("service", {forn});
         send("supplier", {forn});
         send("advance", {});
-        send("lock", {QByteArray("recibo/") + SourceCnpj + '/' + cpf});
-        send("lookback", {SourceCnpj, cpf, first, last});
+        send("lock", {QByteArray("recibo/") + SourceRoot + '/' + cpf});
+        send("lookback", {SourceRoot, cpf, first, last});
         sync(results);
         const QByteArray next = PQgetvalue(results.at(4), 0, 0);
         double sum = 0;
@@ -370,7 +371,7 @@ double postgresRound(const PgConnection &pg)
             PQclear(r);
         results.clear();
         const FloorAmounts a = floorAmounts(i);
-        send("insert", {next, forn, day, a.total, a.inss, a.iss, a.irrf, a.liquido, cpf, SourceCnpj});
+        send("insert", {next, forn, day, a.total, a.inss, a.iss, a.irrf, a.liquido, cpf, SourceCnpj, SourceRoot});
         send("audit", {QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1(),
                        next, QByteArray("FORNECEDOR ") + forn});
         send("commit", {});
@@ -395,13 +396,13 @@ Best postgresFloor(const QString &address, const std::function<double()> &ours)
                0);
     pg.prepare("lock", "SELECT pg_advisory_xact_lock(hashtextextended($1, 0))", 1);
     pg.prepare("lookback",
-               "SELECT cod, total, baseir, irrf, inss, encargos FROM tbrecibos WHERE cnpjfonte = $1 AND cpfforn = $2 "
+               "SELECT cod, total, baseir, irrf, inss, encargos FROM tbrecibos WHERE raizfonte = $1 AND cpfforn = $2 "
                "AND data >= $3 AND data <= $4",
                4);
     pg.prepare("insert",
                "INSERT INTO tbrecibos (cod, forn, secretaria, data, tipo, total, inss, iss, irrf, liquido, imprimir, "
-               "cpfforn, cnpjfonte) VALUES ($1, $2, '000101', $3, 'SERVIÇOS', $4, $5, $6, $7, $8, 1, $9, $10)",
-               10);
+               "cpfforn, cnpjfonte, raizfonte) VALUES ($1, $2, '000101', $3, 'SERVIÇOS', $4, $5, $6, $7, $8, 1, $9, $10, $11)",
+               11);
     pg.prepare("audit",
                "INSERT INTO tbauditoria (quando, usuario, estacao, acao, tabela, registro, detalhe) "
                "VALUES ($1, 'bench', 'bench', 'Recibo emitido', 'tbRecibos', $2, $3)",

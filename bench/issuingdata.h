@@ -28,6 +28,7 @@ inline QString cpfOf(int i)
     return QString::number(52998200000LL + i);
 }
 inline const char *const SourceCnpj = "11222333000181";
+inline const char *const SourceRoot = "11222333"; // the paying source the month is summed under
 
 // One department; `suppliers` suppliers with one service each (INSS 11 % on
 // the whole amount); `earlier` receipts spread over the year; the receipt
@@ -46,13 +47,14 @@ inline void seedIssuing(const Database &db, int suppliers, int earlier)
         serv.bind("d", code(i)).bind("f", code(i)).exec();
     }
     Query r(db, "INSERT INTO tbRecibos (Cod, Forn, Secretaria, Data, Tipo, Total, Inss, Iss, Irrf, Liquido, Imprimir, "
-                "BaseIR, CpfForn, CnpjFonte) VALUES (:c, :f, '000101', :d, 'SERVIÇOS', 1000, 110, 50, 0, 840, 0, 100, "
-                ":cpf, :cnpj)");
+                "BaseIR, CpfForn, CnpjFonte, RaizFonte) VALUES (:c, :f, '000101', :d, 'SERVIÇOS', 1000, 110, 50, 0, 840, 0, "
+                "100, :cpf, :cnpj, :root)");
     for (int i = 1; i <= earlier; ++i)
         r.bind("c", QStringLiteral("A%1").arg(i, 5, 10, QLatin1Char('0')))
             .bind("f", code(1 + i % suppliers))
             .bind("cpf", cpfOf(1 + i % suppliers))
             .bind("cnpj", QString::fromLatin1(SourceCnpj))
+            .bind("root", QString::fromLatin1(SourceRoot))
             .bind("d", QDate(2024, 1 + i % 12, 1 + i % 28).toString(Qt::ISODate))
             .exec();
     db.exec("UPDATE tbCod SET Rec = '000000'");

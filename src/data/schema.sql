@@ -7,7 +7,10 @@ CREATE TABLE tbForn (
   CEP VARCHAR(10), FONE VARCHAR(15), DOC VARCHAR(20), VEICULO VARCHAR(30), PLACA VARCHAR(10),
   CEL VARCHAR(15), OBS VARCHAR(60), Data TEXT, PIS VARCHAR(20), Nascimento TEXT,
   -- the occupation (CBO, 6 digits) the month's events report; empty: the kind's
-  Cbo VARCHAR(6));
+  Cbo VARCHAR(6),
+  -- court-ordered alimony out of each payment: an amount or a percentage of
+  -- the gross, and the CPF of who receives it
+  PensaoValor REAL, PensaoPerc REAL, PensaoCpf VARCHAR(14));
 CREATE INDEX ixForn_Nome ON tbForn(NOME);
 
 CREATE TABLE tbSec (
@@ -33,16 +36,23 @@ CREATE TABLE tbRecibos (
   Secretaria VARCHAR(6), Ordenador VARCHAR(40), Titulo VARCHAR(40), Serv VARCHAR(6), Hist TEXT,
   Objeto VARCHAR(80), Imprimir INTEGER NOT NULL DEFAULT 1, Setor VARCHAR(60),
   Extenso VARCHAR(200), BaseIR REAL, Programa VARCHAR(8),
-  -- the beneficiary (supplier's CPF, digits) and the paying source (the
-  -- department's CNPJ, digits) at issue time; '' when there is none
+  -- the beneficiary (supplier's CPF, digits) and the department's CNPJ
+  -- (digits) at issue time; '' when there is none
   CpfForn VARCHAR(11), CnpjFonte VARCHAR(14),
   -- SEST + SENAT withheld from a transport receipt; the charges a landlord
   -- excludes from a rent receipt's IR base
-  SestSenat REAL, Encargos REAL);
+  SestSenat REAL, Encargos REAL,
+  -- the paying source the month is summed under: the root of CnpjFonte
+  RaizFonte VARCHAR(14),
+  -- what other payers paid the supplier in the month and withheld of INSS,
+  -- as this receipt's ceiling took it (NULL: none)
+  RemunOutras REAL, InssOutras REAL,
+  -- court-ordered alimony paid out of this payment, out of its IRRF base
+  Pensao REAL);
 -- a supplier in a department
 CREATE INDEX ixRecibos_SecFornData ON tbRecibos(Secretaria, Forn, Data);
 -- month look-back: one beneficiary paid by one source
-CREATE INDEX ixRecibos_FonteCpfData ON tbRecibos(CnpjFonte, CpfForn, Data);
+CREATE INDEX ixRecibos_RaizCpfData ON tbRecibos(RaizFonte, CpfForn, Data);
 -- period lists and reports
 CREATE INDEX ixRecibos_Data ON tbRecibos(Data);
 CREATE INDEX ixRecibos_FornData ON tbRecibos(Forn, Data);
@@ -52,6 +62,7 @@ CREATE INDEX ixRecibos_Programa ON tbRecibos(Programa) WHERE Programa IS NULL;
 -- rows the start-up check fills in (none once filled)
 CREATE INDEX ixRecibos_SemFonte ON tbRecibos(Cod) WHERE CpfForn IS NULL OR CnpjFonte IS NULL;
 CREATE INDEX ixRecibos_SemBaseIR ON tbRecibos(Cod) WHERE BaseIR IS NULL;
+CREATE INDEX ixRecibos_SemRaiz ON tbRecibos(Cod) WHERE RaizFonte IS NULL;
 
 -- counters; the tax parameters of a database made before the dated rule
 -- sets (tbVigencias) stay here as they were stored
@@ -65,10 +76,18 @@ CREATE TABLE tbIR (Cod VARCHAR(6) PRIMARY KEY, Alicota REAL, Piso REAL, Teto REA
 
 -- tax rule sets, each in force from Desde (YYYY-MM-DD) until the next one;
 -- a zero switches off the IRRF rule of InssMes, DescSimp, RedLimite (with
--- RedIsento, RedA, RedB) and MinIRRF; RedMax 0 leaves the reduction uncapped
+-- RedIsento, RedA, RedB) and MinIRRF; RedMax 0 leaves the reduction uncapped;
+-- SestTeto 1 takes SEST and SENAT only on the base within the INSS ceiling
 CREATE TABLE tbVigencias (
   Desde TEXT PRIMARY KEY, Inss REAL, Dep REAL, InssMes INTEGER, DescSimp REAL, RedIsento REAL,
-  RedLimite REAL, RedA REAL, RedB REAL, RedMax REAL, MinIRRF REAL, Sest REAL, Senat REAL);
+  RedLimite REAL, RedA REAL, RedB REAL, RedMax REAL, MinIRRF REAL, Sest REAL, Senat REAL, SestTeto INTEGER);
+
+-- what other payers (Inscricao: CNPJ or CPF, digits) paid a supplier in a
+-- month (Mes: its first day) and withheld of INSS; Categoria: the worker's
+-- category there (eSocial Tabela 01)
+CREATE TABLE tbOutrasFontes (
+  Forn VARCHAR(6) NOT NULL, Mes TEXT NOT NULL, Inscricao VARCHAR(14) NOT NULL, Remuneracao REAL, Inss REAL,
+  Categoria VARCHAR(3), PRIMARY KEY (Forn, Mes, Inscricao));
 
 -- paying sources by CNPJ (digits): the name the income statement gives them
 CREATE TABLE tbFontes (CNPJ VARCHAR(14) PRIMARY KEY, Nome VARCHAR(150));

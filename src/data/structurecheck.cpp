@@ -73,6 +73,12 @@ const NewColumn NewColumns[] = {
     {"tbIR", "Vigencia", "TEXT"},
     {"tbForn", "Nascimento", "TEXT"},
     {"tbForn", "Cbo", "VARCHAR(6)"},
+    {"tbRecibos", "RaizFonte", "VARCHAR(14)"},
+    {"tbVigencias", "SestTeto", "INTEGER"},
+    {"tbRecibos", "RemunOutras", "REAL"},    {"tbRecibos", "InssOutras", "REAL"},
+    {"tbRecibos", "Pensao", "REAL"},
+    {"tbForn", "PensaoValor", "REAL"},       {"tbForn", "PensaoPerc", "REAL"},
+    {"tbForn", "PensaoCpf", "VARCHAR(14)"},
 };
 
 // The ALTER statements for the new columns a table lacks. Only reads.
@@ -89,7 +95,8 @@ QStringList missingColumns(const Database &db)
             present.insert(table, names);
         }
         const QString name = QString::fromLatin1(c.name);
-        if (present[table].contains(name.toLower()))
+        // A table the database lacks is made whole from the schema.
+        if (present[table].isEmpty() || present[table].contains(name.toLower()))
             continue;
         statements << QStringLiteral("ALTER TABLE %1 ADD %2 %3")
                           .arg(table, name, db.dialect().columnType(table, name, QString::fromLatin1(c.type)));

@@ -10,6 +10,7 @@
 #include "data/passwordhash.h"
 #include "data/structurecheck.h"
 #include "registries/recordchecks.h"
+#include "taxes/monthstore.h"
 #include "taxes/taxrulestore.h"
 #include "data/table.h"
 
@@ -261,6 +262,7 @@ Summary Importer::run()
     // they were stored (these find none left).
     TaxRuleStore::adoptSingleSet(m_db);
     fillPayerAndPayee(m_db);
+    MonthStore::fillPayingSources(m_db);
     if (const int bases = m_filledIrBases + fillEmptyIrBases(m_db); bases > 0)
         m_summary.notes << QStringLiteral("%1 recibo(s) sem base de IR receberam a do seu serviço (100 % sem serviço).")
                                .arg(bases);

@@ -35,6 +35,21 @@ struct ReceiptSources
     QVariant historico;
     QVariant baseIr;
     QString supplierCpf;
+    QVariant alimonyAmount, alimonyPercent; // the supplier's
+
+    void setSupplier(bool found, const QVariant &cpfNumber, const QVariant &amount, const QVariant &percent)
+    {
+        supplierCpf = found ? cpfNumber.toString() : QString();
+        alimonyAmount = found ? amount : QVariant();
+        alimonyPercent = found ? percent : QVariant();
+    }
+    // The payment with what the supplier's register adds to it.
+    Payment payment(const Payment &entered) const
+    {
+        Payment p = entered;
+        ReceiptStore::setAlimony(p, alimonyAmount, alimonyPercent);
+        return p;
+    }
 
     void setDepartment(bool found, QVariant o, QVariant t, QVariant c, const QVariant &cn)
     {
@@ -100,10 +115,15 @@ void receiptValues(const BatchEntry &entry, const ReceiptSources &src, const Mon
     text("Tipo", entry.payment.kind);
     text("CpfForn", key.cpf);
     text("CnpjFonte", key.cnpj);
+    text("RaizFonte", key.source);
     bind("SestSenat", t.SestSenat.toReais());
     bind("Encargos", entry.payment.kind == ReceiptKind::AluguelDeImoveis && entry.payment.rentCharges > Money()
                          ? QVariant(entry.payment.rentCharges.toReais())
                          : QVariant());
+    const auto unlessZero = [](Money m) { return m > Money() ? QVariant(m.toReais()) : QVariant(); };
+    bind("Pensao", unlessZero(t.Pensao));
+    bind("RemunOutras", unlessZero(t.OutrasRemuneracao));
+    bind("InssOutras", t.OutrasRemuneracao > Money() ? QVariant(t.OutrasInss.toReais()) : QVariant());
 }
 
 QHash<QString, int> columnWidths(const Database &db)
@@ -209,7 +229,9 @@ StoredReceipt ReceiptGenerator::storeOne(const BatchEntry &entry, const TaxCalcu
     s.service.finish();
 
     s.supplier.bind(QStringLiteral("cod"), entry.payment.beneficiary).exec();
-    src.supplierCpf = s.supplier.next() ? s.supplier.value(0).toString() : QString();
+    const bool hasSupplier = s.supplier.next();
+    src.setSupplier(hasSupplier, hasSupplier ? s.supplier.value(0) : QVariant(),
+                    hasSupplier ? s.supplier.value(1) : QVariant(), hasSupplier ? s.supplier.value(2) : QVariant());
     s.supplier.finish();
     const MonthKey key = MonthKey::of(src.cnpj, src.supplierCpf, entry.payment.payingSource, entry.payment.beneficiary);
 
@@ -220,7 +242,7 @@ StoredReceipt ReceiptGenerator::storeOne(const BatchEntry &entry, const TaxCalcu
     if (s.monthLock)
         s.monthLock->bind(QStringLiteral("k"), key.lockName()).exec().finish();
     stored.supplier = entry.payment.beneficiary;
-    stored.amounts = calculator.compute(entry.payment, s.lookBack.sums(key, entry.payment.date));
+    stored.amounts = calculator.compute(src.payment(entry.payment), s.lookBack.sums(key, entry.payment.date));
 
     receiptValues(entry, src, key, stored, s.widths,
                   [&](const char *column, const QVariant &value) { s.insert.bind(QString::fromLatin1(column), value); });
@@ -243,9 +265,11 @@ void readService(const ServerPipeline &p, int index, ReceiptSources &src)
     const bool found = p.rows(index) > 0;
     src.setService(found, found ? p.value(index, 0, 0) : QVariant(), found ? p.value(index, 0, 1) : QVariant());
 }
-QString readSupplier(const ServerPipeline &p, int index)
+void readSupplier(const ServerPipeline &p, int index, ReceiptSources &src)
 {
-    return p.rows(index) > 0 ? p.value(index, 0, 0).toString() : QString();
+    const bool found = p.rows(index) > 0;
+    src.setSupplier(found, found ? p.value(index, 0, 0) : QVariant(), found ? p.value(index, 0, 1) : QVariant(),
+                    found ? p.value(index, 0, 2) : QVariant());
 }
 
 } // namespace
@@ -263,11 +287,13 @@ int ReceiptGenerator::queueCodeAndMonth(ServerPipeline &p, const BatchEntry &ent
     if (key) {
         p.queue(sv.lockByName).bind(QLatin1StringView("k"), key->lockName());
         ServerPipeline::Run &lookBack = p.queue(key->cpf.isEmpty() ? sv.lookBackBySupplier : sv.lookBackByCpf)
-                                            .bind(QLatin1StringView("CN"), key->cnpj)
-                                            .bind(QLatin1StringView("CN2"), key->cnpj)
+                                            .bind(QLatin1StringView("CN"), key->source)
+                                            .bind(QLatin1StringView("CN2"), key->source)
                                             .bind(QLatin1StringView("SE"), key->secretaria)
                                             .bind(QLatin1StringView("DI"), first)
-                                            .bind(QLatin1StringView("DF"), last);
+                                            .bind(QLatin1StringView("DF"), last)
+                                            .bind(QLatin1StringView("FO2"), key->fornecedor)
+                                            .bind(QLatin1StringView("DI2"), first);
         if (key->cpf.isEmpty())
             lookBack.bind(QLatin1StringView("FO"), key->fornecedor);
         else
@@ -297,11 +323,12 @@ StoredReceipt ReceiptGenerator::queueReceipt(ServerPipeline &p, int advance, con
     const int lookBack = advance + 2;
     const MonthSums sums = MonthSums::of(p.rows(lookBack), [&](int row) {
         return MonthSums::Row{p.value(lookBack, row, 0), p.value(lookBack, row, 1), p.value(lookBack, row, 2),
-                                  p.value(lookBack, row, 3), p.value(lookBack, row, 4), p.value(lookBack, row, 5)};
+                              p.value(lookBack, row, 3), p.value(lookBack, row, 4), p.value(lookBack, row, 5),
+                              p.value(lookBack, row, 6), p.value(lookBack, row, 7), p.value(lookBack, row, 8)};
     });
     if (stored.code.isEmpty()) // a counter the one-step update leaves alone
         stored.code = sv.counter.next();
-    stored.amounts = calculator.compute(entry.payment, sums);
+    stored.amounts = calculator.compute(src.payment(entry.payment), sums);
     const MonthKey key = MonthKey::of(src.cnpj, src.supplierCpf, entry.payment.payingSource, entry.payment.beneficiary);
     ServerPipeline::Run &row = p.queue(sv.insert);
     receiptValues(entry, src, key, stored, sv.widths,
@@ -326,7 +353,7 @@ StoredReceipt ReceiptGenerator::storeOnServer(const BatchEntry &entry, const Tax
     ReceiptSources src;
     readDepartment(p, department, src);
     readService(p, service, src);
-    src.supplierCpf = readSupplier(p, supplier);
+    readSupplier(p, supplier, src);
     const StoredReceipt stored = queueReceipt(p, advance, entry, src, calculator);
     p.queueText(tx.commitStatement());
     p.sync();
@@ -342,8 +369,7 @@ QList<StoredReceipt> ReceiptGenerator::generateOnServer(const QList<BatchEntry> 
     ServerPipeline p(m_db);
     // The departments, services and suppliers of the batch, each read once,
     // a few hundred reads a round trip.
-    QHash<QString, ReceiptSources> departments, services;
-    QHash<QString, QString> suppliers;
+    QHash<QString, ReceiptSources> departments, services, suppliers;
     struct Read
     {
         int kind;
@@ -359,7 +385,7 @@ QList<StoredReceipt> ReceiptGenerator::generateOnServer(const QList<BatchEntry> 
             else if (r.kind == 1)
                 readService(p, r.index, services[r.code]);
             else
-                suppliers.insert(r.code, readSupplier(p, r.index));
+                readSupplier(p, r.index, suppliers[r.code]);
         }
         reads.clear();
     };
@@ -388,7 +414,10 @@ QList<StoredReceipt> ReceiptGenerator::generateOnServer(const QList<BatchEntry> 
         const ReceiptSources &service = services[entry.Doc];
         src.historico = service.historico;
         src.baseIr = service.baseIr;
-        src.supplierCpf = suppliers.value(entry.payment.beneficiary);
+        const ReceiptSources &supplier = suppliers[entry.payment.beneficiary];
+        src.supplierCpf = supplier.supplierCpf;
+        src.alimonyAmount = supplier.alimonyAmount;
+        src.alimonyPercent = supplier.alimonyPercent;
         return src;
     };
     // Receipts go in runs whose months are all different (a beneficiary's

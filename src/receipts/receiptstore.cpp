@@ -24,7 +24,7 @@ QString serviceStatement()
 
 QString supplierStatement()
 {
-    return QStringLiteral("SELECT CPF FROM tbForn WHERE CODIGO = :cod ORDER BY rowid LIMIT 1");
+    return QStringLiteral("SELECT CPF, PensaoValor, PensaoPerc FROM tbForn WHERE CODIGO = :cod ORDER BY rowid LIMIT 1");
 }
 
 QString insertStatement()
@@ -32,10 +32,10 @@ QString insertStatement()
     return QStringLiteral(
     "INSERT INTO tbRecibos (Cod, Forn, Serv, Hist, BaseIR, Setor, Programa, Secretaria, "
     "Ordenador, Titulo, Cpf, Total, Extenso, Inss, Irrf, Iss, Liquido, Data, Periodo, Tipo, "
-    "CpfForn, CnpjFonte, SestSenat, Encargos) "
+    "CpfForn, CnpjFonte, RaizFonte, SestSenat, Encargos, Pensao, RemunOutras, InssOutras) "
     "VALUES (:Cod, :Forn, :Serv, :Hist, :BaseIR, :Setor, :Programa, :Secretaria, :Ordenador, "
     ":Titulo, :Cpf, :Total, :Extenso, :Inss, :Irrf, :Iss, :Liquido, :Data, :Periodo, :Tipo, "
-    ":CpfForn, :CnpjFonte, :SestSenat, :Encargos)");
+    ":CpfForn, :CnpjFonte, :RaizFonte, :SestSenat, :Encargos, :Pensao, :RemunOutras, :InssOutras)");
 }
 
 TaxCalculator taxCalculator(const Database &db)
@@ -49,7 +49,19 @@ ReceiptTaxes computeTaxes(const Database &db, const Payment &payment)
     const TaxCalculator calculator = taxCalculator(db);
     const MonthSums sums =
         MonthStore(db).sums(MonthStore::keyOf(db, payment.payingSource, payment.beneficiary), payment.date);
-    return calculator.compute(payment, sums);
+    Query supplier(db, supplierStatement());
+    supplier.bind("cod", payment.beneficiary).exec();
+    Payment withAlimony = payment;
+    if (supplier.next())
+        setAlimony(withAlimony, supplier.value(1), supplier.value(2));
+    supplier.finish();
+    return calculator.compute(withAlimony, sums);
+}
+
+void setAlimony(Payment &payment, const QVariant &amount, const QVariant &percent)
+{
+    payment.alimonyAmount = amount.isNull() ? Money() : Money::fromReais(amount.toDouble());
+    payment.alimonyPercent = percent.isNull() ? 0 : percent.toDouble();
 }
 
 QString receiptTextColumns()

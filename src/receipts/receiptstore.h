@@ -23,11 +23,15 @@ namespace ReceiptStore {
 
 // What a receipt copies from its department (Ordenador, TituloOrd,
 // CpfOrdenador, CNPJ; :cod), its service (Historico, BaseIR; :doc) and its
-// supplier (CPF; :cod), and the receipt's row (a parameter per column).
+// supplier (CPF, PensaoValor, PensaoPerc; :cod), and the receipt's row (a
+// parameter per column).
 QString departmentStatement();
 QString serviceStatement();
 QString supplierStatement();
 QString insertStatement();
+
+// The supplier's court-ordered alimony (PensaoValor, PensaoPerc) on a payment.
+void setAlimony(Payment &payment, const QVariant &amount, const QVariant &percent);
 
 // The rule sets in force. Throws DbError (an unreadable table).
 TaxCalculator taxCalculator(const Database &db);

@@ -16,8 +16,33 @@ namespace {
 // Columns of the receipts statement.
 enum Column {
     Fonte, Pessoa, Cnpj, Cpf, Tipo, Total, Base, Inss, Irrf, SestSenat, Encargos,
-    Secretaria, Descricao, NomeEmpresarial, Ordenador, TituloOrd, CpfOrdenador, Cidade, Estado, Forn, Nome,
+    Secretaria, Descricao, NomeEmpresarial, Ordenador, TituloOrd, CpfOrdenador, Cidade, Estado, Forn, Nome, Raiz,
 };
+
+bool isHeadOffice(const QString &cnpj)
+{
+    return cnpj.size() == 14 && QStringView(cnpj).mid(8, 4) == u"0001";
+}
+
+// The CNPJ of the head office of a root (8 digits): order 0001 and its check
+// digits. Any other text stands as it is.
+QString headOffice(const QString &root)
+{
+    if (root.size() != 8)
+        return root;
+    QString cnpj = root + QStringLiteral("0001");
+    for (const int length : {12, 13}) {
+        int sum = 0;
+        int weight = length - 7; // 5..2 then 9..2 (12 digits); 6..2 then 9..2 (13)
+        for (int i = 0; i < length; ++i) {
+            sum += cnpj.at(i).digitValue() * weight;
+            weight = weight == 2 ? 9 : weight - 1;
+        }
+        const int rest = sum % 11;
+        cnpj += QString::number(rest < 2 ? 0 : 11 - rest);
+    }
+    return cnpj;
+}
 
 Money amount(const QVariant &value)
 {
@@ -159,6 +184,7 @@ bool Reader::next(Statement &s)
     const QString pessoa = m_rows->value(Pessoa).toString();
     s = Statement();
     s.cnpj = m_rows->value(Cnpj).toString();
+    const QString root = m_rows->value(Raiz).toString();
     s.secretaria = m_rows->value(Secretaria).toString();
     const QString company = m_rows->value(NomeEmpresarial).toString().trimmed();
     s.fonte = company.isEmpty() ? m_rows->value(Descricao).toString() : company;
@@ -182,6 +208,10 @@ bool Reader::next(Statement &s)
         a.irrf = amount(m_rows->value(Irrf));
         a.sestSenat = amount(m_rows->value(SestSenat));
         (natureOf(m_rows->value(Tipo).toString()) == Nature::Rent ? s.rent : s.work) += a;
+        // Paid under several CNPJs of one root: the legal person's, the head
+        // office's (0001), whether or not it paid itself.
+        if (const QString cnpj = m_rows->value(Cnpj).toString(); cnpj != s.cnpj && !isHeadOffice(s.cnpj))
+            s.cnpj = isHeadOffice(cnpj) ? cnpj : headOffice(root);
         m_pending = m_rows->next();
     } while (m_pending && m_rows->value(Fonte).toString() == fonte && m_rows->value(Pessoa).toString() == pessoa);
     return true;

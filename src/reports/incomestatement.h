@@ -18,8 +18,9 @@ class IncomeRows;
 // The annual income statement each person paid receives ("Comprovante de
 // Rendimentos Pagos e de Imposto sobre a Renda Retido na Fonte", in the
 // model of IN RFB 2.060/2021, Anexo I): one statement per paying source (the
-// CNPJ the receipts were paid under; a department without CNPJ is a source of
-// its own), beneficiary (the CPF; a supplier without CPF stands alone) and
+// legal person: the root of the CNPJs the receipts were paid under, as the
+// month look-back sums them; a department without CNPJ is a source of its
+// own), beneficiary (the CPF; a supplier without CPF stands alone) and
 // year, from the stored receipts, never recomputed. Statements come in
 // alphabetical order (PTBR) of the source's name, then the beneficiary's, and
 // are read one at a time: any number of them is written in flat memory.
@@ -40,7 +41,7 @@ struct Filter
 {
     int year = 0;
     // "000000": every source. Another code keeps the source that department
-    // pays under (its CNPJ now; itself when it has none), whole.
+    // pays under (the root of its CNPJ now; itself when it has none), whole.
     QString department = QStringLiteral("000000");
     // "000000": every beneficiary. Another code keeps that supplier's person
     // (its CPF now; itself when it has none), under every code.
@@ -62,8 +63,10 @@ struct Amounts
 
 struct Statement
 {
-    // Paying source: the CNPJ's digits ("" for a department without one) and
-    // its "Nome empresarial" (tbFontes), or until one is set the name of the
+    // Paying source: the CNPJ's digits ("" for a department without one):
+    // the one its receipts were paid under or, paid under several of one
+    // root, the head office's (0001); its "Nome empresarial" (tbFontes: the
+    // lowest CNPJ of the root given one), or until one is set the name of the
     // department that stands for it: of the departments that paid under it
     // in the year, the one with the lowest code. That department's authoriser
     // signs.

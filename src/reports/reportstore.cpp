@@ -5,6 +5,7 @@
 #include "data/queryrows.h"
 #include "data/database.h"
 #include "registries/cpf.h"
+#include "taxes/monthlookback.h"
 
 namespace ReportStore {
 
@@ -12,38 +13,46 @@ namespace {
 
 const QString Everything = QStringLiteral("000000");
 
-// The year's receipts, each with the key of its statement: the source (the
-// CNPJ, or "S" and the department's code without one) and the person (the
-// CPF, or "F" and the supplier's code). A receipt stored before these were
-// kept takes its department's and supplier's as they are now, and an empty
-// BaseIR its service's (100 when the service is gone), as the month look-back
-// counts it. Each source is named after its lowest department code of the
-// year, each person after their lowest supplier code, so that a statement
-// reads the same whatever the filter.
+// The year's receipts, each with the key of its statement: the paying source
+// (the root of the CNPJ, as the month look-back sums it, or "S" and the
+// department's code without one) and the person (the CPF, or "F" and the
+// supplier's code). A receipt stored before these were kept takes its
+// department's and supplier's as they are now, and an empty BaseIR its
+// service's (100 when the service is gone), as the month look-back counts
+// it. Each source is named after the lowest CNPJ of its root given a name
+// (the head office, 0001, when it has one), else its lowest department code
+// of the year; each person after their lowest supplier code, so that a
+// statement reads the same whatever the filter.
 QString incomeStatementSql(const Dialect &dialect, const QString &where)
 {
     // Aliases differ in more than case: the server folds unquoted names.
     return QStringLiteral(
                "WITH rec AS (SELECT R.Secretaria, R.Forn, R.Tipo, R.Total, R.Inss, R.Irrf, R.SestSenat, R.Encargos, "
+               "R.RaizFonte, "
                "COALESCE(R.BaseIR, (SELECT sv.BaseIR FROM tbServicos sv WHERE sv.Doc = R.Serv), 100) AS Base, "
                "COALESCE(R.CnpjFonte, (SELECT %1 FROM tbSec d WHERE d.COD = R.Secretaria), '') AS Cnpj, "
                "COALESCE(R.CpfForn, (SELECT %2 FROM tbForn b WHERE b.CODIGO = R.Forn), '') AS Cpf "
                "FROM tbRecibos R WHERE R.Data >= :di AND R.Data < :dn), "
-               "k AS (SELECT rec.*, CASE WHEN rec.Cnpj = '' THEN 'S' || rec.Secretaria ELSE rec.Cnpj END AS Fonte, "
-               "CASE WHEN rec.Cpf = '' THEN 'F' || rec.Forn ELSE rec.Cpf END AS Pessoa FROM rec), "
+               "r2 AS (SELECT rec.*, COALESCE(rec.RaizFonte, %4) AS Raiz FROM rec), "
+               "k AS (SELECT r2.*, CASE WHEN r2.Raiz = '' THEN 'S' || r2.Secretaria ELSE r2.Raiz END AS Fonte, "
+               "CASE WHEN r2.Cpf = '' THEN 'F' || r2.Forn ELSE r2.Cpf END AS Pessoa FROM r2), "
                "fonte AS (SELECT Fonte, MIN(Secretaria) AS Menor FROM k GROUP BY Fonte), "
-               "pessoa AS (SELECT Pessoa, MIN(Forn) AS Codigo FROM k GROUP BY Pessoa) "
+               "pessoa AS (SELECT Pessoa, MIN(Forn) AS Codigo FROM k GROUP BY Pessoa), "
+               "nomeada AS (SELECT %5 AS Raiz, MIN(f.CNPJ) AS Cnpj FROM tbFontes f "
+               "WHERE f.CNPJ <> '' AND COALESCE(f.Nome, '') <> '' GROUP BY %5) "
                "SELECT k.Fonte, k.Pessoa, k.Cnpj, k.Cpf, k.Tipo, k.Total, k.Base, k.Inss, k.Irrf, k.SestSenat, "
                "k.Encargos, fonte.Menor, sec.DESCRICAO, nome.Nome, sec.Ordenador, sec.TituloOrd, sec.CpfOrdenador, "
-               "sec.CIDADE, sec.Estado, pessoa.Codigo, forn.NOME "
+               "sec.CIDADE, sec.Estado, pessoa.Codigo, forn.NOME, k.Raiz "
                "FROM k JOIN fonte ON fonte.Fonte = k.Fonte JOIN pessoa ON pessoa.Pessoa = k.Pessoa "
                "LEFT JOIN tbSec sec ON sec.COD = fonte.Menor "
-               "LEFT JOIN tbFontes nome ON nome.CNPJ = k.Cnpj AND k.Cnpj <> '' "
+               "LEFT JOIN nomeada ON nomeada.Raiz = k.Raiz AND k.Raiz <> '' "
+               "LEFT JOIN tbFontes nome ON nome.CNPJ = nomeada.Cnpj "
                "LEFT JOIN tbForn forn ON forn.CODIGO = pessoa.Codigo "
                "%3"
                "ORDER BY COALESCE(nome.Nome, sec.DESCRICAO, '') COLLATE PTBR, k.Fonte, "
                "COALESCE(forn.NOME, '') COLLATE PTBR, k.Pessoa")
-        .arg(dialect.digits(QStringLiteral("d.CNPJ")), dialect.digits(QStringLiteral("b.CPF")), where);
+        .arg(dialect.digits(QStringLiteral("d.CNPJ")), dialect.digits(QStringLiteral("b.CPF")), where,
+             MonthKey::payingSourceSql(QStringLiteral("rec.Cnpj")), MonthKey::payingSourceSql(QStringLiteral("f.CNPJ")));
 }
 
 } // namespace
@@ -55,14 +64,14 @@ IncomeRows::IncomeRows(const Database &db, const IncomeStatement::Filter &filter
     QString source, person;
     bool sourceByCnpj = false, personByCpf = false;
     if (filter.department != Everything) {
-        source = digitsOnly(Query(db, QStringLiteral("SELECT CNPJ FROM tbSec WHERE COD = :c"))
-                                .bind(QStringLiteral("c"), filter.department)
-                                .scalar()
-                                .toString());
+        source = MonthKey::payingSource(digitsOnly(Query(db, QStringLiteral("SELECT CNPJ FROM tbSec WHERE COD = :c"))
+                                                       .bind(QStringLiteral("c"), filter.department)
+                                                       .scalar()
+                                                       .toString()));
         sourceByCnpj = !source.isEmpty();
         if (!sourceByCnpj)
             source = u'S' + filter.department;
-        where += sourceByCnpj ? QStringLiteral("k.Cnpj = :source ") : QStringLiteral("k.Fonte = :source ");
+        where += sourceByCnpj ? QStringLiteral("k.Raiz = :source ") : QStringLiteral("k.Fonte = :source ");
     }
     if (filter.supplier != Everything) {
         person = digitsOnly(Query(db, QStringLiteral("SELECT CPF FROM tbForn WHERE CODIGO = :c"))

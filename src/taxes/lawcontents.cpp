@@ -3,6 +3,7 @@
 // of parameters of an older one into a rule set. This file is linked into
 // every program that links the taxes module (taxes/sources.cmake), so the
 // registration below always runs before the program opens a database.
+#include "monthstore.h"
 #include "taxrulestore.h"
 
 #include "data/databasecontents.h"
@@ -17,7 +18,23 @@ QStringList adoptSingleSet(const Database &db)
                 .arg(earliestRuleDate().toString(QStringLiteral("dd/MM/yyyy")))};
 }
 
+// Receipts stored before the paying source was kept on them: the month of
+// each is summed under the root of the CNPJ it was issued under.
+QStringList fillPayingSources(const Database &db)
+{
+    const int filled = MonthStore::fillPayingSources(db);
+    if (filled <= 0)
+        return {};
+    return {QStringLiteral("%1 recibo(s) passaram a somar o mês pela raiz do CNPJ (a fonte pagadora é a pessoa "
+                           "jurídica, com matriz e filiais).")
+                .arg(filled)};
+}
+
 [[maybe_unused]] const bool registered =
     DatabaseContents::add({&TaxRuleStore::insertLaw, &TaxRuleStore::needsAdoption, &adoptSingleSet});
+[[maybe_unused]] const bool sestRegistered =
+    DatabaseContents::add({nullptr, &TaxRuleStore::lacksSestCeiling, &TaxRuleStore::adoptSestCeiling});
+[[maybe_unused]] const bool sourcesRegistered =
+    DatabaseContents::add({nullptr, &MonthStore::lacksPayingSources, &fillPayingSources});
 
 } // namespace

@@ -25,12 +25,23 @@ Decimal addable(const QVariant &value, const QString &code, const char *column)
 
 MonthKey MonthKey::of(const QString &cnpj, const QString &cpf, const QString &secretaria, const QString &fornecedor)
 {
-    return {digitsOnly(cnpj), digitsOnly(cpf), secretaria, fornecedor};
+    const QString digits = digitsOnly(cnpj);
+    return {digits, payingSource(digits), digitsOnly(cpf), secretaria, fornecedor};
+}
+
+QString MonthKey::payingSource(const QString &cnpjDigits)
+{
+    return cnpjDigits.size() == 14 ? cnpjDigits.left(8) : cnpjDigits;
+}
+
+QString MonthKey::payingSourceSql(const QString &digitsExpression)
+{
+    return QStringLiteral("CASE WHEN LENGTH(%1) = 14 THEN SUBSTR(%1, 1, 8) ELSE %1 END").arg(digitsExpression);
 }
 
 QString MonthKey::lockName() const
 {
-    return QStringLiteral("recibo/%1/%2").arg(cnpj.isEmpty() ? QStringLiteral("sec:") + secretaria : cnpj,
+    return QStringLiteral("recibo/%1/%2").arg(source.isEmpty() ? QStringLiteral("sec:") + secretaria : source,
                                               cpf.isEmpty() ? QStringLiteral("forn:") + fornecedor : cpf);
 }
 
@@ -38,6 +49,11 @@ namespace {
 
 void add(MonthSums &sums, const MonthSums::Row &row)
 {
+    if (row[0].isNull()) { // another payer of the month
+        sums.OutrasRemuneracao += addable(row[7], QStringLiteral("de outra fonte"), "Remuneracao");
+        sums.OutrasINSS += addable(row[8], QStringLiteral("de outra fonte"), "Inss");
+        return;
+    }
     const QString code = row[0].toString();
     Decimal base = addable(row[1], code, "Total") * addable(row[2], code, "BaseIR").percent();
     // A landlord's charges come out of the rent's base.
@@ -46,6 +62,8 @@ void add(MonthSums &sums, const MonthSums::Row &row)
     sums.AcumBaseIR += std::max(base, Decimal());
     sums.AcumIRRF += addable(row[3], code, "Irrf");
     sums.AcumINSS += addable(row[4], code, "Inss");
+    if (!row[6].isNull())
+        sums.AcumPensao += addable(row[6], code, "Pensao");
 }
 
 [[noreturn]] void failed(const DbError &error)

@@ -29,7 +29,9 @@ public:
     // The key of a supplier paid by a department, as they are registered now.
     static MonthKey keyOf(const Database &db, const QString &secretaria, const QString &fornecedor);
 
-    // The statement, parameters :CN, :CP, :DI, :DF (and :CN2, :SE for the
+    // The statement, parameters :CN (the paying source), :CP, :DI, :DF, the
+    // supplier and the month's first day again for its other payers (:FO2,
+    // :DI2) (and :CN2, :SE for the
     // department alone, :FO for the supplier alone). A beneficiary with a CPF
     // is sought by paying source and CPF; one without by the supplier's code,
     // so that the month's other CPF-less receipts are never read.
@@ -44,6 +46,13 @@ public:
     // what the lock's holder stored. Parameters :SE, :FO (and :DI, :DF).
     static QString serverLockStatement(const Dialect &dialect);
     static QString serverStatement(const Dialect &dialect);
+
+    // Receipts stored before the paying source was kept on them (or copied in
+    // by an import) get it from the CNPJ they were issued under (CnpjFonte).
+    // Returns how many.
+    static int fillPayingSources(const Database &db);
+    // Whether a receipt waits for fillPayingSources(). Only reads.
+    static bool lacksPayingSources(const Database &db);
 
 private:
     const Database &m_db;

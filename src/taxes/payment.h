@@ -28,4 +28,8 @@ struct Payment
     int dependants = 0;   // the beneficiary's
     ServiceRates rates;
     Money rentCharges; // rent: the landlord's charges, out of the IR base
+    // Court-ordered alimony paid out of the payment (Lei 9.250/1995 art. 4
+    // II): an amount or, when it is zero, a percentage of the gross.
+    Money alimonyAmount;
+    double alimonyPercent = 0;
 };

@@ -13,15 +13,14 @@ Decimal rate(double percent)
     return Decimal::fromDouble(percent).percent();
 }
 
-// INSS of `raw`, up to what the month left of the ceiling.
-Money inssWithholding(const TaxParameters &p, const Decimal &raw, const MonthSums &sums)
+// What the month left of the INSS ceiling: the ceiling less what this
+// source withheld in the month and less, at this payment's rate, the
+// remuneration other payers withheld on (the ceiling limits the sum of the
+// salários de contribuição: the rate falls on the ceiling less what others
+// paid); never below zero.
+Decimal ceilingLeft(const TaxParameters &p, const MonthSums &sums, double inssRate)
 {
-    const Decimal &ceiling = p.inssCeiling;
-    if (sums.AcumINSS >= ceiling)
-        return Money();
-    if (raw + sums.AcumINSS >= ceiling)
-        return Money::fromDecimal(ceiling - sums.AcumINSS);
-    return Money::fromDecimal(raw);
+    return std::max(p.inssCeiling - sums.AcumINSS - sums.OutrasRemuneracao * rate(inssRate), Decimal());
 }
 
 } // namespace
@@ -69,17 +68,30 @@ ReceiptTaxes TaxCalculator::compute(const Payment &payment, const MonthSums &sum
         irBase = std::max(irBase - payment.rentCharges.toDecimal(), Decimal());
     } else {
         const Decimal inssBase = valor * rate(rates.inssBase);
-        t.Inss = take(inssWithholding(p, inssBase * rate(rates.inss), sums));
-        if (transport)
-            t.SestSenat = take(Money::fromDecimal(inssBase * p.sest.percent())
-                               + Money::fromDecimal(inssBase * p.senat.percent()));
+        const Decimal inss = inssBase * rate(rates.inss);
+        const Decimal room = ceilingLeft(p, sums, rates.inss);
+        t.Inss = take(Money::fromDecimal(std::min(inss, room)));
+        if (transport) {
+            // Within the ceiling, on the part of the base whose INSS still
+            // fitted under it: the base the INSS left over stands for.
+            Decimal base = inssBase;
+            if (p.sestWithinCeiling && !p.inssCeiling.isZero() && rates.inss > 0 && inss > room)
+                base = Decimal::fromDouble(room.toDouble() * 100.0 / rates.inss);
+            t.SestSenat = take(Money::fromDecimal(base * p.sest.percent()) + Money::fromDecimal(base * p.senat.percent()));
+        }
         t.Iss = take(Money::fromDecimal(valor * rate(rates.iss)));
     }
+    t.OutrasRemuneracao = Money::fromDecimal(sums.OutrasRemuneracao);
+    t.OutrasInss = Money::fromDecimal(sums.OutrasINSS);
+    t.Pensao = take(payment.alimonyAmount > Money() ? payment.alimonyAmount
+                                                    : Money::fromDecimal(valor * rate(payment.alimonyPercent)));
 
     const Decimal income = sums.AcumBaseIR + irBase;
     // The month's INSS was withheld from the month's income: all of it is deducted.
+    // So was the month's alimony; the simplified discount stands for all of
+    // these when larger (Lei 9.250/1995 art. 4 II to IV).
     Decimal deductions = t.Inss.toDecimal() + (p.monthInss ? sums.AcumINSS : Decimal())
-        + Decimal::fromInteger(payment.dependants) * p.dependantDeduction;
+        + Decimal::fromInteger(payment.dependants) * p.dependantDeduction + t.Pensao.toDecimal() + sums.AcumPensao;
     if (p.simplifiedDiscount > deductions)
         deductions = p.simplifiedDiscount;
     // The month's tax less what the month already withheld, within what is

@@ -16,7 +16,12 @@ struct ReceiptTaxes
     Money Iss;
     Money Irrf;
     Money SestSenat;
+    Money Pensao; // court-ordered alimony paid out of it
     Money Liquido;
+    // What other payers paid the beneficiary in the month and withheld of
+    // INSS, as the ceiling took them.
+    Money OutrasRemuneracao;
+    Money OutrasInss;
 };
 
 // Computes the taxes withheld on a receipt with the rule set in force on its
@@ -33,7 +38,8 @@ public:
     // DbError for a date no rule set covers.
     //
     // Services and transport withhold INSS (up to the month's ceiling) and
-    // ISS; transport also SEST and SENAT on its INSS base; rent neither, only
+    // ISS; transport also SEST and SENAT on its INSS base (only the part
+    // within the ceiling, where the rule set says so); rent neither, only
     // IRRF on its base less the landlord's charges. Every kind withholds IRRF
     // on the month's income. Each withholding takes at most what the ones
     // before it left of the amount, so the net is never negative; an IRRF of

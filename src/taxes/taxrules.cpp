@@ -43,6 +43,7 @@ TaxParameters common(const char *ceiling, const char *discount)
     p.minimumIrrf = d("10.00");          // Lei 9.430/1996 art. 67
     p.sest = d("1.5");                   // Lei 8.706/1993 art. 7 II
     p.senat = d("1.0");
+    p.sestWithinCeiling = true;          // Lei 8.212/1991 art. 28 III and §5
     return p;
 }
 

@@ -21,6 +21,10 @@ struct TaxParameters
     Decimal minimumIrrf;        // MinIRRF: an IRRF of this or less is not withheld
     Decimal sest;               // Sest: percent of a transport receipt's INSS base
     Decimal senat;              // Senat: likewise
+    // SestTeto: SEST and SENAT only on the part of the INSS base that still
+    // fits under the month's ceiling (the driver's salário de contribuição is
+    // limited to it: Lei 8.706/1993 art. 7 II; Lei 8.212/1991 art. 28 III, §5).
+    bool sestWithinCeiling = false;
 };
 
 // One row of the IRRF table tbIR. Teto 0: no upper bound.

@@ -18,7 +18,8 @@ Decimal orZero(const QVariant &value)
 }
 
 const char *const ParameterColumns =
-    "Inss, Dep, InssMes, DescSimp, RedIsento, RedLimite, RedA, RedB, RedMax, MinIRRF, Sest, Senat";
+    "Inss, Dep, InssMes, DescSimp, RedIsento, RedLimite, RedA, RedB, RedMax, MinIRRF, Sest, Senat, SestTeto";
+constexpr int ParameterCount = 13;
 
 void bindParameters(Query &q, const TaxParameters &p)
 {
@@ -33,7 +34,8 @@ void bindParameters(Query &q, const TaxParameters &p)
         .bind("RedMax", p.reductionMax.toDouble())
         .bind("MinIRRF", p.minimumIrrf.toDouble())
         .bind("Sest", p.sest.toDouble())
-        .bind("Senat", p.senat.toDouble());
+        .bind("Senat", p.senat.toDouble())
+        .bind("SestTeto", p.sestWithinCeiling ? 1 : 0);
 }
 
 // The parameters in the columns of ParameterColumns, from `first` on.
@@ -53,6 +55,7 @@ TaxParameters parametersOf(const Query &row, int first)
     p.minimumIrrf = at(9);
     p.sest = at(10);
     p.senat = at(11);
+    p.sestWithinCeiling = !at(12).isZero();
     return p;
 }
 
@@ -63,7 +66,7 @@ QVariantList storedParameters(const Database &db, QDate since)
     q.bind("d", since).exec();
     QVariantList values;
     if (q.next()) {
-        for (int i = 0; i < 12; ++i)
+        for (int i = 0; i < ParameterCount; ++i)
             values << q.value(i);
     }
     return values;
@@ -73,7 +76,7 @@ QVariantList storedParameters(const Database &db, QDate since)
 void insertParameters(const Database &db, QDate since, const TaxParameters &p)
 {
     Query row(db, QStringLiteral("INSERT INTO tbVigencias (Desde, %1) VALUES (:Desde, :Inss, :Dep, :InssMes, :DescSimp, "
-                                 ":RedIsento, :RedLimite, :RedA, :RedB, :RedMax, :MinIRRF, :Sest, :Senat)")
+                                 ":RedIsento, :RedLimite, :RedA, :RedB, :RedMax, :MinIRRF, :Sest, :Senat, :SestTeto)")
                       .arg(QLatin1String(ParameterColumns)));
     row.bind("Desde", since);
     bindParameters(row, p);
@@ -194,7 +197,8 @@ void update(const Database &db, const TaxRuleSet &set)
                           .arg(Dates::typed(set.since)));
     Query row(db, QStringLiteral("UPDATE tbVigencias SET Inss = :Inss, Dep = :Dep, InssMes = :InssMes, "
                                  "DescSimp = :DescSimp, RedIsento = :RedIsento, RedLimite = :RedLimite, RedA = :RedA, "
-                                 "RedB = :RedB, RedMax = :RedMax, MinIRRF = :MinIRRF, Sest = :Sest, Senat = :Senat "
+                                 "RedB = :RedB, RedMax = :RedMax, MinIRRF = :MinIRRF, Sest = :Sest, Senat = :Senat, "
+                                 "SestTeto = :SestTeto "
                                  "WHERE Desde = :Desde"));
     row.bind("Desde", set.since);
     bindParameters(row, set.parameters);
@@ -205,6 +209,38 @@ void update(const Database &db, const TaxRuleSet &set)
                   Audit::describeChanges(QString::fromLatin1(ParameterColumns).split(QStringLiteral(", ")), before,
                                          storedParameters(db, set.since)));
     tx.commit();
+}
+
+bool lacksSestCeiling(const Database &db)
+{
+    return !Query(db, QStringLiteral("SELECT 1 FROM tbVigencias WHERE SestTeto IS NULL LIMIT 1")).scalar().isNull();
+}
+
+QStringList adoptSestCeiling(const Database &db)
+{
+    QList<QDate> sets;
+    Query missing(db, QStringLiteral("SELECT Desde FROM tbVigencias WHERE SestTeto IS NULL ORDER BY Desde"));
+    missing.exec();
+    while (missing.next())
+        sets << Dates::fromStored(missing.value(0));
+    missing.finish();
+    QStringList on, kept;
+    Query set(db, QStringLiteral("UPDATE tbVigencias SET SestTeto = :v WHERE Desde = :d"));
+    for (const QDate &since : std::as_const(sets)) {
+        const bool used = isUsed(db, since);
+        set.bind("v", used ? 0 : 1).bind("d", since).exec();
+        (used ? kept : on) << Dates::typed(since);
+    }
+    QStringList notes;
+    if (!on.isEmpty())
+        notes << QStringLiteral("SEST/SENAT passam a ser limitados ao teto do INSS nas vigências sem recibos (%1).")
+                     .arg(on.join(QStringLiteral(", ")));
+    if (!kept.isEmpty())
+        notes << QStringLiteral("As vigências com recibos (%1) ficaram como foram usadas, com SEST/SENAT sobre toda a "
+                                "base: para limitá-los ao teto nos próximos recibos, cadastre uma nova vigência em "
+                                "Ferramentas → Confg. INSS e IRRF.")
+                     .arg(kept.join(QStringLiteral(", ")));
+    return notes;
 }
 
 bool needsAdoption(const Database &db)
@@ -219,9 +255,9 @@ bool adoptSingleSet(const Database &db)
         return false;
     Transaction tx(db);
     if (Query(db, QStringLiteral("SELECT 1 FROM tbVigencias WHERE Desde = :d")).bind("d", earliestRuleDate()).scalar().isNull()) {
-        // tbCod has no RedMax, Sest or Senat.
+        // tbCod has no RedMax, Sest, Senat or SestTeto.
         Query old(db, QStringLiteral("SELECT Inss, Dep, InssMes, DescSimp, RedIsento, RedLimite, RedA, RedB, NULL, MinIRRF, "
-                                     "NULL, NULL FROM tbCod ORDER BY rowid LIMIT 1"));
+                                     "NULL, NULL, NULL FROM tbCod ORDER BY rowid LIMIT 1"));
         old.exec();
         TaxParameters p = old.next() ? parametersOf(old, 0) : TaxParameters();
         old.finish();
@@ -232,6 +268,9 @@ bool adoptSingleSet(const Database &db)
             p.reductionMax = law.reductionMax;
         p.sest = law.sest;
         p.senat = law.senat;
+        // Receipts issued with it took SEST and SENAT on the whole base and
+        // stay as issued; without receipts it follows the law.
+        p.sestWithinCeiling = !isUsed(db, earliestRuleDate()) && law.sestWithinCeiling;
         insertParameters(db, earliestRuleDate(), p);
     }
     Query(db, QStringLiteral("UPDATE tbIR SET Vigencia = :d WHERE Vigencia IS NULL")).bind("d", earliestRuleDate()).exec();

@@ -41,4 +41,11 @@ bool adoptSingleSet(const Database &db);
 // There is no set, or a bracket belongs to none. Only reads.
 bool needsAdoption(const Database &db);
 
+// Sets stored before SEST/SENAT within the ceiling was a parameter: those
+// without receipts follow the law (on); those with receipts stay as they were
+// used (off). Returns what it did, for the user.
+QStringList adoptSestCeiling(const Database &db);
+// A set lacks the parameter. Only reads.
+bool lacksSestCeiling(const Database &db);
+
 } // namespace TaxRuleStore

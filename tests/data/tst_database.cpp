@@ -72,7 +72,8 @@ void TstDatabase::newDatabaseHasEveryTableAndColumn()
     TempDatabase t;
     const QHash<QString, QStringList> expected{
         {"tbForn", {"CODIGO", "NOME", "ENDERECO", "CPF", "RG", "DEP", "CIDADE", "BAIRRO", "ESTADO", "CEP", "FONE",
-                    "DOC", "VEICULO", "PLACA", "CEL", "OBS", "Data", "PIS", "Nascimento", "Cbo"}},
+                    "DOC", "VEICULO", "PLACA", "CEL", "OBS", "Data", "PIS", "Nascimento", "Cbo", "PensaoValor",
+                    "PensaoPerc", "PensaoCpf"}},
         {"tbSec", {"COD", "DESCRICAO", "ENDERECO", "CNPJ", "IE", "BAIRRO", "CIDADE", "CEP", "FONE", "FAX",
                    "Ordenador", "CpfOrdenador", "Estado", "TituloOrd"}},
         {"tbServicos", {"Doc", "Fornecedor", "Historico", "Secretaria", "Inss", "Iss", "BaseIR", "Objeto",
@@ -80,13 +81,15 @@ void TstDatabase::newDatabaseHasEveryTableAndColumn()
         {"tbControles", {"COD", "DESCRICAO"}},
         {"tbRecibos", {"Cod", "Forn", "Cpf", "Total", "Inss", "Iss", "Irrf", "Liquido", "Tipo", "Data", "Periodo",
                        "Secretaria", "Ordenador", "Titulo", "Serv", "Hist", "Objeto", "Imprimir", "Setor",
-                       "Extenso", "BaseIR", "Programa", "CpfForn", "CnpjFonte", "SestSenat", "Encargos"}},
+                       "Extenso", "BaseIR", "Programa", "CpfForn", "CnpjFonte", "SestSenat", "Encargos", "RaizFonte",
+                       "RemunOutras", "InssOutras", "Pensao"}},
         {"tbCod", {"Forn", "Sec", "Rec", "Serv", "Inss", "Dep", "tbir", "InssMes", "DescSimp", "RedIsento",
                    "RedLimite", "RedA", "RedB", "MinIRRF"}},
         {"tbIR", {"Cod", "Alicota", "Piso", "Teto", "Pdeducao", "Vigencia"}},
         {"tbVigencias", {"Desde", "Inss", "Dep", "InssMes", "DescSimp", "RedIsento", "RedLimite", "RedA", "RedB",
-                         "RedMax", "MinIRRF", "Sest", "Senat"}},
+                         "RedMax", "MinIRRF", "Sest", "Senat", "SestTeto"}},
         {"tbFontes", {"CNPJ", "Nome"}},
+        {"tbOutrasFontes", {"Forn", "Mes", "Inscricao", "Remuneracao", "Inss", "Categoria"}},
         {"tbuser", {"Cod", "Nome", "Senha", "Perfil"}},
         {"tbAuditoria", {"Cod", "Quando", "Usuario", "Estacao", "Acao", "Tabela", "Registro", "Detalhe"}},
         {"tbLotes", {"Impressao", "Secretaria", "Tipo", "Quando", "Usuario", "Recibos"}},
@@ -659,7 +662,7 @@ void TstDatabase::structureCheckCurrentDatabaseChangesNothing()
     const int before = Query(other, version).scalar().toInt();
     QCOMPARE(upgradeStructure(*t.db), QString());
     QCOMPARE(classifyUnclassifiedReceipts(*t.db), 0);
-    QCOMPARE(columnNames(*t.db, "tbForn").size(), 20);
+    QCOMPARE(columnNames(*t.db, "tbForn").size(), 23);
     QCOMPARE(Query(other, version).scalar().toInt(), before);
 }
 
@@ -722,9 +725,9 @@ void TstDatabase::structureCheckUpgradesADatabaseBeforeRuleSets()
 {
     TempDatabase t;
     const Database &db = *t.db;
-    for (const char *index : {"ixRecibos_FonteCpfData", "ixRecibos_SemFonte", "ixRecibos_SemBaseIR"})
+    for (const char *index : {"ixRecibos_RaizCpfData", "ixRecibos_SemFonte", "ixRecibos_SemBaseIR", "ixRecibos_SemRaiz"})
         db.exec(QStringLiteral("DROP INDEX %1").arg(index));
-    for (const char *column : {"CpfForn", "CnpjFonte", "SestSenat", "Encargos"})
+    for (const char *column : {"CpfForn", "CnpjFonte", "SestSenat", "Encargos", "RaizFonte"})
         db.exec(QStringLiteral("ALTER TABLE tbRecibos DROP COLUMN %1").arg(column));
     db.exec("DELETE FROM tbIR WHERE Vigencia <> '2026-01-01'");
     db.exec("ALTER TABLE tbIR DROP COLUMN Vigencia");
@@ -741,18 +744,20 @@ void TstDatabase::structureCheckUpgradesADatabaseBeforeRuleSets()
 
     QStringList notes;
     QCOMPARE(upgradeStructure(db, &notes), QString());
-    QCOMPARE(notes.size(), 2);
+    QCOMPARE(notes.size(), 3);
     QVERIFY2(notes[0].startsWith(QStringLiteral("2 recibo(s) sem base de IR")), qPrintable(notes[0]));
     QVERIFY2(notes[1].contains(QStringLiteral("01/01/1900")), qPrintable(notes[1]));
+    QVERIFY2(notes[2].startsWith(QStringLiteral("3 recibo(s) passaram a somar o mês pela raiz do CNPJ")),
+             qPrintable(notes[2]));
 
-    Query receipts(db, "SELECT Cod, BaseIR, CpfForn, CnpjFonte FROM tbRecibos ORDER BY Cod");
+    Query receipts(db, "SELECT Cod, BaseIR, CpfForn, CnpjFonte, RaizFonte FROM tbRecibos ORDER BY Cod");
     receipts.exec();
     QStringList got;
     while (receipts.next())
-        got << QStringLiteral("%1 %2 '%3' '%4'").arg(receipts.value(0).toString()).arg(receipts.value(1).toDouble())
-                   .arg(receipts.value(2).toString(), receipts.value(3).toString());
-    QCOMPARE(got, QStringList({"000001 60 '52998224725' '11222333000181'", "000002 100 '52998224725' '11222333000181'",
-                               "000003 40 '' ''"}));
+        got << QStringLiteral("%1 %2 '%3' '%4' '%5'").arg(receipts.value(0).toString()).arg(receipts.value(1).toDouble())
+                   .arg(receipts.value(2).toString(), receipts.value(3).toString(), receipts.value(4).toString());
+    QCOMPARE(got, QStringList({"000001 60 '52998224725' '11222333000181' '11222333'",
+                               "000002 100 '52998224725' '11222333000181' '11222333'", "000003 40 '' '' ''"}));
     const TaxRuleSets sets = TaxRuleStore::load(db);
     QCOMPARE(sets.sets().size(), 1);
     QCOMPARE(sets.sets().first().since, QDate(1900, 1, 1));

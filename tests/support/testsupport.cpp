@@ -101,7 +101,7 @@ void switchOffTaxRules(const Database &db)
 void setTaxParameters(const Database &db, const QString &assignments)
 {
     static const QStringList known{"Inss", "Dep", "InssMes", "DescSimp", "RedIsento", "RedLimite", "RedA", "RedB",
-                                   "RedMax", "MinIRRF", "Sest", "Senat"};
+                                   "RedMax", "MinIRRF", "Sest", "Senat", "SestTeto"};
     for (const QString &a : assignments.split(u' ', Qt::SkipEmptyParts)) {
         const QString name = a.section(u'=', 0, 0);
         if (!known.contains(name))

@@ -66,7 +66,8 @@ void storeEarlier(const Database &db, const QStringList &receipts)
         const QStringList f = line.split(u' ');
         const auto amount = [](const QString &text) { return text == u'-' ? QVariant() : QVariant(text.toDouble()); };
         Query(db, QStringLiteral("INSERT INTO tbRecibos (Cod, Secretaria, Forn, Data, Total, BaseIR, Inss, Irrf, "
-                                 "CnpjFonte, CpfForn) VALUES (:cod, :sec, :forn, :data, :total, :baseir, :inss, :irrf, '', '')"))
+                                 "CnpjFonte, RaizFonte, CpfForn) VALUES (:cod, :sec, :forn, :data, :total, :baseir, :inss, :irrf, "
+                                 "'', '', '')"))
             .bind("cod", QString::number(++cod).rightJustified(6, u'0'))
             .bind("sec", f[0]).bind("forn", f[1]).bind("data", QDate::fromString(f[2], Qt::ISODate))
             .bind("total", amount(f[3])).bind("baseir", amount(f[4])).bind("inss", amount(f[5])).bind("irrf", amount(f[6]))
@@ -280,7 +281,7 @@ void TstTaxCalculator::lookBackUsesItsIndex_data()
     QTest::addColumn<QString>("cnpj");
     QTest::addColumn<QString>("cpf");
     QTest::addColumn<QString>("plan");
-    const QString byCpf = QStringLiteral("USING INDEX ixRecibos_FonteCpfData (CnpjFonte=? AND CpfForn=? AND Data>? AND Data<?)");
+    const QString byCpf = QStringLiteral("USING INDEX ixRecibos_RaizCpfData (RaizFonte=? AND CpfForn=? AND Data>? AND Data<?)");
     const QString bySupplier = QStringLiteral("USING INDEX ixRecibos_FornData (Forn=? AND Data>? AND Data<?)");
     QTest::newRow("source and person") << int(MonthStore::Seek::ByCpf) << "11222333000181" << "52998224744" << byCpf;
     QTest::newRow("department alone") << int(MonthStore::Seek::ByCpf) << "" << "52998224744" << byCpf;

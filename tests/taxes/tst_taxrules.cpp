@@ -72,6 +72,8 @@ TaxRuleSets lawWith(const QString &assignments)
                 {"Sest", &p.sest},              {"Senat", &p.senat}};
             if (name == QLatin1String("InssMes"))
                 p.monthInss = !value.isZero();
+            else if (name == QLatin1String("SestTeto"))
+                p.sestWithinCeiling = !value.isZero();
             else if (Decimal *field = fields.value(name))
                 *field = value;
             else
@@ -224,8 +226,8 @@ void TstTaxRules::oneReceipt()
     for (const QString &line : s.earlier) {
         const QStringList f = line.split(u' ');
         Query(db, QStringLiteral("INSERT INTO tbRecibos (Cod, Secretaria, Forn, Data, Tipo, Total, BaseIR, Inss, Irrf, "
-                                 "CnpjFonte, CpfForn) "
-                                 "VALUES (:cod, '000001', '000001', '2026-03-02', :tipo, :total, 100, :inss, :irrf, '', '')"))
+                                 "CnpjFonte, RaizFonte, CpfForn) "
+                                 "VALUES (:cod, '000001', '000001', '2026-03-02', :tipo, :total, 100, :inss, :irrf, '', '', '')"))
             .bind("cod", QString::number(++cod).rightJustified(6, u'0'))
             .bind("tipo", f[0] == u'A' ? ReceiptKind::AluguelDeImoveis : ReceiptKind::Servicos)
             .bind("total", f[1].toDouble()).bind("inss", f[2].toDouble()).bind("irrf", f[3].toDouble())

@@ -93,8 +93,8 @@ void receiptDated(const Database &db, const QString &code, const QString &isoDat
     Query(db, "INSERT INTO tbRecibos (Cod, Data, Total) VALUES (:c, :d, 100)").bind("c", code).bind("d", isoDate).exec();
 }
 const QString Parameters2026 = "SELECT Inss, Dep, InssMes, DescSimp, RedIsento, RedLimite, RedA, RedB, RedMax, MinIRRF, "
-                               "Sest, Senat FROM tbVigencias WHERE Desde = '2026-01-01'";
-const QString Stored2026 = "932.31|189.59|1|607.2|5000.0|7350.0|978.62|0.133145|312.89|10.0|1.5|1.0";
+                               "Sest, Senat, SestTeto FROM tbVigencias WHERE Desde = '2026-01-01'";
+const QString Stored2026 = "932.31|189.59|1|607.2|5000.0|7350.0|978.62|0.133145|312.89|10.0|1.5|1.0|1";
 } // namespace
 
 void TstTaxWindows::settingsStoreAmountsInCents_data()

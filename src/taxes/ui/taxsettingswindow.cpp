@@ -45,7 +45,7 @@ TaxSettingsWindow::TaxSettingsWindow(const Database &db, Prompter &prompter, QWi
                                  QStringLiteral("InssMes"), QStringLiteral("DescSimp"), QStringLiteral("RedIsento"),
                                  QStringLiteral("RedLimite"), QStringLiteral("RedA"), QStringLiteral("RedB"),
                                  QStringLiteral("RedMax"), QStringLiteral("MinIRRF"), QStringLiteral("Sest"),
-                                 QStringLiteral("Senat")},
+                                 QStringLiteral("Senat"), QStringLiteral("SestTeto")},
                       .newAndDelete = false,
                       .cancelKey = false,
                       .keyLegend = false},
@@ -133,6 +133,10 @@ TaxSettingsWindow::TaxSettingsWindow(const Database &db, Prompter &prompter, QWi
          "SEST (Lei 8.706/1993, art. 7): % da base de INSS retido dos recibos de transporte (0 desliga)", Kind::Percent},
         {senatEdit, "senatEdit", "Senat", "SENAT (transporte):",
          "SENAT (Lei 8.706/1993, art. 7): % da base de INSS retido dos recibos de transporte (0 desliga)", Kind::Percent},
+        {sestTetoEdit, "sestTetoEdit", "SestTeto", "SEST/SENAT limitados ao teto (1 ou 0):",
+         "SEST/SENAT limitados ao teto (Lei 8.212/1991, art. 28, III e § 5º): 1 só sobre a parte da base de INSS que "
+         "cabe no limite do mês; 0 sobre toda a base",
+         Kind::Number},
     };
     QGridLayout *rulesGrid = addSection(QStringLiteral("Regras em vigor"));
     QWidget *previous = dependantDeductionEdit;
@@ -268,6 +272,10 @@ bool TaxSettingsWindow::validateRecord()
     const QString inssMes = controlText(inssMesEdit).trimmed();
     if (!inssMes.isEmpty() && inssMes != u'0' && inssMes != u'1')
         return refuse(QStringLiteral("INSS do mês: informe 1 (todo o INSS do mês) ou 0 (só o do recibo)"), inssMesEdit);
+    const QString sestTeto = controlText(sestTetoEdit).trimmed();
+    if (!sestTeto.isEmpty() && sestTeto != u'0' && sestTeto != u'1')
+        return refuse(QStringLiteral("SEST/SENAT limitados ao teto: informe 1 (só a base dentro do teto) ou 0 (toda a base)"),
+                      sestTetoEdit);
     if (const TaxParameterProblem problem = parametersProblem(typedSet().parameters); !problem.message.isEmpty()) {
         QWidget *control = inssCeilingEdit;
         for (QLineEdit *edit : findChildren<QLineEdit *>()) {
@@ -297,6 +305,7 @@ TaxRuleSet TaxSettingsWindow::typedSet() const
     p.minimumIrrf = decimal("MinIRRF");
     p.sest = decimal("Sest");
     p.senat = decimal("Senat");
+    p.sestWithinCeiling = m_table.number(QStringLiteral("SestTeto")) != 0;
     return set;
 }
 

@@ -38,6 +38,7 @@ public:
     QLineEdit *minIrrfEdit;
     QLineEdit *sestEdit;
     QLineEdit *senatEdit;
+    QLineEdit *sestTetoEdit;
 
 protected:
     QWidget *firstField() const override { return inssCeilingEdit; }
