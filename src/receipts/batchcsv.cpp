@@ -8,7 +8,7 @@
 #include "receipts/amountinwords.h"
 #include "registries/receiptkind.h"
 #include "receipts/receiptstore.h"
-#include "registries/recordchecks.h"
+#include "receipts/typedreceipt.h"
 
 #include <QHash>
 #include <QIODevice>
@@ -197,57 +197,10 @@ Result readLines(const Database &db, const QString &kind, const QString &departm
         const QString &doc = p.doc;
         bool ok = true;
         BatchEntry e;
-        e.Doc = doc;
 
-        const ReceiptStore::BatchService *service = services.find(doc);
-        const bool found = service != nullptr;
-        if (!found) {
-            refuse(QStringLiteral("serviço %1 não cadastrado").arg(doc));
+        for (const QString &why : TypedReceipts::takeService(services.find(doc), doc, kind, department, seen, e)) {
+            refuse(why);
             ok = false;
-        } else if (service->tipo != kind) {
-            refuse(QStringLiteral("serviço %1 é do tipo %2, não %3").arg(doc, service->tipo, kind));
-            ok = false;
-        } else if (service->secretaria != department) {
-            refuse(QStringLiteral("serviço %1 é da secretaria %2, não %3").arg(doc, service->secretaria, department));
-            ok = false;
-        } else if (!service->supplierFound) {
-            refuse(QStringLiteral("o fornecedor %1 do serviço %2 não está cadastrado").arg(service->fornecedor, doc));
-            ok = false;
-        } else {
-            int dep = 0;
-            // A negative number passes here as it always has; only the
-            // window refuses it.
-            if (RecordChecks::dependants(service->dep.trimmed(), &dep) == RecordChecks::Dependants::NotWhole) {
-                refuse(QStringLiteral("o número de dependentes do fornecedor %1 ('%2') não é um número inteiro")
-                           .arg(service->fornecedor, q(service->dep)));
-                ok = false;
-            }
-            e.Descricao = service->nome;
-            e.setor = service->setor;
-            e.programa = service->programa;
-            e.payment.beneficiary = service->fornecedor;
-            e.payment.payingSource = service->secretaria;
-            e.payment.rates.inss = service->inss;
-            e.payment.rates.iss = service->iss;
-            e.payment.rates.irBase = service->baseIr;
-            e.payment.rates.inssBase = service->baseInss;
-            e.payment.dependants = dep;
-            const QString outside = RecordChecks::percentageOutsideRange(e.payment.rates.inss, e.payment.rates.iss, e.payment.rates.irBase,
-                                                                         e.payment.rates.inssBase);
-            if (!outside.isEmpty()) {
-                refuse(QStringLiteral("o serviço %1 tem %2").arg(doc, outside));
-                ok = false;
-            }
-        }
-        // Only services that exist are remembered (a file of any size holds
-        // no more of them than the registry): an unknown one is refused on
-        // every line as unknown.
-        if (found) {
-            if (seen.contains(doc)) {
-                refuse(QStringLiteral("serviço %1 repetido no lote").arg(doc));
-                ok = false;
-            }
-            seen.insert(doc);
         }
 
         Money amount;

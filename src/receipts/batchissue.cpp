@@ -3,9 +3,11 @@
 #include "data/database.h"
 #include "data/money.h"
 #include "receipts/batchcsv.h"
+#include "receipts/receiptstore.h"
 #include "registries/receiptkind.h"
 
 #include <QHash>
+#include <QSet>
 #include <QIODevice>
 
 namespace BatchIssue {
@@ -67,6 +69,47 @@ Outcome issue(const Database &db, const QString &department, const QString &kind
     }
     tx.commit();
     outcome.previous.reset();
+    outcome.receipts = std::move(stored);
+    return outcome;
+}
+
+Issuer::Issuer(const Database &db) : m_db(db), m_generator(db), m_services(db)
+{
+}
+
+Issuer::~Issuer() = default;
+
+Outcome Issuer::issue(const QString &kind, const QList<TypedReceipt> &typed,
+                      const std::function<bool(int, int)> &progress)
+{
+    Outcome outcome;
+    Transaction tx(m_db);
+    ReceiptStore::BatchServices &services = m_services;
+    services.clear(); // read again, with the write lock held
+    for (qsizetype first = 0; first < typed.size(); first += ReceiptStore::BatchServices::PerRead) {
+        QSet<QString> docs;
+        for (const TypedReceipt &t : typed.mid(first, ReceiptStore::BatchServices::PerRead))
+            docs.insert(t.service);
+        services.read(docs);
+    }
+    QList<BatchEntry> entries;
+    entries.reserve(typed.size());
+    QSet<QString> seen;
+    for (const TypedReceipt &t : typed) {
+        BatchEntry entry;
+        outcome.errors << TypedReceipts::takeService(services.find(t.service), t.service, kind, t.department, seen, entry);
+        entry.payment.amount = t.amount;
+        entry.payment.date = t.date;
+        entry.payment.kind = kind;
+        entry.payment.rentCharges = t.charges;
+        entry.competencia = t.competence;
+        entries << entry;
+    }
+    if (!outcome.errors.isEmpty())
+        return outcome;
+    QList<StoredReceipt> stored = m_generator.generateAndCommit(tx, entries, progress);
+    if (stored.isEmpty())
+        return outcome; // stopped
     outcome.receipts = std::move(stored);
     return outcome;
 }

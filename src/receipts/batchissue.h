@@ -1,7 +1,9 @@
 #pragma once
 
 #include "receipts/batchstore.h"
+#include "receipts/receiptstore.h"
 #include "receipts/receiptgenerator.h"
+#include "receipts/typedreceipt.h"
 
 #include <QList>
 #include <QString>
@@ -42,6 +44,31 @@ struct Outcome
 // nothing is stored then.
 Outcome issue(const Database &db, const QString &department, const QString &kind, QIODevice &batch, bool again,
               const std::function<QString(const QList<StoredReceipt> &)> &beforeCommit = {});
+
+// Receipts typed one by one (the batch window's print list) issued as one
+// unit of work, by the same checks as a batch file: each service, with its
+// supplier, read again with the write lock held, so a service changed or
+// moved after the receipt was typed is issued with what it holds now, or
+// refused. Kept open, it keeps its prepared statements and the receipts'
+// column widths from one list to the next.
+class Issuer
+{
+public:
+    explicit Issuer(const Database &db);
+    ~Issuer();
+
+    // Issues `typed`, receipts of `kind`: every one is stored or none.
+    // `errors` says why none was ("serviço 000123 não cadastrado"), in list
+    // order; `progress(done, total)` may return false to stop, and nothing
+    // is stored then either. Throws DbError; nothing is stored then.
+    Outcome issue(const QString &kind, const QList<TypedReceipt> &typed,
+                  const std::function<bool(int done, int total)> &progress = {});
+
+private:
+    const Database &m_db;
+    ReceiptGenerator m_generator;
+    ReceiptStore::BatchServices m_services;
+};
 
 // The fields of a receipt's output line, in the order of fieldNames().
 QStringList fields(const StoredReceipt &receipt);

@@ -12,6 +12,7 @@
 #include "receipts/amountinwords.h"
 #include "receipts/receiptaudit.h"
 #include "taxes/monthstore.h"
+#include "taxes/taxrulestore.h"
 #include "receipts/receiptstore.h"
 #include "registries/receiptkind.h"
 
@@ -173,8 +174,31 @@ struct ReceiptGenerator::Server
           lockByName(db, db.dialect().lockKeyStatement()),
           lookBackByCpf(db, MonthStore::statement(MonthStore::Seek::ByCpf)),
           lookBackBySupplier(db, MonthStore::statement(MonthStore::Seek::BySupplier)),
-          insert(db, ReceiptStore::insertStatement()), widths(columnWidths(db)), audit(db)
+          insert(db, ReceiptStore::insertStatement()), brackets(db, TaxRuleStore::bracketsStatement()),
+          sets(db, TaxRuleStore::setsStatement()), widths(columnWidths(db)), audit(db)
     {
+    }
+
+    // The rule sets of the rows of the last sync, kept while the rows are
+    // those they were made of.
+    const TaxCalculator &calculator(const ServerPipeline &p, int bracketsAt, int setsAt)
+    {
+        QByteArray rows;
+        for (const int at : {bracketsAt, setsAt}) {
+            for (int r = 0; r < p.rows(at); ++r) {
+                for (int c = 0; c < (at == bracketsAt ? 5 : 13); ++c)
+                    rows += p.text(at, r, c) + (p.value(at, r, c).isNull() ? "\x01" : "\x02");
+                rows += '\n';
+            }
+            rows += '\f';
+        }
+        if (!kept || rows != keptRows) {
+            kept = std::make_unique<TaxCalculator>(TaxRuleStore::fromRows(
+                p.rows(bracketsAt), [&](int r, int c) { return p.value(bracketsAt, r, c); }, p.rows(setsAt),
+                [&](int r, int c) { return p.value(setsAt, r, c); }));
+            keptRows = rows;
+        }
+        return *kept;
     }
 
     CodeCounter counter; // when the counter holds what advance does not take
@@ -185,8 +209,11 @@ struct ReceiptGenerator::Server
     // ... or known already (a batch, whose sources are read first).
     ServerPipeline::Statement lockByName, lookBackByCpf, lookBackBySupplier;
     ServerPipeline::Statement insert;
+    ServerPipeline::Statement brackets, sets; // the rule sets, read with a batch's first reads
     QHash<QString, int> widths;
     Audit::Writer audit;
+    std::unique_ptr<TaxCalculator> kept;
+    QByteArray keptRows;
 };
 
 ReceiptGenerator::ReceiptGenerator(const Database &db) : m_db(db)
@@ -222,11 +249,15 @@ StoredReceipt ReceiptGenerator::storeOne(const BatchEntry &entry, const TaxCalcu
                           s.department.value(3));
     s.department.finish();
 
-    s.service.bind(QStringLiteral("doc"), entry.Doc).exec();
-    const bool hasService = s.service.next();
-    src.setService(hasService, hasService ? s.service.value(0) : QVariant(),
-                   hasService ? s.service.value(1) : QVariant());
-    s.service.finish();
+    if (entry.serviceRow) {
+        src.setService(true, entry.serviceRow->historico, entry.serviceRow->baseIr);
+    } else {
+        s.service.bind(QStringLiteral("doc"), entry.Doc).exec();
+        const bool hasService = s.service.next();
+        src.setService(hasService, hasService ? s.service.value(0) : QVariant(),
+                       hasService ? s.service.value(1) : QVariant());
+        s.service.finish();
+    }
 
     s.supplier.bind(QStringLiteral("cod"), entry.payment.beneficiary).exec();
     const bool hasSupplier = s.supplier.next();
@@ -344,15 +375,19 @@ StoredReceipt ReceiptGenerator::storeOnServer(const BatchEntry &entry, const Tax
     checkEntry(entry);
     Server &sv = server();
     ServerPipeline p(m_db);
-    int department = 0, service = 0, supplier = 0;
+    int department = 0, service = -1, supplier = 0;
     p.queue(sv.department, &department).bind(QLatin1StringView("cod"), entry.payment.payingSource);
-    p.queue(sv.service, &service).bind(QLatin1StringView("doc"), entry.Doc);
+    if (!entry.serviceRow)
+        p.queue(sv.service, &service).bind(QLatin1StringView("doc"), entry.Doc);
     p.queue(sv.supplier, &supplier).bind(QLatin1StringView("cod"), entry.payment.beneficiary);
     const int advance = queueCodeAndMonth(p, entry);
     p.sync();
     ReceiptSources src;
     readDepartment(p, department, src);
-    readService(p, service, src);
+    if (entry.serviceRow)
+        src.setService(true, entry.serviceRow->historico, entry.serviceRow->baseIr);
+    else
+        readService(p, service, src);
     readSupplier(p, supplier, src);
     const StoredReceipt stored = queueReceipt(p, advance, entry, src, calculator);
     p.queueText(tx.commitStatement());
@@ -362,11 +397,15 @@ StoredReceipt ReceiptGenerator::storeOnServer(const BatchEntry &entry, const Tax
 }
 
 QList<StoredReceipt> ReceiptGenerator::generateOnServer(const QList<BatchEntry> &entries,
-                                                        const std::function<bool(int, int)> &progress,
-                                                        const TaxCalculator &calculator, Transaction &tx)
+                                                        const std::function<bool(int, int)> &progress, Transaction &tx)
 {
     Server &sv = server();
     ServerPipeline p(m_db);
+    // The rule sets in force go with the first reads.
+    int bracketsAt = 0, setsAt = 0;
+    p.queue(sv.brackets, &bracketsAt);
+    p.queue(sv.sets, &setsAt);
+    const TaxCalculator *rules = nullptr;
     // The departments, services and suppliers of the batch, each read once,
     // a few hundred reads a round trip.
     QHash<QString, ReceiptSources> departments, services, suppliers;
@@ -379,6 +418,8 @@ QList<StoredReceipt> ReceiptGenerator::generateOnServer(const QList<BatchEntry> 
     QList<Read> reads;
     auto flush = [&] {
         p.sync();
+        if (!rules)
+            rules = &sv.calculator(p, bracketsAt, setsAt);
         for (const Read &r : std::as_const(reads)) {
             if (r.kind == 0)
                 readDepartment(p, r.index, departments[r.code]);
@@ -394,7 +435,7 @@ QList<StoredReceipt> ReceiptGenerator::generateOnServer(const QList<BatchEntry> 
         const QString codes[3] = {entry.payment.payingSource, entry.Doc, entry.payment.beneficiary};
         const ServerPipeline::Statement *statements[3] = {&sv.department, &sv.service, &sv.supplier};
         for (int kind = 0; kind < 3; ++kind) {
-            if (queued[kind].contains(codes[kind]))
+            if (queued[kind].contains(codes[kind]) || (kind == 1 && entry.serviceRow))
                 continue;
             queued[kind].insert(codes[kind]);
             int index = 0;
@@ -406,14 +447,19 @@ QList<StoredReceipt> ReceiptGenerator::generateOnServer(const QList<BatchEntry> 
     }
     if (p.queued() > 0)
         flush();
+    const TaxCalculator &calculator = *rules;
 
     QList<StoredReceipt> stored;
     const int total = entries.size();
     auto sourcesOf = [&](const BatchEntry &entry) {
         ReceiptSources src = departments.value(entry.payment.payingSource);
-        const ReceiptSources &service = services[entry.Doc];
-        src.historico = service.historico;
-        src.baseIr = service.baseIr;
+        if (entry.serviceRow) {
+            src.setService(true, entry.serviceRow->historico, entry.serviceRow->baseIr);
+        } else {
+            const ReceiptSources &service = services[entry.Doc];
+            src.historico = service.historico;
+            src.baseIr = service.baseIr;
+        }
         const ReceiptSources &supplier = suppliers[entry.payment.beneficiary];
         src.supplierCpf = supplier.supplierCpf;
         src.alimonyAmount = supplier.alimonyAmount;
@@ -473,13 +519,19 @@ StoredReceipt ReceiptGenerator::store(const BatchEntry &entry)
 QList<StoredReceipt> ReceiptGenerator::generate(const QList<BatchEntry> &entries,
                                                 const std::function<bool(int, int)> &progress)
 {
+    Transaction tx(m_db);
+    return generateAndCommit(tx, entries, progress);
+}
+
+QList<StoredReceipt> ReceiptGenerator::generateAndCommit(Transaction &tx, const QList<BatchEntry> &entries,
+                                                         const std::function<bool(int, int)> &progress)
+{
     QList<StoredReceipt> stored;
     const int total = entries.size();
     try {
-        Transaction tx(m_db);
-        const TaxCalculator calculator = ReceiptStore::taxCalculator(m_db);
         if (m_db.dialect().batchesStatements())
-            return generateOnServer(entries, progress, calculator, tx);
+            return generateOnServer(entries, progress, tx);
+        const TaxCalculator calculator = ReceiptStore::taxCalculator(m_db);
         for (const BatchEntry &entry : entries) {
             if (progress && !progress(stored.size(), total))
                 throw Stopped();

@@ -7,13 +7,24 @@
 #include <QString>
 #include <QStringList>
 
+#include <QVariant>
+
 #include <functional>
 #include <memory>
+#include <optional>
 
 class Database;
 class ServerPipeline;
 struct ReceiptSources;
 class Transaction;
+
+// What a receipt copies from its service: the description and the IR share
+// as stored.
+struct ServiceRow
+{
+    QVariant historico;
+    QVariant baseIr;
+};
 
 // One entry of the batch window's print list.
 struct BatchEntry
@@ -25,6 +36,10 @@ struct BatchEntry
     QString setor;
     QString programa; // payment classification of the service
     Payment payment; // what its taxes are computed from
+    // The service's row of the same read as the rates in `payment`, when the
+    // entry was checked with the write lock held; without it the receipt
+    // reads the service itself.
+    std::optional<ServiceRow> serviceRow;
 };
 
 // A receipt as it was stored.
@@ -62,6 +77,11 @@ public:
     // is empty. Throws DbError; nothing is stored then.
     QList<StoredReceipt> generate(const QList<BatchEntry> &entries,
                                   const std::function<bool(int done, int total)> &progress = {});
+    // The same in the caller's transaction `tx`, committed with the last
+    // receipt (on a server, in its round trip). Stopped or failed, `tx` is
+    // left open for its owner to roll back.
+    QList<StoredReceipt> generateAndCommit(Transaction &tx, const QList<BatchEntry> &entries,
+                                           const std::function<bool(int done, int total)> &progress = {});
 
 private:
     struct Statements;
@@ -71,8 +91,7 @@ private:
     StoredReceipt storeOne(const BatchEntry &entry, const TaxCalculator &calculator);
     StoredReceipt storeOnServer(const BatchEntry &entry, const TaxCalculator &calculator, Transaction &tx);
     QList<StoredReceipt> generateOnServer(const QList<BatchEntry> &entries,
-                                          const std::function<bool(int, int)> &progress,
-                                          const TaxCalculator &calculator, Transaction &tx);
+                                          const std::function<bool(int, int)> &progress, Transaction &tx);
     int queueCodeAndMonth(ServerPipeline &pipeline, const BatchEntry &entry, const MonthKey *key = nullptr);
     StoredReceipt queueReceipt(ServerPipeline &pipeline, int advance, const BatchEntry &entry, const ReceiptSources &sources,
                                const TaxCalculator &calculator);

@@ -163,16 +163,22 @@ QString batchServicesStatement()
     for (int i = 0; i < BatchServices::PerRead; ++i)
         places << QStringLiteral(":d%1").arg(i);
     return QStringLiteral("SELECT S.Doc, S.Tipo, S.Secretaria, S.Inss, S.Iss, S.BaseIR, S.BaseInss, S.Setor, S.programa, "
-                          "S.Fornecedor, F.NOME, F.DEP, F.CODIGO "
+                          "S.Fornecedor, F.NOME, F.DEP, F.CODIGO, S.Historico "
                           "FROM tbServicos S LEFT JOIN tbForn F ON (S.Fornecedor = F.CODIGO) "
                           "WHERE S.Doc IN (%1) ORDER BY S.rowid")
         .arg(places.join(QStringLiteral(", ")));
 }
 } // namespace
 
-BatchServices::BatchServices(const Database &db) : m_query(db, batchServicesStatement())
+BatchServices::BatchServices(const Database &db) : m_db(db)
 {
+    if (db.dialect().batchesStatements())
+        m_server = std::make_unique<ServerPipeline::Statement>(db, batchServicesStatement());
+    else
+        m_query = std::make_unique<Query>(db, batchServicesStatement());
 }
+
+BatchServices::~BatchServices() = default;
 
 void BatchServices::read(const QSet<QString> &docs)
 {
@@ -183,29 +189,49 @@ void BatchServices::read(const QSet<QString> &docs)
     }
     if (missing.isEmpty())
         return;
-    for (int i = 0; i < PerRead; ++i) // the places left over repeat a code
-        m_query.bind(QStringLiteral("d%1").arg(i), missing.at(i < missing.size() ? i : 0));
-    m_query.exec();
-    while (m_query.next()) {
-        const QString doc = m_query.value(0).toString();
-        if (m_found.contains(doc)) // the first of a code, as the registry reads it
-            continue;
-        BatchService s;
-        s.tipo = m_query.value(1).toString();
-        s.secretaria = m_query.value(2).toString();
-        s.inss = m_query.value(3).toDouble();
-        s.iss = m_query.value(4).toDouble();
-        s.baseIr = m_query.value(5).toDouble();
-        s.baseInss = m_query.value(6).toDouble();
-        s.setor = m_query.value(7).toString();
-        s.programa = m_query.value(8).toString();
-        s.fornecedor = m_query.value(9).toString();
-        s.nome = m_query.value(10).toString();
-        s.dep = m_query.value(11).toString();
-        s.supplierFound = !m_query.value(12).isNull();
-        m_found.insert(doc, s);
+    // The places left over repeat a code.
+    auto place = [&](int i) { return missing.at(i < missing.size() ? i : 0); };
+    if (m_server) {
+        ServerPipeline p(m_db);
+        ServerPipeline::Run &run = p.queue(*m_server);
+        QList<QByteArray> names;
+        for (int i = 0; i < PerRead; ++i)
+            names << QStringLiteral("d%1").arg(i).toLatin1();
+        for (int i = 0; i < PerRead; ++i)
+            run.bind(QLatin1StringView(names.at(i)), place(i));
+        p.sync();
+        for (int r = 0; r < p.rows(0); ++r)
+            keep(p.value(0, r, 0).toString(), [&](int column) { return p.value(0, r, column); });
+        return;
     }
-    m_query.finish();
+    for (int i = 0; i < PerRead; ++i)
+        m_query->bind(QStringLiteral("d%1").arg(i), place(i));
+    m_query->exec();
+    while (m_query->next())
+        keep(m_query->value(0).toString(), [&](int column) { return m_query->value(column); });
+    m_query->finish();
+}
+
+void BatchServices::keep(const QString &doc, const std::function<QVariant(int)> &value)
+{
+    if (m_found.contains(doc)) // the first of a code, as the registry reads it
+        return;
+    BatchService s;
+    s.tipo = value(1).toString();
+    s.secretaria = value(2).toString();
+    s.inss = value(3).toDouble();
+    s.iss = value(4).toDouble();
+    s.baseIr = value(5).toDouble();
+    s.baseInss = value(6).toDouble();
+    s.setor = value(7).toString();
+    s.programa = value(8).toString();
+    s.fornecedor = value(9).toString();
+    s.nome = value(10).toString();
+    s.dep = value(11).toString();
+    s.supplierFound = !value(12).isNull();
+    s.historico = value(13);
+    s.storedIrBase = value(5);
+    m_found.insert(doc, s);
 }
 
 const BatchService *BatchServices::find(const QString &doc) const

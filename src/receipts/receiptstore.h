@@ -5,12 +5,15 @@
 
 #include "data/query.h"
 #include "data/queryrows.h"
+#include "data/serverpipeline.h"
 #include "taxes/taxcalculator.h"
 
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -78,6 +81,8 @@ struct BatchService
     QString nome;
     QString dep;
     bool supplierFound = false;
+    QVariant historico;    // as stored
+    QVariant storedIrBase; // as stored (baseIr reads a NULL as 0)
 };
 
 // The services a batch names, with their suppliers, read by their codes many
@@ -89,13 +94,22 @@ public:
     static constexpr int PerRead = 100;
 
     explicit BatchServices(const Database &db);
+    ~BatchServices();
     // Reads those of `docs` (at most PerRead) not read yet.
     void read(const QSet<QString> &docs);
     // The service with this code; null when it is not registered.
     const BatchService *find(const QString &doc) const;
+    // Forgets the services read, to read them again.
+    void clear() { m_found.clear(); }
 
 private:
-    Query m_query;
+    void keep(const QString &doc, const std::function<QVariant(int column)> &value);
+
+    const Database &m_db;
+    // Through the engine's driver, or on a server in a round trip of its own
+    // (no driver's statement left open between a transaction's pipelines).
+    std::unique_ptr<Query> m_query;
+    std::unique_ptr<ServerPipeline::Statement> m_server;
     QHash<QString, BatchService> m_found;
 };
 

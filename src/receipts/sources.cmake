@@ -10,6 +10,7 @@ target_sources(zelvarin_receipts PRIVATE
   receipts/receiptgenerator.cpp receipts/receiptgenerator.h
   receipts/receiptprintouts.cpp receipts/receiptprintouts.h
   receipts/receiptstore.cpp receipts/receiptstore.h
+  receipts/typedreceipt.cpp receipts/typedreceipt.h
 )
 zelvarin_add_module(receipts UI)
 target_link_libraries(zelvarin_receipts_ui PUBLIC zelvarin_receipts zelvarin_layout_ui)

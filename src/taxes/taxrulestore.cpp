@@ -10,6 +10,8 @@
 
 #include <QHash>
 
+#include <tuple>
+
 namespace {
 
 Decimal orZero(const QVariant &value)
@@ -38,10 +40,11 @@ void bindParameters(Query &q, const TaxParameters &p)
         .bind("SestTeto", p.sestWithinCeiling ? 1 : 0);
 }
 
-// The parameters in the columns of ParameterColumns, from `first` on.
-TaxParameters parametersOf(const Query &row, int first)
+// The parameters in the order of ParameterColumns, `at(i)` the i-th.
+template<typename At>
+TaxParameters parametersOf(At column)
 {
-    const auto at = [&](int i) { return orZero(row.value(first + i)); };
+    const auto at = [&](int i) { return orZero(column(i)); };
     TaxParameters p;
     p.inssCeiling = at(0);
     p.dependantDeduction = at(1);
@@ -111,28 +114,52 @@ void insertBrackets(const Database &db, QDate since, const QVector<IrBracket> &b
 
 namespace TaxRuleStore {
 
-TaxRuleSets load(const Database &db)
+QString bracketsStatement()
+{
+    return QStringLiteral("SELECT Vigencia, Piso, Teto, Alicota, Pdeducao FROM tbIR ORDER BY Cod");
+}
+
+QString setsStatement()
+{
+    return QStringLiteral("SELECT Desde, %1 FROM tbVigencias ORDER BY Desde").arg(QLatin1String(ParameterColumns));
+}
+
+TaxRuleSets fromRows(int bracketRows, const RowValue &bracket, int setRows, const RowValue &set)
 {
     QHash<QString, QVector<IrBracket>> brackets;
-    Query table(db, QStringLiteral("SELECT Vigencia, Piso, Teto, Alicota, Pdeducao FROM tbIR ORDER BY Cod"));
-    table.exec();
-    while (table.next())
-        brackets[table.value(0).toString().left(10)].append(
-            {orZero(table.value(1)), orZero(table.value(2)), orZero(table.value(3)), orZero(table.value(4))});
-
+    for (int r = 0; r < bracketRows; ++r)
+        brackets[bracket(r, 0).toString().left(10)].append(
+            {orZero(bracket(r, 1)), orZero(bracket(r, 2)), orZero(bracket(r, 3)), orZero(bracket(r, 4))});
     QVector<TaxRuleSet> sets;
-    Query row(db, QStringLiteral("SELECT Desde, %1 FROM tbVigencias ORDER BY Desde").arg(QLatin1String(ParameterColumns)));
-    row.exec();
-    while (row.next()) {
-        TaxRuleSet set;
-        set.since = Dates::fromStored(row.value(0));
-        if (!set.since.isValid())
-            throw DbError(QStringLiteral("Vigência com data inválida em tbVigencias: '%1'").arg(row.value(0).toString()));
-        set.parameters = parametersOf(row, 1);
-        set.brackets = brackets.value(set.since.toString(Qt::ISODate));
-        sets << set;
+    for (int r = 0; r < setRows; ++r) {
+        TaxRuleSet one;
+        one.since = Dates::fromStored(set(r, 0));
+        if (!one.since.isValid())
+            throw DbError(QStringLiteral("Vigência com data inválida em tbVigencias: '%1'").arg(set(r, 0).toString()));
+        one.parameters = parametersOf([&](int i) { return set(r, 1 + i); });
+        one.brackets = brackets.value(one.since.toString(Qt::ISODate));
+        sets << one;
     }
     return TaxRuleSets(sets);
+}
+
+TaxRuleSets load(const Database &db)
+{
+    // Read whole, then made into sets.
+    QList<QVariantList> bracketRows, setRows;
+    for (auto [sql, rows, columns] : {std::tuple{bracketsStatement(), &bracketRows, 5}, std::tuple{setsStatement(), &setRows, 13}}) {
+        Query q(db, sql);
+        q.exec();
+        while (q.next()) {
+            QVariantList row;
+            for (int c = 0; c < columns; ++c)
+                row << q.value(c);
+            *rows << row;
+        }
+    }
+    return fromRows(
+        int(bracketRows.size()), [&](int r, int c) { return bracketRows.at(r).at(c); }, int(setRows.size()),
+        [&](int r, int c) { return setRows.at(r).at(c); });
 }
 
 void insert(const Database &db, const TaxRuleSet &set)
@@ -259,7 +286,7 @@ bool adoptSingleSet(const Database &db)
         Query old(db, QStringLiteral("SELECT Inss, Dep, InssMes, DescSimp, RedIsento, RedLimite, RedA, RedB, NULL, MinIRRF, "
                                      "NULL, NULL, NULL FROM tbCod ORDER BY rowid LIMIT 1"));
         old.exec();
-        TaxParameters p = old.next() ? parametersOf(old, 0) : TaxParameters();
+        TaxParameters p = old.next() ? parametersOf([&](int i) { return old.value(i); }) : TaxParameters();
         old.finish();
         const TaxParameters &law = TaxRuleSets::law().sets().last().parameters;
         // The cap of the reduction came with the reduction; SEST and SENAT are

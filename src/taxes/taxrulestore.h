@@ -4,6 +4,9 @@
 
 #include <QDate>
 #include <QString>
+#include <QVariant>
+
+#include <functional>
 
 class Database;
 
@@ -13,6 +16,15 @@ class Database;
 namespace TaxRuleStore {
 
 TaxRuleSets load(const Database &db);
+
+// What load() reads: the brackets (tbIR) and the sets (tbVigencias), and the
+// rule sets made of their rows, for a caller that reads them along with other
+// statements. `value(row, column)` gives a row's columns in the statement's
+// order.
+QString bracketsStatement();
+QString setsStatement();
+using RowValue = std::function<QVariant(int row, int column)>;
+TaxRuleSets fromRows(int bracketRows, const RowValue &bracket, int setRows, const RowValue &set);
 
 // Stores a set and its brackets (codes from the "tbir" counter), in one
 // transaction (or inside the caller's).

@@ -43,6 +43,10 @@ private Q_SLOTS:
     void typedNameChoosesTheDepartment_data();
     void typedNameChoosesTheDepartment();
     void wholeRunStoresPrintsAndClears();
+    void serviceChangedAfterAddingIsIssuedAsStored_data();
+    void serviceChangedAfterAddingIsIssuedAsStored();
+    void serviceMovedOrGoneAfterAddingIsRefused_data();
+    void serviceMovedOrGoneAfterAddingIsRefused();
     void failedPrintLeavesReceiptsWaitingForTheNextRun_data();
     void failedPrintLeavesReceiptsWaitingForTheNextRun();
     void emptyListMessage();
@@ -322,6 +326,91 @@ void TstBatchWindow::wholeRunStoresPrintsAndClears()
     QCOMPARE(w->printListGrid->model()->rowCount(), 0);
     QVERIFY(w->servicesGrid->model() == nullptr);
     QVERIFY(!w->printButton->isEnabled());
+}
+
+// Another workstation changes the service between "Adicionar" and
+// "Imprimir": the receipt is computed from what the service holds when it is
+// issued, and stores the IR share it was computed with.
+void TstBatchWindow::serviceChangedAfterAddingIsIssuedAsStored_data()
+{
+    QTest::addColumn<QString>("before"); // the service when listed
+    QTest::addColumn<QString>("after");  // ... when printed
+    QTest::addColumn<double>("baseIr");
+    QTest::addColumn<double>("inss");
+    QTest::addColumn<double>("irrf");
+    // 3.000,00 with 1 dependant: INSS 20 % of 20 %, IR on what is left.
+    QTest::newRow("IR base 100 to 10") << "BaseIR = 100" << "BaseIR = 10" << 10.0 << 120.0 << 0.0;
+    QTest::newRow("IR base 10 to 100") << "BaseIR = 10" << "BaseIR = 100" << 100.0 << 120.0 << 364.5;
+    QTest::newRow("INSS 20 to 11") << "Inss = 20" << "Inss = 11" << 100.0 << 66.0 << 379.35;
+}
+
+void TstBatchWindow::serviceChangedAfterAddingIsIssuedAsStored()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QFETCH(double, baseIr);
+    QFETCH(double, inss);
+    QFETCH(double, irrf);
+    t->db->exec("UPDATE tbServicos SET " + before + " WHERE Doc = '000001'");
+    w->printWaiting = [](const ReportViews::Printout &) { return LayoutRunner::Outcome::Output; };
+    w->applyButton->click();
+    answerDetails("3.000,00");
+    w->addButton->click();
+    QCOMPARE(w->printList().size(), 1);
+    t->db->exec("UPDATE tbServicos SET " + after + " WHERE Doc = '000001'");
+    w->printButton->click();
+    QVERIFY2(p->boxes.isEmpty(), qPrintable(p->texts().join(u'\n')));
+    Query stored(*t->db, "SELECT BaseIR, Inss, Irrf, Total FROM tbRecibos");
+    stored.exec();
+    QVERIFY(stored.next());
+    QCOMPARE(stored.value(0).toDouble(), baseIr);
+    QCOMPARE(stored.value(1).toDouble(), inss);
+    QCOMPARE(stored.value(2).toDouble(), irrf);
+    QCOMPARE(stored.value(3).toDouble(), 3000.0);
+    QVERIFY(!stored.next());
+}
+
+// A service moved to another department, given another kind or deleted
+// after it was added is not issued from the list: nothing is stored and the
+// list stays for the clerk to mend.
+void TstBatchWindow::serviceMovedOrGoneAfterAddingIsRefused_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("moved") << "UPDATE tbServicos SET Secretaria = '000009' WHERE Doc = '000001'"
+                           << "serviço 000001 é da secretaria 000009, não 000002";
+    QTest::newRow("another kind") << "UPDATE tbServicos SET Tipo = 'TRANSPORTES' WHERE Doc = '000001'"
+                                  << "serviço 000001 é do tipo TRANSPORTES, não SERVIÇOS";
+    QTest::newRow("deleted") << "DELETE FROM tbServicos WHERE Doc = '000001'" << "serviço 000001 não cadastrado";
+    QTest::newRow("supplier deleted") << "DELETE FROM tbForn WHERE CODIGO = '000001'"
+                                      << "o fornecedor 000001 do serviço 000001 não está cadastrado";
+    QTest::newRow("rate out of range") << "UPDATE tbServicos SET Iss = 150 WHERE Doc = '000001'"
+                                       << "o serviço 000001 tem";
+}
+
+void TstBatchWindow::serviceMovedOrGoneAfterAddingIsRefused()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, said);
+    bool printed = false;
+    w->printWaiting = [&](const ReportViews::Printout &) {
+        printed = true;
+        return LayoutRunner::Outcome::Output;
+    };
+    w->applyButton->click();
+    w->addButton->click();
+    answerDetails("1.000,00", "09/03/2026");
+    w->servicesGrid->selectRow(2); // BETO's, unchanged: refused with the other
+    w->addButton->click();
+    QCOMPARE(w->printList().size(), 2);
+    t->db->exec(change);
+    w->printButton->click();
+    QVERIFY(!printed);
+    QCOMPARE(p->boxes.size(), 1);
+    QVERIFY2(p->boxes[0].text.contains(said), qPrintable(p->boxes[0].text));
+    QCOMPARE(Query(*t->db, "SELECT count(*) FROM tbRecibos").scalar().toInt(), 0);
+    QCOMPARE(w->printList().size(), 2);
+    QVERIFY(w->printButton->isEnabled());
 }
 
 void TstBatchWindow::failedPrintLeavesReceiptsWaitingForTheNextRun_data()

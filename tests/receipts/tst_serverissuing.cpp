@@ -2,6 +2,7 @@
 // are stored as on a database file.
 
 #include "data/dberror.h"
+#include "receipts/batchissue.h"
 #include "generationfixture.h"
 
 #include <QSqlDriver>
@@ -18,6 +19,7 @@ class TstServerIssuing : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void roundTrips();
+    void windowListRoundTrips();
     void sameReceiptsAsOnAFile();
     void counterAsStored_data();
     void counterAsStored();
@@ -126,6 +128,35 @@ void TstServerIssuing::roundTrips()
     QCOMPARE(elevenMonths, one);
     QVERIFY2(oneMonth - one <= 10, qPrintable(QStringLiteral("1 receipt: %1 round trips, 11: %2").arg(one).arg(oneMonth)));
     QCOMPARE(Query(*t.db, "SELECT count(*) FROM tbRecibos").scalar().toInt(), 25);
+}
+
+// The batch window's print list, through the issuer the window keeps open:
+// after its first list (statements prepared, column widths read) a list costs
+// the same few round trips however long (its receipts in different months), with the services, the rule sets
+// and the receipts' sources read again each time.
+void TstServerIssuing::windowListRoundTrips()
+{
+    if (!onServer())
+        QSKIP("the server's path");
+    TempDatabase t;
+    seedGeneration(*t.db);
+    auto typed = [](const QString &doc, qint64 cents, const QDate &date) {
+        return TypedReceipt{doc, QStringLiteral("000002"), Money::fromCents(cents), date,
+                            QStringLiteral("REFERENTE A MARCO/2026"), {}};
+    };
+    BatchIssue::Issuer issuer(*t.db);
+    QCOMPARE(issuer.issue(ReceiptKind::Servicos, {typed("000001", 10000, QDate(2026, 3, 2))}).receipts.size(), 1);
+    auto listTrips = [&](const QList<TypedReceipt> &list) {
+        RoundTrips trips(*t.db);
+        const bool all = issuer.issue(ReceiptKind::Servicos, list).receipts.size() == list.size();
+        return all ? trips.count() : -1;
+    };
+    const int one = listTrips({typed("000002", 20000, QDate(2026, 3, 3))});
+    const int two = listTrips({typed("000001", 20000, QDate(2026, 4, 3)), typed("000002", 20000, QDate(2026, 5, 3))});
+    qInfo("the window's list of one: %d round trips; of two: %d", one, two);
+    QVERIFY2(one > 0 && one <= 5, qPrintable(QStringLiteral("a list of one took %1 round trips").arg(one)));
+    QCOMPARE(two, one);
+    QCOMPARE(Query(*t.db, "SELECT count(*) FROM tbRecibos").scalar().toInt(), 4);
 }
 
 void TstServerIssuing::sameReceiptsAsOnAFile()

@@ -321,9 +321,11 @@ void BatchWindow::addEntry()
     m_details.setRent(m_kind == ReceiptKind::AluguelDeImoveis);
     if (runDialog(m_details) != QDialog::Accepted)
         return;
+    // The supplier's dependants and the service's rates are read again when
+    // the list is issued; a wrong count is said now, while the clerk is here.
     bool ok = false;
     const QString depText = serviceValue("DEP").toString();
-    const int dep = depText.trimmed().toInt(&ok);
+    Q_UNUSED(depText.trimmed().toInt(&ok));
     if (!ok)
         throw DbError(QStringLiteral("'%1' não é um valor inteiro válido").arg(depText));
 
@@ -338,11 +340,6 @@ void BatchWindow::addEntry()
     e.payment.payingSource = serviceValue("Secretaria").toString();
     e.payment.amount = m_details.amount();
     e.payment.date = m_details.issueDate();
-    e.payment.dependants = dep;
-    e.payment.rates.inssBase = serviceValue("BaseInss").toDouble();
-    e.payment.rates.inss = serviceValue("Inss").toDouble();
-    e.payment.rates.iss = serviceValue("Iss").toDouble();
-    e.payment.rates.irBase = serviceValue("BaseIR").toDouble();
     e.payment.kind = m_kind;
     e.payment.rentCharges = m_details.charges();
     m_printList.append(e);
@@ -429,7 +426,13 @@ void BatchWindow::printReceipts()
         m_prompter.message(QStringLiteral("Não existem recibos a serem impressos"));
         return;
     }
-    ReceiptGenerator generator(m_db);
+    // What the clerk typed; the services and suppliers are read again, with
+    // the write lock held, by the same issuing as a batch file's.
+    QList<TypedReceipt> typed;
+    typed.reserve(m_printList.size());
+    for (const BatchEntry &e : std::as_const(m_printList))
+        typed << TypedReceipt{e.Doc, e.payment.payingSource, e.payment.amount, e.payment.date, e.competencia,
+                              e.payment.rentCharges};
     std::unique_ptr<QProgressDialog> progress;
     if (m_printList.size() > 20) {
         progress = std::make_unique<QProgressDialog>(QStringLiteral("Gerando recibos..."), QStringLiteral("Cancelar"),
@@ -438,9 +441,12 @@ void BatchWindow::printReceipts()
         progress->setWindowModality(Qt::WindowModal);
         progress->setMinimumDuration(300);
     }
-    // One transaction: the whole list is stored, or nothing (a failure, or
-    // the user stopping it) and the list stays as it was.
-    const QList<StoredReceipt> stored = generator.generate(m_printList, [&](int done, int total) {
+    if (!m_issuer)
+        m_issuer = std::make_unique<BatchIssue::Issuer>(m_db);
+    // One transaction: the whole list is stored, or nothing (a failure, a
+    // service changed since it was listed, or the user stopping it) and the
+    // list stays as it was.
+    const BatchIssue::Outcome issued = m_issuer->issue(m_kind, typed, [&](int done, int total) {
         if (!progress)
             return true;
         progress->setMaximum(total);
@@ -448,7 +454,13 @@ void BatchWindow::printReceipts()
         return !progress->wasCanceled();
     });
     progress.reset();
-    if (stored.isEmpty())
+    if (!issued.errors.isEmpty()) {
+        m_prompter.message(QStringLiteral("Nenhum recibo foi gravado: o cadastro mudou depois que a lista foi "
+                                          "feita.\n\n%1\n\nCorrija a lista e imprima de novo.")
+                               .arg(issued.errors.join(u'\n')));
+        return;
+    }
+    if (issued.receipts.isEmpty())
         return;
     m_printList.clear();
     refreshPrintList();

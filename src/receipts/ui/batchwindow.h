@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/ui/workingdialog.h"
-#include "receipts/receiptgenerator.h"
+#include "receipts/batchissue.h"
 #include "layout/ui/layoutrunner.h"
 #include "layout/printout.h"
 
@@ -86,5 +86,6 @@ private:
     std::unique_ptr<QueryModel> m_services;
     std::unique_ptr<QStandardItemModel> m_printModel;
     QList<BatchEntry> m_printList;
+    std::unique_ptr<BatchIssue::Issuer> m_issuer; // kept open: its statements are prepared once
     QStyledItemDelegate *m_historyDelegate = nullptr;
 };
