@@ -147,7 +147,7 @@ TaxRuleSets load(const Database &db)
 {
     // Read whole, then made into sets.
     QList<QVariantList> bracketRows, setRows;
-    for (auto [sql, rows, columns] : {std::tuple{bracketsStatement(), &bracketRows, 5}, std::tuple{setsStatement(), &setRows, 13}}) {
+    for (auto [sql, rows, columns] : {std::tuple{bracketsStatement(), &bracketRows, 5}, std::tuple{setsStatement(), &setRows, 1 + ParameterCount}}) {
         Query q(db, sql);
         q.exec();
         while (q.next()) {
