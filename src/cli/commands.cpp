@@ -21,6 +21,7 @@
 #include "version.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -44,7 +45,10 @@ QTextStream &err()
 const char *Usage =
     "uso: zelvarin-cli COMANDO [opções]\n"
     "  ARQUIVO de --database é um arquivo .sqlite ou um endereço postgresql://[usuario@][servidor][:porta]/banco\n"
-    "  init --database ARQUIVO     cria um banco de dados novo com o conteúdo inicial\n"
+    "  init --database ARQUIVO [--senha-admin-arquivo ARQUIVO]\n"
+    "                              cria um banco de dados novo com o conteúdo inicial; a senha do\n"
+    "                              ADMIN vem da primeira linha do arquivo (sem ele: admin, trocada na\n"
+    "                              primeira entrada)\n"
     "  extenso VALOR               escreve o valor (1250.50 ou 1250,50) por extenso\n"
     "  issue --database ARQUIVO --kind TIPO --department COD --csv LOTE [--pdf SAIDA] [--novamente]\n"
     "                              emite os recibos de um lote CSV (servico;valor;emissao;competencia);\n"
@@ -77,13 +81,38 @@ int init(const QStringList &args)
 {
     const QString path = cliOption(args, QStringLiteral("--database"));
     if (path.isEmpty()) {
-        err() << "init: informe --database ARQUIVO\n";
+        err() << "init: informe --database ARQUIVO [--senha-admin-arquivo ARQUIVO]\n";
         return 2;
     }
+    // The first administrator's password from a file's first line: no
+    // change is forced at its first login. Read and checked before anything
+    // is created.
+    const QString passwordFile = cliOption(args, QStringLiteral("--senha-admin-arquivo"));
+    QString password;
+    if (!passwordFile.isEmpty()) {
+        QFile file(passwordFile);
+        if (!file.open(QIODevice::ReadOnly)) {
+            err() << "init: não foi possível ler a senha em " << QDir::toNativeSeparators(passwordFile) << ": "
+                  << file.errorString() << '\n';
+            return 2;
+        }
+        QByteArray line = file.readLine(4096);
+        while (line.endsWith('\n') || line.endsWith('\r'))
+            line.chop(1);
+        password = QString::fromUtf8(line);
+        if (const QString why = Access::checkPassword(password); !why.isEmpty()) {
+            err() << "init: " << QDir::toNativeSeparators(passwordFile) << ": " << why << " Nada foi criado.\n";
+            return 2;
+        }
+    }
     const QString location = Database::absoluteLocation(path);
-    Database::create(location);
+    const Database db = Database::create(location);
+    if (!password.isEmpty())
+        Access::setInitialPassword(db, QStringLiteral("ADMIN"), password);
     out() << "Banco de dados criado: "
           << (Database::isServerAddress(location) ? location : QDir::toNativeSeparators(location)) << '\n';
+    out() << (password.isEmpty() ? "Usuário ADMIN, senha inicial admin: troque-a na primeira entrada.\n"
+                                 : "Usuário ADMIN, com a senha do arquivo.\n");
     return 0;
 }
 

@@ -72,6 +72,7 @@ const NewColumn NewColumns[] = {
     {"tbRecibos", "SestSenat", "REAL"},      {"tbRecibos", "Encargos", "REAL"},
     {"tbIR", "Vigencia", "TEXT"},
     {"tbForn", "Nascimento", "TEXT"},
+    {"tbuser", "TrocarSenha", "INTEGER NOT NULL DEFAULT 0"},
 };
 
 // The ALTER statements for the new columns a table lacks. Only reads.

@@ -432,6 +432,7 @@ QList<StoredReceipt> ReceiptGenerator::generateOnServer(const QList<BatchEntry> 
 StoredReceipt ReceiptGenerator::store(const BatchEntry &entry)
 {
     Transaction tx(m_db);
+    Access::require(m_db, Access::Action::Issue);
     if (!m_calculator)
         m_calculator = std::make_unique<TaxCalculator>(ReceiptStore::taxCalculator(m_db));
     if (m_db.dialect().batchesStatements())
@@ -448,6 +449,7 @@ QList<StoredReceipt> ReceiptGenerator::generate(const QList<BatchEntry> &entries
     const int total = entries.size();
     try {
         Transaction tx(m_db);
+        Access::require(m_db, Access::Action::Issue);
         const TaxCalculator calculator = ReceiptStore::taxCalculator(m_db);
         if (m_db.dialect().batchesStatements())
             return generateOnServer(entries, progress, calculator, tx);

@@ -3,6 +3,7 @@
 #include "data/backup.h"
 #include "data/counters.h"
 #include "data/dialect.h"
+#include "data/passwordhash.h"
 #include "data/structurecheck.h"
 #include "data/table.h"
 #include "history/receiptlist.h"
@@ -28,6 +29,8 @@ private Q_SLOTS:
                  "ZELVARIN_BINARY_DIR to the build tree (and ZELVARIN_SOURCE_DIR to the source tree)");
     }
     void initCreatesEveryTableAndRefusesAnExistingFile();
+    void initTakesTheAdministratorsPasswordFromAFile_data();
+    void initTakesTheAdministratorsPasswordFromAFile();
     void reportCsvMatchesTheWindowsTotals_data();
     void reportCsvMatchesTheWindowsTotals();
     void reportRefusesBadArguments_data();
@@ -133,7 +136,9 @@ void TstCli::initCreatesEveryTableAndRefusesAnExistingFile()
         for (const char *table : {"tbForn", "tbSec", "tbServicos", "tbControles", "tbRecibos", "tbCod", "tbIR", "tbuser",
                                   "tbVigencias", "tbFontes", "tbAuditoria", "tbLotes"})
             columns += TableNames::columns(db, table).size();
-        QCOMPARE(columns, 19 + 14 + 13 + 2 + 26 + 14 + 6 + 4 + 13 + 2 + 8 + 6);
+        QCOMPARE(columns, 19 + 14 + 13 + 2 + 26 + 14 + 6 + 5 + 13 + 2 + 8 + 6);
+        // ADMIN's known password is changed at the first login.
+        QCOMPARE(Query(db, "SELECT TrocarSenha FROM tbuser WHERE Nome = 'ADMIN'").scalar().toInt(), 1);
         db.exec("UPDATE tbCod SET Forn = '000123'");
     }
     const Result again = cli({"init", "--database", path});
@@ -141,6 +146,51 @@ void TstCli::initCreatesEveryTableAndRefusesAnExistingFile()
     QVERIFY(again.err.contains("já existe"));
     const Database db = Database::openExisting(path);
     QCOMPARE(Query(db, "SELECT Forn FROM tbCod").scalar().toString(), QStringLiteral("000123"));
+}
+
+void TstCli::initTakesTheAdministratorsPasswordFromAFile_data()
+{
+    QTest::addColumn<QByteArray>("file"); // null: no file there
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("a line") << QByteArray("senha-da-instalacao\n") << 0 << "Usuário ADMIN, com a senha do arquivo.";
+    QTest::newRow("without a line end, blanks kept") << QByteArray(" com brancos ") << 0
+                                                     << "Usuário ADMIN, com a senha do arquivo.";
+    QTest::newRow("too short") << QByteArray("abc\n") << 2 << "A senha deve ter pelo menos 6 caracteres. Nada foi criado.";
+    QTest::newRow("empty") << QByteArray("") << 2 << "A senha deve ter pelo menos 6 caracteres. Nada foi criado.";
+    QTest::newRow("no file") << QByteArray() << 2 << "não foi possível ler a senha em";
+}
+
+// For installs and scripts: ADMIN's password from a file's first line, no
+// change forced; a password the program refuses creates nothing.
+void TstCli::initTakesTheAdministratorsPasswordFromAFile()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, status);
+    QFETCH(QString, said);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("novo.sqlite");
+    const QString secret = dir.filePath("senha.txt");
+    if (!file.isNull()) {
+        QFile f(secret);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(file);
+    }
+    const Result r = cli({"init", "--database", path, "--senha-admin-arquivo", secret});
+    QVERIFY2(r.status == status, qPrintable(r.err));
+    QVERIFY2((status == 0 ? r.out : r.err).contains(said), qPrintable(r.out + r.err));
+    if (status != 0) {
+        QVERIFY(!QFile::exists(path));
+        return;
+    }
+    const Database db = Database::openExisting(path);
+    Query admin(db, "SELECT Senha, TrocarSenha FROM tbuser WHERE Nome = 'ADMIN'");
+    admin.exec();
+    QVERIFY(admin.next());
+    const QString typed = QString::fromUtf8(file).remove(u'\n');
+    QVERIFY(PasswordHash::matches(admin.value(0).toString(), typed));
+    QVERIFY(!PasswordHash::matches(admin.value(0).toString(), "admin"));
+    QCOMPARE(admin.value(1).toInt(), 0);
 }
 
 void TstCli::reportCsvMatchesTheWindowsTotals_data()

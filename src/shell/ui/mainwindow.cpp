@@ -92,6 +92,7 @@ const struct
     {"restoreAction", Access::Action::RestoreCopies},
     {"legacyImportItem", Access::Action::Import},
     {"auditAction", Access::Action::ReadAudit},
+    {"eventSettingsAction", Access::Action::ChangeSettings},
 };
 } // namespace
 
@@ -387,6 +388,8 @@ void MainWindow::openIncomeStatement()
 
 void MainWindow::openEventSettings()
 {
+    if (!allowed(Access::Action::ChangeSettings))
+        return;
     openWindow([this] { return std::make_unique<EventSettingsWindow>(m_db, m_prompter, this); });
 }
 
