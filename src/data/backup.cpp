@@ -273,6 +273,18 @@ void settle(const QString &prepared, const QString &aside, const QString &copyPa
                                                                  .arg(QLatin1String(column), QLatin1String(table)))
                                                     .toLongLong());
             }
+            // The receipts a batch recorded count too (one deleted since, or
+            // a counter set back by an earlier restore).
+            if (counter == u"Rec" && hasTable(db, QStringLiteral("antes"), QStringLiteral("tbLotes"))) {
+                static const QRegularExpression code(QStringLiteral("\\d{6}"));
+                QSqlQuery batches(db.connection());
+                if (!batches.exec(QStringLiteral("SELECT Recibos FROM antes.tbLotes")))
+                    throw DbError::fromQuery(batches);
+                while (batches.next()) {
+                    for (const auto &m : code.globalMatch(batches.value(0).toString()))
+                        highest = std::max(highest, m.captured(0).toLongLong());
+                }
+            }
             const qint64 copied =
                 scalarOf(db, QStringLiteral("SELECT CAST(%1 AS INTEGER) FROM main.tbCod ORDER BY rowid LIMIT 1").arg(counter))
                     .toLongLong();

@@ -1,5 +1,6 @@
 #include "web/webserver.h"
 
+#include "data/serverrestore.h"
 #include "data/database.h"
 #include "data/dberror.h"
 #include "data/structurecheck.h"
@@ -142,6 +143,11 @@ int main(int argc, char *argv[])
         const QString problem = upgradeStructure(db, &notes);
         if (!problem.isEmpty())
             throw DbError(problem);
+        // Restored by hand with an older copy: it would issue numbers again.
+        if (db.isServer()) {
+            if (const QString behind = ServerRestore::countersBehind(db); !behind.isEmpty())
+                throw DbError(behind);
+        }
         for (const QString &note : std::as_const(notes))
             err << note << '\n';
     } catch (const DbError &e) {

@@ -4,6 +4,7 @@
 #include "data/counters.h"
 #include "data/dialect.h"
 #include "data/passwordhash.h"
+#include "data/serverrestore.h"
 #include "data/structurecheck.h"
 #include "data/table.h"
 #include "history/receiptlist.h"
@@ -63,6 +64,7 @@ private Q_SLOTS:
     void auditTrailAsCsv();
     void aFailedImportLeavesNoNewTarget();
     void initOnAServer();
+    void serverDumpRestoredKeepsEveryCodeIssued();
     void copyMovesEverythingToAServer();
     void copyRefusesWhatItCannotCarry_data();
     void copyRefusesWhatItCannotCarry();
@@ -1192,6 +1194,65 @@ void TstCli::aFailedImportLeavesNoNewTarget()
     TempDatabase t;
     QCOMPARE(cli({"import", "--from", dir.filePath("antigos"), "--database", t.path}).status, 1);
     QVERIFY(t.reopen().hasTables());
+}
+
+// A server's copy through the command line: a dump only its owner reads,
+// restored in one transaction with every counter kept past the codes the
+// replaced database had issued (receipts and batch fingerprints), its
+// batches and trail carried over; a restore done by hand that left the
+// counter behind is caught and set right.
+void TstCli::serverDumpRestoredKeepsEveryCodeIssued()
+{
+    if (!onServer())
+        QSKIP("needs the test server");
+    TempDatabase t;
+    const Database &db = *t.db;
+    seedGeneration(db);
+    ReceiptGenerator issuer(db);
+    for (int day = 2; day <= 6; ++day)
+        issuer.store(entryFor("000001", 10000 * day, QDate(2026, 3, day)));
+    QTemporaryDir dir;
+    const Result backup = cli({"backup", "--database", t.path, "--to", dir.path()});
+    QVERIFY2(backup.status == 0, qPrintable(backup.err));
+    const QString dump = backup.out.trimmed();
+    QVERIFY2(dump.endsWith(".dump") && QFile::exists(dump), qPrintable(backup.out));
+    QCOMPARE(QFile::permissions(dump) & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+             QFileDevice::Permissions());
+
+    // After the copy: receipt 000006 and a batch that named 000007.
+    issuer.store(entryFor("000001", 70000, QDate(2026, 3, 9)));
+    db.exec("INSERT INTO tbLotes (Impressao, Secretaria, Tipo, Quando, Usuario, Recibos) "
+            "VALUES ('abc', '000001', 'SERVIÇOS', '2026-03-09 10:00:00', 'ANA', '000006,000007')");
+    const int lines = Query(db, "SELECT count(*) FROM tbAuditoria").scalar().toInt();
+
+    const Result restored = cli({"restore", "--database", t.path, "--from", dump});
+    QVERIFY2(restored.status == 0, qPrintable(restored.err + restored.out));
+    QCOMPARE(Query(db, "SELECT count(*) FROM tbRecibos").scalar().toInt(), 5); // the copy's
+    QCOMPARE(Query(db, "SELECT Rec FROM tbCod").scalar().toString(), QStringLiteral("000007"));
+    QCOMPARE(Query(db, "SELECT count(*) FROM tbLotes WHERE Impressao = 'abc'").scalar().toInt(), 1);
+    QCOMPARE(Query(db, "SELECT count(*) FROM tbAuditoria").scalar().toInt(), lines + 1); // nothing taken back
+    QCOMPARE(issuer.store(entryFor("000001", 1000, QDate(2026, 3, 10))).code, QStringLiteral("000008"));
+
+    // Not a dump: refused, nothing changed.
+    QFile text(dir.filePath("nao.dump"));
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.write("SELECT 1;\n");
+    text.close();
+    const Result refused = cli({"restore", "--database", t.path, "--from", text.fileName()});
+    QCOMPARE(refused.status, 2);
+    QCOMPARE(Query(db, "SELECT count(*) FROM tbRecibos").scalar().toInt(), 6);
+
+    // By hand, the counters' table alone from the older copy: caught.
+    QProcess hand;
+    hand.start("pg_restore", {"--clean", "--if-exists", "--no-owner", "--table=tbcod", "--dbname=" + t.path, dump});
+    QVERIFY(hand.waitForFinished(60000));
+    QCOMPARE(hand.exitCode(), 0);
+    QCOMPARE(Query(db, "SELECT Rec FROM tbCod").scalar().toString(), QStringLiteral("000005"));
+    QVERIFY(ServerRestore::countersBehind(db).startsWith("O contador de recibos está em 000005, mas o recibo 000008"));
+    const Result raised = cli({"restore", "--database", t.path, "--acertar-contadores"});
+    QVERIFY2(raised.status == 0, qPrintable(raised.err));
+    QCOMPARE(Query(db, "SELECT Rec FROM tbCod").scalar().toString(), QStringLiteral("000008"));
+    QCOMPARE(ServerRestore::countersBehind(db), QString());
 }
 
 void TstCli::initOnAServer()

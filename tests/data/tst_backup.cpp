@@ -282,16 +282,20 @@ void TstBackup::restoreOfAnOlderCopyThenAnIssue()
     const QString supplier = QStringLiteral("000050");
     t.db->exec("INSERT INTO tbForn (CODIGO, NOME) VALUES ('000050', 'NOVO')");
     t.db->exec("INSERT INTO tbServicos (Doc) VALUES ('000040')"); // typed by hand, past its counter
+    // A batch whose receipts 000007 and 000008 were deleted since (the
+    // counter set back by an earlier restore): its fingerprint counts.
+    t.db->exec("INSERT INTO tbLotes (Impressao, Secretaria, Tipo, Recibos) VALUES ('abc', '000002', 'SERVIÇOS', "
+               "'000007,000008')");
 
     const Backup::Restored restored = Backup::restore(t.path, copy, Noon.addSecs(60), "ADMIN");
     QCOMPARE(restored.missingReceipts, (QStringList{"000004", "000005", "000006"}));
     // (the fixture typed its department 000002 by hand, past the counter)
-    QCOMPARE(restored.countersKept, (QStringList{"Forn " + supplier, "Sec 000002", "Rec 000006", "Serv 000040"}));
+    QCOMPARE(restored.countersKept, (QStringList{"Forn " + supplier, "Sec 000002", "Rec 000008", "Serv 000040"}));
     QVERIFY2(Backup::describe(restored).contains("000004 a 000006"), qPrintable(Backup::describe(restored)));
     QCOMPARE(receipts(*t.db), 3);
     // The next receipt continues after the last one ever issued, never 000004 again.
     ReceiptGenerator after(*t.db);
-    QCOMPARE(after.store(entryFor("000001", 30000, QDate(2026, 3, 4))).code, QStringLiteral("000007"));
+    QCOMPARE(after.store(entryFor("000001", 30000, QDate(2026, 3, 4))).code, QStringLiteral("000009"));
     QCOMPARE(nextCode(*t.db, "Forn").toInt(), supplier.toInt() + 1);
     QCOMPARE(nextCode(*t.db, "Serv"), QStringLiteral("000041"));
     // The receipts the copy lacks are in the file kept aside.
