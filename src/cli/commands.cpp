@@ -21,6 +21,7 @@
 #include "version.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -44,7 +45,10 @@ QTextStream &err()
 const char *Usage =
     "uso: zelvarin-cli COMANDO [opções]\n"
     "  ARQUIVO de --database é um arquivo .sqlite ou um endereço postgresql://[usuario@][servidor][:porta]/banco\n"
-    "  init --database ARQUIVO     cria um banco de dados novo com o conteúdo inicial\n"
+    "  init --database ARQUIVO [--senha-admin-arquivo ARQUIVO]\n"
+    "                              cria um banco de dados novo com o conteúdo inicial; a senha do\n"
+    "                              ADMIN vem da primeira linha do arquivo (sem ele: admin, trocada na\n"
+    "                              primeira entrada)\n"
     "  extenso VALOR               escreve o valor (1250.50 ou 1250,50) por extenso\n"
     "  issue --database ARQUIVO --kind TIPO --department COD --csv LOTE [--pdf SAIDA] [--novamente]\n"
     "                              emite os recibos de um lote CSV (servico;valor;emissao;competencia);\n"
@@ -60,9 +64,14 @@ const char *Usage =
     "  check-layout ARQUIVO.rav    confere um arquivo de layout sem imprimir\n"
     "  backup --database ARQUIVO --to PASTA [--criar-pasta] [--manter N]\n"
     "                              grava uma cópia de segurança na pasta (que deve existir, ou --criar-pasta)\n"
-    "                              e escreve o caminho dela; --manter N deixa só as N cópias mais recentes\n"
+    "                              e escreve o caminho dela; --manter N deixa só as N cópias mais recentes;\n"
+    "                              num servidor, um pg_dump -Fc (NOME-AAAA-MM-DD-HHMMSS.dump, só o dono lê)\n"
     "  restore --database ARQUIVO --from COPIA\n"
-    "                              confere a cópia, guarda o banco atual ao lado e põe a cópia no lugar\n"
+    "                              confere a cópia, guarda o banco atual ao lado e põe a cópia no lugar;\n"
+    "                              num servidor, COPIA é um pg_dump -Fc, restaurado numa só transação com\n"
+    "                              os contadores, os lotes e a auditoria mantidos\n"
+    "  restore --database postgresql://... --acertar-contadores\n"
+    "                              põe o contador de recibos depois do maior número já emitido\n"
     "  copy --from ARQUIVO.sqlite --to postgresql://[usuario@][servidor][:porta]/banco\n"
     "                              copia tudo para um banco PostgreSQL vazio e confere contagens e somas\n"
     "  auditoria --database ARQUIVO [--de DD/MM/AAAA] [--ate DD/MM/AAAA] [--usuario NOME] [--acao TEXTO]\n"
@@ -77,13 +86,38 @@ int init(const QStringList &args)
 {
     const QString path = cliOption(args, QStringLiteral("--database"));
     if (path.isEmpty()) {
-        err() << "init: informe --database ARQUIVO\n";
+        err() << "init: informe --database ARQUIVO [--senha-admin-arquivo ARQUIVO]\n";
         return 2;
     }
+    // The first administrator's password from a file's first line: no
+    // change is forced at its first login. Read and checked before anything
+    // is created.
+    const QString passwordFile = cliOption(args, QStringLiteral("--senha-admin-arquivo"));
+    QString password;
+    if (!passwordFile.isEmpty()) {
+        QFile file(passwordFile);
+        if (!file.open(QIODevice::ReadOnly)) {
+            err() << "init: não foi possível ler a senha em " << QDir::toNativeSeparators(passwordFile) << ": "
+                  << file.errorString() << '\n';
+            return 2;
+        }
+        QByteArray line = file.readLine(4096);
+        while (line.endsWith('\n') || line.endsWith('\r'))
+            line.chop(1);
+        password = QString::fromUtf8(line);
+        if (const QString why = Access::checkPassword(password); !why.isEmpty()) {
+            err() << "init: " << QDir::toNativeSeparators(passwordFile) << ": " << why << " Nada foi criado.\n";
+            return 2;
+        }
+    }
     const QString location = Database::absoluteLocation(path);
-    Database::create(location);
+    const Database db = Database::create(location);
+    if (!password.isEmpty())
+        Access::setInitialPassword(db, QStringLiteral("ADMIN"), password);
     out() << "Banco de dados criado: "
           << (Database::isServerAddress(location) ? location : QDir::toNativeSeparators(location)) << '\n';
+    out() << (password.isEmpty() ? "Usuário ADMIN, senha inicial admin: troque-a na primeira entrada.\n"
+                                 : "Usuário ADMIN, com a senha do arquivo.\n");
     return 0;
 }
 

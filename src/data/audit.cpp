@@ -40,8 +40,8 @@ QDateTime readTime(const QVariant &value)
 QStringList actions()
 {
     return {ReceiptIssued, ReceiptReprinted, ReceiptDeleted, BatchIssuedAgain, RecordInserted, RecordChanged,
-            RecordDeleted, TaxRulesChanged, UserInserted, UserChanged, UserDeleted, CopyRestored, Imported,
-            LoginRefused};
+            RecordDeleted, TaxRulesChanged, SettingsChanged, UserInserted, UserChanged, UserDeleted, PasswordChanged,
+            CopyRestored, Imported, LoginRefused};
 }
 
 Writer::Writer(const Database &db) : m_db(db)

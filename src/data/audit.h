@@ -37,6 +37,8 @@ inline const QString UserDeleted = QStringLiteral("Usuário excluído");
 inline const QString CopyRestored = QStringLiteral("Cópia restaurada");
 inline const QString Imported = QStringLiteral("Importação");
 inline const QString LoginRefused = QStringLiteral("Entrada recusada");
+inline const QString SettingsChanged = QStringLiteral("Configuração alterada");
+inline const QString PasswordChanged = QStringLiteral("Senha trocada");
 
 // Every action, in the order the window offers them.
 QStringList actions();

@@ -287,7 +287,7 @@ QString systemUser()
 } // namespace
 
 Database::Database(QString path, Mode mode)
-    : m_connection(nextConnectionName()), m_path(std::move(path)), m_user{systemUser(), Role::Administrator, {}}
+    : m_connection(nextConnectionName()), m_path(std::move(path)), m_user{systemUser(), Role::Administrator, {}, {}}
 {
     if (isServerAddress(m_path))
         openServer(mode);
@@ -752,7 +752,8 @@ void Database::seed() const
             part.seed(*this);
     }
     QSqlQuery user(connection());
-    user.prepare(QStringLiteral("INSERT INTO tbuser (Nome, Senha) VALUES (:nome, :senha)"));
+    // ADMIN's password is known to everyone: changed at the first login.
+    user.prepare(QStringLiteral("INSERT INTO tbuser (Nome, Senha, TrocarSenha) VALUES (:nome, :senha, 1)"));
     user.bindValue(QStringLiteral(":nome"), QStringLiteral("ADMIN"));
     user.bindValue(QStringLiteral(":senha"), PasswordHash::initialAdmin());
     if (!user.exec())

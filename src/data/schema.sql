@@ -92,9 +92,11 @@ CREATE TABLE tbOutrasFontes (
 -- paying sources by CNPJ (digits): the name the income statement gives them
 CREATE TABLE tbFontes (CNPJ VARCHAR(14) PRIMARY KEY, Nome VARCHAR(150));
 
--- Perfil: ADMINISTRADOR or OPERADOR
+-- Perfil: ADMINISTRADOR or OPERADOR; TrocarSenha 1: the password was given
+-- by someone else (the first ADMIN's, or one an administrator set) and must
+-- be changed at the next login before anything else
 CREATE TABLE tbuser (Cod INTEGER PRIMARY KEY AUTOINCREMENT, Nome VARCHAR(10), Senha VARCHAR(120),
-  Perfil VARCHAR(13) NOT NULL DEFAULT 'ADMINISTRADOR');
+  Perfil VARCHAR(13) NOT NULL DEFAULT 'ADMINISTRADOR', TrocarSenha INTEGER NOT NULL DEFAULT 0);
 
 -- the audit trail: one line per change, never changed nor deleted (the
 -- database refuses it); Quando is local time, YYYY-MM-DD HH:MM:SS

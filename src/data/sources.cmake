@@ -7,6 +7,7 @@ target_sources(zelvarin_data PRIVATE
   data/access.cpp data/access.h
   data/audit.cpp data/audit.h
   data/backup.cpp data/backup.h
+  data/serverrestore.cpp data/serverrestore.h
   data/bulkinsert.cpp data/bulkinsert.h
   data/csvtext.cpp data/csvtext.h
   data/counters.cpp data/counters.h

@@ -79,6 +79,7 @@ const NewColumn NewColumns[] = {
     {"tbRecibos", "Pensao", "REAL"},
     {"tbForn", "PensaoValor", "REAL"},       {"tbForn", "PensaoPerc", "REAL"},
     {"tbForn", "PensaoCpf", "VARCHAR(14)"},
+    {"tbuser", "TrocarSenha", "INTEGER NOT NULL DEFAULT 0"},
 };
 
 // The ALTER statements for the new columns a table lacks. Only reads.

@@ -242,6 +242,7 @@ Summary Importer::run()
                                QDir::toNativeSeparators(folder)));
 
     Transaction tx(m_db);
+    Access::require(m_db, Access::Action::Import); // again, with the user's row read in the transaction
     refuseOccupiedTarget();
     // Indexes are made once the rows are in, not entry by entry.
     for (const Opened &o : opened)

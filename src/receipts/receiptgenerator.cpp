@@ -507,6 +507,7 @@ QList<StoredReceipt> ReceiptGenerator::generateOnServer(const QList<BatchEntry> 
 StoredReceipt ReceiptGenerator::store(const BatchEntry &entry)
 {
     Transaction tx(m_db);
+    Access::require(m_db, Access::Action::Issue);
     if (!m_calculator)
         m_calculator = std::make_unique<TaxCalculator>(ReceiptStore::taxCalculator(m_db));
     if (m_db.dialect().batchesStatements())
@@ -529,6 +530,7 @@ QList<StoredReceipt> ReceiptGenerator::generateAndCommit(Transaction &tx, const 
     QList<StoredReceipt> stored;
     const int total = entries.size();
     try {
+        Access::require(m_db, Access::Action::Issue);
         if (m_db.dialect().batchesStatements())
             return generateOnServer(entries, progress, tx);
         const TaxCalculator calculator = ReceiptStore::taxCalculator(m_db);

@@ -180,8 +180,8 @@ void insertLaw(const Database &db)
 
 void addCopyOfLatest(const Database &db, QDate since)
 {
-    Access::require(db, Access::Action::ChangeTaxRules);
     Transaction tx(db);
+    Access::require(db, Access::Action::ChangeTaxRules);
     const TaxRuleSets sets = load(db);
     if (!since.isValid())
         throw DbError(QStringLiteral("Data de vigência inválida."));
@@ -217,6 +217,7 @@ void update(const Database &db, const TaxRuleSet &set)
     if (const TaxParameterProblem problem = parametersProblem(set.parameters); !problem.message.isEmpty())
         throw DbError(problem.message);
     Transaction tx(db);
+    Access::require(db, Access::Action::ChangeTaxRules);
     const QVariantList before = storedParameters(db, set.since);
     if (isUsed(db, set.since))
         throw DbError(QStringLiteral("A vigência de %1 já foi usada em recibos e não pode ser alterada. "
@@ -265,7 +266,7 @@ QStringList adoptSestCeiling(const Database &db)
     if (!kept.isEmpty())
         notes << QStringLiteral("As vigências com recibos (%1) ficaram como foram usadas, com SEST/SENAT sobre toda a "
                                 "base: para limitá-los ao teto nos próximos recibos, cadastre uma nova vigência em "
-                                "Ferramentas → Confg. INSS e IRRF.")
+                                "Ferramentas → Config. INSS e IRRF.")
                      .arg(kept.join(QStringLiteral(", ")));
     return notes;
 }

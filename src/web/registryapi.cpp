@@ -337,6 +337,19 @@ void save(Call &call)
                 value = FieldText::number(base);
         }
     }
+    // Percentages are an administrator's: an operator's new service takes its
+    // kind's where the form left them blank (the store refuses any other, and
+    // any change of a stored one, in its transaction).
+    if (!suppliers && !changing && !Access::allows(call.session.role, Access::Action::ChangeTaxPercentages)) {
+        const Access::ServicePercentages defaults = Access::newServicePercentages(typed.value(QStringLiteral("Tipo")));
+        const std::pair<const char *, double> percentages[] = {
+            {"Inss", defaults.inss}, {"BaseInss", defaults.baseInss}, {"Iss", defaults.iss}, {"BaseIR", defaults.baseIr}};
+        for (const auto &[column, value] : percentages) {
+            QString &text = typed[QLatin1String(column)];
+            if (text.trimmed().isEmpty())
+                text = FieldText::number(value);
+        }
+    }
     if (const auto refusal = check(call.db, suppliers, f, typed, code, confirmed)) {
         refuse(call, *refusal);
         return;
@@ -366,8 +379,7 @@ void save(Call &call)
         table.cancel();
         // The table layer's own refusals: a right the user lacks, a value it
         // does not take.
-        const bool notAllowed = e.message() == Access::refusal(Access::Action::ChangeTaxPercentages)
-            || e.message() == Access::refusal(Access::Action::EditRegistries);
+        const bool notAllowed = e.kind() == DbError::Kind::Refused;
         if (e.kind() == DbError::Kind::Busy || (!notAllowed && !e.details().isEmpty()))
             throw;
         refuse(call, {notAllowed ? 403 : 422, e.message(), {}});

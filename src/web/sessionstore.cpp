@@ -20,13 +20,22 @@ bool SessionStore::sameToken(const QByteArray &a, const QByteArray &b)
     return diff == 0;
 }
 
-SessionStore::Opened SessionStore::open(const QString &user, Role role, Clock::time_point now)
+SessionStore::Opened SessionStore::open(const QString &user, Role role, const QVariant &account,
+                                        bool mustChangePassword, Clock::time_point now)
 {
     Opened opened{randomToken(), randomToken()};
     std::lock_guard lock(m_mutex);
     dropExpired(now);
-    m_sessions.insert(opened.token, Session{user, role, opened.csrf, now});
+    m_sessions.insert(opened.token, Session{user, role, opened.csrf, now, account, mustChangePassword});
     return opened;
+}
+
+void SessionStore::passwordChanged(const QByteArray &token)
+{
+    std::lock_guard lock(m_mutex);
+    const auto found = m_sessions.find(token);
+    if (found != m_sessions.end())
+        found->mustChangePassword = false;
 }
 
 std::optional<SessionStore::Session> SessionStore::touch(const QByteArray &token, Clock::time_point now)

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <QVariant>
 
 #include <chrono>
 #include <mutex>
@@ -24,6 +25,10 @@ public:
         Role role = Role::Operator;
         QByteArray csrf;
         Clock::time_point lastSeen;
+        QVariant account; // the user's row (Cod), read again at every call
+        // Until the user changes the password given by someone else, every
+        // call but the change is refused.
+        bool mustChangePassword = false;
     };
 
     explicit SessionStore(std::chrono::seconds idle) : m_idle(idle) {}
@@ -33,7 +38,10 @@ public:
         QByteArray token;
         QByteArray csrf;
     };
-    Opened open(const QString &user, Role role, Clock::time_point now = Clock::now());
+    Opened open(const QString &user, Role role, const QVariant &account = {}, bool mustChangePassword = false,
+                Clock::time_point now = Clock::now());
+    // The session's password was changed: it may go on.
+    void passwordChanged(const QByteArray &token);
     // The session of `token`, its idle time started again; nothing when the
     // token is unknown or the session expired (it is forgotten then).
     std::optional<Session> touch(const QByteArray &token, Clock::time_point now = Clock::now());

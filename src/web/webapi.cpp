@@ -13,6 +13,7 @@
 #include "events/eventstore.h"
 #include "events/monthexport.h"
 #include "events/monthsummary.h"
+#include "shell/userstore.h"
 #include "web/zipwriter.h"
 #include "history/receiptlist.h"
 #include "receipts/batchissue.h"
@@ -297,6 +298,22 @@ void markReprinted(Call &call)
     }
     ReceiptListStore::recordReprint(call.db, codes);
     WebReply::json(call.res, 200, QJsonObject{});
+}
+
+void changeOwnPassword(Call &call)
+{
+    const QJsonObject body = QJsonDocument::fromJson(QByteArray::fromStdString(call.req.body)).object();
+    const QString current = body.value(QStringLiteral("atual")).toString();
+    const QString password = body.value(QStringLiteral("nova")).toString();
+    try {
+        UserStore::changeOwnPassword(call.db, current, password);
+    } catch (const DbError &e) {
+        if (e.kind() == DbError::Kind::Busy || !e.details().isEmpty())
+            throw;
+        WebReply::error(call.res, e.kind() == DbError::Kind::Refused ? 403 : 422, e.message());
+        return;
+    }
+    WebReply::json(call.res, 200, QJsonObject{{QStringLiteral("mensagem"), QStringLiteral("Senha trocada.")}});
 }
 
 void report(Call &call, const QString &layouts)

@@ -19,6 +19,8 @@ void markReprinted(Call &call);
 void report(Call &call, const QString &layouts);
 void auditCsv(Call &call);
 void registry(Call &call);
+// The session's user changes its own password: {"atual", "nova"}.
+void changeOwnPassword(Call &call);
 // The month's events signed and validated as the command line's "eventos"
 // writes them, in one ZIP.
 void monthEvents(Call &call, const WebOptions &options);

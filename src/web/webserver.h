@@ -95,7 +95,8 @@ public:
     static void log(const QString &text);
 
 private:
-    enum class Kind { Read, Change };
+    // OwnPassword: a change allowed while the password must be changed.
+    enum class Kind { Read, Change, OwnPassword };
     void routes();
     void route(const char *method, const char *pattern, Kind kind, Access::Action action, Handler handler);
     void pages();

@@ -3,6 +3,8 @@
 #include "data/backup.h"
 #include "data/counters.h"
 #include "data/dialect.h"
+#include "data/passwordhash.h"
+#include "data/serverrestore.h"
 #include "data/structurecheck.h"
 #include "data/table.h"
 #include "history/receiptlist.h"
@@ -28,6 +30,8 @@ private Q_SLOTS:
                  "ZELVARIN_BINARY_DIR to the build tree (and ZELVARIN_SOURCE_DIR to the source tree)");
     }
     void initCreatesEveryTableAndRefusesAnExistingFile();
+    void initTakesTheAdministratorsPasswordFromAFile_data();
+    void initTakesTheAdministratorsPasswordFromAFile();
     void reportCsvMatchesTheWindowsTotals_data();
     void reportCsvMatchesTheWindowsTotals();
     void reportRefusesBadArguments_data();
@@ -60,6 +64,7 @@ private Q_SLOTS:
     void auditTrailAsCsv();
     void aFailedImportLeavesNoNewTarget();
     void initOnAServer();
+    void serverDumpRestoredKeepsEveryCodeIssued();
     void copyMovesEverythingToAServer();
     void copyRefusesWhatItCannotCarry_data();
     void copyRefusesWhatItCannotCarry();
@@ -133,7 +138,9 @@ void TstCli::initCreatesEveryTableAndRefusesAnExistingFile()
         for (const char *table : {"tbForn", "tbSec", "tbServicos", "tbControles", "tbRecibos", "tbCod", "tbIR", "tbuser",
                                   "tbVigencias", "tbFontes", "tbAuditoria", "tbLotes"})
             columns += TableNames::columns(db, table).size();
-        QCOMPARE(columns, 19 + 14 + 13 + 2 + 26 + 14 + 6 + 4 + 13 + 2 + 8 + 6);
+        QCOMPARE(columns, 19 + 14 + 13 + 2 + 26 + 14 + 6 + 5 + 13 + 2 + 8 + 6);
+        // ADMIN's known password is changed at the first login.
+        QCOMPARE(Query(db, "SELECT TrocarSenha FROM tbuser WHERE Nome = 'ADMIN'").scalar().toInt(), 1);
         db.exec("UPDATE tbCod SET Forn = '000123'");
     }
     const Result again = cli({"init", "--database", path});
@@ -141,6 +148,51 @@ void TstCli::initCreatesEveryTableAndRefusesAnExistingFile()
     QVERIFY(again.err.contains("já existe"));
     const Database db = Database::openExisting(path);
     QCOMPARE(Query(db, "SELECT Forn FROM tbCod").scalar().toString(), QStringLiteral("000123"));
+}
+
+void TstCli::initTakesTheAdministratorsPasswordFromAFile_data()
+{
+    QTest::addColumn<QByteArray>("file"); // null: no file there
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("a line") << QByteArray("senha-da-instalacao\n") << 0 << "Usuário ADMIN, com a senha do arquivo.";
+    QTest::newRow("without a line end, blanks kept") << QByteArray(" com brancos ") << 0
+                                                     << "Usuário ADMIN, com a senha do arquivo.";
+    QTest::newRow("too short") << QByteArray("abc\n") << 2 << "A senha deve ter pelo menos 6 caracteres. Nada foi criado.";
+    QTest::newRow("empty") << QByteArray("") << 2 << "A senha deve ter pelo menos 6 caracteres. Nada foi criado.";
+    QTest::newRow("no file") << QByteArray() << 2 << "não foi possível ler a senha em";
+}
+
+// For installs and scripts: ADMIN's password from a file's first line, no
+// change forced; a password the program refuses creates nothing.
+void TstCli::initTakesTheAdministratorsPasswordFromAFile()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, status);
+    QFETCH(QString, said);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("novo.sqlite");
+    const QString secret = dir.filePath("senha.txt");
+    if (!file.isNull()) {
+        QFile f(secret);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(file);
+    }
+    const Result r = cli({"init", "--database", path, "--senha-admin-arquivo", secret});
+    QVERIFY2(r.status == status, qPrintable(r.err));
+    QVERIFY2((status == 0 ? r.out : r.err).contains(said), qPrintable(r.out + r.err));
+    if (status != 0) {
+        QVERIFY(!QFile::exists(path));
+        return;
+    }
+    const Database db = Database::openExisting(path);
+    Query admin(db, "SELECT Senha, TrocarSenha FROM tbuser WHERE Nome = 'ADMIN'");
+    admin.exec();
+    QVERIFY(admin.next());
+    const QString typed = QString::fromUtf8(file).remove(u'\n');
+    QVERIFY(PasswordHash::matches(admin.value(0).toString(), typed));
+    QVERIFY(!PasswordHash::matches(admin.value(0).toString(), "admin"));
+    QCOMPARE(admin.value(1).toInt(), 0);
 }
 
 void TstCli::reportCsvMatchesTheWindowsTotals_data()
@@ -1142,6 +1194,65 @@ void TstCli::aFailedImportLeavesNoNewTarget()
     TempDatabase t;
     QCOMPARE(cli({"import", "--from", dir.filePath("antigos"), "--database", t.path}).status, 1);
     QVERIFY(t.reopen().hasTables());
+}
+
+// A server's copy through the command line: a dump only its owner reads,
+// restored in one transaction with every counter kept past the codes the
+// replaced database had issued (receipts and batch fingerprints), its
+// batches and trail carried over; a restore done by hand that left the
+// counter behind is caught and set right.
+void TstCli::serverDumpRestoredKeepsEveryCodeIssued()
+{
+    if (!onServer())
+        QSKIP("needs the test server");
+    TempDatabase t;
+    const Database &db = *t.db;
+    seedGeneration(db);
+    ReceiptGenerator issuer(db);
+    for (int day = 2; day <= 6; ++day)
+        issuer.store(entryFor("000001", 10000 * day, QDate(2026, 3, day)));
+    QTemporaryDir dir;
+    const Result backup = cli({"backup", "--database", t.path, "--to", dir.path()});
+    QVERIFY2(backup.status == 0, qPrintable(backup.err));
+    const QString dump = backup.out.trimmed();
+    QVERIFY2(dump.endsWith(".dump") && QFile::exists(dump), qPrintable(backup.out));
+    QCOMPARE(QFile::permissions(dump) & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+             QFileDevice::Permissions());
+
+    // After the copy: receipt 000006 and a batch that named 000007.
+    issuer.store(entryFor("000001", 70000, QDate(2026, 3, 9)));
+    db.exec("INSERT INTO tbLotes (Impressao, Secretaria, Tipo, Quando, Usuario, Recibos) "
+            "VALUES ('abc', '000001', 'SERVIÇOS', '2026-03-09 10:00:00', 'ANA', '000006,000007')");
+    const int lines = Query(db, "SELECT count(*) FROM tbAuditoria").scalar().toInt();
+
+    const Result restored = cli({"restore", "--database", t.path, "--from", dump});
+    QVERIFY2(restored.status == 0, qPrintable(restored.err + restored.out));
+    QCOMPARE(Query(db, "SELECT count(*) FROM tbRecibos").scalar().toInt(), 5); // the copy's
+    QCOMPARE(Query(db, "SELECT Rec FROM tbCod").scalar().toString(), QStringLiteral("000007"));
+    QCOMPARE(Query(db, "SELECT count(*) FROM tbLotes WHERE Impressao = 'abc'").scalar().toInt(), 1);
+    QCOMPARE(Query(db, "SELECT count(*) FROM tbAuditoria").scalar().toInt(), lines + 1); // nothing taken back
+    QCOMPARE(issuer.store(entryFor("000001", 1000, QDate(2026, 3, 10))).code, QStringLiteral("000008"));
+
+    // Not a dump: refused, nothing changed.
+    QFile text(dir.filePath("nao.dump"));
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.write("SELECT 1;\n");
+    text.close();
+    const Result refused = cli({"restore", "--database", t.path, "--from", text.fileName()});
+    QCOMPARE(refused.status, 2);
+    QCOMPARE(Query(db, "SELECT count(*) FROM tbRecibos").scalar().toInt(), 6);
+
+    // By hand, the counters' table alone from the older copy: caught.
+    QProcess hand;
+    hand.start("pg_restore", {"--clean", "--if-exists", "--no-owner", "--table=tbcod", "--dbname=" + t.path, dump});
+    QVERIFY(hand.waitForFinished(60000));
+    QCOMPARE(hand.exitCode(), 0);
+    QCOMPARE(Query(db, "SELECT Rec FROM tbCod").scalar().toString(), QStringLiteral("000005"));
+    QVERIFY(ServerRestore::countersBehind(db).startsWith("O contador de recibos está em 000005, mas o recibo 000008"));
+    const Result raised = cli({"restore", "--database", t.path, "--acertar-contadores"});
+    QVERIFY2(raised.status == 0, qPrintable(raised.err));
+    QCOMPARE(Query(db, "SELECT Rec FROM tbCod").scalar().toString(), QStringLiteral("000008"));
+    QCOMPARE(ServerRestore::countersBehind(db), QString());
 }
 
 void TstCli::initOnAServer()

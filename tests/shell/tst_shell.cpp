@@ -59,6 +59,7 @@ private Q_SLOTS:
     void login_data();
     void login();
     void failedLoginsInARowWaitLonger();
+    void firstLoginChangesThePassword();
     void loginClosingAfterASuccessfulLogin();
     void enterMovesFromPasswordToOkAndPressesIt();
     void userWindowStates();
@@ -459,6 +460,42 @@ void TstShell::failedLoginsInARowWaitLonger()
     QVERIFY(!dialog.okButton->isEnabled());
     QVERIFY(!dialog.passwordEdit->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(dialog.okButton->isEnabled(), 3000);
+}
+
+// ADMIN's initial password is changed before the login ends: given up, no
+// login; the new one typed, the login goes on and the old one opens nothing.
+void TstShell::firstLoginChangesThePassword()
+{
+    TempDatabase t;
+    t.db->exec("UPDATE tbuser SET TrocarSenha = 1"); // as a new database has it
+    ScriptedPrompter prompter;
+    bool loggedIn = false;
+    QStringList answers{"", "admin", "nova-senha"}; // gives up; the same again; a new one
+    int asked = 0;
+    auto attempt = [&] {
+        LoginDialog dialog(*t.db, prompter, loggedIn);
+        dialog.askNewPassword = [&] {
+            ++asked;
+            return answers.takeFirst();
+        };
+        dialog.nameEdit->setText("ADMIN");
+        dialog.passwordEdit->setText(InitialAdminPassword);
+        dialog.logIn();
+    };
+    attempt();
+    QVERIFY(!loggedIn);
+    QCOMPARE(asked, 1);
+    QCOMPARE(prompter.texts().last(), QStringLiteral("A senha precisa ser trocada para entrar: ela foi dada por outra pessoa."));
+    QVERIFY(t.db->user().account.isNull()); // nobody logged in
+    attempt();
+    QVERIFY(loggedIn);
+    QCOMPARE(asked, 3);
+    QVERIFY(prompter.texts().contains(QStringLiteral("A nova senha deve ser diferente da atual.")));
+    QCOMPARE(t.db->user().name, QStringLiteral("ADMIN"));
+    QCOMPARE(int(logIn(*t.db, "ADMIN", InitialAdminPassword).result), int(LoginResult::Refused));
+    const Login now = logIn(*t.db, "ADMIN", "nova-senha");
+    QCOMPARE(int(now.result), int(LoginResult::Ok));
+    QVERIFY(!now.mustChangePassword);
 }
 
 void TstShell::loginClosingAfterASuccessfulLogin()

@@ -306,7 +306,7 @@ void TstLawCases::setsWithReceiptsKeepSestOnTheWholeBase()
                         "01/01/2025, 01/01/2026).",
                         "As vigências com recibos (01/05/2025) ficaram como foram usadas, com SEST/SENAT sobre toda a "
                         "base: para limitá-los ao teto nos próximos recibos, cadastre uma nova vigência em "
-                        "Ferramentas → Confg. INSS e IRRF."}));
+                        "Ferramentas → Config. INSS e IRRF."}));
     QStringList got;
     const TaxRuleSets sets = TaxRuleStore::load(db);
     for (const TaxRuleSet &set : sets.sets())

@@ -172,6 +172,12 @@ void RegistryWindow::bindCode(QLineEdit *control, const QString &field, const QS
     control->setFocusPolicy(Qt::ClickFocus);
 }
 
+void RegistryWindow::keepReadOnly(QLineEdit *control)
+{
+    m_switched.removeAll(control);
+    control->setReadOnly(true);
+}
+
 void RegistryWindow::addDisplayOnly(QLineEdit *control, const QString &hint)
 {
     control->setReadOnly(true);

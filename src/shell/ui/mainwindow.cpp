@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 
+#include "data/serverrestore.h"
 #include "data/backup.h"
 #include "data/database.h"
 #include "data/dberror.h"
@@ -92,6 +93,7 @@ const struct
     {"restoreAction", Access::Action::RestoreCopies},
     {"legacyImportItem", Access::Action::Import},
     {"auditAction", Access::Action::ReadAudit},
+    {"eventSettingsAction", Access::Action::ChangeSettings},
 };
 } // namespace
 
@@ -280,6 +282,15 @@ void MainWindow::startUp()
         m_prompter.showError(failure);
     if (!notes.isEmpty())
         m_prompter.message(notes.join(u'\n'));
+    // A server database restored by hand with an older copy would issue
+    // numbers again: nothing is done with it until the counters are set right.
+    if (m_db.isServer()) {
+        if (const QString behind = ServerRestore::countersBehind(m_db); !behind.isEmpty()) {
+            m_prompter.showError(behind);
+            endProgram();
+            return;
+        }
+    }
     classifyUnclassifiedReceipts(m_db);
     changeUser();
     // A program left open for days, or ended with the system, still makes
@@ -387,6 +398,8 @@ void MainWindow::openIncomeStatement()
 
 void MainWindow::openEventSettings()
 {
+    if (!allowed(Access::Action::ChangeSettings))
+        return;
     openWindow([this] { return std::make_unique<EventSettingsWindow>(m_db, m_prompter, this); });
 }
 
