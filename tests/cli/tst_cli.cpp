@@ -133,7 +133,7 @@ void TstCli::initCreatesEveryTableAndRefusesAnExistingFile()
         for (const char *table : {"tbForn", "tbSec", "tbServicos", "tbControles", "tbRecibos", "tbCod", "tbIR", "tbuser",
                                   "tbVigencias", "tbFontes", "tbAuditoria", "tbLotes"})
             columns += TableNames::columns(db, table).size();
-        QCOMPARE(columns, 19 + 14 + 13 + 2 + 26 + 14 + 6 + 4 + 13 + 2 + 8 + 6);
+        QCOMPARE(columns, 20 + 14 + 13 + 2 + 26 + 14 + 6 + 4 + 13 + 2 + 8 + 6);
         db.exec("UPDATE tbCod SET Forn = '000123'");
     }
     const Result again = cli({"init", "--database", path});
