@@ -9,6 +9,8 @@ source_dir=$(pwd)
 # árvores compilam com os mesmos caminhos relativos e dividem o cache.
 scratch=$(mktemp -d -p "${CCACHE_BASEDIR:-${TMPDIR:-/tmp}}" .zelvarin-clone-XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
+# Os testes no PostgreSQL rodam o servidor como outro usuário, que passa por ela.
+chmod 755 "$scratch"
 # O clone fica na mesma profundidade que o original: mesmo com os caminhos
 # reescritos a partir de /, os dois compilam com as mesmas linhas de comando.
 clone=$scratch
