@@ -77,7 +77,8 @@ const char *Usage =
     "  auditoria --database ARQUIVO [--de DD/MM/AAAA] [--ate DD/MM/AAAA] [--usuario NOME] [--acao TEXTO]\n"
     "         --csv SAIDA          a trilha de auditoria em CSV\n"
     "  eventos --database ARQUIVO --mes MM/AAAA --certificado A1.pfx --senha-arquivo ARQUIVO --saida PASTA\n"
-    "          [--esquemas PASTA]  grava os eventos do mês (S-1200, S-1210, R-4010, R-4099) assinados\n"
+    "          [--esquemas PASTA]  grava os eventos do mês assinados (S-1010 das rubricas novas, S-1200,\n"
+    "                              S-1210, R-4010; R-4099 quando o programa fecha o período)\n"
     "  --version                   escreve a versão\n"
     "  import --from PASTA --database ARQUIVO\n"
     "                              importa as tabelas do sistema anterior (.DB) para um banco novo\n";

@@ -147,12 +147,12 @@ QString MonthExporter::nextId(const QString &inscription)
     // Numbers are taken from the database in blocks; the id keeps the last
     // five digits, so two exports started in the same second differ as long
     // as fewer than 99,999 numbers are taken in between.
+    if (++m_issued > 99999)
+        throw EventError(QStringLiteral("Mais de 99.999 eventos num mesmo envio."));
     if (m_idsLeft == 0) {
         constexpr int Block = 200;
         m_nextId = m_options.reserveIds ? m_options.reserveIds(Block) : m_nextId + 1;
         m_idsLeft = m_options.reserveIds ? Block : 1;
-        if (!m_options.reserveIds && m_nextId > 99999)
-            throw EventError(QStringLiteral("Mais de 99.999 eventos num mesmo envio."));
     }
     const qint64 number = m_nextId++;
     --m_idsLeft;

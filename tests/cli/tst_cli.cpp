@@ -138,7 +138,7 @@ void TstCli::initCreatesEveryTableAndRefusesAnExistingFile()
         for (const char *table : {"tbForn", "tbSec", "tbServicos", "tbControles", "tbRecibos", "tbCod", "tbIR", "tbuser",
                                   "tbVigencias", "tbFontes", "tbAuditoria", "tbLotes"})
             columns += TableNames::columns(db, table).size();
-        QCOMPARE(columns, 19 + 14 + 13 + 2 + 26 + 14 + 6 + 5 + 13 + 2 + 8 + 6);
+        QCOMPARE(columns, 20 + 14 + 13 + 2 + 26 + 14 + 6 + 5 + 13 + 2 + 8 + 6);
         // ADMIN's known password is changed at the first login.
         QCOMPARE(Query(db, "SELECT TrocarSenha FROM tbuser WHERE Nome = 'ADMIN'").scalar().toInt(), 1);
         db.exec("UPDATE tbCod SET Forn = '000123'");
