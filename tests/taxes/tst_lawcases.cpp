@@ -1,3 +1,4 @@
+#include "data/dberror.h"
 #include "data/query.h"
 #include "data/structurecheck.h"
 #include "receipts/receiptgenerator.h"
@@ -139,6 +140,8 @@ private Q_SLOTS:
     void payingSourceOfACnpj();
     void statementPerLegalPerson();
     void setsWithReceiptsKeepSestOnTheWholeBase();
+    void otherSourceRefused_data();
+    void otherSourceRefused();
 };
 
 void TstLawCases::month_data()
@@ -314,6 +317,39 @@ void TstLawCases::setsWithReceiptsKeepSestOnTheWholeBase()
     QCOMPARE(got, (QStringList{"2024-02-01+", "2025-01-01+", "2025-05-01-", "2026-01-01+"}));
     QCOMPARE(upgradeStructure(db, &notes), QString());
     QCOMPARE(notes.size(), 2); // nothing more to do
+}
+
+void TstLawCases::otherSourceRefused_data()
+{
+    QTest::addColumn<QString>("inscription");
+    QTest::addColumn<QString>("remuneration");
+    QTest::addColumn<QString>("inss");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a branch of a department's legal person")
+        << "11.222.333/0009-39" << "1000.00" << "110.00" << "é da mesma pessoa jurídica da secretaria 000011";
+    QTest::newRow("check digits that do not match") << "99888777000101" << "1000.00" << "110.00" << "CNPJ (ou CPF) válido";
+    QTest::newRow("no remuneration") << "99888777000100" << "0.00" << "0.00" << "informe a remuneração";
+    QTest::newRow("more INSS than remuneration") << "12345678909" << "100.00" << "100.01" << "entre zero e a remuneração";
+}
+
+// What cannot be another payer is refused, and nothing of the month is kept.
+void TstLawCases::otherSourceRefused()
+{
+    QFETCH(QString, inscription);
+    QFETCH(QString, remuneration);
+    QFETCH(QString, inss);
+    QFETCH(QString, message);
+    TempDatabase t;
+    seed(*t.db);
+    const QDate march(2026, 3, 1);
+    SupplierStore::setOtherSources(*t.db, "000001", march, {{"99888777000100", money("500.00"), money("55.00")}});
+    try {
+        SupplierStore::setOtherSources(*t.db, "000001", march, {{inscription, money(remuneration), money(inss)}});
+        QFAIL("accepted");
+    } catch (const DbError &error) {
+        QVERIFY2(error.message().contains(message), qPrintable(error.message()));
+    }
+    QCOMPARE(SupplierStore::otherSources(*t.db, "000001", march).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TstLawCases)

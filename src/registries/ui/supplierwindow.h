@@ -29,6 +29,10 @@ public:
     QLineEdit *phoneEdit;
     QLineEdit *mobileEdit;
     QLineEdit *notesEdit;
+    QLineEdit *alimonyAmountEdit;
+    QLineEdit *alimonyPercentEdit;
+    QLineEdit *alimonyCpfEdit;
+    QToolButton *otherSourcesButton;
 
 protected:
     QWidget *firstField() const override { return nameEdit; }
@@ -37,4 +41,5 @@ protected:
 
 private:
     void checkCpf();
+    void editOtherSources();
 };
