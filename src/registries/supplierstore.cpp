@@ -116,4 +116,15 @@ void setOtherSources(const Database &db, const QString &supplier, QDate month, c
     tx.commit();
 }
 
+void putOtherSource(const Database &db, const QString &supplier, QDate month, const OtherSource &source)
+{
+    QList<OtherSource> sources;
+    for (const OtherSource &s : otherSources(db, supplier, month)) {
+        if (s.inscription != digitsOnly(source.inscription))
+            sources << s;
+    }
+    sources << source;
+    setOtherSources(db, supplier, month, sources);
+}
+
 } // namespace SupplierStore

@@ -51,5 +51,7 @@ QString otherSourceProblem(const Database &db, const OtherSource &source);
 // one transaction with its audit line; refused (DbError) when one has a
 // problem or an inscription repeats.
 void setOtherSources(const Database &db, const QString &supplier, QDate month, const QList<OtherSource> &sources);
+// Adds one, or replaces the one of that inscription, keeping the others.
+void putOtherSource(const Database &db, const QString &supplier, QDate month, const OtherSource &source);
 
 } // namespace SupplierStore

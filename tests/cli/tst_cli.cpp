@@ -131,9 +131,9 @@ void TstCli::initCreatesEveryTableAndRefusesAnExistingFile()
         const Database db = Database::openExisting(path);
         int columns = 0;
         for (const char *table : {"tbForn", "tbSec", "tbServicos", "tbControles", "tbRecibos", "tbCod", "tbIR", "tbuser",
-                                  "tbVigencias", "tbFontes", "tbAuditoria", "tbLotes"})
+                                  "tbVigencias", "tbFontes", "tbAuditoria", "tbLotes", "tbOutrasFontes"})
             columns += TableNames::columns(db, table).size();
-        QCOMPARE(columns, 19 + 14 + 13 + 2 + 26 + 14 + 6 + 4 + 13 + 2 + 8 + 6);
+        QCOMPARE(columns, 22 + 14 + 13 + 2 + 30 + 14 + 6 + 4 + 14 + 2 + 8 + 6 + 6);
         db.exec("UPDATE tbCod SET Forn = '000123'");
     }
     const Result again = cli({"init", "--database", path});
@@ -477,8 +477,11 @@ void TstCli::issueToPdfMarksThePrintedReceipts()
     const Result r = cli({"issue", "--database", t.path, "--kind", "SERVIÇOS", "--department", "2", "--csv", batch,
                           "--pdf", pdf});
     QVERIFY2(r.status == 0, qPrintable(r.err));
-    // The receipt left waiting had no IR base: the check at the start says so.
-    QCOMPARE(r.err, QStringLiteral("1 recibo(s) sem base de IR receberam a do seu serviço (100 % sem serviço).\n"));
+    // The receipt left waiting had no IR base nor paying source: the check
+    // at the start says so.
+    QCOMPARE(r.err, QStringLiteral("1 recibo(s) sem base de IR receberam a do seu serviço (100 % sem serviço).\n"
+                                   "1 recibo(s) passaram a somar o mês pela raiz do CNPJ (a fonte pagadora é a pessoa "
+                                   "jurídica, com matriz e filiais).\n"));
     const QString text = pdfText(pdf);
     QVERIFY(text.contains("UM REAL E CINQUENTA CENTAVOS"));
     QVERIFY2(text.contains("(DEZ REAIS)"), qPrintable(text)); // no blank before the parenthesis

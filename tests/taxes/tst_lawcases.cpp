@@ -1,6 +1,7 @@
 #include "data/dberror.h"
 #include "data/query.h"
 #include "data/structurecheck.h"
+#include "receipts/batchissue.h"
 #include "receipts/receiptgenerator.h"
 #include "registries/receiptkind.h"
 #include "reports/incomestatement.h"
@@ -9,6 +10,7 @@
 #include "registries/supplierstore.h"
 #include "taxes/taxrulestore.h"
 
+#include <QBuffer>
 #include <QTest>
 
 // Cases worked by hand from the text of the law, each a month of receipts
@@ -140,6 +142,7 @@ private Q_SLOTS:
     void payingSourceOfACnpj();
     void statementPerLegalPerson();
     void setsWithReceiptsKeepSestOnTheWholeBase();
+    void batchLineNamesAnotherPayer();
     void otherSourceRefused_data();
     void otherSourceRefused();
 };
@@ -244,6 +247,10 @@ void TstLawCases::month()
         QCOMPARE(a.Liquido, a.Total - a.Inss - a.Iss - a.Irrf - a.SestSenat - a.Pensao);
     }
     QCOMPARE(got, c.expected);
+    Query words(db, "SELECT Extenso FROM tbRecibos");
+    words.exec();
+    while (words.next())
+        QVERIFY2(!words.value(0).toString().endsWith(u' '), qPrintable(words.value(0).toString()));
 }
 
 // The one function that says which source a CNPJ pays under, and the same
@@ -317,6 +324,30 @@ void TstLawCases::setsWithReceiptsKeepSestOnTheWholeBase()
     QCOMPARE(got, (QStringList{"2024-02-01+", "2025-01-01+", "2025-05-01-", "2026-01-01+"}));
     QCOMPARE(upgradeStructure(db, &notes), QString());
     QCOMPARE(notes.size(), 2); // nothing more to do
+}
+
+// A batch CSV's optional columns give another payer of the line's supplier in
+// the month: stored, and the receipt's ceiling takes it.
+void TstLawCases::batchLineNamesAnotherPayer()
+{
+    TempDatabase t;
+    const Database &db = *t.db;
+    seed(db);
+    const BatchEntry entry = entryOf(db, QStringLiteral("P ANA S 6000.00"), 2);
+    QBuffer csv;
+    csv.setData(QStringLiteral("servico;valor;emissao;competencia;outra_fonte;outra_fonte_remuneracao;outra_fonte_inss\n"
+                               "%1;6000,00;02/03/2026;REFERENTE A MARÇO/2026;99.888.777/0001-00;3000,00;253,41\n")
+                    .arg(entry.Doc)
+                    .toUtf8());
+    csv.open(QIODevice::ReadOnly);
+    const BatchIssue::Outcome outcome = BatchIssue::issue(db, "000011", ReceiptKind::Servicos, csv, false);
+    QCOMPARE(outcome.errors, QStringList());
+    QCOMPARE(outcome.receipts.size(), 1);
+    QCOMPARE(MoneyFormat::plain(outcome.receipts[0].amounts.Inss), QStringLiteral("602.31"));
+    const QList<SupplierStore::OtherSource> stored = SupplierStore::otherSources(db, "000001", QDate(2026, 3, 1));
+    QCOMPARE(stored.size(), 1);
+    QCOMPARE(stored[0].inscription, QStringLiteral("99888777000100"));
+    QCOMPARE(Query(db, "SELECT RemunOutras FROM tbRecibos").scalar().toDouble(), 3000.0);
 }
 
 void TstLawCases::otherSourceRefused_data()
