@@ -280,13 +280,15 @@ void TstLawCases::payingSourceOfACnpj()
 
 // One statement per legal person and CPF; quadro 1 gives the name given to
 // the root and, paid under several of its CNPJs, the head office's, whether
-// it paid or not (a source paid under one CNPJ keeps it).
+// it paid or not (a source paid under one CNPJ keeps it); quadro 3 the
+// alimony paid out of the receipts, quadro 7 to whom.
 void TstLawCases::statementPerLegalPerson()
 {
     TempDatabase t;
     const Database &db = *t.db;
     seed(db);
     db.exec("INSERT INTO tbFontes (CNPJ, Nome) VALUES ('11222333000181', 'MUNICIPIO DE TORVALINDA')");
+    db.exec("UPDATE tbForn SET PensaoPerc = 10, PensaoCpf = '11144477735' WHERE CODIGO = '000001'");
     QList<BatchEntry> batch;
     for (const char *line : {"B ANA S 1000.00", "P ANA3 S 2000.00", "U ANA S 500.00", "B BETO S 700.00",
                              "C BETO S 300.00", "C ANA3 S 100.00"})
@@ -294,10 +296,15 @@ void TstLawCases::statementPerLegalPerson()
     ReceiptGenerator(db).generate(batch);
     QStringList got;
     for (const IncomeStatement::Statement &s : IncomeStatement::load(db, {.year = 2026}))
-        got << QStringList{s.cnpj, s.fonte, s.cpf, MoneyFormat::plain(s.total().gross)}.join(u'|');
-    QCOMPARE(got, (QStringList{"44555666000181|FUNDO MUNICIPAL DE SAUDE|52998224725|500.00",
-                               "11222333000181|MUNICIPIO DE TORVALINDA|52998224725|3100.00",
-                               "11222333000181|MUNICIPIO DE TORVALINDA|12345678909|1000.00"}));
+        got << QStringList{s.cnpj, s.fonte, s.cpf, MoneyFormat::plain(s.total().gross), MoneyFormat::plain(s.total().alimony),
+                           QString::number(IncomeStatement::complementaryInfo(s).count(
+                               QStringLiteral("Quadro 3, linha 04: pensão alimentícia paga por decisão judicial ao "
+                                              "alimentando de CPF 11144477735")))}
+                   .join(u'|');
+    // ANA's code pays 10 % of alimony; her other code none.
+    QCOMPARE(got, (QStringList{"44555666000181|FUNDO MUNICIPAL DE SAUDE|52998224725|500.00|50.00|1",
+                               "11222333000181|MUNICIPIO DE TORVALINDA|52998224725|3100.00|100.00|1",
+                               "11222333000181|MUNICIPIO DE TORVALINDA|12345678909|1000.00|0.00|0"}));
 }
 
 // A database from before the parameter: the sets its receipts were issued
