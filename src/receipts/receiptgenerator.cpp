@@ -106,7 +106,8 @@ void receiptValues(const BatchEntry &entry, const ReceiptSources &src, const Mon
             bind(column, QVariant());
     }
     bind("Total", t.Total.toReais());
-    text("Extenso", StrCon::Upper(amountInWords(t.Total)));
+    // The words end in a blank; stored without it.
+    text("Extenso", StrCon::Upper(amountInWords(t.Total)).trimmed());
     bind("Inss", t.Inss.toReais());
     bind("Irrf", t.Irrf.toReais());
     bind("Iss", t.Iss.toReais());

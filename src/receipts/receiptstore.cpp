@@ -69,7 +69,13 @@ QString receiptTextColumns()
     return QStringLiteral("CASE WHEN Tbrecibos.Tipo = 'ALUGUEL DE IMÓVEIS' THEN 'LOCADOR' "
                           "ELSE 'FORNECEDOR / PRESTADOR DO SERVIÇO' END AS Assinatura, "
                           "CASE WHEN Tbrecibos.Encargos > 0 THEN 'Encargos do locador deduzidos da base do IRRF: ' "
-                          "ELSE '' END AS EncargosTexto");
+                          "ELSE '' END AS EncargosTexto, "
+                          "CASE WHEN Tbrecibos.Pensao > 0 THEN '   Pensão alimentícia judicial descontada (deduzida da "
+                          "base do IRRF): ' ELSE '' END AS PensaoTexto, Tbrecibos.Pensao, "
+                          "CASE WHEN Tbrecibos.RemunOutras > 0 THEN '   Outras fontes no mês (teto do INSS): remuneração ' "
+                          "ELSE '' END AS OutrasTexto, Tbrecibos.RemunOutras, "
+                          "CASE WHEN Tbrecibos.RemunOutras > 0 THEN ', INSS retido ' ELSE '' END AS OutrasInssTexto, "
+                          "Tbrecibos.InssOutras");
 }
 
 QString printStatement()

@@ -48,8 +48,10 @@ ReceiptTaxes computeTaxes(const Database &db, const Payment &payment);
 QString printStatement();
 QueryRows::Copied waitingToPrint(const Database &db);
 // The texts a printed receipt adds to its row: Assinatura (who signs it:
-// "LOCADOR" for rent) and EncargosTexto (the words before a rent's
-// charges, empty without them).
+// "LOCADOR" for rent), EncargosTexto (the words before a rent's charges,
+// empty without them), PensaoTexto with Pensao (the alimony paid out of it),
+// OutrasTexto with RemunOutras and OutrasInssTexto with InssOutras (what
+// other payers paid and withheld in the month), each text empty without it.
 QString receiptTextColumns();
 // Marks these receipts printed; returns the codes no longer in the table.
 QStringList markPrinted(const Database &db, const QStringList &codes);

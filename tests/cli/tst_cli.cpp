@@ -136,9 +136,9 @@ void TstCli::initCreatesEveryTableAndRefusesAnExistingFile()
         const Database db = Database::openExisting(path);
         int columns = 0;
         for (const char *table : {"tbForn", "tbSec", "tbServicos", "tbControles", "tbRecibos", "tbCod", "tbIR", "tbuser",
-                                  "tbVigencias", "tbFontes", "tbAuditoria", "tbLotes"})
+                                  "tbVigencias", "tbFontes", "tbAuditoria", "tbLotes", "tbOutrasFontes"})
             columns += TableNames::columns(db, table).size();
-        QCOMPARE(columns, 20 + 14 + 13 + 2 + 26 + 14 + 6 + 5 + 13 + 2 + 8 + 6);
+        QCOMPARE(columns, 23 + 14 + 13 + 2 + 30 + 14 + 6 + 5 + 14 + 2 + 8 + 6 + 6);
         // ADMIN's known password is changed at the first login.
         QCOMPARE(Query(db, "SELECT TrocarSenha FROM tbuser WHERE Nome = 'ADMIN'").scalar().toInt(), 1);
         db.exec("UPDATE tbCod SET Forn = '000123'");
@@ -529,8 +529,11 @@ void TstCli::issueToPdfMarksThePrintedReceipts()
     const Result r = cli({"issue", "--database", t.path, "--kind", "SERVIÇOS", "--department", "2", "--csv", batch,
                           "--pdf", pdf});
     QVERIFY2(r.status == 0, qPrintable(r.err));
-    // The receipt left waiting had no IR base: the check at the start says so.
-    QCOMPARE(r.err, QStringLiteral("1 recibo(s) sem base de IR receberam a do seu serviço (100 % sem serviço).\n"));
+    // The receipt left waiting had no IR base nor paying source: the check
+    // at the start says so.
+    QCOMPARE(r.err, QStringLiteral("1 recibo(s) sem base de IR receberam a do seu serviço (100 % sem serviço).\n"
+                                   "1 recibo(s) passaram a somar o mês pela raiz do CNPJ (a fonte pagadora é a pessoa "
+                                   "jurídica, com matriz e filiais).\n"));
     const QString text = pdfText(pdf);
     QVERIFY(text.contains("UM REAL E CINQUENTA CENTAVOS"));
     QVERIFY2(text.contains("(DEZ REAIS)"), qPrintable(text)); // no blank before the parenthesis

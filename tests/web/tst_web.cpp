@@ -409,7 +409,8 @@ void TstWeb::registryRefusals_data()
     QTest::newRow("CPF of another supplier, not confirmed")
         << "OPERA" << suppliers << supplier("CPF", "529.982.247-25") << 409
         << "Este CPF já está cadastrado no fornecedor 000002 (JOÃO CONCEIÇÃO). Os pagamentos a ambos são somados no "
-           "mês (INSS e IRRF) e no comprovante de rendimentos.";
+           "mês (INSS e IRRF) e no comprovante de rendimentos. O número de dependentes difere (000002 tem 0; este tem "
+           "2): cada recibo usa o do cadastro pelo qual é emitido. Deixe-os iguais.";
     QTest::newRow("a date that is none") << "OPERA" << suppliers << supplier("Nascimento", "31/02/1980") << 422
                                          << "'31/02/1980' não é uma data válida";
     QTest::newRow("a service needs a supplier") << "OPERA" << services << service("Fornecedor", "") << 422
@@ -420,6 +421,10 @@ void TstWeb::registryRefusals_data()
                                                  << "Informe o tipo (ALUGUEL DE IMÓVEIS, SERVIÇOS, TRANSPORTES, VIAGENS)";
     QTest::newRow("percentage above 100") << "ADMIN" << services << service("Iss", "150") << 422
                                           << "O percentual de ISS deve estar entre 0 e 100";
+    QTest::newRow("ISS above 5 %") << "ADMIN" << services << service("Iss", "5,01") << 422
+                                   << "ISS acima de 5 %: a alíquota máxima do ISS é 5 % (Lei Complementar 116/2003, art. 8º, II)";
+    QTest::newRow("alimony without the CPF of who receives it")
+        << "OPERA" << suppliers << supplier("PensaoPerc", "30") << 422 << "Informe o CPF do alimentando";
     QTest::newRow("operator sets the tax percentages")
         << "OPERA" << services << service("Iss", "5") << 403
         << "Somente um administrador pode alterar os percentuais de impostos dos cadastros. Um serviço novo de "
@@ -528,7 +533,7 @@ void TstWeb::suppliersAndServicesStoredWithTheTrail()
     QVERIFY2(r->status == 200, r->body.c_str());
     QCOMPARE(Query(db, "SELECT Setor FROM tbServicos WHERE Doc = '000003'").scalar().toString(),
              QStringLiteral("NO SETOR DE PRAÇAS"));
-    service3.insert("Iss", "6");
+    service3.insert("Iss", "4");
     QCOMPARE(saveRecord(*c, opera, "/api/cadastros/servicos/000003", service3)->status, 403);
 
     // An administrator's transport service: the bases the law sets.

@@ -231,6 +231,9 @@ QList<QGridLayout *> RegistryWindow::buildForm(const QList<FormSection> &section
         case FormField::Format::Percent:
             format = FieldFormats::percent();
             break;
+        case FormField::Format::Money:
+            format = FieldFormats::money();
+            break;
         case FormField::Format::PaddedCode:
             format = FieldFormats::paddedCode();
             break;

@@ -216,5 +216,8 @@ bool ServiceWindow::validateRecord()
         if (FieldText::parseNumber(controlText(p.edit).remove(u'%'), &value) && !RecordChecks::isPercentage(value))
             return refuse(QStringLiteral("O percentual de %1 deve estar entre 0 e 100").arg(QLatin1String(p.what)), p.edit);
     }
+    if (double iss = 0; FieldText::parseNumber(controlText(issRateEdit).remove(u'%'), &iss))
+        if (const QString problem = RecordChecks::issRateProblem(iss); !problem.isEmpty())
+            return refuse(problem, issRateEdit);
     return confirm(classificationEdit);
 }
