@@ -1,4 +1,5 @@
 #include "access.h"
+#include "inputerror.h"
 
 #include "database.h"
 #include "dberror.h"
@@ -60,7 +61,7 @@ QString refusal(Action action)
 void require(const Database &db, Action action)
 {
     if (!allows(db.user().role, action))
-        throw DbError(refusal(action));
+        throw AccessRefused(refusal(action));
 }
 
 void addStructure(const Database &db)

@@ -1,6 +1,7 @@
 #include "web/webserver.h"
 
 #include "data/database.h"
+#include "data/inputerror.h"
 #include "data/dberror.h"
 #include "layout/layouterror.h"
 #include "web/httpserver.h"
@@ -426,6 +427,10 @@ void WebServer::route(const char *method, const char *pattern, Kind kind, Access
             db.setUser(session->user, session->role, station);
             Call call{req, res, db, *session, station};
             handler(call);
+        } catch (const AccessRefused &e) {
+            WebReply::error(res, 403, e.message());
+        } catch (const InputError &e) {
+            WebReply::error(res, 422, e.message());
         } catch (const DbError &e) {
             // The engine's text and the database's address go to the log.
             if (e.kind() == DbError::Kind::Busy)
