@@ -8,8 +8,7 @@
 #include "cli/options.h"
 
 #include "events/eventerror.h"
-#include "events/eventsettingsstore.h"
-#include "events/eventstore.h"
+#include "events/monthevents.h"
 #include "events/monthexport.h"
 #include "events/monthsummary.h"
 #include "layout/layoutengine.h"
@@ -82,14 +81,9 @@ int runEvents(const QStringList &args, QTextStream &out, QTextStream &err)
     try {
         // Written to: the event ids' sequence.
         const Database db = openForCommand(Database::absoluteLocation(database));
-        EventSettings settings = EventSettingsStore::load(db);
-        const QString schemas = cliOption(args, QStringLiteral("--esquemas"));
-        const EventSchemas validators = EventSchemas::load(EventSchemas::locate(schemas.isEmpty() ? settings.schemaFolder : schemas));
-        const QDateTime now = QDateTime::currentDateTime();
-        const XmlSigner signer = XmlSigner::fromPkcs12(certificate, password, now);
-        MonthExporter exporter(settings, signer, validators, MonthExporter::Options::forDatabase(db, year, month, output, now));
-        EventStore::forEachBeneficiary(db, year, month, [&](BeneficiaryMonth &&m) { exporter.add(std::move(m)); });
-        const MonthExporter::Result result = exporter.finish();
+        const MonthExporter::Result result = MonthEvents::write(
+            db, {year, month, output, certificate, password, cliOption(args, QStringLiteral("--esquemas")),
+                 QDateTime::currentDateTime()});
         const QString period = QStringLiteral("%1/%2").arg(month, 2, 10, QLatin1Char('0')).arg(year);
         if (result.events() == 0) {
             out << "Nenhum recibo em " << period << ": nenhum evento gravado.\n";

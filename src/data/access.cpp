@@ -1,4 +1,5 @@
 #include "access.h"
+#include "inputerror.h"
 
 #include "database.h"
 #include "dberror.h"
@@ -108,10 +109,10 @@ Role require(const Database &db, Action action)
 {
     Account now;
     if (const QString why = standing(db, &now); !why.isEmpty())
-        throw DbError(why, DbError::Kind::Refused);
+        throw AccessRefused(why);
     if (allows(now.role, action))
         return now.role;
-    throw DbError(refusal(db, now.role, action), DbError::Kind::Refused);
+    throw AccessRefused(refusal(db, now.role, action));
 }
 
 QString refusal(const Database &db, Role now, Action action)

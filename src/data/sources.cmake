@@ -25,6 +25,7 @@ target_sources(zelvarin_data PRIVATE
   data/serverpipeline.cpp data/serverpipeline.h
   data/dates.h
   data/dberror.cpp data/dberror.h
+  data/inputerror.h
   data/digits.cpp data/digits.h
   data/fetchedmodel.cpp data/fetchedmodel.h
   data/decimal.cpp data/decimal.h

@@ -163,10 +163,11 @@ QueryModel *departments(const Database &db)
 }
 
 namespace {
-QString batchServicesStatement()
+// With `count` places for codes, :d0, :d1...
+QString batchServicesStatement(int count)
 {
     QStringList places;
-    for (int i = 0; i < BatchServices::PerRead; ++i)
+    for (int i = 0; i < count; ++i)
         places << QStringLiteral(":d%1").arg(i);
     return QStringLiteral("SELECT S.Doc, S.Tipo, S.Secretaria, S.Inss, S.Iss, S.BaseIR, S.BaseInss, S.Setor, S.programa, "
                           "S.Fornecedor, F.NOME, F.DEP, F.CODIGO, S.Historico "
@@ -178,10 +179,6 @@ QString batchServicesStatement()
 
 BatchServices::BatchServices(const Database &db) : m_db(db)
 {
-    if (db.dialect().batchesStatements())
-        m_server = std::make_unique<ServerPipeline::Statement>(db, batchServicesStatement());
-    else
-        m_query = std::make_unique<Query>(db, batchServicesStatement());
 }
 
 BatchServices::~BatchServices() = default;
@@ -195,27 +192,36 @@ void BatchServices::read(const QSet<QString> &docs)
     }
     if (missing.isEmpty())
         return;
-    // The places left over repeat a code.
+    // A statement for a few codes and one for many, each prepared once: a
+    // window's short list binds no hundred places. The places left over
+    // repeat a code.
+    const int places = missing.size() <= FewPlaces ? FewPlaces : PerRead;
+    const int at = places == FewPlaces ? 0 : 1;
     auto place = [&](int i) { return missing.at(i < missing.size() ? i : 0); };
-    if (m_server) {
+    if (m_db.dialect().batchesStatements()) {
+        if (!m_server[at])
+            m_server[at] = std::make_unique<ServerPipeline::Statement>(m_db, batchServicesStatement(places));
         ServerPipeline p(m_db);
-        ServerPipeline::Run &run = p.queue(*m_server);
+        ServerPipeline::Run &run = p.queue(*m_server[at]);
         QList<QByteArray> names;
-        for (int i = 0; i < PerRead; ++i)
+        for (int i = 0; i < places; ++i)
             names << QStringLiteral("d%1").arg(i).toLatin1();
-        for (int i = 0; i < PerRead; ++i)
+        for (int i = 0; i < places; ++i)
             run.bind(QLatin1StringView(names.at(i)), place(i));
         p.sync();
         for (int r = 0; r < p.rows(0); ++r)
             keep(p.value(0, r, 0).toString(), [&](int column) { return p.value(0, r, column); });
         return;
     }
-    for (int i = 0; i < PerRead; ++i)
-        m_query->bind(QStringLiteral("d%1").arg(i), place(i));
-    m_query->exec();
-    while (m_query->next())
-        keep(m_query->value(0).toString(), [&](int column) { return m_query->value(column); });
-    m_query->finish();
+    if (!m_query[at])
+        m_query[at] = std::make_unique<Query>(m_db, batchServicesStatement(places));
+    Query &q = *m_query[at];
+    for (int i = 0; i < places; ++i)
+        q.bind(QStringLiteral("d%1").arg(i), place(i));
+    q.exec();
+    while (q.next())
+        keep(q.value(0).toString(), [&](int column) { return q.value(column); });
+    q.finish();
 }
 
 void BatchServices::keep(const QString &doc, const std::function<QVariant(int)> &value)

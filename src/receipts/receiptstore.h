@@ -110,8 +110,9 @@ private:
     const Database &m_db;
     // Through the engine's driver, or on a server in a round trip of its own
     // (no driver's statement left open between a transaction's pipelines).
-    std::unique_ptr<Query> m_query;
-    std::unique_ptr<ServerPipeline::Statement> m_server;
+    static constexpr int FewPlaces = 4;
+    std::unique_ptr<Query> m_query[2]; // FewPlaces, PerRead
+    std::unique_ptr<ServerPipeline::Statement> m_server[2];
     QHash<QString, BatchService> m_found;
 };
 

@@ -3,6 +3,7 @@
 #include "data/access.h"
 #include "data/counters.h"
 #include "data/database.h"
+#include "data/inputerror.h"
 #include "data/dberror.h"
 #include "data/strcon.h"
 #include "data/table.h"
@@ -380,6 +381,14 @@ void save(Call &call)
         if (!changing)
             table.setValue(f.codeField, nextCode(call.db, f.counter));
         table.post();
+    } catch (const AccessRefused &e) {
+        table.cancel();
+        refuse(call, {403, e.message(), {}});
+        return;
+    } catch (const InputError &e) {
+        table.cancel();
+        refuse(call, {422, e.message(), {}});
+        return;
     } catch (const DbError &e) {
         table.cancel();
         // The table layer's own refusals: a right the user lacks, a value it
@@ -387,7 +396,7 @@ void save(Call &call)
         const bool notAllowed = e.kind() == DbError::Kind::Refused;
         if (e.kind() == DbError::Kind::Busy || (!notAllowed && !e.details().isEmpty()))
             throw;
-        refuse(call, {notAllowed ? 403 : 422, e.message(), {}});
+        refuse(call, {422, e.message(), {}});
         return;
     }
     WebReply::json(call.res, changing ? 200 : 201,

@@ -9,8 +9,7 @@
 #include "data/money.h"
 #include "data/strcon.h"
 #include "events/eventerror.h"
-#include "events/eventsettingsstore.h"
-#include "events/eventstore.h"
+#include "events/monthevents.h"
 #include "events/monthexport.h"
 #include "events/monthsummary.h"
 #include "shell/userstore.h"
@@ -23,6 +22,7 @@
 #include "receipts/receiptstore.h"
 #include "layout/layoutengine.h"
 #include "reports/incomestatement.h"
+#include "reports/reportcatalogue.h"
 #include "reports/reportcsv.h"
 #include "reports/reportviews.h"
 #include "reports/transportir.h"
@@ -331,7 +331,16 @@ void report(Call &call, const QString &layouts)
         WebReply::error(call.res, 500, QStringLiteral("Não foi possível gravar o relatório: %1").arg(why));
     };
 
-    if (kind == u"resumo-mes") {
+    using ReportCatalogue::Family;
+    using ReportCatalogue::Filter;
+    const ReportCatalogue::Report *report = ReportCatalogue::find(kind);
+    if (!report) {
+        WebReply::error(call.res, 404,
+                        QStringLiteral("Relatório desconhecido '%1' (%2).").arg(kind, ReportCatalogue::names()));
+        return;
+    }
+
+    if (report->family == Family::MonthSummary) {
         static const QRegularExpression shape(QStringLiteral("^(\\d{2})/(\\d{4})$"));
         const auto m = shape.match(param(req, "mes"));
         const int month = m.captured(1).toInt();
@@ -351,7 +360,7 @@ void report(Call &call, const QString &layouts)
         return;
     }
 
-    if (kind == u"comprovante") {
+    if (report->family == Family::IncomeStatement) {
         const QString yearText = param(req, "ano");
         bool ok = false;
         const int year = yearText.toInt(&ok);
@@ -363,11 +372,9 @@ void report(Call &call, const QString &layouts)
         filter.year = year;
         filter.department = filterCode(req, "secretaria");
         filter.supplier = filterCode(req, "fornecedor");
-        if (filter.department != ReceiptList::Empty
-            && ReceiptListStore::lookupText(db, ReceiptList::Lookup::Departments, filter.department).isEmpty())
+        if (!ReportCatalogue::registered(db, Filter::Department, filter.department))
             return bad(unknown("Secretaria", filter.department, true));
-        if (filter.supplier != ReceiptList::Empty
-            && ReceiptListStore::lookupText(db, ReceiptList::Lookup::Suppliers, filter.supplier).isEmpty())
+        if (!ReportCatalogue::registered(db, Filter::Supplier, filter.supplier))
             return bad(unknown("Fornecedor", filter.supplier, false));
         auto file = newOutput();
         QString why;
@@ -382,24 +389,10 @@ void report(Call &call, const QString &layouts)
         return;
     }
 
-    const QHash<QString, ReceiptList::View> kinds{{"servicos", ReceiptList::View::Services},
-                                                  {"impostos-fornecedor", ReceiptList::View::SupplierTaxes},
-                                                  {"impostos-recolhidos", ReceiptList::View::CollectedTaxes}};
-    const bool transport = kind == u"ir-transportes";
-    if (!transport && !kinds.contains(kind)) {
-        WebReply::error(call.res, 404,
-                        QStringLiteral("Relatório desconhecido '%1' (servicos, impostos-fornecedor, impostos-recolhidos, "
-                                       "ir-transportes, comprovante ou resumo-mes).")
-                            .arg(kind));
-        return;
-    }
-    const ReceiptList::View view = kinds.value(kind);
-    const bool collected = !transport && view == ReceiptList::View::CollectedTaxes;
     // A filter the report cannot apply is refused, not silently ignored.
-    const QStringList notApplied = collected ? QStringList{QStringLiteral("fornecedor")}
-                                             : QStringList{QStringLiteral("classificacao"), QStringLiteral("tipo")};
-    for (const QString &option : notApplied) {
-        if (!param(req, option.toLatin1().constData()).isEmpty())
+    for (const Filter filter : {Filter::Supplier, Filter::Classification, Filter::Kind}) {
+        const QString option = ReportCatalogue::option(filter);
+        if (!ReportCatalogue::applies(*report, filter) && !param(req, option.toLatin1().constData()).isEmpty())
             return bad(QStringLiteral("O filtro %1 não se aplica ao relatório %2.").arg(option, kind));
     }
     ReceiptList::Filter filter;
@@ -410,37 +403,28 @@ void report(Call &call, const QString &layouts)
     if (filter.to < filter.from)
         return bad(QStringLiteral("Informe um período válido (a data final antes da inicial)."));
     filter.department = filterCode(req, "secretaria");
-    if (collected) {
-        filter.second = filterCode(req, "classificacao");
+    const Filter secondFilter = ReportCatalogue::secondFilter(*report);
+    filter.second = filterCode(req, ReportCatalogue::option(secondFilter).toLatin1().constData());
+    if (ReportCatalogue::applies(*report, Filter::Kind)) {
         filter.byKind = !param(req, "tipo").isEmpty();
         filter.kind = param(req, "tipo");
-    } else {
-        filter.second = filterCode(req, "fornecedor");
-        if (view == ReceiptList::View::SupplierTaxes && !transport && filter.second == ReceiptList::Empty)
-            return bad(QStringLiteral("O relatório impostos-fornecedor precisa do fornecedor."));
     }
-    const QString secretaria = ReceiptListStore::lookupText(db, ReceiptList::Lookup::Departments, filter.department);
-    const QString second = ReceiptListStore::lookupText(
-        db, collected ? ReceiptList::Lookup::Classifications : ReceiptList::Lookup::Suppliers, filter.second);
-    if (filter.department != ReceiptList::Empty && secretaria.isEmpty())
+    if (ReportCatalogue::needs(*report, secondFilter) && filter.second == ReceiptList::Empty)
+        return bad(QStringLiteral("O relatório %1 precisa do %2.").arg(kind, ReportCatalogue::option(secondFilter)));
+    if (!ReportCatalogue::registered(db, Filter::Department, filter.department))
         return bad(unknown("Secretaria", filter.department, true));
-    if (filter.second != ReceiptList::Empty && second.isEmpty())
-        return bad(collected ? unknown("Classificação", filter.second, true) : unknown("Fornecedor", filter.second, false));
+    if (!ReportCatalogue::registered(db, secondFilter, filter.second))
+        return bad(secondFilter == Filter::Classification ? unknown("Classificação", filter.second, true)
+                                                          : unknown("Fornecedor", filter.second, false));
 
-    const auto code = [](const QString &c) { return c == ReceiptList::Empty ? QString() : c; };
-    const TransportIr::Filter transportFilter{filter.from, filter.to, code(filter.department), code(filter.second)};
     auto file = newOutput();
     if (pdf) {
-        const ReportViews::Printout printout = transport
-            ? ReportViews::transportIr(db, transportFilter, secretaria, second)
-            : ReportViews::periodReport(db, view, filter, secretaria, second);
+        const ReportViews::Printout printout = ReportCatalogue::printout(db, *report, filter);
         const Layout layout = LayoutEngine::load(LayoutEngine::layoutPath(layouts, printout.layoutFile));
         LayoutEngine::writePdf(layout, printout.views, file.get());
     } else {
         QString why;
-        const bool written = transport ? ReportCsv::transportIr(db, transportFilter, *file, &why)
-                                       : ReportCsv::receipts(db, view, filter, *file, &why);
-        if (!written)
+        if (!ReportCatalogue::writeCsv(db, *report, filter, *file, &why))
             return csvFailed(why);
     }
     send(file);
@@ -515,15 +499,8 @@ void monthEvents(Call &call, const WebOptions &options)
     const QString folder = work.filePath(QStringLiteral("eventos"));
     MonthExporter::Result result;
     try {
-        const EventSettings settings = EventSettingsStore::load(call.db);
-        const EventSchemas validators =
-            EventSchemas::load(EventSchemas::locate(options.schemas.isEmpty() ? settings.schemaFolder : options.schemas));
-        const QDateTime now = QDateTime::currentDateTime();
-        const XmlSigner signer = XmlSigner::fromPkcs12(options.eventCertificate, options.eventPassword, now);
-        MonthExporter exporter(settings, signer, validators,
-                               MonthExporter::Options::forDatabase(call.db, year, month, folder, now));
-        EventStore::forEachBeneficiary(call.db, year, month, [&](BeneficiaryMonth &&b) { exporter.add(std::move(b)); });
-        result = exporter.finish();
+        result = MonthEvents::write(call.db, {year, month, folder, options.eventCertificate, options.eventPassword,
+                                              options.schemas, QDateTime::currentDateTime()});
     } catch (const EventError &e) {
         WebReply::error(call.res, 422, e.message() + QStringLiteral("\nNada foi gravado."));
         return;

@@ -1,6 +1,7 @@
 #include "web/webserver.h"
 
 #include "data/database.h"
+#include "data/inputerror.h"
 #include "data/dberror.h"
 #include "layout/layouterror.h"
 #include "web/httpserver.h"
@@ -451,6 +452,10 @@ void WebServer::route(const char *method, const char *pattern, Kind kind, Access
             handler(call);
             if (kind == Kind::OwnPassword && res.status == 200)
                 m_sessions.passwordChanged(token);
+        } catch (const AccessRefused &e) {
+            WebReply::error(res, 403, e.message());
+        } catch (const InputError &e) {
+            WebReply::error(res, 422, e.message());
         } catch (const DbError &e) {
             // The engine's text and the database's address go to the log.
             if (e.kind() == DbError::Kind::Busy)

@@ -3,6 +3,7 @@
 #include "data/access.h"
 #include "data/audit.h"
 #include "data/dberror.h"
+#include "data/inputerror.h"
 #include "data/passwordhash.h"
 #include "data/query.h"
 #include "data/table.h"
@@ -187,6 +188,7 @@ void TstAccess::storesCheckTheRole()
         } catch (const DbError &error) {
             QVERIFY2(!may, qPrintable(error.message()));
             QVERIFY(error.message().startsWith("Somente um administrador pode "));
+            QVERIFY(dynamic_cast<const AccessRefused *>(&error)); // the web answers it 403 by its type
         }
         QCOMPARE(auditLines(*t.db) - before, may ? 1 : 0);
     }

@@ -3,8 +3,7 @@
 #include "data/privatefile.h"
 
 #include "events/eventerror.h"
-#include "events/eventsettingsstore.h"
-#include "events/eventstore.h"
+#include "events/monthevents.h"
 #include "events/monthexport.h"
 #include "events/monthsummary.h"
 
@@ -110,16 +109,9 @@ bool MonthEventsDialog::generate()
     }
     try {
         BusyCursor busy;
-        const EventSettings settings = EventSettingsStore::load(m_db);
-        const EventSchemas schemas = EventSchemas::load(EventSchemas::locate(settings.schemaFolder));
-        const QDateTime now = clock();
-        const XmlSigner signer = XmlSigner::fromPkcs12(certificateEdit->text().trimmed(), passwordEdit->text().toUtf8(), now);
-        MonthExporter exporter(settings, signer, schemas,
-                               MonthExporter::Options::forDatabase(m_db, month.year(), month.month(),
-                                                                   outputEdit->text().trimmed(), now));
-        EventStore::forEachBeneficiary(m_db, month.year(), month.month(),
-                                       [&](BeneficiaryMonth &&m) { exporter.add(std::move(m)); });
-        const MonthExporter::Result result = exporter.finish();
+        const MonthExporter::Result result =
+            MonthEvents::write(m_db, {month.year(), month.month(), outputEdit->text().trimmed(),
+                                      certificateEdit->text().trimmed(), passwordEdit->text().toUtf8(), {}, clock()});
         if (result.events() == 0) {
             m_prompter.message(QStringLiteral("Nenhum recibo em %1: nenhum evento gravado.").arg(period(month)));
             return true;

@@ -3,7 +3,7 @@
 
 #include "registries/recordchecks.h"
 
-#include "data/dberror.h"
+#include "data/inputerror.h"
 #include "data/prompter.h"
 #include "data/ui/dataentry.h"
 #include "data/ui/errorguard.h"
@@ -327,7 +327,7 @@ void BatchWindow::addEntry()
     const QString depText = serviceValue("DEP").toString();
     Q_UNUSED(depText.trimmed().toInt(&ok));
     if (!ok)
-        throw DbError(QStringLiteral("'%1' não é um valor inteiro válido").arg(depText));
+        throw InputError(QStringLiteral("'%1' não é um valor inteiro válido").arg(depText));
 
     BatchEntry e;
     e.Doc = doc;

@@ -1,6 +1,8 @@
 #include "mainwindow.h"
 
 #include "data/serverrestore.h"
+#include "reports/reportcatalogue.h"
+
 #include "data/backup.h"
 #include "data/database.h"
 #include "data/dberror.h"
@@ -165,19 +167,24 @@ void MainWindow::buildMenu()
              {"reprintAction", "Reimpressão de Recibos", &MainWindow::openReprint},
              {"reprintSeparator", "-", nullptr},
              {"receiptDeletionAction", "Manutenção de Recibos", &MainWindow::openReceiptDeletion}});
+    // The reports' items as the catalogue names them.
+    const auto report = [](const char *name, Handler handler) {
+        const ReportCatalogue::Report *r = ReportCatalogue::find(QLatin1String(name));
+        return Item{r->menuItem, r->title, handler};
+    };
     addMenu("reportsMenu", QStringLiteral("R&elatórios"),
-            {{"servicesReportAction", "Geral de Serviços", &MainWindow::openServicesReport},
+            {report("servicos", &MainWindow::openServicesReport),
              {"servicesReportSeparator", "-", nullptr},
-             {"supplierTaxReportAction", "Impostos por Fornecedor", &MainWindow::openSupplierTaxReport},
+             report("impostos-fornecedor", &MainWindow::openSupplierTaxReport),
              {"supplierTaxReportSeparator", "-", nullptr},
-             {"taxesCollectedAction", "Geral de impostos recolhidos", &MainWindow::openTaxesCollected},
+             report("impostos-recolhidos", &MainWindow::openTaxesCollected),
              {"taxesCollectedSeparator", "-", nullptr},
-             {"transportIrAction", "Total de Recolhimento de IR", &MainWindow::openTransportIrReport},
+             report("ir-transportes", &MainWindow::openTransportIrReport),
              {"incomeStatementSeparator", "-", nullptr},
-             {"incomeStatementItem", "Comprovante de Rendimentos", &MainWindow::openIncomeStatement},
+             report("comprovante", &MainWindow::openIncomeStatement),
              {"monthEventsSeparator", "-", nullptr},
              {"monthEventsAction", "Eventos do mês", &MainWindow::openMonthEvents},
-             {"monthSummaryAction", "Resumo do mês", &MainWindow::openMonthSummary}});
+             report("resumo-mes", &MainWindow::openMonthSummary)});
     addMenu("toolsMenu", QStringLiteral("&Ferramentas"),
             {{"incomeTaxBracketsAction", "Tabela IRRF", &MainWindow::openIncomeTaxBrackets},
              {"taxSettingsAction", "Config. INSS e IRRF", &MainWindow::openTaxSettings},
