@@ -87,7 +87,7 @@ void TstDatabase::newDatabaseHasEveryTableAndColumn()
         {"tbVigencias", {"Desde", "Inss", "Dep", "InssMes", "DescSimp", "RedIsento", "RedLimite", "RedA", "RedB",
                          "RedMax", "MinIRRF", "Sest", "Senat"}},
         {"tbFontes", {"CNPJ", "Nome"}},
-        {"tbuser", {"Cod", "Nome", "Senha", "Perfil"}},
+        {"tbuser", {"Cod", "Nome", "Senha", "Perfil", "TrocarSenha"}},
         {"tbAuditoria", {"Cod", "Quando", "Usuario", "Estacao", "Acao", "Tabela", "Registro", "Detalhe"}},
         {"tbLotes", {"Impressao", "Secretaria", "Tipo", "Quando", "Usuario", "Recibos"}},
         {"tbEventos", {"Grupo", "Chave", "Valor", "Rubrica", "Tabela", "Categoria", "Cbo", "Natureza"}},
