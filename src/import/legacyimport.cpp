@@ -350,6 +350,7 @@ void Importer::importTable(const Source &source, ParadoxTable &table, TableCount
     const int passwordColumn = users ? column("Senha") : -1;
     const int userCodeColumn = users ? column("Cod") : -1;
     const int roleColumn = users ? column("Perfil") : -1; // every old user is an administrator
+    const int changeColumn = users ? column("TrocarSenha") : -1; // keeps the password it had
     const int nameField = users ? table.indexOf(QStringLiteral("Nome")) : -1;
     const int printColumn = receipts ? column("Imprimir") : -1;
     QHash<int, double> ruleDefaults; // tbCod's tax rules the old table lacks
@@ -444,6 +445,8 @@ void Importer::importTable(const Source &source, ParadoxTable &table, TableCount
                     userCodes.insert(value.toLongLong());
             } else if (c == roleColumn) {
                 value = Access::roleName(Role::Administrator);
+            } else if (c == changeColumn) {
+                value = 0;
             } else if (c == printColumn && value.isNull()) {
                 value = 0; // the old print query asked for true: an empty flag was never printed again
             } else if (ruleDefaults.contains(c)) {

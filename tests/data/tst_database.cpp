@@ -90,7 +90,7 @@ void TstDatabase::newDatabaseHasEveryTableAndColumn()
                          "RedMax", "MinIRRF", "Sest", "Senat", "SestTeto"}},
         {"tbFontes", {"CNPJ", "Nome"}},
         {"tbOutrasFontes", {"Forn", "Mes", "Inscricao", "Remuneracao", "Inss", "Categoria"}},
-        {"tbuser", {"Cod", "Nome", "Senha", "Perfil"}},
+        {"tbuser", {"Cod", "Nome", "Senha", "Perfil", "TrocarSenha"}},
         {"tbAuditoria", {"Cod", "Quando", "Usuario", "Estacao", "Acao", "Tabela", "Registro", "Detalhe"}},
         {"tbLotes", {"Impressao", "Secretaria", "Tipo", "Quando", "Usuario", "Recibos"}},
         {"tbEventos", {"Grupo", "Chave", "Valor", "Rubrica", "Tabela", "Categoria", "Cbo", "Natureza"}},

@@ -333,6 +333,7 @@ void TstShell::startUpChecksBackfillsAndLogsIn()
     TempDatabase t;
     t.db->exec("ALTER TABLE tbForn DROP COLUMN PIS");
     Query(*t.db, "INSERT INTO tbRecibos (Cod) VALUES ('000001')").exec();
+    t.db->exec("UPDATE tbCod SET Rec = '000001'"); // the receipt's code was taken
     ScriptedPrompter prompter;
     MainWindow w(*t.db, prompter);
     DialogRecorder dialogs;
