@@ -2,7 +2,7 @@
 #include "history/receiptliststore.h"
 #include "registries/codelookup.h"
 
-#include "data/privatefile.h"
+#include "data/outputfile.h"
 #include "cli/clidatabase.h"
 #include "cli/eventscommand.h"
 #include "data/dates.h"
@@ -17,7 +17,6 @@
 #include "reports/reportviews.h"
 
 #include <QDate>
-#include <QSaveFile>
 #include <QHash>
 #include <QTextStream>
 
@@ -124,12 +123,11 @@ int runIncomeStatement(const QStringList &args, QTextStream &out, QTextStream &e
         return 2;
     // Both read the statements as they are written: any number of them in flat memory.
     if (!csvPath.isEmpty()) {
-        QSaveFile file(csvPath);
-        QString why;
-        if (!file.open(QIODevice::WriteOnly) || !PrivateFile::restrictToOwner(file)
-            || !IncomeStatement::csv(db, filter, file, &why) || !file.commit()) {
-            err << "report: não foi possível gravar " << csvPath << ": " << (why.isEmpty() ? file.errorString() : why)
-                << '\n';
+        const QString failed = OutputFile::write(csvPath, [&](QIODevice &file, QString *why) {
+            return IncomeStatement::csv(db, filter, file, why);
+        });
+        if (!failed.isEmpty()) {
+            err << "report: " << failed << '\n';
             return 2;
         }
     }
@@ -229,15 +227,12 @@ int runReport(const QStringList &args, QTextStream &out, QTextStream &err)
     const QString secretaria = ReceiptListStore::lookupText(db, ReceiptList::Lookup::Departments, filter.department);
     if (!csvPath.isEmpty()) {
         // Written beside its place and renamed when complete.
-        QSaveFile file(csvPath);
-        QString why;
-        const bool written = file.open(QIODevice::WriteOnly) && PrivateFile::restrictToOwner(file)
-            && (transport ? ReportCsv::transportIr(db, transportFilter, file, &why)
-                          : ReportCsv::receipts(db, kinds.value(kind), filter, file, &why))
-            && file.commit();
-        if (!written) {
-            err << "report: não foi possível gravar " << csvPath << ": " << (why.isEmpty() ? file.errorString() : why)
-                << '\n';
+        const QString failed = OutputFile::write(csvPath, [&](QIODevice &file, QString *why) {
+            return transport ? ReportCsv::transportIr(db, transportFilter, file, why)
+                             : ReportCsv::receipts(db, kinds.value(kind), filter, file, why);
+        });
+        if (!failed.isEmpty()) {
+            err << "report: " << failed << '\n';
             return 2;
         }
     }

@@ -424,7 +424,7 @@ void WebServer::route(const char *method, const char *pattern, Kind kind, Access
             Database &db = threadDatabase();
             const QString station = stationOf(req);
             db.setUser(session->user, session->role, station);
-            Call call{req, res, db, *session, station};
+            Call call{req, res, db, *session, station, &m_sessions, sessionToken(req)};
             handler(call);
         } catch (const DbError &e) {
             // The engine's text and the database's address go to the log.
@@ -533,6 +533,7 @@ void WebServer::routes()
     route("GET", "/api/recibos", Kind::Read, A::Reprint, WebApi::receipts);
     route("GET", "/api/recibos\\.pdf", Kind::Read, A::Issue,
           [layouts](Call &call) { WebApi::receiptsPdf(call, layouts); });
+    route("GET", "/api/recibos/a-imprimir", Kind::Read, A::Issue, WebApi::waitingReceipts);
     route("POST", "/api/recibos/impressos", Kind::Change, A::Issue, WebApi::markPrinted);
     route("POST", "/api/recibos/reimpressos", Kind::Change, A::Reprint, WebApi::markReprinted);
     route("GET", "/api/relatorios/([a-z-]+)\\.(pdf|csv)", Kind::Read, A::PrintReports,

@@ -88,7 +88,7 @@ void TstDatabase::newDatabaseHasEveryTableAndColumn()
                          "RedMax", "MinIRRF", "Sest", "Senat"}},
         {"tbFontes", {"CNPJ", "Nome"}},
         {"tbuser", {"Cod", "Nome", "Senha", "Perfil"}},
-        {"tbAuditoria", {"Cod", "Quando", "Usuario", "Estacao", "Acao", "Tabela", "Registro", "Detalhe"}},
+        {"tbAuditoria", {"Cod", "Quando", "Usuario", "Estacao", "Acao", "Tabela", "Registro", "Detalhe", "Seq", "Hash"}},
         {"tbLotes", {"Impressao", "Secretaria", "Tipo", "Quando", "Usuario", "Recibos"}},
         {"tbEventos", {"Grupo", "Chave", "Valor", "Rubrica", "Tabela", "Categoria", "Cbo", "Natureza"}},
     };
