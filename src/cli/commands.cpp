@@ -53,6 +53,9 @@ const char *Usage =
     "  issue --database ARQUIVO --kind TIPO --department COD --csv LOTE [--pdf SAIDA] [--novamente]\n"
     "                              emite os recibos de um lote CSV (servico;valor;emissao;competencia);\n"
     "                              um lote já emitido só com --novamente\n"
+    "  a-imprimir --database ARQUIVO --kind TIPO [--usuario NOME | --todos] [--pdf SAIDA [--recibos COD,...]]\n"
+    "                              lista os recibos do tipo que aguardam impressão, emitidos pelo usuário\n"
+    "                              (o do sistema, ou --usuario); com --pdf imprime-os e marca-os impressos\n"
     "  report TIPO --database ARQUIVO --de DD/MM/AAAA --ate DD/MM/AAAA [--secretaria COD]\n"
     "         [--fornecedor COD] [--classificacao COD] [--tipo TEXTO] (--pdf SAIDA | --csv SAIDA)\n"
     "                              TIPO: servicos, impostos-fornecedor, impostos-recolhidos, ir-transportes\n"
@@ -75,7 +78,10 @@ const char *Usage =
     "  copy --from ARQUIVO.sqlite --to postgresql://[usuario@][servidor][:porta]/banco\n"
     "                              copia tudo para um banco PostgreSQL vazio e confere contagens e somas\n"
     "  auditoria --database ARQUIVO [--de DD/MM/AAAA] [--ate DD/MM/AAAA] [--usuario NOME] [--acao TEXTO]\n"
-    "         --csv SAIDA          a trilha de auditoria em CSV\n"
+    "         --csv SAIDA          a trilha de auditoria em CSV, com a sequência e o hash de cada linha\n"
+    "  auditoria --database ARQUIVO --verificar\n"
+    "                              confere a cadeia da auditoria: sai com 1 e nomeia a primeira linha que\n"
+    "                              falta ou foi alterada\n"
     "  eventos --database ARQUIVO --mes MM/AAAA --certificado A1.pfx --senha-arquivo ARQUIVO --saida PASTA\n"
     "          [--esquemas PASTA]  grava os eventos do mês assinados (S-1010 das rubricas novas, S-1200,\n"
     "                              S-1210, R-4010; R-4099 quando o programa fecha o período)\n"
@@ -192,6 +198,8 @@ int runCli(const QStringList &args)
             return init(rest);
         if (command == QStringLiteral("issue"))
             return runIssue(rest, out(), err());
+        if (command == QStringLiteral("a-imprimir"))
+            return runWaiting(rest, out(), err());
         if (command == QStringLiteral("import"))
             return runImport(rest, out(), err());
         if (command == QStringLiteral("report"))

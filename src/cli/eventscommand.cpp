@@ -3,6 +3,7 @@
 #include "data/systemreason.h"
 
 #include "data/privatefile.h"
+#include "data/outputfile.h"
 
 #include "cli/clidatabase.h"
 #include "cli/options.h"
@@ -18,7 +19,6 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTextStream>
 
 namespace {
@@ -116,12 +116,11 @@ int runMonthSummary(const QStringList &args, QTextStream &out, QTextStream &err)
         return 2;
     const MonthSummary::Summary summary = MonthSummary::load(db, year, month);
     if (!csvPath.isEmpty()) {
-        QSaveFile file(csvPath);
-        QString problem;
-        if (!file.open(QIODevice::WriteOnly) || !PrivateFile::restrictToOwner(file)
-            || !MonthSummary::writeCsv(summary, file, &problem) || !file.commit()) {
-            err << "report: não foi possível gravar " << csvPath << ": " << (problem.isEmpty() ? file.errorString() : problem)
-                << '\n';
+        const QString failed = OutputFile::write(csvPath, [&](QIODevice &file, QString *why) {
+            return MonthSummary::writeCsv(summary, file, why);
+        });
+        if (!failed.isEmpty()) {
+            err << "report: " << failed << '\n';
             return 2;
         }
     }

@@ -2,7 +2,7 @@
 #include "history/receiptliststore.h"
 #include "reports/reportcatalogue.h"
 
-#include "data/privatefile.h"
+#include "data/outputfile.h"
 #include "cli/clidatabase.h"
 #include "cli/eventscommand.h"
 #include "data/dates.h"
@@ -17,7 +17,6 @@
 #include "reports/reportviews.h"
 
 #include <QDate>
-#include <QSaveFile>
 #include <QHash>
 #include <QTextStream>
 
@@ -124,12 +123,11 @@ int runIncomeStatement(const QStringList &args, QTextStream &out, QTextStream &e
         return 2;
     // Both read the statements as they are written: any number of them in flat memory.
     if (!csvPath.isEmpty()) {
-        QSaveFile file(csvPath);
-        QString why;
-        if (!file.open(QIODevice::WriteOnly) || !PrivateFile::restrictToOwner(file)
-            || !IncomeStatement::csv(db, filter, file, &why) || !file.commit()) {
-            err << "report: não foi possível gravar " << csvPath << ": " << (why.isEmpty() ? file.errorString() : why)
-                << '\n';
+        const QString failed = OutputFile::write(csvPath, [&](QIODevice &file, QString *why) {
+            return IncomeStatement::csv(db, filter, file, why);
+        });
+        if (!failed.isEmpty()) {
+            err << "report: " << failed << '\n';
             return 2;
         }
     }
@@ -214,13 +212,11 @@ int runReport(const QStringList &args, QTextStream &out, QTextStream &err)
         return 2;
     if (!csvPath.isEmpty()) {
         // Written beside its place and renamed when complete.
-        QSaveFile file(csvPath);
-        QString why;
-        const bool written = file.open(QIODevice::WriteOnly) && PrivateFile::restrictToOwner(file)
-            && ReportCatalogue::writeCsv(db, *report, filter, file, &why) && file.commit();
-        if (!written) {
-            err << "report: não foi possível gravar " << csvPath << ": " << (why.isEmpty() ? file.errorString() : why)
-                << '\n';
+        const QString failed = OutputFile::write(csvPath, [&](QIODevice &file, QString *why) {
+            return ReportCatalogue::writeCsv(db, *report, filter, file, why);
+        });
+        if (!failed.isEmpty()) {
+            err << "report: " << failed << '\n';
             return 2;
         }
     }

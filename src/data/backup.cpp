@@ -152,7 +152,15 @@ QString placeNewFile(const QString &folder, const QString &stem, bool nextFree, 
     const QString first = freeName(folder, stem, 0);
     const QString temp = PrivateFile::createBeside(first, CopyFailure);
     try {
-        fill(temp);
+        try {
+            fill(temp);
+        } catch (const DbError &e) {
+            // The engine's own words say neither the file nor, in Portuguese, the cause.
+            if (e.kind() != DbError::Kind::Storage)
+                throw;
+            throw DbError(CopyFailure.arg(native(first), QStringLiteral("disco cheio ou sem permissão na pasta")),
+                          DbError::Kind::Storage, e.details());
+        }
         PrivateFile::syncToDisk(temp);
         for (int attempt = 0; attempt < 100; ++attempt) {
             const QString name = freeName(folder, stem, attempt);

@@ -94,6 +94,10 @@ public:
     // tables with their indexes): a database made by an older version gets
     // the newer tables empty.
     void addMissingTables() const;
+    // How the audit trail's guard differs from the one the program makes
+    // ("gatilho X alterado", "... desativado", "... ausente", a trigger it
+    // does not make); empty when it is the same.
+    QStringList auditGuardProblems() const;
 
     // On a server: drops the program's tables, their guard and collation, in
     // one transaction (a target the program made and must not leave behind).

@@ -31,6 +31,7 @@ target_sources(zelvarin_data PRIVATE
   data/decimal.cpp data/decimal.h
   data/money.cpp data/money.h
   data/passwordhash.cpp data/passwordhash.h
+  data/outputfile.cpp data/outputfile.h
   data/privatefile.cpp data/privatefile.h
   data/prompter.cpp data/prompter.h
   data/query.cpp data/query.h

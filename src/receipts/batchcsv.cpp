@@ -230,7 +230,7 @@ Result readLines(const Database &db, const QString &kind, const QString &departm
             refuse(QStringLiteral("o valor do recibo deve ser maior que zero"));
             ok = false;
         } else if (!fitsInWords(amount)) {
-            refuse(QStringLiteral("Valor muito grande!"));
+            refuse(QStringLiteral("valor '%1' acima de 999.999.999,99, o maior que o recibo escreve por extenso").arg(q(f[1])));
             ok = false;
         }
         const QDate date = Dates::fromTyped(f[2]);
@@ -259,7 +259,10 @@ Result readLines(const Database &db, const QString &kind, const QString &departm
         Money charges;
         if (withCharges && !f[chargesAt].trimmed().isEmpty()) {
             if (!Money::parse(f[chargesAt], &charges) || charges < Money()) {
-                refuse(QStringLiteral("encargos inválidos '%1'").arg(f[chargesAt]));
+                refuse(QStringLiteral("encargos inválidos '%1'").arg(q(f[chargesAt])));
+                ok = false;
+            } else if (charges.cents() > LargestAmountCents) {
+                refuse(QStringLiteral("encargos '%1' acima de 999.999.999,99").arg(q(f[chargesAt])));
                 ok = false;
             } else if (charges > Money() && kind != ReceiptKind::AluguelDeImoveis) {
                 refuse(QStringLiteral("encargos só se informam em recibos de aluguel"));

@@ -1,5 +1,7 @@
 #include "receiptstore.h"
 
+#include "data/audit.h"
+
 #include "data/database.h"
 #include "data/dberror.h"
 #include "data/query.h"
@@ -114,6 +116,73 @@ QueryRows::Copied waitingToPrint(const Database &db)
     Query q(db, printStatement());
     q.exec();
     return QueryRows::copy(q.sqlQuery());
+}
+
+QStringList waitingAmong(const Database &db, const QStringList &codes)
+{
+    QStringList waiting;
+    Query q(db, QStringLiteral("SELECT Imprimir FROM tbRecibos WHERE Cod = :cod"));
+    for (const QString &code : codes) {
+        q.bind(QStringLiteral("cod"), code).exec();
+        if (q.next() && q.value(0).toInt() == 1)
+            waiting << code;
+    }
+    std::sort(waiting.begin(), waiting.end());
+    return waiting;
+}
+
+QueryRows::Copied toPrint(const Database &db, const QStringList &codes)
+{
+    QString statement = printStatement();
+    statement.replace(QStringLiteral("WHERE Tbrecibos.Imprimir = 1"), QStringLiteral("WHERE Tbrecibos.Cod = :cod"));
+    QStringList sorted = codes;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    Query q(db, statement);
+    QueryRows::Copied out;
+    for (const QString &code : std::as_const(sorted)) {
+        q.bind(QStringLiteral("cod"), code).exec();
+        QueryRows::Copied one = QueryRows::copy(q.sqlQuery());
+        out.columns = one.columns;
+        out.rows += one.rows;
+    }
+    if (out.columns.isEmpty()) { // no code given: the columns still
+        Query none(db, statement);
+        none.bind(QStringLiteral("cod"), QString()).exec();
+        out.columns = QueryRows::copy(none.sqlQuery()).columns;
+    }
+    return out;
+}
+
+QList<WaitingReceipt> waitingList(const Database &db, const QString &kind, const QString &clerk)
+{
+    // Who issued a receipt is in its "Recibo emitido" line.
+    Query q(db, QStringLiteral(
+                    "SELECT r.Cod, r.Data, f.NOME, r.Total, "
+                    "(SELECT a.Usuario FROM tbAuditoria a WHERE a.Registro = r.Cod AND a.Tabela = 'tbRecibos' "
+                    "AND a.Acao = :emitido ORDER BY a.Cod LIMIT 1) AS Emissor "
+                    "FROM tbRecibos r LEFT JOIN tbForn f ON f.CODIGO = r.Forn "
+                    "WHERE r.Imprimir = 1 AND r.Tipo = :tipo ORDER BY r.Cod"));
+    q.bind(QStringLiteral("emitido"), Audit::ReceiptIssued).bind(QStringLiteral("tipo"), kind).exec();
+    QList<WaitingReceipt> out;
+    while (q.next()) {
+        WaitingReceipt r{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toDouble(),
+                         q.value(4).toString()};
+        if (clerk.isEmpty() || r.clerk.compare(clerk, Qt::CaseInsensitive) == 0)
+            out << r;
+    }
+    return out;
+}
+
+QStringList unknownCodes(const Database &db, const QStringList &codes)
+{
+    QStringList unknown;
+    Query q(db, QStringLiteral("SELECT count(*) FROM tbRecibos WHERE Cod = :cod"));
+    for (const QString &code : codes) {
+        if (q.bind(QStringLiteral("cod"), code).scalar().toInt() == 0)
+            unknown << code;
+    }
+    return unknown;
 }
 
 void markWaiting(const Database &db, const QStringList &codes)

@@ -26,7 +26,9 @@
 #include "reports/reportcsv.h"
 #include "reports/reportviews.h"
 #include "reports/transportir.h"
+#include "web/sessionstore.h"
 #include "web/webreply.h"
+#include "web/webserver.h"
 
 #include <httplib.h>
 
@@ -103,12 +105,25 @@ std::shared_ptr<QTemporaryFile> newOutput()
     return file;
 }
 
-void sendPdf(Call &call, const ReportViews::Printout &printout, const QString &layouts, const QString &name)
+void sendPdf(Call &call, const ReportViews::Printout &printout, const QString &layouts, const QString &name,
+             std::function<void()> served = {})
 {
     const Layout layout = LayoutEngine::load(LayoutEngine::layoutPath(layouts, printout.layoutFile));
     auto file = newOutput();
     LayoutEngine::writePdf(layout, printout.views, file.get());
-    WebReply::download(call.res, file, "application/pdf", name);
+    WebReply::download(call.res, file, "application/pdf", name, std::move(served));
+}
+
+// Refuses codes that name no receipt (404), naming them; true when all do.
+bool allKnown(Call &call, const QStringList &codes)
+{
+    const QStringList unknown = ReceiptStore::unknownCodes(call.db, codes);
+    if (unknown.isEmpty())
+        return true;
+    WebReply::error(call.res, 404,
+                    QStringLiteral("Recibo(s) não cadastrado(s): %1. Nada foi feito.").arg(unknown.join(QStringLiteral(", "))),
+                    QJsonObject{{QStringLiteral("naoEncontrados"), QJsonArray::fromStringList(unknown)}});
+    return false;
 }
 
 QString unknown(const char *what, const QString &code, bool feminine)
@@ -270,10 +285,60 @@ void receiptsPdf(Call &call, const QString &layouts)
         WebReply::error(call.res, 403, Access::refusal(Access::Action::Reprint));
         return;
     }
+    if (!allKnown(call, codes))
+        return;
+    // A first print is of receipts waiting for it; any other is a reprint,
+    // whose audit line is written once its PDF has been served whole.
+    const QStringList waiting = ReceiptStore::waitingAmong(call.db, codes);
+    QStringList reprinted = codes;
+    if (!reprint) {
+        for (const QString &code : waiting)
+            reprinted.removeAll(code);
+        if (!reprinted.isEmpty() && !Access::allows(call.session.role, Access::Action::Reprint)) {
+            WebReply::error(call.res, 403, QStringLiteral("Recibo(s) já impresso(s): %1. %2")
+                                               .arg(reprinted.join(QStringLiteral(", ")),
+                                                    Access::refusal(Access::Action::Reprint)));
+            return;
+        }
+    }
+    SessionStore *sessions = call.sessions;
+    const QByteArray token = call.token;
+    Database *db = &call.db;
     ReceiptList::Filter filter;
     filter.codes = codes;
     sendPdf(call, reprint ? ReportViews::reprint(call.db, filter) : ReportViews::issuedReceipts(call.db, codes),
-            layouts, QStringLiteral("recibos.pdf"));
+            layouts, QStringLiteral("recibos.pdf"), [=] {
+                if (sessions) {
+                    sessions->noteServed(token, SessionStore::Served::Print, waiting);
+                    sessions->noteServed(token, SessionStore::Served::Reprint, reprinted);
+                }
+                try {
+                    ReceiptListStore::recordReprint(*db, reprinted);
+                } catch (const DbError &e) {
+                    WebServer::log(QStringLiteral("reimpressão de %1 sem a linha da auditoria: %2 %3")
+                                       .arg(reprinted.join(u','), e.message(), e.details()));
+                }
+            });
+}
+
+void waitingReceipts(Call &call)
+{
+    const QString kind = BatchIssue::kindFor(param(call.req, "tipo"));
+    if (kind.isEmpty()) {
+        WebReply::error(call.res, 400, QStringLiteral("Informe o tipo de recibo em tipo."));
+        return;
+    }
+    const bool everyClerk = param(call.req, "todos") == u"1";
+    QJsonArray list;
+    for (const ReceiptStore::WaitingReceipt &r :
+         ReceiptStore::waitingList(call.db, kind, everyClerk ? QString() : call.session.user)) {
+        list.append(QJsonObject{{QStringLiteral("Cod"), r.code},
+                                {QStringLiteral("Data"), r.date},
+                                {QStringLiteral("Fornecedor"), r.supplier},
+                                {QStringLiteral("Total"), MoneyFormat::plain(Money::fromReais(r.total))},
+                                {QStringLiteral("Emissor"), r.clerk}});
+    }
+    WebReply::json(call.res, 200, list);
 }
 
 void markPrinted(Call &call)
@@ -284,8 +349,24 @@ void markPrinted(Call &call)
         WebReply::error(call.res, 400, QStringLiteral("Informe os recibos em {\"codigos\": [...]}."));
         return;
     }
-    const QStringList missing = ReceiptStore::markPrinted(call.db, codes);
-    WebReply::json(call.res, 200, QJsonObject{{QStringLiteral("naoEncontrados"), QJsonArray::fromStringList(missing)}});
+    if (!allKnown(call, codes))
+        return;
+    // Printed only once this session was served their PDF whole.
+    const QStringList waiting = ReceiptStore::waitingAmong(call.db, codes);
+    const QStringList notServed = call.sessions->takeServed(call.token, SessionStore::Served::Print, waiting);
+    if (!notServed.isEmpty()) {
+        call.sessions->noteServed(call.token, SessionStore::Served::Print, waiting); // kept for the next try
+        for (const QString &code : notServed)
+            call.sessions->takeServed(call.token, SessionStore::Served::Print, {code});
+        WebReply::error(call.res, 409,
+                        QStringLiteral("O PDF do(s) recibo(s) %1 ainda não foi baixado nesta sessão: baixe-o antes de "
+                                       "confirmar a impressão. Nada foi marcado.")
+                            .arg(notServed.join(QStringLiteral(", "))),
+                        QJsonObject{{QStringLiteral("naoBaixados"), QJsonArray::fromStringList(notServed)}});
+        return;
+    }
+    ReceiptStore::markPrinted(call.db, waiting);
+    WebReply::json(call.res, 200, QJsonObject{{QStringLiteral("naoEncontrados"), QJsonArray()}});
 }
 
 void markReprinted(Call &call)
@@ -296,7 +377,10 @@ void markReprinted(Call &call)
         WebReply::error(call.res, 400, QStringLiteral("Informe os recibos em {\"codigos\": [...]}."));
         return;
     }
-    ReceiptListStore::recordReprint(call.db, codes);
+    if (!allKnown(call, codes))
+        return;
+    // A reprint served by this program has its line already: one line each.
+    ReceiptListStore::recordReprint(call.db, call.sessions->takeServed(call.token, SessionStore::Served::Reprint, codes));
     WebReply::json(call.res, 200, QJsonObject{});
 }
 

@@ -448,7 +448,7 @@ void WebServer::route(const char *method, const char *pattern, Kind kind, Access
                 WebReply::error(res, 403, Access::refusal(action));
                 return;
             }
-            Call call{req, res, db, *session, station};
+            Call call{req, res, db, *session, station, &m_sessions, token};
             handler(call);
             if (kind == Kind::OwnPassword && res.status == 200)
                 m_sessions.passwordChanged(token);
@@ -568,6 +568,7 @@ void WebServer::routes()
     route("GET", "/api/recibos", Kind::Read, A::Reprint, WebApi::receipts);
     route("GET", "/api/recibos\\.pdf", Kind::Read, A::Issue,
           [layouts](Call &call) { WebApi::receiptsPdf(call, layouts); });
+    route("GET", "/api/recibos/a-imprimir", Kind::Read, A::Issue, WebApi::waitingReceipts);
     route("POST", "/api/recibos/impressos", Kind::Change, A::Issue, WebApi::markPrinted);
     route("POST", "/api/recibos/reimpressos", Kind::Change, A::Reprint, WebApi::markReprinted);
     route("GET", "/api/relatorios/([a-z-]+)\\.(pdf|csv)", Kind::Read, A::PrintReports,

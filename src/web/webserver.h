@@ -80,6 +80,8 @@ public:
         Database &db;
         SessionStore::Session session;
         QString station;
+        SessionStore *sessions = nullptr;
+        QByteArray token;
     };
     using Handler = std::function<void(Call &)>;
 

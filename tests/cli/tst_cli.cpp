@@ -2,6 +2,7 @@
 #include "../receipts/generationfixture.h"
 #include "data/backup.h"
 #include "data/counters.h"
+#include "data/dberror.h"
 #include "data/dialect.h"
 #include "data/passwordhash.h"
 #include "data/serverrestore.h"
@@ -16,6 +17,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QElapsedTimer>
 #include <QTest>
 
@@ -44,7 +46,7 @@ private Q_SLOTS:
     void issueRefusesABadBatch();
     void issueChecksALongBatchAsAWhole();
     void issueRentWithCharges();
-    void issueToPdfMarksThePrintedReceipts();
+    void issueToPdfPrintsAndMarksOnlyItsReceipts();
     void reportCsvShowsFormulasAsText();
     void issueReadsAWindows1252Batch();
     void aHugeBadBatchListsTheFirstHundredProblems();
@@ -74,6 +76,12 @@ private Q_SLOTS:
     void transportReportTotalsEqualTheReceipts();
     void checkLayoutUsesTheProgramsStatements_data();
     void checkLayoutUsesTheProgramsStatements();
+    void anOutputCutShortLeavesNoFile_data();
+    void anOutputCutShortLeavesNoFile();
+    void aKillBeforeThePdfIsNamedLeavesTheReceiptsWaiting();
+    void aTamperedTrailIsNamedAndItsGuardMadeAgain_data();
+    void aTamperedTrailIsNamedAndItsGuardMadeAgain();
+    void waitingReceiptsPerClerkAndKind();
 
 private:
     struct Result
@@ -83,6 +91,10 @@ private:
         QString err;
     };
     static Result cli(const QStringList &args);
+    // The same on a disk whose folder `full` takes only `freeBytes` more
+    // bytes (or that is killed as a file there takes its name).
+    static Result cliOnSmallDisk(const QStringList &args, const QString &full, qint64 freeBytes,
+                                 bool killAtRename = false);
     // The peak resident memory (kB) of one run, its output thrown away, and
     // its exit status.
     static long peakKb(const QStringList &args, int *status);
@@ -126,6 +138,23 @@ TstCli::Result TstCli::cli(const QStringList &args)
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
 }
 
+TstCli::Result TstCli::cliOnSmallDisk(const QStringList &args, const QString &full, qint64 freeBytes, bool killAtRename)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LD_PRELOAD", ZELVARIN_FULLDISK);
+    env.insert("ZELVARIN_TEST_FULL_DIR", QFileInfo(full).absoluteFilePath());
+    env.insert("ZELVARIN_TEST_FREE_BYTES", QString::number(freeBytes));
+    if (killAtRename)
+        env.insert("ZELVARIN_TEST_KILL_AT_RENAME", "1");
+    p.setProcessEnvironment(env);
+    p.start(qEnvironmentVariable("ZELVARIN_BINARY_DIR") + "/zelvarin-cli", args);
+    if (!p.waitForFinished(60000))
+        return {-1, {}, {}};
+    return {p.exitStatus() == QProcess::CrashExit ? -2 : p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
 void TstCli::initCreatesEveryTableAndRefusesAnExistingFile()
 {
     QTemporaryDir dir;
@@ -138,7 +167,7 @@ void TstCli::initCreatesEveryTableAndRefusesAnExistingFile()
         for (const char *table : {"tbForn", "tbSec", "tbServicos", "tbControles", "tbRecibos", "tbCod", "tbIR", "tbuser",
                                   "tbVigencias", "tbFontes", "tbAuditoria", "tbLotes", "tbOutrasFontes"})
             columns += TableNames::columns(db, table).size();
-        QCOMPARE(columns, 23 + 14 + 13 + 2 + 30 + 14 + 6 + 5 + 14 + 2 + 8 + 6 + 6);
+        QCOMPARE(columns, 23 + 14 + 13 + 2 + 30 + 14 + 6 + 5 + 14 + 2 + 10 + 6 + 6);
         // ADMIN's known password is changed at the first login.
         QCOMPARE(Query(db, "SELECT TrocarSenha FROM tbuser WHERE Nome = 'ADMIN'").scalar().toInt(), 1);
         db.exec("UPDATE tbCod SET Forn = '000123'");
@@ -358,7 +387,8 @@ void TstCli::issueRefusesABadBatch_data()
     QTest::newRow("another kind") << "3;10,00;05/03/2026;X\n" << "linha 2: serviço 000003 é do tipo TRANSPORTES";
     QTest::newRow("another department") << "4;10,00;05/03/2026;X\n" << "linha 2: serviço 000004 é da secretaria 000003";
     QTest::newRow("amount zero") << "1;0,00;05/03/2026;X\n" << "linha 2: o valor do recibo deve ser maior que zero";
-    QTest::newRow("amount too large") << "1;1.000.000.000,00;05/03/2026;X\n" << "linha 2: Valor muito grande!";
+    QTest::newRow("amount too large") << "1;1.000.000.000,00;05/03/2026;X\n"
+                                      << "linha 2: valor '1.000.000.000,00' acima de 999.999.999,99, o maior que o recibo escreve por extenso";
     QTest::newRow("invalid date") << "1;10,00;31/02/2026;X\n" << "linha 2: data de emissão inválida";
     QTest::newRow("competence only the offered prefix") << "1;10,00;05/03/2026;REFERENTE A \n"
                                                         << "linha 2: a competência não diz o mês";
@@ -518,7 +548,7 @@ void TstCli::issueRentWithCharges()
     QCOMPARE(Query(*t.db, "SELECT Encargos FROM tbRecibos").scalar().toDouble(), 500.0);
 }
 
-void TstCli::issueToPdfMarksThePrintedReceipts()
+void TstCli::issueToPdfPrintsAndMarksOnlyItsReceipts()
 {
     TempDatabase t;
     seedGeneration(*t.db);
@@ -537,8 +567,9 @@ void TstCli::issueToPdfMarksThePrintedReceipts()
     const QString text = pdfText(pdf);
     QVERIFY(text.contains("UM REAL E CINQUENTA CENTAVOS"));
     QVERIFY2(text.contains("(DEZ REAIS)"), qPrintable(text)); // no blank before the parenthesis
-    QVERIFY(text.contains("000050"));
-    QCOMPARE(Query(*t.db, "SELECT count(*) FROM tbRecibos WHERE Imprimir = 1").scalar().toInt(), 0);
+    // Only this batch's receipts: the one left waiting stays on its list.
+    QVERIFY(!text.contains("000050"));
+    QCOMPARE(Query(*t.db, "SELECT Cod FROM tbRecibos WHERE Imprimir = 1").scalar().toString(), QStringLiteral("000050"));
     QCOMPARE(QFile::permissions(pdf) & 0x0077, QFileDevice::Permissions());
 }
 
@@ -1408,3 +1439,193 @@ void TstCli::copyRefusesWhatItCannotCarry()
 
 QTEST_GUILESS_MAIN(TstCli)
 #include "tst_cli.moc"
+
+void TstCli::anOutputCutShortLeavesNoFile_data()
+{
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<double>("room"); // the part of the whole file that fits
+    const QStringList outputs{"issue --pdf", "report --csv", "report --pdf", "resumo-mes --csv", "comprovante --csv",
+                              "auditoria --csv", "backup"};
+    for (const QString &output : outputs) {
+        QTest::addRow("%s, no room", qPrintable(output)) << output << 0.0;
+        QTest::addRow("%s, room for half", qPrintable(output)) << output << 0.5;
+        QTest::addRow("%s, all but the last byte", qPrintable(output)) << output << -1.0;
+    }
+}
+
+void TstCli::anOutputCutShortLeavesNoFile()
+{
+    QFETCH(QString, output);
+    QFETCH(double, room);
+    TempDatabase t;
+    if (output == "backup" && t.db->isServer())
+        QSKIP("the server's copies are its own tools'");
+    seedGeneration(*t.db);
+    const QString batch = writeBatch(t.dir, "1;100,00;05/03/2026;X\n");
+    QVERIFY(QDir(t.dir.path()).mkdir("inteiro") && QDir(t.dir.path()).mkdir("cheio"));
+    const QString wholeDir = t.dir.filePath("inteiro");
+    const QString fullDir = t.dir.filePath("cheio");
+    const auto args = [&](const QString &folder) -> QStringList {
+        const QString file = QDir(folder).filePath(output.endsWith("pdf") ? "saida.pdf" : "saida.csv");
+        if (output == "issue --pdf")
+            return {"issue", "--database", t.path, "--kind", "SERVIÇOS", "--department", "2", "--csv", batch, "--novamente",
+                    "--pdf", file};
+        if (output.startsWith("report"))
+            return {"report", "servicos", "--database", t.path, "--de", "01/03/2026", "--ate", "31/03/2026",
+                    output.endsWith("pdf") ? "--pdf" : "--csv", file};
+        if (output == "resumo-mes --csv")
+            return {"report", "resumo-mes", "--database", t.path, "--mes", "03/2026", "--csv", file};
+        if (output == "comprovante --csv")
+            return {"report", "comprovante", "--database", t.path, "--ano", "2026", "--csv", file};
+        if (output == "auditoria --csv")
+            return {"auditoria", "--database", t.path, "--csv", file};
+        return {"backup", "--database", t.path, "--to", folder};
+    };
+    if (output != "issue --pdf") // something to report
+        QCOMPARE(cli({"issue", "--database", t.path, "--kind", "SERVIÇOS", "--department", "2", "--csv", batch}).status, 0);
+    // The whole output first, to know its size.
+    const Result whole = cli(args(wholeDir));
+    QVERIFY2(whole.status == 0, qPrintable(whole.err));
+    const QFileInfoList written = QDir(wholeDir).entryInfoList(QDir::Files);
+    QCOMPARE(written.size(), 1);
+    const qint64 size = written.first().size();
+    QVERIFY(size > 1);
+    const int receipts = Query(*t.db, "SELECT count(*) FROM tbRecibos").scalar().toInt();
+
+    const qint64 free = room < 0 ? size - 1 : qint64(double(size) * room);
+    const Result cut = cliOnSmallDisk(args(fullDir), fullDir, free);
+    QCOMPARE(cut.status, 2);
+    QVERIFY2(cut.err.contains("disco cheio", Qt::CaseInsensitive), qPrintable(cut.err));
+    if (output != "backup") // named after its date and time
+        QVERIFY2(cut.err.contains(QDir(fullDir).filePath(output.endsWith("pdf") ? "saida.pdf" : "saida.csv")),
+                 qPrintable(cut.err));
+    QVERIFY2(!cut.out.contains("gravad"), qPrintable(cut.out));
+    // Neither the cut file nor its temporary one is left behind.
+    QCOMPARE(QDir(fullDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    // A batch whose PDF could not be drawn stores nothing.
+    QCOMPARE(Query(*t.db, "SELECT count(*) FROM tbRecibos").scalar().toInt(), receipts);
+}
+
+void TstCli::aKillBeforeThePdfIsNamedLeavesTheReceiptsWaiting()
+{
+    TempDatabase t;
+    seedGeneration(*t.db);
+    const QString batch = writeBatch(t.dir, "1;100,00;05/03/2026;X\n2;200,00;05/03/2026;X\n");
+    QVERIFY(QDir(t.dir.path()).mkdir("saida"));
+    const QString pdf = t.dir.filePath("saida/recibos.pdf");
+    const QStringList issue{"issue", "--database", t.path, "--kind", "SERVIÇOS", "--department", "2", "--csv", batch,
+                            "--pdf", pdf};
+    const Result killed = cliOnSmallDisk(issue, t.dir.filePath("saida"), 1 << 30, true);
+    QCOMPARE(killed.status, -2);
+    QVERIFY(!QFileInfo::exists(pdf));
+    // Stored, and waiting: nothing says they were printed.
+    QCOMPARE(Query(*t.db, "SELECT count(*) FROM tbRecibos WHERE Imprimir = 1").scalar().toInt(), 2);
+
+    // The same batch again: not issued twice, and its receipts printed now.
+    const Result again = cli(issue);
+    QVERIFY2(again.status == 0, qPrintable(again.err));
+    QVERIFY2(again.err.contains("Os recibos 000001 a 000002 aguardavam impressão"), qPrintable(again.err));
+    const QString text = pdfText(pdf);
+    QVERIFY2(text.contains("000001") && text.contains("000002"), qPrintable(text));
+    QCOMPARE(Query(*t.db, "SELECT count(*) FROM tbRecibos").scalar().toInt(), 2);
+    QCOMPARE(Query(*t.db, "SELECT count(*) FROM tbRecibos WHERE Imprimir = 1").scalar().toInt(), 0);
+
+    // Printed: a third run is refused as a repeated batch.
+    const Result third = cli(issue);
+    QCOMPARE(third.status, 2);
+    QVERIFY2(third.err.contains("--novamente"), qPrintable(third.err));
+}
+
+void TstCli::aTamperedTrailIsNamedAndItsGuardMadeAgain_data()
+{
+    QTest::addColumn<QString>("tampering"); // after the guard is taken away
+    QTest::addColumn<QString>("named");     // in what the check says
+    QTest::newRow("nothing changed, the guard off") << "" << "a proteção da auditoria foi mexida";
+    QTest::newRow("a line rewritten") << "UPDATE tbAuditoria SET Detalhe = 'nada' WHERE Seq = 2"
+                                      << "a linha 2 da auditoria";
+    QTest::newRow("a line deleted") << "DELETE FROM tbAuditoria WHERE Seq = 2" << "falta a linha 2 da auditoria";
+    QTest::newRow("the first two lines deleted") << "DELETE FROM tbAuditoria WHERE Seq IN (1, 2)"
+                                                 << "faltam as linhas 1 a 2 da auditoria";
+    QTest::newRow("a line renumbered") << "UPDATE tbAuditoria SET Seq = 9 WHERE Seq = 3" << "as linhas 3 a 8";
+    QTest::newRow("a line slipped in") << "INSERT INTO tbAuditoria (Quando, Usuario, Acao) VALUES "
+                                          "('2026-01-01 10:00:00', 'X', 'Recibo emitido')"
+                                       << "fora da cadeia";
+}
+
+void TstCli::aTamperedTrailIsNamedAndItsGuardMadeAgain()
+{
+    QFETCH(QString, tampering);
+    QFETCH(QString, named);
+    TempDatabase t;
+    seedGeneration(*t.db);
+    for (const char *body : {"1;100,00;05/03/2026;X\n2;200,00;05/03/2026;X\n", "1;300,00;06/03/2026;X\n"}) {
+        const Result issued = cli({"issue", "--database", t.path, "--kind", "SERVIÇOS", "--department", "2", "--csv",
+                                   writeBatch(t.dir, body, QString::number(qHash(QByteArray(body))) + ".csv")});
+        QVERIFY2(issued.status == 0, qPrintable(issued.err));
+    }
+    const QStringList verify{"auditoria", "--database", t.path, "--verificar"};
+    Result r = cli(verify);
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    const int written = Query(*t.db, "SELECT count(*) FROM tbAuditoria").scalar().toInt();
+    QVERIFY(written >= 3);
+    QVERIFY2(r.out.startsWith(QStringLiteral("Auditoria conferida: %1 linha(s) encadeada(s)").arg(written)),
+             qPrintable(r.out));
+    // The export carries each line's number and hash.
+    const QString csv = t.dir.filePath("trilha.csv");
+    QCOMPARE(cli({"auditoria", "--database", t.path, "--csv", csv}).status, 0);
+    QFile file(csv);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    QVERIFY2(lines[0].endsWith(";sequencia;hash"), qPrintable(lines[0]));
+    QVERIFY2(QRegularExpression(";1;[0-9a-f]{64}$").match(lines[1]).hasMatch(), qPrintable(lines[1]));
+
+    // What the office's own rights allow: the guard dropped or switched off.
+    if (t.db->isServer())
+        t.db->exec("ALTER TABLE tbauditoria DISABLE TRIGGER ALL");
+    else
+        for (const char *guard : {"DROP TRIGGER tbAuditoria_sem_alteracao", "DROP TRIGGER tbAuditoria_sem_exclusao"})
+            t.db->exec(guard);
+    if (!tampering.isEmpty())
+        t.db->exec(tampering);
+    r = cli(verify);
+    QCOMPARE(r.status, 1);
+    QVERIFY2(r.err.contains(named), qPrintable(r.err));
+
+    // The next open for writing makes the guard again, and says so.
+    QVERIFY(!t.db->auditGuardProblems().isEmpty());
+    QCOMPARE(upgradeStructure(*t.db), QString());
+    QCOMPARE(t.db->auditGuardProblems(), QStringList());
+    const QString said = Query(*t.db, "SELECT Detalhe FROM tbAuditoria WHERE Acao = 'Proteção da auditoria refeita'")
+                             .scalar()
+                             .toString();
+    QVERIFY2(said.contains(t.db->isServer() ? "desativado" : "ausente"), qPrintable(said));
+    QVERIFY_THROWS_EXCEPTION(DbError, t.db->exec("UPDATE tbAuditoria SET Detalhe = 'x'"));
+    if (tampering.isEmpty()) // nothing was changed: whole again, the repair's line chained too
+        QCOMPARE(cli(verify).status, 0);
+}
+
+void TstCli::waitingReceiptsPerClerkAndKind()
+{
+    TempDatabase t;
+    seedGeneration(*t.db);
+    const QString batch = writeBatch(t.dir, "1;100,00;05/03/2026;X\n2;200,00;05/03/2026;X\n");
+    QCOMPARE(cli({"issue", "--database", t.path, "--kind", "SERVIÇOS", "--department", "2", "--csv", batch}).status, 0);
+    const QStringList waiting{"a-imprimir", "--database", t.path, "--kind", "SERVIÇOS"};
+    Result r = cli(waiting);
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    QCOMPARE(r.out.count(u'\n'), 2);
+    QVERIFY2(r.out.startsWith("000001;05/03/2026;"), qPrintable(r.out));
+    QCOMPARE(cli({"a-imprimir", "--database", t.path, "--kind", "TRANSPORTES"}).out, QString());
+    QCOMPARE(cli(waiting + QStringList{"--usuario", "OUTRA"}).out, QString());
+
+    // Printed from the list: a code not on it is refused, the rest marked once the PDF is whole.
+    const QString pdf = t.dir.filePath("espera.pdf");
+    r = cli(waiting + QStringList{"--pdf", pdf, "--recibos", "2,999"});
+    QCOMPARE(r.status, 2);
+    QVERIFY2(r.err.contains("000999"), qPrintable(r.err));
+    QVERIFY(!QFileInfo::exists(pdf));
+    r = cli(waiting + QStringList{"--pdf", pdf, "--recibos", "2"});
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    QVERIFY(pdfText(pdf).contains("000002"));
+    QCOMPARE(Query(*t.db, "SELECT Cod FROM tbRecibos WHERE Imprimir = 1").scalar().toString(), QStringLiteral("000001"));
+}

@@ -91,7 +91,7 @@ void TstDatabase::newDatabaseHasEveryTableAndColumn()
         {"tbFontes", {"CNPJ", "Nome"}},
         {"tbOutrasFontes", {"Forn", "Mes", "Inscricao", "Remuneracao", "Inss", "Categoria"}},
         {"tbuser", {"Cod", "Nome", "Senha", "Perfil", "TrocarSenha"}},
-        {"tbAuditoria", {"Cod", "Quando", "Usuario", "Estacao", "Acao", "Tabela", "Registro", "Detalhe"}},
+        {"tbAuditoria", {"Cod", "Quando", "Usuario", "Estacao", "Acao", "Tabela", "Registro", "Detalhe", "Seq", "Hash"}},
         {"tbLotes", {"Impressao", "Secretaria", "Tipo", "Quando", "Usuario", "Recibos"}},
         {"tbEventos", {"Grupo", "Chave", "Valor", "Rubrica", "Tabela", "Categoria", "Cbo", "Natureza"}},
     };

@@ -628,7 +628,7 @@ void TstAccess::auditListFiltersAndCsv()
     QCOMPARE(Audit::writeCsv(*t.db, {}, csv), 3);
     const QStringList lines = QString::fromUtf8(csv.data()).split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 4);
-    QCOMPARE(lines[0], QStringLiteral("quando;usuario;estacao;acao;tabela;registro;detalhe"));
+    QCOMPARE(lines[0], QStringLiteral("quando;usuario;estacao;acao;tabela;registro;detalhe;sequencia;hash"));
     QVERIFY2(lines[2].contains(";\"'=HYPERLINK(\"\"x\"\")\";"), qPrintable(lines[2]));
     QVERIFY(lines[3].contains(";BIA;"));
 }

@@ -1013,7 +1013,9 @@ void TstShell::auditWindowListsFiltersAndExports()
     QFile file(csv);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(file.readAll());
-    QVERIFY2(text.contains(";\"CODIGO=000001; NOME=@SOMA(A1)\"\n"), qPrintable(text)); // starts with C: a text already
+    // starts with C: a text already; then the line's number in the chain and its hash
+    QVERIFY2(QRegularExpression(";\"CODIGO=000001; NOME=@SOMA\\(A1\\)\";1;[0-9a-f]{64}\n").match(text).hasMatch(),
+             qPrintable(text));
 }
 
 void TstShell::failedDailyCopyNeverBlocksClosing_data()

@@ -127,6 +127,7 @@ private slots:
     void batchThroughTheInterfaceIsTheCommandLines();
     void programsNameWhatIsWrongInTheirOptions_data();
     void programsNameWhatIsWrongInTheirOptions();
+    void printedOnlyOnceServedAndReprintsInTheTrail();
     void refusals_data();
     void refusals();
     void registryRefusals_data();
@@ -234,13 +235,75 @@ void TstWeb::batchThroughTheInterfaceIsTheCommandLines()
     QCOMPARE(r->status, 200);
     QCOMPARE(QString::fromStdString(r->get_header_value("Content-Type")), QStringLiteral("application/pdf"));
     QVERIFY(r->body.rfind("%PDF-", 0) == 0);
-    r = c->Post("/api/recibos/impressos", headers, R"({"codigos":["000001","000002"]})", "application/json");
-    QCOMPARE(r->status, 200);
+    // Noted as served once its last byte left, which the client may outrun.
+    QTRY_COMPARE(c->Post("/api/recibos/impressos", headers, R"({"codigos":["000001","000002"]})", "application/json")->status,
+                 200);
     QCOMPARE(Query(db, "SELECT count(*) FROM tbRecibos WHERE Imprimir = 1").scalar().toInt(), 0);
 
     // Logged out, the cookie opens nothing.
     QCOMPARE(c->Post("/api/logout", headers, "", "application/json")->status, 200);
     QCOMPARE(c->Get("/api/secretarias", headers)->status, 401);
+}
+
+// Each clerk's waiting receipts; "Impressos" only after the PDF was served
+// whole, unknown codes refused; a reprint writes one line however it comes.
+void TstWeb::printedOnlyOnceServedAndReprintsInTheTrail()
+{
+    auto c = client(m_web->port);
+    Session s;
+    QCOMPARE(logIn(*c, "opera", "senha-do-operador", &s)->status, 200);
+    const httplib::Headers headers{{"Cookie", s.cookie}, {"X-CSRF-Token", s.csrf}};
+    QCOMPARE(c->Post("/api/lotes?secretaria=2&tipo=SERVICOS", headers, Batch, "text/csv")->status, 201);
+    const Database &db = *m_t->db;
+    const auto listed = [&](httplib::Client &client, const httplib::Headers &h, const std::string &query) {
+        QStringList codes;
+        const httplib::Result r = client.Get(("/api/recibos/a-imprimir?" + query).c_str(), h);
+        for (const QJsonValue &v : QJsonDocument::fromJson(QByteArray::fromStdString(r ? r->body : "")).array())
+            codes << v.toObject().value("Cod").toString();
+        return codes;
+    };
+    QCOMPARE(listed(*c, headers, "tipo=SERVICOS"), (QStringList{"000001", "000002"}));
+    QCOMPARE(listed(*c, headers, "tipo=TRANSPORTES"), QStringList());
+
+    auto admin = client(m_web->port);
+    Session a;
+    QCOMPARE(logIn(*admin, "admin", "admin", &a)->status, 200);
+    const httplib::Headers adminHeaders{{"Cookie", a.cookie}, {"X-CSRF-Token", a.csrf}};
+    QCOMPARE(listed(*admin, adminHeaders, "tipo=SERVICOS"), QStringList()); // not the administrator's
+    QCOMPARE(listed(*admin, adminHeaders, "tipo=SERVICOS&todos=1"), (QStringList{"000001", "000002"}));
+
+    // Confirmed before the PDF was served: refused, still waiting.
+    httplib::Result r = c->Post("/api/recibos/impressos", headers, R"({"codigos":["000001"]})", "application/json");
+    QCOMPARE(r->status, 409);
+    QVERIFY2(errorOf(r).contains("000001"), qPrintable(errorOf(r)));
+    r = c->Post("/api/recibos/impressos", headers, R"({"codigos":["000001","999999"]})", "application/json");
+    QCOMPARE(r->status, 404);
+    QVERIFY2(errorOf(r).contains("999999"), qPrintable(errorOf(r)));
+    QCOMPARE(c->Get("/api/recibos.pdf?codigos=999999", headers)->status, 404);
+    QCOMPARE(Query(db, "SELECT count(*) FROM tbRecibos WHERE Imprimir = 1").scalar().toInt(), 2);
+
+    // Served (one of them), then confirmed: that one only.
+    QCOMPARE(c->Get("/api/recibos.pdf?codigos=000001", headers)->status, 200);
+    QTRY_COMPARE(c->Post("/api/recibos/impressos", headers, R"({"codigos":["000001"]})", "application/json")->status, 200);
+    QCOMPARE(Query(db, "SELECT Cod FROM tbRecibos WHERE Imprimir = 1").scalar().toString(), QStringLiteral("000002"));
+    QCOMPARE(listed(*c, headers, "tipo=SERVICOS"), QStringList{"000002"});
+
+    // A reprint: its line as the PDF is served, and the page's confirmation adds none.
+    const auto reprints = [&] {
+        return Query(db, "SELECT count(*) FROM tbAuditoria WHERE Acao = 'Recibo reimpresso' AND Registro = '000001'")
+            .scalar()
+            .toInt();
+    };
+    QCOMPARE(admin->Get("/api/recibos.pdf?reimpressao=1&codigos=000001", adminHeaders)->status, 200);
+    QTRY_COMPARE(reprints(), 1);
+    QCOMPARE(admin->Post("/api/recibos/reimpressos", adminHeaders, R"({"codigos":["000001"]})", "application/json")->status,
+             200);
+    QCOMPARE(reprints(), 1);
+    // The first print's PDF asked again is a reprint too.
+    QCOMPARE(admin->Get("/api/recibos.pdf?codigos=000001", adminHeaders)->status, 200);
+    QTRY_COMPARE(reprints(), 2);
+    QCOMPARE(admin->Post("/api/recibos/reimpressos", adminHeaders, R"({"codigos":["999999"]})", "application/json")->status,
+             404);
 }
 
 void TstWeb::refusals_data()

@@ -1,6 +1,6 @@
 #include "montheventsdialog.h"
 
-#include "data/privatefile.h"
+#include "data/outputfile.h"
 
 #include "events/eventerror.h"
 #include "events/monthevents.h"
@@ -20,7 +20,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 namespace {
@@ -185,12 +184,11 @@ bool MonthSummaryDialog::saveCsv(const QString &path)
 {
     const QDate month = monthEdit->date();
     const MonthSummary::Summary summary = MonthSummary::load(m_db, month.year(), month.month());
-    QSaveFile file(path);
-    QString problem;
-    if (!file.open(QIODevice::WriteOnly) || !PrivateFile::restrictToOwner(file)
-            || !MonthSummary::writeCsv(summary, file, &problem) || !file.commit()) {
-        m_prompter.showError(QStringLiteral("Não foi possível gravar %1: %2")
-                                 .arg(QDir::toNativeSeparators(path), problem.isEmpty() ? file.errorString() : problem));
+    const QString failed = OutputFile::write(path, [&](QIODevice &file, QString *why) {
+        return MonthSummary::writeCsv(summary, file, why);
+    });
+    if (!failed.isEmpty()) {
+        m_prompter.showError(failed.at(0).toUpper() + failed.mid(1) + u'.');
         return false;
     }
     return true;
