@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Um clone do que está gravado no git, numa pasta temporária sem nada ao
-# lado, compila e passa em todos os testes: nada do projeto lê fora dele.
-# Usa o ccache, quando houver, para não compilar tudo de novo.
+# lado, instala o que falta, compila e passa em todos os testes (./test.sh),
+# e o pacote que ele gera é instalado num Debian 12 novo
+# (scripts/check-package-fresh-root.sh): nada do projeto lê fora dele. É o
+# caminho do CI. Usa o ccache, quando houver.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source_dir=$(pwd)
@@ -25,6 +27,9 @@ if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   export CCACHE_BASEDIR=${CCACHE_BASEDIR:-/}
 fi
-./scripts/build.sh "${launcher[@]}"
-cd build
-QT_QPA_PLATFORM=offscreen ../scripts/with-postgres.sh ctest --output-on-failure -j "$(nproc)"
+if [ ${#launcher[@]} -gt 0 ]; then
+  ./scripts/install-deps.sh
+  ./scripts/build.sh "${launcher[@]}" # configured with the cache; test.sh finds it built
+fi
+./test.sh
+./scripts/check-package-fresh-root.sh
