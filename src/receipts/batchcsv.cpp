@@ -217,7 +217,8 @@ Result readLines(const Database &db, const QString &kind, const QString &departm
         bool ok = true;
         BatchEntry e;
 
-        for (const QString &why : TypedReceipts::takeService(services.find(doc), doc, kind, department, seen, e)) {
+        const auto *service = services.find(doc);
+        for (const QString &why : TypedReceipts::takeService(service, doc, kind, department, seen, e)) {
             refuse(why);
             ok = false;
         }
@@ -280,7 +281,7 @@ Result readLines(const Database &db, const QString &kind, const QString &departm
             } else if (const QString problem = SupplierStore::otherSourceProblem(db, source); !problem.isEmpty()) {
                 refuse(problem);
                 ok = false;
-            } else if (found) {
+            } else if (service) {
                 other = BatchCsv::OtherSourceLine{service->fornecedor, date, source};
             }
         }

@@ -49,7 +49,8 @@ ParadoxWriter::Table suppliers(bool withPis);
 ParadoxWriter::Table departments();
 ParadoxWriter::Table services();
 ParadoxWriter::Table classifications();
-ParadoxWriter::Table receipts(int extra = 0);
+// `odd`: values for one more receipt, as an old table may hold them (NaN, inf).
+ParadoxWriter::Table receipts(int extra = 0, const QHash<QString, QVariant> &odd = {});
 ParadoxWriter::Table counters(int extraReceipts = 0);
 ParadoxWriter::Table brackets();
 ParadoxWriter::Table users();

@@ -476,7 +476,7 @@ void BatchWindow::printReceipts()
     // This run's receipts only, marked only when the printer accepted them or
     // their PDF was written; otherwise they wait on this kind's list.
     QStringList codes;
-    for (const StoredReceipt &r : stored)
+    for (const StoredReceipt &r : issued.receipts)
         codes << r.code;
     const Printout printout = ReceiptPrintouts::receipts(m_db, codes);
     const LayoutRunner::Outcome outcome = printWaiting ? printWaiting(printout) : LayoutRunner::Outcome::Output;
