@@ -364,9 +364,10 @@ QString Backup::unsupportedReason(const Database &db)
 
 QString Backup::serverMessage()
 {
-    return QStringLiteral("Este banco de dados fica num servidor: as cópias de segurança são feitas e restauradas "
-                          "no próprio servidor, com pg_dump e pg_restore. Veja a seção \"Vários computadores\" do "
-                          "README (/usr/share/doc/zelvarin/README.md).");
+    return QStringLiteral("Este banco de dados fica num servidor: as cópias de segurança são feitas no próprio "
+                          "servidor com zelvarin-cli backup (o pg_dump do servidor) e restauradas com zelvarin-cli "
+                          "restore, nunca com o pg_restore direto. Veja a seção \"Vários computadores\" do README "
+                          "(/usr/share/doc/zelvarin/README.md).");
 }
 
 QString Backup::defaultFolder(const QString &databasePath)

@@ -877,12 +877,12 @@ void TstCli::backupAndRestore()
     Query(*t.db, "INSERT INTO tbRecibos (Cod) VALUES ('000001')").exec();
     const QString folder = t.dir.filePath("copias");
     const Result backup = cli({"backup", "--database", t.path, "--to", folder, "--criar-pasta"});
-    if (onServer()) { // copied on the server itself
-        QVERIFY(backup.status != 0);
-        QVERIFY2(backup.err.contains("pg_dump"), qPrintable(backup.err));
+    if (onServer()) { // with the server's own pg_dump (serverDumpRestoredKeepsEveryCodeIssued)
+        QVERIFY2(backup.status == 0, qPrintable(backup.err));
+        QVERIFY2(backup.out.trimmed().endsWith(".dump"), qPrintable(backup.out));
         const Result restore = cli({"restore", "--database", t.path, "--from", folder + "/x.sqlite"});
         QCOMPARE(restore.status, 2);
-        QVERIFY2(restore.err.contains("pg_restore"), qPrintable(restore.err));
+        QVERIFY2(restore.err.contains("Não foi possível ler a cópia"), qPrintable(restore.err));
         return;
     }
     QVERIFY2(backup.status == 0, qPrintable(backup.err));
