@@ -30,6 +30,7 @@ private Q_SLOTS:
     void restoreOfAnOlderCopyThenAnIssue();
     void restoreKeepsTheAuditTrail();
     void restoreOfAnOlderStructure();
+    void restoreOfACopyBeforeTheChain();
     void dailyCopyOnlyOncePerDay();
     void rotationKeeps30DaysAnd12Months_data();
     void rotationKeeps30DaysAnd12Months();
@@ -392,6 +393,34 @@ void TstBackup::restoreOfAnOlderStructure()
     QCOMPARE(Query(*t.db, "SELECT Perfil FROM tbuser").scalar().toString(), QStringLiteral("ADMINISTRADOR"));
     QCOMPARE(Query(*t.db, "SELECT Acao FROM tbAuditoria").scalar().toString(), Audit::CopyRestored);
     QVERIFY_THROWS_EXCEPTION(DbError, t.db->exec("DELETE FROM tbAuditoria"));
+}
+
+// A copy made before the audit trail's chain: taken, its lines kept without
+// numbers, the chain starting with the restore's own line.
+void TstBackup::restoreOfACopyBeforeTheChain()
+{
+    TempDatabase t;
+    addReceipts(*t.db, 2);
+    Audit::record(*t.db, Audit::RecordInserted, QStringLiteral("tbForn"), QStringLiteral("000001"), {});
+    const QString copy = Backup::write(*t.db, t.dir.filePath("copias"), Noon);
+    {
+        QSqlDatabase old = QSqlDatabase::addDatabase("QSQLITE", "older");
+        old.setDatabaseName(copy);
+        QVERIFY(old.open());
+        for (const char *statement : {"DROP INDEX ixAuditoria_Seq", "ALTER TABLE tbAuditoria DROP COLUMN Seq",
+                                      "ALTER TABLE tbAuditoria DROP COLUMN Hash"})
+            QVERIFY2(QSqlQuery(old).exec(QString::fromLatin1(statement)), statement);
+        old.close();
+        old = QSqlDatabase();
+        QSqlDatabase::removeDatabase("older");
+    }
+    Backup::check(copy);
+    Backup::restore(t.path, copy, Noon.addSecs(60), "ADMIN");
+    const Audit::Verification v = Audit::verify(*t.db);
+    QVERIFY2(v.whole(), qPrintable(v.problem));
+    QVERIFY(v.unchained >= 1);
+    QVERIFY(v.chained >= 1);
+    QCOMPARE(t.db->auditGuardProblems(), QStringList());
 }
 
 void TstBackup::dailyCopyOnlyOncePerDay()

@@ -1135,6 +1135,7 @@ void TstWeb::clerkDayInTheBrowser()
              qPrintable(result.value("repeatPrinted").toString()));
     QCOMPARE(result.value("repeatListLeft").toString(), QStringLiteral("0"));
     QCOMPARE(result.value("issuedAgain").toString(), QStringLiteral("000003, 000004"));
+    QCOMPARE(result.value("printedBeforeDownload").toBool(), false);
     const Database &db = *m_t->db;
     QCOMPARE(Query(db, "SELECT count(*) FROM tbRecibos").scalar().toInt(), 4);
     QCOMPARE(Query(db, "SELECT count(*) FROM tbAuditoria WHERE Acao = 'Lote emitido novamente'").scalar().toInt(), 1);
