@@ -559,11 +559,8 @@ void TstCli::issueToPdfPrintsAndMarksOnlyItsReceipts()
     const Result r = cli({"issue", "--database", t.path, "--kind", "SERVIÇOS", "--department", "2", "--csv", batch,
                           "--pdf", pdf});
     QVERIFY2(r.status == 0, qPrintable(r.err));
-    // The receipt left waiting had no IR base nor paying source: the check
-    // at the start says so.
-    QCOMPARE(r.err, QStringLiteral("1 recibo(s) sem base de IR receberam a do seu serviço (100 % sem serviço).\n"
-                                   "1 recibo(s) passaram a somar o mês pela raiz do CNPJ (a fonte pagadora é a pessoa "
-                                   "jurídica, com matriz e filiais).\n"));
+    // The receipt left waiting had no IR base: the check at the start says so.
+    QCOMPARE(r.err, QStringLiteral("1 recibo(s) sem base de IR receberam a do seu serviço (100 % sem serviço).\n"));
     const QString text = pdfText(pdf);
     QVERIFY(text.contains("UM REAL E CINQUENTA CENTAVOS"));
     QVERIFY2(text.contains("(DEZ REAIS)"), qPrintable(text)); // no blank before the parenthesis
