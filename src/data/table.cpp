@@ -1,4 +1,5 @@
 #include "table.h"
+#include "inputerror.h"
 #include "data/dates.h"
 
 #include "database.h"
@@ -738,16 +739,15 @@ void Table::keepPercentages(const QString &refusal)
                 m_buffer[i] = fallback;
                 m_modified[i] = true;
             } else if (!sameNumber(m_buffer[i], fallback)) {
-                throw DbError(QStringLiteral("%1 Um serviço novo de %2 recebe INSS %3, base do INSS %4, ISS %5 e "
+                throw AccessRefused(QStringLiteral("%1 Um serviço novo de %2 recebe INSS %3, base do INSS %4, ISS %5 e "
                                              "base do IR %6; um administrador pode mudá-los depois.")
                                   .arg(refusal,
                                        kind.trimmed().isEmpty() ? QStringLiteral("SERVIÇOS") : kind.trimmed(),
                                        percent(defaults.inss), percent(defaults.baseInss), percent(defaults.iss),
-                                       percent(defaults.baseIr)),
-                              DbError::Kind::Refused);
+                                       percent(defaults.baseIr)));
             }
         } else if (m_modified[i] && !sameNumber(m_buffer[i], m_row.value(i))) {
-            throw DbError(refusal, DbError::Kind::Refused);
+            throw AccessRefused(refusal);
         }
     }
 }

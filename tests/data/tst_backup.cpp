@@ -169,7 +169,7 @@ void TstBackup::restoreRefusesABadCopy_data()
     // fail afterwards.
     QTest::newRow("a CHECK on the receipts") << "table:Total REAL|Total REAL CHECK (Total >= 0)"
                                              << "a tabela tbRecibos tem CHECK";
-    QTest::newRow("the receipts WITHOUT ROWID") << "table:Encargos REAL)|Encargos REAL) WITHOUT ROWID"
+    QTest::newRow("the receipts WITHOUT ROWID") << "table:Pensao REAL)|Pensao REAL) WITHOUT ROWID"
                                                 << "a tabela tbRecibos tem WITHOUT ROWID";
     QTest::newRow("the total as text") << "table:Total REAL|Total TEXT"
                                        << "a coluna total da tabela tbRecibos é TEXT, e o programa a cria REAL";
