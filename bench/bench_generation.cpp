@@ -3,7 +3,10 @@
 // look-back and durable insert per receipt, round by round (rounds.h). Wall
 // time; time_ratio is ours over the bare loop of the same data set.
 //
-//   window: 500 receipts, one transaction (one durable commit) each
+//   window: 500 print lists of one receipt from the batch window, one
+//           transaction (one durable commit) each, by the window's issuer
+//   list:   one print list of 500 receipts from the batch window (one
+//           transaction), beside the bare loop in one transaction
 //   cli:    the command-line companion issuing a 500-line batch (one transaction)
 #include "issuingdata.h"
 #include "rounds.h"
@@ -11,6 +14,7 @@
 #include "data/database.h"
 #include "data/query.h"
 #include "data/structurecheck.h"
+#include "receipts/batchissue.h"
 #include "receipts/receiptgenerator.h"
 #include "registries/receiptkind.h"
 
@@ -129,12 +133,19 @@ public:
         sqlite3_close(m_db);
     }
 
-    // One batch of BatchSize receipts.
-    void batch()
+    // One batch of BatchSize receipts, each in a transaction of its own or
+    // all in one.
+    void batch(bool oneTransaction = false)
     {
-        for (int i = 1; i <= BatchSize; ++i) {
+        if (oneTransaction) {
             check(sqlite3_step(m_begin), m_db);
             sqlite3_reset(m_begin);
+        }
+        for (int i = 1; i <= BatchSize; ++i) {
+            if (!oneTransaction) {
+                check(sqlite3_step(m_begin), m_db);
+                sqlite3_reset(m_begin);
+            }
             const QByteArray forn = code(i).toLatin1();
             sqlite3_bind_text(m_supplier, 1, forn.constData(), -1, SQLITE_TRANSIENT);
             check(sqlite3_step(m_supplier), m_db);
@@ -164,6 +175,12 @@ public:
             sqlite3_bind_text(m_insert, 9, cpf.constData(), -1, SQLITE_TRANSIENT);
             check(sqlite3_step(m_insert), m_db);
             sqlite3_reset(m_insert);
+            if (!oneTransaction) {
+                check(sqlite3_step(m_commit), m_db);
+                sqlite3_reset(m_commit);
+            }
+        }
+        if (oneTransaction) {
             check(sqlite3_step(m_commit), m_db);
             sqlite3_reset(m_commit);
         }
@@ -183,7 +200,19 @@ void perReceipt(benchmark::State &state, const Sides &sides)
     state.counters["floor_ms_per_receipt"] = sides.floor.seconds * 1000.0 / BatchSize;
 }
 
-// 500 receipts from the window, one transaction (one durable commit) each.
+// The batch window's print list as the clerk typed it: the services and
+// suppliers are read again when it is issued.
+QList<TypedReceipt> typedList()
+{
+    QList<TypedReceipt> out;
+    for (const BatchEntry &e : issuingBatch())
+        out << TypedReceipt{e.Doc, e.payment.payingSource, e.payment.amount, e.payment.date, e.competencia, {}};
+    return out;
+}
+
+// 500 print lists of one receipt from the window, one transaction (one
+// durable commit) each, the window's issuer kept open across them as the
+// window keeps it.
 void BM_WindowReceipts(benchmark::State &state, bool big)
 {
     if (big && !haveBigSet(state))
@@ -191,12 +220,44 @@ void BM_WindowReceipts(benchmark::State &state, bool big)
     BareLoop floor(big);
     QTemporaryDir dir(QDir::temp().filePath(QStringLiteral("zelvarin-bench-XXXXXX")));
     const Database db = Database::openExisting(prepare(dir, big));
-    const QList<BatchEntry> entries = issuingBatch();
+    const QList<TypedReceipt> typed = typedList();
+    BatchIssue::Issuer issuer(db);
+    QString failed;
     const Sides sides = alternate(state, [&] { floor.batch(); }, [&] {
-        ReceiptGenerator generator(db);
-        for (const BatchEntry &e : entries)
-            benchmark::DoNotOptimize(generator.store(e));
+        for (const TypedReceipt &t : typed) {
+            const BatchIssue::Outcome issued = issuer.issue(ReceiptKind::Servicos, {t});
+            if (issued.receipts.size() != 1)
+                failed = issued.errors.join(u'\n');
+        }
     });
+    if (!failed.isEmpty()) {
+        state.SkipWithError(failed.toStdString().c_str());
+        return;
+    }
+    perReceipt(state, sides);
+}
+
+// One print list of 500 receipts from the window (one transaction), beside
+// the bare loop's 500 receipts in one transaction.
+void BM_WindowList(benchmark::State &state, bool big)
+{
+    if (big && !haveBigSet(state))
+        return;
+    BareLoop floor(big);
+    QTemporaryDir dir(QDir::temp().filePath(QStringLiteral("zelvarin-bench-XXXXXX")));
+    const Database db = Database::openExisting(prepare(dir, big));
+    const QList<TypedReceipt> typed = typedList();
+    BatchIssue::Issuer issuer(db);
+    QString failed;
+    const Sides sides = alternate(state, [&] { floor.batch(true); }, [&] {
+        const BatchIssue::Outcome issued = issuer.issue(ReceiptKind::Servicos, typed);
+        if (issued.receipts.size() != typed.size())
+            failed = issued.errors.join(u'\n');
+    });
+    if (!failed.isEmpty()) {
+        state.SkipWithError(failed.toStdString().c_str());
+        return;
+    }
     perReceipt(state, sides);
 }
 
@@ -235,8 +296,10 @@ void BM_CliBatch(benchmark::State &state, bool big)
 }
 
 BENCHMARK_CAPTURE(BM_WindowReceipts, thousand, false)->Unit(benchmark::kMillisecond)->Iterations(Rounds)->UseManualTime();
+BENCHMARK_CAPTURE(BM_WindowList, thousand, false)->Unit(benchmark::kMillisecond)->Iterations(Rounds)->UseManualTime();
 BENCHMARK_CAPTURE(BM_CliBatch, thousand, false)->Unit(benchmark::kMillisecond)->Iterations(Rounds)->UseManualTime();
 BENCHMARK_CAPTURE(BM_WindowReceipts, million, true)->Unit(benchmark::kMillisecond)->Iterations(Rounds)->UseManualTime();
+BENCHMARK_CAPTURE(BM_WindowList, million, true)->Unit(benchmark::kMillisecond)->Iterations(Rounds)->UseManualTime();
 BENCHMARK_CAPTURE(BM_CliBatch, million, true)->Unit(benchmark::kMillisecond)->Iterations(Rounds)->UseManualTime();
 
 } // namespace

@@ -105,9 +105,12 @@ private:
     static void seed(const Database &db)
     {
         seedIssuing(db, Lines, 0);
-        for (int clerk = 1; clerk <= Clerks; ++clerk)
+        for (int clerk = 1; clerk <= Clerks; ++clerk) {
             UserStore::save(db, 0, QStringLiteral("CAIXA%1").arg(clerk), QStringLiteral("senha-%1").arg(clerk),
                             Role::Operator);
+            // Their own passwords already: no change at the first login.
+            Access::setInitialPassword(db, QStringLiteral("CAIXA%1").arg(clerk), QStringLiteral("senha-%1").arg(clerk));
+        }
     }
 
     QTemporaryDir m_dir;

@@ -14,6 +14,11 @@ const Zelvarin = (() => {
     }
     const s = await r.json();
     csrf = s.csrf;
+    // A password given by someone else is changed before anything else.
+    if (s.trocarSenha && location.pathname !== '/senha.html') {
+      location.href = '/senha.html?voltar=' + encodeURIComponent(location.pathname);
+      throw new Error('troque a senha');
+    }
     const who = document.querySelector('.usuario');
     if (who) who.textContent = s.usuario + ' (' + s.perfil.toLowerCase() + ')';
     return s;
@@ -36,6 +41,9 @@ const Zelvarin = (() => {
     const type = r.headers.get('Content-Type') || '';
     if (!r.ok) {
       const e = type.startsWith('application/json') ? await r.json() : { erro: await r.text() };
+      if (r.status === 403 && e.trocarSenha && location.pathname !== '/senha.html') {
+        location.href = '/senha.html?voltar=' + encodeURIComponent(location.pathname);
+      }
       const error = new Error(e.erro || ('Erro ' + r.status));
       error.detalhes = e;
       error.status = r.status;

@@ -96,8 +96,8 @@ document.addEventListener('DOMContentLoaded', async () => {
       const register = $('cadastro').value;
       const form = await formOf(register);
       const values = Object.assign({}, form.novo);
-      // An operator's new service keeps its percentages at zero.
-      if (!form.percentuais) for (const f of form.campos) if (f.tipo === 'percentual') values[f.campo] = '0';
+      // An operator's new service takes its kind's percentages when stored.
+      if (!form.percentuais) for (const f of form.campos) if (f.tipo === 'percentual') values[f.campo] = '';
       await show(register, '', values);
       Zelvarin.show(message, '', true);
     } catch (e) { Zelvarin.show(message, e.message, false); }

@@ -8,12 +8,14 @@ document.addEventListener('DOMContentLoaded', () => {
     const button = document.getElementById('entrar');
     button.disabled = true;
     try {
-      await Zelvarin.call('POST', '/api/login', {
+      const answer = await Zelvarin.call('POST', '/api/login', {
         usuario: document.getElementById('usuario').value,
         senha: document.getElementById('senha').value,
       });
       const back = params.get('voltar');
-      location.href = back && /^\/[a-z]+\.html$/.test(back) ? back : '/lote.html';
+      const page = back && /^\/[a-z]+\.html$/.test(back) ? back : '/lote.html';
+      // A password given by someone else is changed first.
+      location.href = answer.trocarSenha ? '/senha.html?voltar=' + encodeURIComponent(page) : page;
     } catch (e) {
       Zelvarin.show(message, e.message, false);
       document.getElementById('senha').value = '';

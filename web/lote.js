@@ -183,7 +183,8 @@ document.addEventListener('DOMContentLoaded', async () => {
         Zelvarin.cell(row, r[k] === undefined ? '' : Zelvarin.money(Math.round(parseFloat(r[k]) * 100)), 'valor');
     }
     $('emitidos').hidden = issued.length === 0;
-    $('impressos').disabled = false;
+    // Printed only once their PDF has been downloaded (the server checks it too).
+    $('impressos').disabled = true;
   }
 
   $('emitir').addEventListener('click', () => issue(false));
@@ -191,6 +192,7 @@ document.addEventListener('DOMContentLoaded', async () => {
     try {
       await Zelvarin.download('/api/recibos.pdf?codigos=' + issued.map((r) => r.Cod).join(','),
                               'recibos-' + issued[0].Cod + '.pdf');
+      $('impressos').disabled = false;
     } catch (e) { Zelvarin.show(message, e.message, false); }
   }
   $('baixar').addEventListener('click', downloadIssued);

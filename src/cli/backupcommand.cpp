@@ -2,8 +2,12 @@
 
 #include "cli/options.h"
 
+#include "data/audit.h"
 #include "data/backup.h"
 #include "data/database.h"
+#include "data/privatefile.h"
+#include "data/serverrestore.h"
+#include "data/structurecheck.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -29,6 +33,17 @@ int runBackup(const QStringList &args, QTextStream &out, QTextStream &err)
     }
     // Opened as it is: a copy changes nothing in the database, not even its structure.
     const Database db = Database::openExisting(absolute(path));
+    if (db.isServer()) {
+        // The server's own tool, into a file only its owner reads.
+        if (!QFileInfo(absolute(folder)).isDir()
+            && !(args.contains(QStringLiteral("--criar-pasta")) && PrivateFile::makeFolder(absolute(folder)))) {
+            err << "backup: a pasta " << QDir::toNativeSeparators(absolute(folder))
+                << " não existe; nada foi gravado. Para criá-la, use --criar-pasta.\n";
+            return 2;
+        }
+        out << QDir::toNativeSeparators(ServerRestore::dump(db, absolute(folder), QDateTime::currentDateTime())) << '\n';
+        return 0;
+    }
     if (const QString reason = Backup::unsupportedReason(db); !reason.isEmpty()) {
         err << "backup: " << reason << '\n';
         return 2;
@@ -63,13 +78,34 @@ int runRestore(const QStringList &args, QTextStream &out, QTextStream &err)
 {
     const QString path = cliOption(args, QStringLiteral("--database"));
     const QString copy = cliOption(args, QStringLiteral("--from"));
-    if (path.isEmpty() || copy.isEmpty()) {
-        err << "restore: informe --database ARQUIVO e --from COPIA\n";
+    const bool raise = args.contains(QStringLiteral("--acertar-contadores"));
+    if (path.isEmpty() || (copy.isEmpty() == !raise)) {
+        err << "restore: informe --database ARQUIVO e --from COPIA (ou, num servidor, --acertar-contadores)\n";
         return 2;
     }
     if (Database::isServerAddress(path)) {
-        err << "restore: " << Backup::serverMessage() << '\n';
-        return 2;
+        Database db = Database::openExisting(path);
+        if (raise) {
+            const QString code = ServerRestore::raiseCounters(db);
+            out << (code.isEmpty() ? QStringLiteral("Os contadores já estavam certos; nada foi alterado.")
+                                   : QStringLiteral("Contador de recibos acertado: o próximo recibo segue %1.").arg(code))
+                << '\n';
+            return 0;
+        }
+        const ServerRestore::Restored restored = ServerRestore::restore(db, absolute(copy));
+        Database after = Database::openExisting(path);
+        if (const QString problem = upgradeStructure(after); !problem.isEmpty()) {
+            err << "restore: a cópia foi restaurada, mas " << problem << '\n';
+            return 1;
+        }
+        Transaction tx(after);
+        Audit::record(after, Audit::CopyRestored, {}, QFileInfo(copy).fileName(),
+                      QStringLiteral("cópia %1 restaurada no servidor; contadores: %2")
+                          .arg(QDir::toNativeSeparators(absolute(copy)), restored.counters.join(QStringLiteral(", "))));
+        tx.commit();
+        out << "Cópia restaurada em " << Database::shownAddress(path) << '\n';
+        out << "Contadores: " << restored.counters.join(QStringLiteral(", ")) << '\n';
+        return 0;
     }
     const Backup::Restored restored = Backup::restore(absolute(path), absolute(copy), QDateTime::currentDateTime());
     out << "Cópia restaurada em " << QDir::toNativeSeparators(absolute(path)) << '\n';

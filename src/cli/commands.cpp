@@ -21,6 +21,7 @@
 #include "version.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -44,11 +45,17 @@ QTextStream &err()
 const char *Usage =
     "uso: zelvarin-cli COMANDO [opções]\n"
     "  ARQUIVO de --database é um arquivo .sqlite ou um endereço postgresql://[usuario@][servidor][:porta]/banco\n"
-    "  init --database ARQUIVO     cria um banco de dados novo com o conteúdo inicial\n"
+    "  init --database ARQUIVO [--senha-admin-arquivo ARQUIVO]\n"
+    "                              cria um banco de dados novo com o conteúdo inicial; a senha do\n"
+    "                              ADMIN vem da primeira linha do arquivo (sem ele: admin, trocada na\n"
+    "                              primeira entrada)\n"
     "  extenso VALOR               escreve o valor (1250.50 ou 1250,50) por extenso\n"
     "  issue --database ARQUIVO --kind TIPO --department COD --csv LOTE [--pdf SAIDA] [--novamente]\n"
     "                              emite os recibos de um lote CSV (servico;valor;emissao;competencia);\n"
     "                              um lote já emitido só com --novamente\n"
+    "  a-imprimir --database ARQUIVO --kind TIPO [--usuario NOME | --todos] [--pdf SAIDA [--recibos COD,...]]\n"
+    "                              lista os recibos do tipo que aguardam impressão, emitidos pelo usuário\n"
+    "                              (o do sistema, ou --usuario); com --pdf imprime-os e marca-os impressos\n"
     "  report TIPO --database ARQUIVO --de DD/MM/AAAA --ate DD/MM/AAAA [--secretaria COD]\n"
     "         [--fornecedor COD] [--classificacao COD] [--tipo TEXTO] (--pdf SAIDA | --csv SAIDA)\n"
     "                              TIPO: servicos, impostos-fornecedor, impostos-recolhidos, ir-transportes\n"
@@ -60,15 +67,24 @@ const char *Usage =
     "  check-layout ARQUIVO.rav    confere um arquivo de layout sem imprimir\n"
     "  backup --database ARQUIVO --to PASTA [--criar-pasta] [--manter N]\n"
     "                              grava uma cópia de segurança na pasta (que deve existir, ou --criar-pasta)\n"
-    "                              e escreve o caminho dela; --manter N deixa só as N cópias mais recentes\n"
+    "                              e escreve o caminho dela; --manter N deixa só as N cópias mais recentes;\n"
+    "                              num servidor, um pg_dump -Fc (NOME-AAAA-MM-DD-HHMMSS.dump, só o dono lê)\n"
     "  restore --database ARQUIVO --from COPIA\n"
-    "                              confere a cópia, guarda o banco atual ao lado e põe a cópia no lugar\n"
+    "                              confere a cópia, guarda o banco atual ao lado e põe a cópia no lugar;\n"
+    "                              num servidor, COPIA é um pg_dump -Fc, restaurado numa só transação com\n"
+    "                              os contadores, os lotes e a auditoria mantidos\n"
+    "  restore --database postgresql://... --acertar-contadores\n"
+    "                              põe o contador de recibos depois do maior número já emitido\n"
     "  copy --from ARQUIVO.sqlite --to postgresql://[usuario@][servidor][:porta]/banco\n"
     "                              copia tudo para um banco PostgreSQL vazio e confere contagens e somas\n"
     "  auditoria --database ARQUIVO [--de DD/MM/AAAA] [--ate DD/MM/AAAA] [--usuario NOME] [--acao TEXTO]\n"
-    "         --csv SAIDA          a trilha de auditoria em CSV\n"
+    "         --csv SAIDA          a trilha de auditoria em CSV, com a sequência e o hash de cada linha\n"
+    "  auditoria --database ARQUIVO --verificar\n"
+    "                              confere a cadeia da auditoria: sai com 1 e nomeia a primeira linha que\n"
+    "                              falta ou foi alterada\n"
     "  eventos --database ARQUIVO --mes MM/AAAA --certificado A1.pfx --senha-arquivo ARQUIVO --saida PASTA\n"
-    "          [--esquemas PASTA]  grava os eventos do mês (S-1200, S-1210, R-4010, R-4099) assinados\n"
+    "          [--esquemas PASTA]  grava os eventos do mês assinados (S-1010 das rubricas novas, S-1200,\n"
+    "                              S-1210, R-4010; R-4099 quando o programa fecha o período)\n"
     "  --version                   escreve a versão\n"
     "  import --from PASTA --database ARQUIVO\n"
     "                              importa as tabelas do sistema anterior (.DB) para um banco novo\n";
@@ -77,13 +93,38 @@ int init(const QStringList &args)
 {
     const QString path = cliOption(args, QStringLiteral("--database"));
     if (path.isEmpty()) {
-        err() << "init: informe --database ARQUIVO\n";
+        err() << "init: informe --database ARQUIVO [--senha-admin-arquivo ARQUIVO]\n";
         return 2;
     }
+    // The first administrator's password from a file's first line: no
+    // change is forced at its first login. Read and checked before anything
+    // is created.
+    const QString passwordFile = cliOption(args, QStringLiteral("--senha-admin-arquivo"));
+    QString password;
+    if (!passwordFile.isEmpty()) {
+        QFile file(passwordFile);
+        if (!file.open(QIODevice::ReadOnly)) {
+            err() << "init: não foi possível ler a senha em " << QDir::toNativeSeparators(passwordFile) << ": "
+                  << file.errorString() << '\n';
+            return 2;
+        }
+        QByteArray line = file.readLine(4096);
+        while (line.endsWith('\n') || line.endsWith('\r'))
+            line.chop(1);
+        password = QString::fromUtf8(line);
+        if (const QString why = Access::checkPassword(password); !why.isEmpty()) {
+            err() << "init: " << QDir::toNativeSeparators(passwordFile) << ": " << why << " Nada foi criado.\n";
+            return 2;
+        }
+    }
     const QString location = Database::absoluteLocation(path);
-    Database::create(location);
+    const Database db = Database::create(location);
+    if (!password.isEmpty())
+        Access::setInitialPassword(db, QStringLiteral("ADMIN"), password);
     out() << "Banco de dados criado: "
           << (Database::isServerAddress(location) ? location : QDir::toNativeSeparators(location)) << '\n';
+    out() << (password.isEmpty() ? "Usuário ADMIN, senha inicial admin: troque-a na primeira entrada.\n"
+                                 : "Usuário ADMIN, com a senha do arquivo.\n");
     return 0;
 }
 
@@ -157,6 +198,8 @@ int runCli(const QStringList &args)
             return init(rest);
         if (command == QStringLiteral("issue"))
             return runIssue(rest, out(), err());
+        if (command == QStringLiteral("a-imprimir"))
+            return runWaiting(rest, out(), err());
         if (command == QStringLiteral("import"))
             return runImport(rest, out(), err());
         if (command == QStringLiteral("report"))

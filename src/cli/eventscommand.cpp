@@ -3,13 +3,13 @@
 #include "data/systemreason.h"
 
 #include "data/privatefile.h"
+#include "data/outputfile.h"
 
 #include "cli/clidatabase.h"
 #include "cli/options.h"
 
 #include "events/eventerror.h"
-#include "events/eventsettingsstore.h"
-#include "events/eventstore.h"
+#include "events/monthevents.h"
 #include "events/monthexport.h"
 #include "events/monthsummary.h"
 #include "layout/layoutengine.h"
@@ -19,7 +19,6 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTextStream>
 
 namespace {
@@ -82,14 +81,9 @@ int runEvents(const QStringList &args, QTextStream &out, QTextStream &err)
     try {
         // Written to: the event ids' sequence.
         const Database db = openForCommand(Database::absoluteLocation(database));
-        EventSettings settings = EventSettingsStore::load(db);
-        const QString schemas = cliOption(args, QStringLiteral("--esquemas"));
-        const EventSchemas validators = EventSchemas::load(EventSchemas::locate(schemas.isEmpty() ? settings.schemaFolder : schemas));
-        const QDateTime now = QDateTime::currentDateTime();
-        const XmlSigner signer = XmlSigner::fromPkcs12(certificate, password, now);
-        MonthExporter exporter(settings, signer, validators, MonthExporter::Options::forDatabase(db, year, month, output, now));
-        EventStore::forEachBeneficiary(db, year, month, [&](BeneficiaryMonth &&m) { exporter.add(std::move(m)); });
-        const MonthExporter::Result result = exporter.finish();
+        const MonthExporter::Result result = MonthEvents::write(
+            db, {year, month, output, certificate, password, cliOption(args, QStringLiteral("--esquemas")),
+                 QDateTime::currentDateTime()});
         const QString period = QStringLiteral("%1/%2").arg(month, 2, 10, QLatin1Char('0')).arg(year);
         if (result.events() == 0) {
             out << "Nenhum recibo em " << period << ": nenhum evento gravado.\n";
@@ -122,12 +116,11 @@ int runMonthSummary(const QStringList &args, QTextStream &out, QTextStream &err)
         return 2;
     const MonthSummary::Summary summary = MonthSummary::load(db, year, month);
     if (!csvPath.isEmpty()) {
-        QSaveFile file(csvPath);
-        QString problem;
-        if (!file.open(QIODevice::WriteOnly) || !PrivateFile::restrictToOwner(file)
-            || !MonthSummary::writeCsv(summary, file, &problem) || !file.commit()) {
-            err << "report: não foi possível gravar " << csvPath << ": " << (problem.isEmpty() ? file.errorString() : problem)
-                << '\n';
+        const QString failed = OutputFile::write(csvPath, [&](QIODevice &file, QString *why) {
+            return MonthSummary::writeCsv(summary, file, why);
+        });
+        if (!failed.isEmpty()) {
+            err << "report: " << failed << '\n';
             return 2;
         }
     }

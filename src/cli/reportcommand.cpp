@@ -1,8 +1,8 @@
 #include "cli/reportcommand.h"
 #include "history/receiptliststore.h"
-#include "registries/codelookup.h"
+#include "reports/reportcatalogue.h"
 
-#include "data/privatefile.h"
+#include "data/outputfile.h"
 #include "cli/clidatabase.h"
 #include "cli/eventscommand.h"
 #include "data/dates.h"
@@ -17,7 +17,6 @@
 #include "reports/reportviews.h"
 
 #include <QDate>
-#include <QSaveFile>
 #include <QHash>
 #include <QTextStream>
 
@@ -25,17 +24,17 @@ namespace {
 
 // A code given on the command line that no register holds: an empty report
 // would look like "nothing was paid". Says so and returns true.
-bool unknownCode(const Database &db, const CodeLookup &lookup, const QString &code, const char *what,
-                 QTextStream &err)
+bool unknownCode(const Database &db, ReportCatalogue::Filter filter, const QString &code, QTextStream &err)
 {
-    if (code.isEmpty() || code == ReceiptList::Empty)
+    if (ReportCatalogue::registered(db, filter, code))
         return false;
-    if (lookup.exists(db, code))
-        return false;
-    err << "report: " << what << ' ' << code << " não cadastrad" << (qstrcmp(what, "secretaria") == 0 || qstrcmp(what, "classificação") == 0 ? "a" : "o") << '\n';
+    const char *what = filter == ReportCatalogue::Filter::Department ? "secretaria"
+        : filter == ReportCatalogue::Filter::Classification          ? "classificação"
+                                                                     : "fornecedor";
+    err << "report: " << what << ' ' << code << " não cadastrad"
+        << (filter == ReportCatalogue::Filter::Supplier ? "o" : "a") << '\n';
     return true;
 }
-
 
 struct Options
 {
@@ -117,19 +116,18 @@ int runIncomeStatement(const QStringList &args, QTextStream &out, QTextStream &e
         filter.supplier = StrCon::PadCode(o.values.value("--fornecedor"));
 
     const Database db = openForReading(database);
-    if (unknownCode(db, CodeLookup::departments(), filter.department, "secretaria", err)
-        || unknownCode(db, CodeLookup::suppliers(), filter.supplier, "fornecedor", err))
+    if (unknownCode(db, ReportCatalogue::Filter::Department, filter.department, err)
+        || unknownCode(db, ReportCatalogue::Filter::Supplier, filter.supplier, err))
         return 2;
     if (isDatabaseOutput(QStringLiteral("report"), csvPath, err) || isDatabaseOutput(QStringLiteral("report"), pdfPath, err))
         return 2;
     // Both read the statements as they are written: any number of them in flat memory.
     if (!csvPath.isEmpty()) {
-        QSaveFile file(csvPath);
-        QString why;
-        if (!file.open(QIODevice::WriteOnly) || !PrivateFile::restrictToOwner(file)
-            || !IncomeStatement::csv(db, filter, file, &why) || !file.commit()) {
-            err << "report: não foi possível gravar " << csvPath << ": " << (why.isEmpty() ? file.errorString() : why)
-                << '\n';
+        const QString failed = OutputFile::write(csvPath, [&](QIODevice &file, QString *why) {
+            return IncomeStatement::csv(db, filter, file, why);
+        });
+        if (!failed.isEmpty()) {
+            err << "report: " << failed << '\n';
             return 2;
         }
     }
@@ -151,30 +149,26 @@ int runIncomeStatement(const QStringList &args, QTextStream &out, QTextStream &e
 
 int runReport(const QStringList &args, QTextStream &out, QTextStream &err)
 {
-    if (args.value(0) == QStringLiteral("comprovante"))
+    using ReportCatalogue::Filter;
+    const ReportCatalogue::Report *report = ReportCatalogue::find(args.value(0));
+    if (report && report->family == ReportCatalogue::Family::IncomeStatement)
         return runIncomeStatement(args.mid(1), out, err);
-    if (args.value(0) == QStringLiteral("resumo-mes"))
+    if (report && report->family == ReportCatalogue::Family::MonthSummary)
         return runMonthSummary(args.mid(1), out, err);
     const Options o = parse(args, {"--database", "--de", "--ate", "--secretaria", "--fornecedor", "--classificacao",
                                    "--tipo", "--pdf", "--csv"});
-    const QHash<QString, ReceiptList::View> kinds{{"servicos", ReceiptList::View::Services},
-                                                  {"impostos-fornecedor", ReceiptList::View::SupplierTaxes},
-                                                  {"impostos-recolhidos", ReceiptList::View::CollectedTaxes}};
     const QString kind = o.positional.value(0);
-    const bool transport = kind == QStringLiteral("ir-transportes");
-    if (!transport && !kinds.contains(kind)) {
-        err << "report: tipo de relatório desconhecido '" << kind
-            << "' (use servicos, impostos-fornecedor, impostos-recolhidos, ir-transportes ou comprovante)\n";
+    if (!report) {
+        err << "report: tipo de relatório desconhecido '" << kind << "' (use " << ReportCatalogue::names() << ")\n";
         return 2;
     }
     const QString database = o.values.value("--database");
     if (!knownOptionsAndDatabase(o, err))
         return 2;
     // A filter the report cannot apply is refused, not silently ignored.
-    const QStringList byClassification{"--classificacao", "--tipo"};
-    const bool collected = !transport && kinds.value(kind) == ReceiptList::View::CollectedTaxes;
-    for (const QString &option : collected ? QStringList{"--fornecedor"} : byClassification) {
-        if (o.values.contains(option)) {
+    for (const Filter filter : {Filter::Supplier, Filter::Classification, Filter::Kind}) {
+        const QString option = QStringLiteral("--") + ReportCatalogue::option(filter);
+        if (!ReportCatalogue::applies(*report, filter) && o.values.contains(option)) {
             err << "report: " << option << " não se aplica ao relatório " << kind << '\n';
             return 2;
         }
@@ -193,64 +187,42 @@ int runReport(const QStringList &args, QTextStream &out, QTextStream &err)
     const QString pdfPath = o.values.value("--pdf");
     if (!anOutput(csvPath, pdfPath, err))
         return 2;
+    const Filter secondFilter = ReportCatalogue::secondFilter(*report);
+    const QString secondOption = QStringLiteral("--") + ReportCatalogue::option(secondFilter);
+    if (ReportCatalogue::needs(*report, secondFilter) && !o.values.contains(secondOption)) {
+        err << "report: " << kind << " precisa de " << secondOption << " COD\n";
+        return 2;
+    }
     ReceiptList::Filter filter;
     filter.from = from;
     filter.to = to;
     if (o.values.contains("--secretaria"))
         filter.department = StrCon::PadCode(o.values.value("--secretaria"));
-    if (transport) {
-        if (o.values.contains("--fornecedor"))
-            filter.second = StrCon::PadCode(o.values.value("--fornecedor"));
-    } else {
-        const ReceiptList::View view = kinds.value(kind);
-        if (view == ReceiptList::View::SupplierTaxes && !o.values.contains("--fornecedor")) {
-            err << "report: impostos-fornecedor precisa de --fornecedor COD\n";
-            return 2;
-        }
-        if (view == ReceiptList::View::CollectedTaxes) {
-            if (o.values.contains("--classificacao"))
-                filter.second = StrCon::PadCode(o.values.value("--classificacao"));
-            filter.byKind = o.values.contains("--tipo");
-            filter.kind = o.values.value("--tipo");
-        } else if (o.values.contains("--fornecedor")) {
-            filter.second = StrCon::PadCode(o.values.value("--fornecedor"));
-        }
+    if (o.values.contains(secondOption))
+        filter.second = StrCon::PadCode(o.values.value(secondOption));
+    if (ReportCatalogue::applies(*report, Filter::Kind)) {
+        filter.byKind = o.values.contains("--tipo");
+        filter.kind = o.values.value("--tipo");
     }
 
     const Database db = openForReading(database);
-    if (unknownCode(db, CodeLookup::departments(), filter.department, "secretaria", err)
-        || (collected ? unknownCode(db, CodeLookup::classifications(), filter.second, "classificação", err)
-                             : unknownCode(db, CodeLookup::suppliers(), filter.second, "fornecedor", err)))
+    if (unknownCode(db, Filter::Department, filter.department, err) || unknownCode(db, secondFilter, filter.second, err))
         return 2;
     if (isDatabaseOutput(QStringLiteral("report"), csvPath, err) || isDatabaseOutput(QStringLiteral("report"), pdfPath, err))
         return 2;
-    const auto code = [](const QString &c) { return c == ReceiptList::Empty ? QString() : c; };
-    const TransportIr::Filter transportFilter{from, to, code(filter.department), code(filter.second)};
-    const QString secretaria = ReceiptListStore::lookupText(db, ReceiptList::Lookup::Departments, filter.department);
     if (!csvPath.isEmpty()) {
         // Written beside its place and renamed when complete.
-        QSaveFile file(csvPath);
-        QString why;
-        const bool written = file.open(QIODevice::WriteOnly) && PrivateFile::restrictToOwner(file)
-            && (transport ? ReportCsv::transportIr(db, transportFilter, file, &why)
-                          : ReportCsv::receipts(db, kinds.value(kind), filter, file, &why))
-            && file.commit();
-        if (!written) {
-            err << "report: não foi possível gravar " << csvPath << ": " << (why.isEmpty() ? file.errorString() : why)
-                << '\n';
+        const QString failed = OutputFile::write(csvPath, [&](QIODevice &file, QString *why) {
+            return ReportCatalogue::writeCsv(db, *report, filter, file, why);
+        });
+        if (!failed.isEmpty()) {
+            err << "report: " << failed << '\n';
             return 2;
         }
     }
     if (!pdfPath.isEmpty()) {
         try {
-            const ReceiptList::View view = kinds.value(kind);
-            // The supplier, or for the taxes collected the classification.
-            const QString fornecedor = collected
-                ? ReceiptListStore::lookupText(db, ReceiptList::Lookup::Classifications, filter.second)
-                : ReceiptListStore::lookupText(db, ReceiptList::Lookup::Suppliers, filter.second);
-            const ReportViews::Printout printout = transport
-                ? ReportViews::transportIr(db, transportFilter, secretaria, fornecedor)
-                : ReportViews::periodReport(db, view, filter, secretaria, fornecedor);
+            const ReportViews::Printout printout = ReportCatalogue::printout(db, *report, filter);
             const Layout layout =
                 LayoutEngine::load(LayoutEngine::layoutPath(LayoutEngine::layoutFolder(), printout.layoutFile));
             LayoutEngine::writePdf(layout, printout.views, pdfPath);

@@ -37,6 +37,9 @@ inline const QString UserDeleted = QStringLiteral("Usuário excluído");
 inline const QString CopyRestored = QStringLiteral("Cópia restaurada");
 inline const QString Imported = QStringLiteral("Importação");
 inline const QString LoginRefused = QStringLiteral("Entrada recusada");
+inline const QString SettingsChanged = QStringLiteral("Configuração alterada");
+inline const QString PasswordChanged = QStringLiteral("Senha trocada");
+inline const QString AuditGuardRestored = QStringLiteral("Proteção da auditoria refeita");
 
 // Every action, in the order the window offers them.
 QStringList actions();
@@ -57,6 +60,7 @@ public:
 private:
     const Database &m_db;
     std::unique_ptr<Query> m_insert;
+    std::unique_ptr<Query> m_last; // the chain's last link (SQLite)
     std::unique_ptr<ServerPipeline::Statement> m_serverInsert;
 };
 
@@ -95,8 +99,27 @@ QList<Entry> list(const Database &db, const Filter &filter);
 QStringList users(const Database &db);
 
 // The lines as CSV (UTF-8, ';'), header
-// "quando;usuario;estacao;acao;tabela;registro;detalhe". Returns the number
-// of lines. Throws DbError.
+// "quando;usuario;estacao;acao;tabela;registro;detalhe;sequencia;hash".
+// Returns the number of lines. Throws DbError.
 int writeCsv(const Database &db, const Filter &filter, QIODevice &out);
+
+// The chain: a line's Hash, SHA-256 in hex over the previous line's Hash and
+// the line's Seq and columns, each after a unit separator (0x1F), Quando as
+// YYYY-MM-DD HH:MM:SS and an empty text for NULL. A server's trigger
+// computes the same (Dialect::auditGuardBody).
+QString chainHash(const QString &previous, qint64 seq, const QString &when, const QString &user, const QString &station,
+                  const QString &action, const QString &table, const QString &key, const QString &detail);
+
+struct Verification
+{
+    qint64 chained = 0;   // lines in the chain (numbered 1 to chained when whole)
+    qint64 unchained = 0; // lines written before the chain existed
+    // The first fault: a line missing, changed, or written outside the
+    // chain; empty when the chain is whole.
+    QString problem;
+    bool whole() const { return problem.isEmpty(); }
+};
+// Reads the whole trail and checks its chain. Throws DbError.
+Verification verify(const Database &db);
 
 } // namespace Audit

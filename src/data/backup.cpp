@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
@@ -151,7 +152,15 @@ QString placeNewFile(const QString &folder, const QString &stem, bool nextFree, 
     const QString first = freeName(folder, stem, 0);
     const QString temp = PrivateFile::createBeside(first, CopyFailure);
     try {
-        fill(temp);
+        try {
+            fill(temp);
+        } catch (const DbError &e) {
+            // The engine's own words say neither the file nor, in Portuguese, the cause.
+            if (e.kind() != DbError::Kind::Storage)
+                throw;
+            throw DbError(CopyFailure.arg(native(first), QStringLiteral("disco cheio ou sem permissão na pasta")),
+                          DbError::Kind::Storage, e.details());
+        }
         PrivateFile::syncToDisk(temp);
         for (int attempt = 0; attempt < 100; ++attempt) {
             const QString name = freeName(folder, stem, attempt);
@@ -273,6 +282,18 @@ void settle(const QString &prepared, const QString &aside, const QString &copyPa
                                                                  .arg(QLatin1String(column), QLatin1String(table)))
                                                     .toLongLong());
             }
+            // The receipts a batch recorded count too (one deleted since, or
+            // a counter set back by an earlier restore).
+            if (counter == u"Rec" && hasTable(db, QStringLiteral("antes"), QStringLiteral("tbLotes"))) {
+                static const QRegularExpression code(QStringLiteral("\\d{6}"));
+                QSqlQuery batches(db.connection());
+                if (!batches.exec(QStringLiteral("SELECT Recibos FROM antes.tbLotes")))
+                    throw DbError::fromQuery(batches);
+                while (batches.next()) {
+                    for (const auto &m : code.globalMatch(batches.value(0).toString()))
+                        highest = std::max(highest, m.captured(0).toLongLong());
+                }
+            }
             const qint64 copied =
                 scalarOf(db, QStringLiteral("SELECT CAST(%1 AS INTEGER) FROM main.tbCod ORDER BY rowid LIMIT 1").arg(counter))
                     .toLongLong();
@@ -343,9 +364,10 @@ QString Backup::unsupportedReason(const Database &db)
 
 QString Backup::serverMessage()
 {
-    return QStringLiteral("Este banco de dados fica num servidor: as cópias de segurança são feitas e restauradas "
-                          "no próprio servidor, com pg_dump e pg_restore. Veja a seção \"Vários computadores\" do "
-                          "README (/usr/share/doc/zelvarin/README.md).");
+    return QStringLiteral("Este banco de dados fica num servidor: as cópias de segurança são feitas no próprio "
+                          "servidor com zelvarin-cli backup (o pg_dump do servidor) e restauradas com zelvarin-cli "
+                          "restore, nunca com o pg_restore direto. Veja a seção \"Vários computadores\" do README "
+                          "(/usr/share/doc/zelvarin/README.md).");
 }
 
 QString Backup::defaultFolder(const QString &databasePath)
@@ -520,6 +542,124 @@ void checkShape(const SqliteFile &copy, const QString &shown)
         }
     }
 }
+// The program's own tables as init makes them, in memory.
+bool makeReference(const SqliteFile &reference)
+{
+    QFile file(QStringLiteral(":/zelvarin/schema.sql"));
+    if (!reference.opened() || !file.open(QIODevice::ReadOnly))
+        return false;
+    QString text;
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+        const qsizetype comment = line.indexOf(QStringLiteral("--"));
+        text += (comment >= 0 ? line.left(comment) : line) + u'\n';
+    }
+    for (const QString &statement : text.split(u';')) {
+        if (!statement.trimmed().isEmpty()
+            && sqlite3_exec(reference.handle(), statement.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            return false;
+    }
+    return true;
+}
+
+QString escaped(const QString &name)
+{
+    return QString(name).replace(u'\'', QStringLiteral("''"));
+}
+
+// A declared type by its kind: VARCHAR(14) and VARCHAR(18) are both text of a
+// width (a file made before a column was widened keeps the old one).
+QString typeKind(const QString &type)
+{
+    return type.section(u'(', 0, 0).simplified().toUpper();
+}
+
+// What a copy must hold beyond the names: each table's columns with their
+// declared types and keys, no constraint, generated column or unique index
+// the program does not make (every issue would fail on them afterwards),
+// the counters' row, amounts that are numbers, and an administrator.
+void checkDefinitions(const SqliteFile &copy, const QString &shown)
+{
+    auto refuse = [&](const QString &what) {
+        return DbError(QStringLiteral("O arquivo %1 não é uma cópia do banco de dados de recibos como o programa o "
+                                      "cria: %2. Nada foi alterado.")
+                           .arg(shown, what));
+    };
+    const SqliteFile reference(QStringLiteral(":memory:"), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    if (!makeReference(reference))
+        throw DbError(QStringLiteral("Esquema do banco de dados não encontrado"));
+    const QString xinfo = QStringLiteral("SELECT lower(name), type, \"notnull\", pk, hidden FROM pragma_table_xinfo('%1')");
+    const QString tableSql = QStringLiteral("SELECT upper(sql) FROM sqlite_master WHERE type = 'table' AND lower(name) = lower('%1')");
+    const QString uniqueIndexes = QStringLiteral("SELECT count(*) FROM pragma_index_list('%1') WHERE \"unique\" = 1");
+    for (const QString &table : Dialect::schemaTables()) {
+        QStringList exists;
+        copy.column(tableSql.arg(escaped(table)).toUtf8().constData(), exists);
+        if (exists.isEmpty())
+            continue; // a table a later version added: made by the upgrade
+        QStringList made;
+        reference.column(tableSql.arg(escaped(table)).toUtf8().constData(), made);
+        const QString sql = exists.value(0);
+        for (const char *clause : {"CHECK", "WITHOUT ROWID", "REFERENCES", "GENERATED", " AS ("}) {
+            if (sql.contains(QLatin1String(clause)) && !made.value(0).contains(QLatin1String(clause)))
+                throw refuse(QStringLiteral("a tabela %1 tem %2, que o programa não cria").arg(table, QLatin1String(clause).trimmed()));
+        }
+        QList<QStringList> theirs;
+        QList<QStringList> ours;
+        copy.rows(xinfo.arg(escaped(table)).toUtf8().constData(), theirs);
+        reference.rows(xinfo.arg(escaped(table)).toUtf8().constData(), ours);
+        QHash<QString, QStringList> byName;
+        for (const QStringList &c : std::as_const(ours))
+            byName.insert(c[0], c);
+        for (const QStringList &c : std::as_const(theirs)) {
+            const QStringList want = byName.value(c[0]);
+            if (want.isEmpty())
+                continue; // checkShape named it
+            if (c[4] != u"0")
+                throw refuse(QStringLiteral("a coluna %1 da tabela %2 é calculada").arg(c[0], table));
+            if (typeKind(c[1]) != typeKind(want[1]))
+                throw refuse(QStringLiteral("a coluna %1 da tabela %2 é %3, e o programa a cria %4")
+                                 .arg(c[0], table, c[1].isEmpty() ? QStringLiteral("sem tipo") : c[1], want[1]));
+            if (c[3] != want[3])
+                throw refuse(want[3] == u"0" ? QStringLiteral("a coluna %1 da tabela %2 é chave, e o programa não a faz chave").arg(c[0], table)
+                                             : QStringLiteral("a coluna %1 da tabela %2 não é a chave da tabela").arg(c[0], table));
+            if (c[2] != u"0" && want[2] == u"0")
+                throw refuse(QStringLiteral("a coluna %1 da tabela %2 não aceita vazio (NOT NULL)").arg(c[0], table));
+        }
+        QStringList theirUnique;
+        QStringList ourUnique;
+        copy.column(uniqueIndexes.arg(escaped(table)).toUtf8().constData(), theirUnique);
+        reference.column(uniqueIndexes.arg(escaped(table)).toUtf8().constData(), ourUnique);
+        if (theirUnique.value(0).toInt() > ourUnique.value(0).toInt())
+            throw refuse(QStringLiteral("a tabela %1 tem um índice ou restrição UNIQUE que o programa não cria").arg(table));
+    }
+
+    QStringList counters;
+    copy.column("SELECT count(*) FROM tbCod", counters);
+    if (counters.value(0).toInt() < 1)
+        throw refuse(QStringLiteral("a tabela tbCod, dos contadores, está vazia"));
+    // An empty amount is taken (an old installation's blank field); a text
+    // or an infinity is no amount at all.
+    for (const char *column : {"Total", "Inss", "Iss", "Irrf", "Liquido", "SestSenat", "Encargos", "BaseIR"}) {
+        QList<QStringList> bad;
+        copy.rows(QStringLiteral("SELECT Cod, quote(%1) FROM tbRecibos WHERE typeof(%1) NOT IN ('integer', 'real', "
+                                 "'null') OR abs(%1) > 1e300 LIMIT 1")
+                      .arg(QLatin1String(column))
+                      .toUtf8()
+                      .constData(),
+                  bad);
+        if (!bad.isEmpty())
+            throw refuse(QStringLiteral("o recibo %1 tem %2 %3, que não é um valor")
+                             .arg(bad[0].value(0), QLatin1String(column), bad[0].value(1)));
+    }
+    QList<QStringList> roles;
+    copy.rows("SELECT name FROM pragma_table_info('tbuser') WHERE lower(name) = 'perfil'", roles);
+    QStringList administrators;
+    copy.column(roles.isEmpty() ? "SELECT count(*) FROM tbuser"
+                                : "SELECT count(*) FROM tbuser WHERE upper(trim(COALESCE(Perfil, ''))) <> 'OPERADOR'",
+                administrators);
+    if (administrators.value(0).toInt() < 1)
+        throw refuse(QStringLiteral("não há nenhum administrador em tbuser (o escritório ficaria sem quem administre)"));
+}
+
 } // namespace
 
 void Backup::check(const QString &copyPath)
@@ -549,6 +689,7 @@ void Backup::check(const QString &copyPath)
         throw DbError(QStringLiteral("O arquivo %1 não é uma cópia do banco de dados de recibos: faltam as tabelas %2.")
                           .arg(shown, missing.join(QStringLiteral(", "))));
     checkShape(copy, shown);
+    checkDefinitions(copy, shown);
 }
 
 Backup::Restored Backup::restore(const QString &databasePath, const QString &copyPath, const QDateTime &when,

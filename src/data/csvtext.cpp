@@ -27,11 +27,15 @@ bool numeric(const Char *p, qsizetype n)
 template<typename Char>
 bool formula(const Char *p, qsizetype n)
 {
+    // A spreadsheet skips leading blanks before it looks for a formula.
     qsizetype i = 0;
-    while (i < n && (p[i] == '\t' || p[i] == '\r'))
+    bool controls = false;
+    while (i < n && (p[i] == '\t' || p[i] == '\r' || p[i] == ' ')) {
+        controls = controls || p[i] != ' ';
         ++i;
+    }
     if (i >= n)
-        return i > 0;
+        return controls;
     const Char c = p[i];
     if (c != '=' && c != '+' && c != '-' && c != '@')
         return false;

@@ -1,5 +1,7 @@
 #include "database.h"
 
+#include "audit.h"
+
 #include "collation.h"
 #include "digits.h"
 
@@ -287,7 +289,7 @@ QString systemUser()
 } // namespace
 
 Database::Database(QString path, Mode mode)
-    : m_connection(nextConnectionName()), m_path(std::move(path)), m_user{systemUser(), Role::Administrator, {}}
+    : m_connection(nextConnectionName()), m_path(std::move(path)), m_user{systemUser(), Role::Administrator, {}, {}}
 {
     if (isServerAddress(m_path))
         openServer(mode);
@@ -630,6 +632,7 @@ void Database::createSchema() const
 
 namespace {
 const QString GuardName = QStringLiteral("tbAuditoria guard");
+const QString ChainName = QStringLiteral("tbAuditoria chain");
 // Tables a database made by an older version may lack; the others it must have.
 const QStringList AddedLater{QStringLiteral("tbAuditoria"), QStringLiteral("tbLotes")};
 
@@ -656,19 +659,70 @@ QStringList Database::missingTables() const
         if (AddedLater.contains(table, Qt::CaseInsensitive) && TableNames::columns(*this, table).isEmpty())
             missing << table;
     }
-    QSqlQuery triggers(connection());
-    if (!triggers.exec(dialect().triggersStatement()))
-        throw DbError::fromQuery(triggers);
-    QStringList present;
-    while (triggers.next())
-        present << triggers.value(0).toString();
-    for (const QString &name : dialect().auditGuardNames()) {
-        if (!present.contains(name)) {
-            missing << GuardName;
-            break;
-        }
+    if (!missing.contains(QStringLiteral("tbAuditoria"))) {
+        bool chained = false;
+        for (const auto &column : TableNames::columns(*this, QStringLiteral("tbAuditoria")))
+            chained = chained || column.name.compare(u"Seq", Qt::CaseInsensitive) == 0;
+        if (!chained)
+            missing << ChainName;
     }
+    if (!auditGuardProblems().isEmpty())
+        missing << GuardName;
     return missing;
+}
+
+QStringList Database::auditGuardProblems() const
+{
+    QSqlQuery triggers(connection());
+    if (!triggers.exec(dialect().auditGuardStatement()))
+        throw DbError::fromQuery(triggers);
+    const QStringList names = dialect().auditGuardNames();
+    // SQLite keeps each trigger's statement as written, less "IF NOT EXISTS".
+    QHash<QString, QString> written;
+    if (!isServer()) {
+        const QStringList statements = dialect().auditGuard();
+        for (int i = 0; i < names.size() && i < statements.size(); ++i)
+            written.insert(names[i], QString(statements[i]).replace(QStringLiteral("IF NOT EXISTS "), QString()));
+    }
+    // A server's: what each trigger runs and on what.
+    const QHash<QString, QStringList> shape{
+        {QStringLiteral("tbauditoria_cadeia"),
+         {QStringLiteral("BEFORE INSERT ON"), QStringLiteral("FOR EACH ROW EXECUTE FUNCTION tbauditoria_cadeia()")}},
+        {QStringLiteral("tbauditoria_sem_alteracao"),
+         {QStringLiteral("BEFORE DELETE OR UPDATE ON"),
+          QStringLiteral("FOR EACH ROW EXECUTE FUNCTION tbauditoria_recusa()")}},
+        {QStringLiteral("tbauditoria_sem_limpeza"),
+         {QStringLiteral("BEFORE TRUNCATE ON"), QStringLiteral("FOR EACH STATEMENT EXECUTE FUNCTION tbauditoria_recusa()")}},
+    };
+    QStringList problems;
+    QStringList present;
+    while (triggers.next()) {
+        const QString name = triggers.value(0).toString();
+        const QString definition = triggers.value(2).toString();
+        present << name;
+        if (!names.contains(name)) {
+            problems << QStringLiteral("gatilho %1, que o programa não cria").arg(name);
+            continue;
+        }
+        if (!isServer()) {
+            if (definition != written.value(name))
+                problems << QStringLiteral("gatilho %1 alterado").arg(name);
+            continue;
+        }
+        bool same = !definition.contains(QStringLiteral(" WHEN "));
+        for (const QString &part : shape.value(name))
+            same = same && definition.contains(part);
+        const QString function = triggers.value(4).toString();
+        if (!same || triggers.value(3).toString() != Dialect::auditGuardBody(function))
+            problems << QStringLiteral("gatilho %1 alterado").arg(name);
+        else if (triggers.value(1).toString() != u"A")
+            problems << QStringLiteral("gatilho %1 desativado").arg(name);
+    }
+    for (const QString &name : names) {
+        if (!present.contains(name))
+            problems << QStringLiteral("gatilho %1 ausente").arg(name);
+    }
+    return problems;
 }
 
 void Database::dropTables() const
@@ -683,6 +737,7 @@ void Database::dropTables() const
     Transaction tx(*this);
     exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(tables.join(QStringLiteral(", "))));
     exec(QStringLiteral("DROP FUNCTION IF EXISTS tbauditoria_recusa()"));
+    exec(QStringLiteral("DROP FUNCTION IF EXISTS tbauditoria_cadeia()"));
     tx.commit();
     QSqlQuery collation(connection()); // another database's object may use it: then it stays
     collation.exec(QStringLiteral("DROP COLLATION IF EXISTS ptbr"));
@@ -697,9 +752,37 @@ void Database::addMissingTables() const
         if ((!table.isEmpty() && missing.contains(table)) || (!indexed.isEmpty() && missing.contains(indexed, Qt::CaseInsensitive)))
             exec(dialect().createTable(statement));
     }
-    if (!missing.isEmpty())
-        for (const QString &statement : dialect().auditGuard())
-            exec(statement);
+    if (missing.contains(ChainName)) {
+        // Lines written before the chain keep no number.
+        exec(QStringLiteral("ALTER TABLE tbAuditoria ADD Seq %1")
+                 .arg(dialect().columnType(QStringLiteral("tbAuditoria"), QStringLiteral("Seq"), QStringLiteral("INTEGER"))));
+        exec(QStringLiteral("ALTER TABLE tbAuditoria ADD Hash %1")
+                 .arg(dialect().columnType(QStringLiteral("tbAuditoria"), QStringLiteral("Hash"),
+                                           QStringLiteral("VARCHAR(64)"))));
+    }
+    if (missing.isEmpty())
+        return;
+    // The guard as the program makes it: what differs is dropped and made
+    // again, and the trail says so (unless it is new).
+    const QStringList problems = missing.contains(QStringLiteral("tbAuditoria")) ? QStringList() : auditGuardProblems();
+    QSqlQuery triggers(connection());
+    if (!triggers.exec(dialect().auditGuardStatement()))
+        throw DbError::fromQuery(triggers);
+    QStringList stale;
+    while (triggers.next()) {
+        const QString name = triggers.value(0).toString();
+        if (!dialect().auditGuardNames().contains(name) || (!isServer() && problems.contains(QStringLiteral("gatilho %1 alterado").arg(name))))
+            stale << name;
+    }
+    triggers.finish();
+    for (const QString &name : std::as_const(stale))
+        exec(isServer() ? QStringLiteral("DROP TRIGGER IF EXISTS \"%1\" ON tbauditoria").arg(QString(name).replace(u'"', QStringLiteral("\"\"")))
+                        : QStringLiteral("DROP TRIGGER IF EXISTS \"%1\"").arg(QString(name).replace(u'"', QStringLiteral("\"\""))));
+    for (const QString &statement : dialect().auditGuard())
+        exec(statement);
+    if (!problems.isEmpty())
+        Audit::record(*this, Audit::AuditGuardRestored, QStringLiteral("tbAuditoria"), {},
+                      problems.join(QStringLiteral("; ")));
 }
 
 QStringList Database::missingSchema() const
@@ -752,7 +835,8 @@ void Database::seed() const
             part.seed(*this);
     }
     QSqlQuery user(connection());
-    user.prepare(QStringLiteral("INSERT INTO tbuser (Nome, Senha) VALUES (:nome, :senha)"));
+    // ADMIN's password is known to everyone: changed at the first login.
+    user.prepare(QStringLiteral("INSERT INTO tbuser (Nome, Senha, TrocarSenha) VALUES (:nome, :senha, 1)"));
     user.bindValue(QStringLiteral(":nome"), QStringLiteral("ADMIN"));
     user.bindValue(QStringLiteral(":senha"), PasswordHash::initialAdmin());
     if (!user.exec())

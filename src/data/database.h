@@ -5,6 +5,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariant>
 
 class QSqlError;
 class QSqlQuery;
@@ -93,6 +94,10 @@ public:
     // tables with their indexes): a database made by an older version gets
     // the newer tables empty.
     void addMissingTables() const;
+    // How the audit trail's guard differs from the one the program makes
+    // ("gatilho X alterado", "... desativado", "... ausente", a trigger it
+    // does not make); empty when it is the same.
+    QStringList auditGuardProblems() const;
 
     // On a server: drops the program's tables, their guard and collation, in
     // one transaction (a target the program made and must not leave behind).
@@ -140,9 +145,17 @@ public:
         // Where the user works when it is not this computer: the address of
         // a browser's workstation (the web program). Empty: station().
         QString station;
+        // The user's row in tbuser (Cod) when a login named it: every change
+        // then reads that row again (Access::require), so a user deleted,
+        // renamed or demoted since the login acts no more as before. Null:
+        // the system's user, whose rights are those of the file.
+        QVariant account;
     };
     const User &user() const { return m_user; }
-    void setUser(const QString &name, Role role, const QString &station = {}) { m_user = {name, role, station}; }
+    void setUser(const QString &name, Role role, const QString &station = {}, const QVariant &account = {})
+    {
+        m_user = {name, role, station, account};
+    }
     // This computer's name, as the audit trail records it.
     static QString station();
     // The user's workstation, else this computer's name.

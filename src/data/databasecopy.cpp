@@ -58,8 +58,16 @@ QVariant converted(Column &c, const QVariant &value, const QString &table, qint6
 {
     if (value.isNull())
         return value;
-    if (c.kind == Kind::Text || c.kind == Kind::Time)
-        return value.toString();
+    if (c.kind == Kind::Text || c.kind == Kind::Time) {
+        const QString text = value.toString();
+        if (text.contains(QChar(0)))
+            throw DbError(QStringLiteral("A tabela %1 (linha %2) tem em %3 um caractere NUL, que o servidor não guarda; "
+                                         "corrija o texto no programa e copie de novo. Nada foi copiado.")
+                              .arg(table)
+                              .arg(rowid)
+                              .arg(c.name));
+        return text;
+    }
     if (value.typeId() == QMetaType::QString && value.toString().trimmed().isEmpty())
         return QVariant(); // an emptied number field
     bool ok = false;
@@ -74,6 +82,13 @@ QVariant converted(Column &c, const QVariant &value, const QString &table, qint6
             refuse(table, rowid, c.name, value);
         return qint64(number);
     case Kind::Money: {
+        if (!isHoldableAmount(number))
+            throw DbError(QStringLiteral("A tabela %1 (linha %2) tem em %3 o valor %4, acima de R$ 999.999.999,99 (o maior "
+                                         "que um recibo escreve por extenso); corrija-o no programa e copie de novo. "
+                                         "Nada foi copiado.")
+                              .arg(table)
+                              .arg(rowid)
+                              .arg(c.name, QString::number(number, 'f', 2)));
         const Money amount = Money::fromReais(number);
         c.sourceCents += amount.cents();
         return MoneyFormat::plain(amount);

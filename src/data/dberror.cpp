@@ -81,6 +81,7 @@ DbError DbError::fromSql(const QSqlError &error, const QString &statement)
         return DbError(DuplicateMessage, Kind::Duplicate, text);
     case Kind::Storage:
         return DbError(StorageMessage, Kind::Storage, text);
+    case Kind::Refused:
     case Kind::Other:
         break;
     }

@@ -15,6 +15,7 @@ public:
         Busy,      // another program held the write lock for longer than the wait
         Duplicate, // a code that exists already
         Storage,   // the disk is full, or the file may not be written
+        Refused,   // the user may not (any more) make this change
     };
 
     explicit DbError(const QString &message, Kind kind = Kind::Other, const QString &details = {});

@@ -209,12 +209,20 @@ QStringList Dialect::auditGuard() const
     const QString message = QStringLiteral("a auditoria não pode ser alterada nem apagada");
     if (isServer())
         return {QStringLiteral("CREATE OR REPLACE FUNCTION tbauditoria_recusa() RETURNS trigger LANGUAGE plpgsql AS "
-                               "$$ BEGIN RAISE EXCEPTION '%1'; END $$")
-                    .arg(message),
+                               "$$%1$$")
+                    .arg(auditGuardBody(QStringLiteral("tbauditoria_recusa"))),
+                QStringLiteral("CREATE OR REPLACE FUNCTION tbauditoria_cadeia() RETURNS trigger LANGUAGE plpgsql AS "
+                               "$$%1$$")
+                    .arg(auditGuardBody(QStringLiteral("tbauditoria_cadeia"))),
                 QStringLiteral("CREATE OR REPLACE TRIGGER tbauditoria_sem_alteracao BEFORE UPDATE OR DELETE ON "
                                "tbauditoria FOR EACH ROW EXECUTE FUNCTION tbauditoria_recusa()"),
                 QStringLiteral("CREATE OR REPLACE TRIGGER tbauditoria_sem_limpeza BEFORE TRUNCATE ON tbauditoria "
-                               "FOR EACH STATEMENT EXECUTE FUNCTION tbauditoria_recusa()")};
+                               "FOR EACH STATEMENT EXECUTE FUNCTION tbauditoria_recusa()"),
+                QStringLiteral("CREATE OR REPLACE TRIGGER tbauditoria_cadeia BEFORE INSERT ON tbauditoria "
+                               "FOR EACH ROW EXECUTE FUNCTION tbauditoria_cadeia()"),
+                QStringLiteral("ALTER TABLE tbauditoria ENABLE ALWAYS TRIGGER tbauditoria_sem_alteracao"),
+                QStringLiteral("ALTER TABLE tbauditoria ENABLE ALWAYS TRIGGER tbauditoria_sem_limpeza"),
+                QStringLiteral("ALTER TABLE tbauditoria ENABLE ALWAYS TRIGGER tbauditoria_cadeia")};
     return {QStringLiteral("CREATE TRIGGER IF NOT EXISTS tbAuditoria_sem_alteracao BEFORE UPDATE ON tbAuditoria "
                            "BEGIN SELECT RAISE(ABORT, '%1'); END")
                 .arg(message),
@@ -223,10 +231,46 @@ QStringList Dialect::auditGuard() const
                 .arg(message)};
 }
 
+QString Dialect::auditGuardBody(const QString &function)
+{
+    if (function == u"tbauditoria_recusa")
+        return QStringLiteral(" BEGIN RAISE EXCEPTION 'a auditoria não pode ser alterada nem apagada'; END ");
+    // Each line numbered after the last and chained to it (Audit::chainHash
+    // says the same in C++); one writer at a time.
+    return QStringLiteral(
+        " DECLARE seq_anterior bigint; hash_anterior text; "
+        "BEGIN "
+        "PERFORM pg_advisory_xact_lock(hashtextextended('tbauditoria/cadeia', 0)); "
+        "SELECT a.seq, a.hash INTO seq_anterior, hash_anterior FROM tbauditoria a WHERE a.seq IS NOT NULL "
+        "ORDER BY a.seq DESC LIMIT 1; "
+        "NEW.seq := COALESCE(seq_anterior, 0) + 1; "
+        "NEW.hash := encode(sha256(convert_to(COALESCE(hash_anterior, '') || chr(31) || NEW.seq::text || chr(31) "
+        "|| COALESCE(to_char(NEW.quando, 'YYYY-MM-DD HH24:MI:SS'), '') || chr(31) || COALESCE(NEW.usuario, '') "
+        "|| chr(31) || COALESCE(NEW.estacao, '') || chr(31) || COALESCE(NEW.acao, '') || chr(31) "
+        "|| COALESCE(NEW.tabela, '') || chr(31) || COALESCE(NEW.registro, '') || chr(31) "
+        "|| COALESCE(NEW.detalhe, ''), 'UTF8')), 'hex'); "
+        "RETURN NEW; "
+        "END ");
+}
+
+QString Dialect::auditGuardStatement() const
+{
+    // Name, enabled state ('A' always, 'O' origin; 'D' disabled), definition and function body.
+    if (isServer())
+        return QStringLiteral("SELECT t.tgname, t.tgenabled, pg_catalog.pg_get_triggerdef(t.oid), p.prosrc, p.proname "
+                              "FROM pg_catalog.pg_trigger t JOIN pg_catalog.pg_class c ON c.oid = t.tgrelid "
+                              "JOIN pg_catalog.pg_proc p ON p.oid = t.tgfoid "
+                              "WHERE NOT t.tgisinternal AND c.relname = 'tbauditoria' "
+                              "AND c.relnamespace = current_schema()::regnamespace ORDER BY 1");
+    return QStringLiteral("SELECT name, 'A', sql, '', '' FROM sqlite_master WHERE type = 'trigger' "
+                          "AND lower(tbl_name) = 'tbauditoria' ORDER BY 1");
+}
+
 QStringList Dialect::auditGuardNames() const
 {
     if (isServer())
-        return {QStringLiteral("tbauditoria_sem_alteracao"), QStringLiteral("tbauditoria_sem_limpeza")};
+        return {QStringLiteral("tbauditoria_cadeia"), QStringLiteral("tbauditoria_sem_alteracao"),
+                QStringLiteral("tbauditoria_sem_limpeza")};
     return {QStringLiteral("tbAuditoria_sem_alteracao"), QStringLiteral("tbAuditoria_sem_exclusao")};
 }
 

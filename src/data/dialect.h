@@ -65,6 +65,12 @@ public:
     QStringList auditGuard() const;
     // The names of those triggers, as triggersStatement() lists them.
     QStringList auditGuardNames() const;
+    // The triggers on tbAuditoria as they are: name, enabled state, their
+    // definition and their function's body (the last two on a server).
+    QString auditGuardStatement() const;
+    // The body a server's guard function must have ("tbauditoria_recusa",
+    // "tbauditoria_cadeia": the one that numbers and chains each line).
+    static QString auditGuardBody(const QString &function);
     // The names of every trigger on the database's tables (no parameters).
     QString triggersStatement() const;
 

@@ -52,6 +52,11 @@ bool Money::parse(const QString &input, Money *out)
     return true;
 }
 
+bool isHoldableAmount(double reais)
+{
+    return std::isfinite(reais) && std::abs(reais) < (double(LargestAmountCents) + 0.5) / 100.0;
+}
+
 namespace MoneyFormat {
 
 QString currency(Money amount, const QLocale &locale)

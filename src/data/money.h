@@ -40,6 +40,13 @@ private:
     qint64 m_cents = 0;
 };
 
+// The largest amount a receipt may carry: R$ 999.999.999,99, the most the
+// amount in words can say. Stored values beyond it (or NaN, infinities) are
+// refused wherever old or copied data comes in.
+inline constexpr qint64 LargestAmountCents = 99'999'999'999;
+// Whether a stored value in reais is a finite amount within that bound.
+bool isHoldableAmount(double reais);
+
 // Rounds a computed value to two decimals as fromReais does, as a double.
 double roundCents(double value);
 

@@ -1,12 +1,12 @@
 #include "privatefile.h"
 
 #include "dberror.h"
+#include "outputfile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -86,16 +86,18 @@ bool restrictToOwner(QFileDevice &file)
 
 void writeOutput(const QString &path, const std::function<void(QIODevice &)> &fill)
 {
-    QSaveFile file(path);
-    auto failed = [&] {
-        return DbError(QStringLiteral("Não foi possível gravar %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()),
-                       DbError::Kind::Storage);
-    };
-    if (!file.open(QIODevice::WriteOnly) || !restrictToOwner(file))
-        throw failed();
-    fill(file);
+    OutputFile file(path);
+    if (!file.open())
+        throw DbError(file.error(), DbError::Kind::Storage);
+    try {
+        fill(file.device());
+    } catch (const DbError &e) {
+        if (const QString why = file.writeError(); !why.isEmpty())
+            throw DbError(why, DbError::Kind::Storage);
+        throw;
+    }
     if (!file.commit())
-        throw failed();
+        throw DbError(file.error(), DbError::Kind::Storage);
 }
 
 } // namespace PrivateFile

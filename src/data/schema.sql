@@ -92,16 +92,24 @@ CREATE TABLE tbOutrasFontes (
 -- paying sources by CNPJ (digits): the name the income statement gives them
 CREATE TABLE tbFontes (CNPJ VARCHAR(14) PRIMARY KEY, Nome VARCHAR(150));
 
--- Perfil: ADMINISTRADOR or OPERADOR
+-- Perfil: ADMINISTRADOR or OPERADOR; TrocarSenha 1: the password was given
+-- by someone else (the first ADMIN's, or one an administrator set) and must
+-- be changed at the next login before anything else
 CREATE TABLE tbuser (Cod INTEGER PRIMARY KEY AUTOINCREMENT, Nome VARCHAR(10), Senha VARCHAR(120),
-  Perfil VARCHAR(13) NOT NULL DEFAULT 'ADMINISTRADOR');
+  Perfil VARCHAR(13) NOT NULL DEFAULT 'ADMINISTRADOR', TrocarSenha INTEGER NOT NULL DEFAULT 0);
 
 -- the audit trail: one line per change, never changed nor deleted (the
--- database refuses it); Quando is local time, YYYY-MM-DD HH:MM:SS
+-- database refuses it); Quando is local time, YYYY-MM-DD HH:MM:SS; Seq
+-- numbers the lines 1, 2, 3... and Hash (SHA-256, hex) is taken over the
+-- previous line's Hash and the line's own Seq and columns, so that a line
+-- removed or changed breaks the chain (NULL in lines older than the chain)
 CREATE TABLE tbAuditoria (
   Cod INTEGER PRIMARY KEY AUTOINCREMENT, Quando TIMESTAMP, Usuario VARCHAR(40), Estacao VARCHAR(64),
-  Acao VARCHAR(40), Tabela VARCHAR(20), Registro VARCHAR(40), Detalhe TEXT);
+  Acao VARCHAR(40), Tabela VARCHAR(20), Registro VARCHAR(40), Detalhe TEXT, Seq INTEGER, Hash VARCHAR(64));
 CREATE INDEX ixAuditoria_Quando ON tbAuditoria(Quando);
+CREATE INDEX ixAuditoria_Seq ON tbAuditoria(Seq);
+-- the lines of one record (who issued a receipt waiting to be printed)
+CREATE INDEX ixAuditoria_Registro ON tbAuditoria(Registro);
 
 -- batches issued from the command line: the SHA-256 of the file's bytes with
 -- the department and kind, and the receipts issued

@@ -7,6 +7,7 @@ target_sources(zelvarin_data PRIVATE
   data/access.cpp data/access.h
   data/audit.cpp data/audit.h
   data/backup.cpp data/backup.h
+  data/serverrestore.cpp data/serverrestore.h
   data/bulkinsert.cpp data/bulkinsert.h
   data/csvtext.cpp data/csvtext.h
   data/counters.cpp data/counters.h
@@ -24,11 +25,13 @@ target_sources(zelvarin_data PRIVATE
   data/serverpipeline.cpp data/serverpipeline.h
   data/dates.h
   data/dberror.cpp data/dberror.h
+  data/inputerror.h
   data/digits.cpp data/digits.h
   data/fetchedmodel.cpp data/fetchedmodel.h
   data/decimal.cpp data/decimal.h
   data/money.cpp data/money.h
   data/passwordhash.cpp data/passwordhash.h
+  data/outputfile.cpp data/outputfile.h
   data/privatefile.cpp data/privatefile.h
   data/prompter.cpp data/prompter.h
   data/query.cpp data/query.h

@@ -79,6 +79,7 @@ const NewColumn NewColumns[] = {
     {"tbRecibos", "Pensao", "REAL"},
     {"tbForn", "PensaoValor", "REAL"},       {"tbForn", "PensaoPerc", "REAL"},
     {"tbForn", "PensaoCpf", "VARCHAR(14)"},
+    {"tbuser", "TrocarSenha", "INTEGER NOT NULL DEFAULT 0"},
 };
 
 // The ALTER statements for the new columns a table lacks. Only reads.
@@ -223,7 +224,9 @@ int classifyUnclassifiedReceipts(const Database &db)
 
 QStringList upgradableColumns()
 {
-    QStringList out{QStringLiteral("tbForn.PIS"), QStringLiteral("tbuser.Perfil")};
+    // The audit trail's chain columns come with its guard (Database::addMissingTables).
+    QStringList out{QStringLiteral("tbForn.PIS"), QStringLiteral("tbuser.Perfil"), QStringLiteral("tbAuditoria.Seq"),
+                    QStringLiteral("tbAuditoria.Hash")};
     for (const TaxRuleColumn &column : taxRuleColumns())
         out << QStringLiteral("tbCod.") + QString::fromLatin1(column.name);
     for (const NewColumn &column : NewColumns)

@@ -1,4 +1,5 @@
 #include "table.h"
+#include "inputerror.h"
 #include "data/dates.h"
 
 #include "database.h"
@@ -9,9 +10,11 @@
 #include "strcon.h"
 
 #include <QHash>
+#include <QLocale>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -186,18 +189,37 @@ Guarded guardOf(const QString &table)
         g.access = Access::Action::Issue;
         g.removal = Access::Action::DeleteReceipts;
         g.deleted = Audit::ReceiptDeleted;
+    } else if (t == u"tbfontes" || t == u"tbeventos") {
+        g.access = g.removal = Access::Action::ChangeSettings;
+        g.inserted = g.changed = g.deleted = Audit::SettingsChanged;
     }
     g.percentages = t == u"tbservicos";
     return g;
 }
 
-bool isPercentage(const QString &field)
+// A service's percentage column and its value in a kind's defaults; -1 for
+// another column.
+double percentageDefault(const QString &field, const Access::ServicePercentages &p)
 {
-    for (const char *name : {"Inss", "Iss", "BaseIR", "BaseInss"}) {
+    const std::pair<const char *, double> columns[] = {
+        {"Inss", p.inss}, {"BaseInss", p.baseInss}, {"Iss", p.iss}, {"BaseIR", p.baseIr}};
+    for (const auto &[name, value] : columns) {
         if (field.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
-            return true;
+            return value;
     }
-    return false;
+    return -1;
+}
+
+bool sameNumber(const QVariant &a, const QVariant &b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull();
+    return std::abs(a.toDouble() - b.toDouble()) < 1e-9;
+}
+
+QString percent(double value)
+{
+    return QLocale(QLocale::Portuguese, QLocale::Brazil).toString(value, 'g', 6) + QStringLiteral(" %");
 }
 
 // A password's hash never goes into the trail.
@@ -619,14 +641,12 @@ void Table::post()
         if (m_modified[i])
             refuseControlCharacters(m_fields[i], m_buffer[i], m_widths[i] == 0);
     }
-    Access::require(m_db, guarded.access);
-    if (guarded.percentages) {
-        for (int i = 0; i < m_fields.size(); ++i) {
-            const QVariant was = m_state == State::Insert ? QVariant() : m_row.value(i);
-            if (m_modified[i] && isPercentage(m_fields[i]) && m_buffer[i].toDouble() != was.toDouble())
-                Access::require(m_db, Access::Action::ChangeTaxPercentages);
-        }
-    }
+    // The change, the rights it needs (read from the user's row now) and its
+    // line in the audit trail are stored together.
+    Transaction tx(m_db);
+    const Role role = Access::require(m_db, guarded.access);
+    if (guarded.percentages && !Access::allows(role, Access::Action::ChangeTaxPercentages))
+        keepPercentages(Access::refusal(m_db, role, Access::Action::ChangeTaxPercentages));
     QStringList cols;
     QVariantList binds;
     for (int i = 0; i < m_fields.size(); ++i) {
@@ -660,8 +680,6 @@ void Table::post()
     if (m_state == State::Insert)
         sql += m_db.dialect().returningRowid();
     sql = TableNames::translateSql(m_db, sql);
-    // The change and its line in the audit trail are stored together.
-    Transaction tx(m_db);
     QSqlQuery query(m_db.connection());
     if (!query.prepare(sql))
         throw DbError::fromQuery(query, sql);
@@ -705,6 +723,35 @@ void Table::post()
     }
 }
 
+void Table::keepPercentages(const QString &refusal)
+{
+    // Compared with what the row held; a new service takes its kind's
+    // percentages, and may be sent with them.
+    const bool inserting = m_state == State::Insert;
+    const QString kind = inserting && hasField(QStringLiteral("Tipo")) ? text(QStringLiteral("Tipo")) : QString();
+    const Access::ServicePercentages defaults = Access::newServicePercentages(kind);
+    for (int i = 0; i < m_fields.size(); ++i) {
+        const double fallback = percentageDefault(m_fields[i], defaults);
+        if (fallback < 0)
+            continue;
+        if (inserting) {
+            if (!m_modified[i] || m_buffer[i].isNull()) {
+                m_buffer[i] = fallback;
+                m_modified[i] = true;
+            } else if (!sameNumber(m_buffer[i], fallback)) {
+                throw AccessRefused(QStringLiteral("%1 Um serviço novo de %2 recebe INSS %3, base do INSS %4, ISS %5 e "
+                                             "base do IR %6; um administrador pode mudá-los depois.")
+                                  .arg(refusal,
+                                       kind.trimmed().isEmpty() ? QStringLiteral("SERVIÇOS") : kind.trimmed(),
+                                       percent(defaults.inss), percent(defaults.baseInss), percent(defaults.iss),
+                                       percent(defaults.baseIr)));
+            }
+        } else if (m_modified[i] && !sameNumber(m_buffer[i], m_row.value(i))) {
+            throw AccessRefused(refusal);
+        }
+    }
+}
+
 void Table::loadRowByRowid(qint64 rowid)
 {
     if (fetchOne(QStringLiteral("rowid = ?"), {rowid}, QStringLiteral("rowid"))) {
@@ -727,9 +774,9 @@ void Table::remove()
     if (m_state != State::Browse)
         cancel();
     const Guarded guarded = guardOf(m_table);
-    Access::require(m_db, guarded.removal);
     // The audit trail keeps the whole row deleted, every column of it.
     Transaction tx(m_db);
+    Access::require(m_db, guarded.removal);
     const QString read = TableNames::translateSql(m_db, QStringLiteral("SELECT * FROM \"%1\" WHERE rowid = ?").arg(m_table));
     QSqlQuery row(m_db.connection());
     row.prepare(read);

@@ -80,6 +80,8 @@ private:
     void requireOpen() const;
     void requireRow(const char *operation) const;
     void loadRowByRowid(qint64 rowid);
+    // For a user who may not choose a service's percentages.
+    void keepPercentages(const QString &refusal);
 
     const Database &m_db;
     QString m_table;

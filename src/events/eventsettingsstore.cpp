@@ -1,11 +1,14 @@
 #include "eventsettingsstore.h"
 
+#include "data/access.h"
+#include "data/audit.h"
 #include "data/database.h"
 #include "data/dberror.h"
 #include "data/query.h"
 #include "data/table.h"
 
 #include <QCryptographicHash>
+#include <QMap>
 #include <QSet>
 
 namespace {
@@ -41,6 +44,31 @@ QString rubricKey(const RegisteredRubric &r)
 bool hasSourceNames(const Database &db)
 {
     return !TableNames::columns(db, QStringLiteral("tbFontes")).isEmpty();
+}
+
+// Every stored setting as "GRUPO/Chave" (a paying source's name:
+// "FONTE-NOME/cnpj") -> its values, for the audit trail.
+QMap<QString, QString> storedRows(const Database &db)
+{
+    QMap<QString, QString> rows;
+    Query q(db, QStringLiteral("SELECT Grupo, Chave, Valor, Rubrica, Tabela, Categoria, Cbo, Natureza FROM tbEventos"));
+    q.exec();
+    while (q.next()) {
+        QStringList values;
+        for (int i = 2; i < 8; ++i)
+            values << q.value(i).toString().trimmed();
+        while (!values.isEmpty() && values.last().isEmpty())
+            values.removeLast();
+        rows.insert(q.value(0).toString().trimmed() + u'/' + q.value(1).toString().trimmed(), values.join(u'|'));
+    }
+    q.finish();
+    if (hasSourceNames(db)) {
+        Query names(db, QStringLiteral("SELECT CNPJ, Nome FROM tbFontes"));
+        names.exec();
+        while (names.next())
+            rows.insert(QStringLiteral("FONTE-NOME/") + names.value(0).toString().trimmed(), names.value(1).toString().trimmed());
+    }
+    return rows;
 }
 
 // The rows of tbEventos over the defaults in `s`.
@@ -118,6 +146,8 @@ EventSettings load(const Database &db)
 void save(const Database &db, const EventSettings &s)
 {
     Transaction tx(db);
+    Access::require(db, Access::Action::ChangeSettings);
+    const QMap<QString, QString> before = storedRows(db);
     Query(db, QStringLiteral("DELETE FROM tbEventos WHERE Grupo <> :seq AND Grupo <> :rub"))
         .bind("seq", Sequence)
         .bind("rub", Rubrics)
@@ -161,6 +191,19 @@ void save(const Database &db, const EventSettings &s)
                 add.bind("c", it.key()).bind("n", it.value().trimmed()).exec();
         }
     }
+    // One line in the trail for the whole save: each setting that changed.
+    const QMap<QString, QString> after = storedRows(db);
+    QStringList names;
+    QVariantList was;
+    QVariantList is;
+    for (const QString &key : QSet<QString>(before.keyBegin(), before.keyEnd()) | QSet<QString>(after.keyBegin(), after.keyEnd())) {
+        names << key;
+        was << before.value(key);
+        is << after.value(key);
+    }
+    const QString detail = Audit::describeChanges(names, was, is);
+    if (!detail.isEmpty())
+        Audit::record(db, Audit::SettingsChanged, QStringLiteral("tbEventos"), {}, detail);
     tx.commit();
 }
 

@@ -4,6 +4,7 @@
 #include "data/database.h"
 #include "eventsettingsstore.h"
 #include "taxes/taxrulestore.h"
+#include "data/outputfile.h"
 #include "registries/receiptkind.h"
 #include "registries/cpf.h"
 #include "version.h"
@@ -15,6 +16,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <cerrno>
 
 #ifdef Q_OS_LINUX
 #include <fcntl.h>
@@ -147,12 +150,12 @@ QString MonthExporter::nextId(const QString &inscription)
     // Numbers are taken from the database in blocks; the id keeps the last
     // five digits, so two exports started in the same second differ as long
     // as fewer than 99,999 numbers are taken in between.
+    if (++m_issued > 99999)
+        throw EventError(QStringLiteral("Mais de 99.999 eventos num mesmo envio."));
     if (m_idsLeft == 0) {
         constexpr int Block = 200;
         m_nextId = m_options.reserveIds ? m_options.reserveIds(Block) : m_nextId + 1;
         m_idsLeft = m_options.reserveIds ? Block : 1;
-        if (!m_options.reserveIds && m_nextId > 99999)
-            throw EventError(QStringLiteral("Mais de 99.999 eventos num mesmo envio."));
     }
     const qint64 number = m_nextId++;
     --m_idsLeft;
@@ -174,10 +177,19 @@ void MonthExporter::write(const QString &fileName, const QByteArray &xml, const 
                              .arg(fileName, QFileInfo(schema.path()).fileName(), errors));
     // Plain writes: the folder is what is made visible at once, by its rename
     // after one flush of the whole file system (finish()).
-    QFile file(QDir(m_temp->path()).filePath(fileName));
+    // Only the owner reads them: they carry names, CPFs and amounts paid.
+    const QString path = QDir(m_temp->path()).filePath(fileName);
+    QFile file(path);
     const QByteArray bytes = doc.serialize();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush())
-        throw EventError(QStringLiteral("Não foi possível gravar %1: %2").arg(fileName, file.errorString()));
+    const QString shown = QDir(m_options.outputFolder).filePath(fileName);
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        throw EventError(OutputFile::failure(shown, errno != 0 ? errno : EIO));
+    QString why;
+    errno = 0;
+    file.write(bytes);
+    if (!OutputFile::checkWritten(file, shown, &why))
+        throw EventError(why);
     file.close();
     m_result.files << fileName;
 }

@@ -124,4 +124,5 @@ private:
     QList<RegisteredRubric> m_rubricsWritten;
     qint64 m_nextId = 0;  // the next number reserved for an id
     int m_idsLeft = 0;    // how many of the reserved numbers are left
+    int m_issued = 0;     // ids given by this export: at most 99,999 share its moment
 };

@@ -11,6 +11,7 @@ target_sources(zelvarin_events PRIVATE
   events/eventsettingsstore.cpp events/eventsettingsstore.h
   events/eventstore.cpp events/eventstore.h
   events/eventxml.cpp events/eventxml.h
+  events/monthevents.cpp events/monthevents.h
   events/monthexport.cpp events/monthexport.h
   events/monthpayments.cpp events/monthpayments.h
   events/monthsummary.cpp events/monthsummary.h

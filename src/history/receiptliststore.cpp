@@ -205,8 +205,8 @@ bool deleteReceipt(const Database &db, const QString &code)
 {
     if (code.isEmpty())
         return false;
-    Access::require(db, Access::Action::DeleteReceipts);
     Transaction tx(db);
+    Access::require(db, Access::Action::DeleteReceipts);
     // The whole row goes into the audit trail with the deletion.
     Query row(db, QStringLiteral("SELECT * FROM tbRecibos WHERE Cod = :cod") + db.dialect().forUpdate());
     row.bind("cod", code).exec();
@@ -234,6 +234,7 @@ void recordReprint(const Database &db, const QStringList &codes)
     if (codes.isEmpty())
         return;
     Transaction tx(db);
+    Access::require(db, Access::Action::Reprint);
     Audit::Writer audit(db);
     for (const QString &code : codes)
         audit.add(Audit::ReceiptReprinted, QStringLiteral("tbRecibos"), code, {});

@@ -150,6 +150,51 @@ QVariant convert(const QVariant &value, const Target &column)
     return value;
 }
 
+// A number column's old value that no column of ours may hold: text that
+// is no number, NaN or an infinity, or an amount beyond the largest a
+// receipt carries. "coluna Total: ..." or empty.
+QString impossibleNumber(const QVariantList &values, const QVector<int> &from, const QVector<Target> &targets,
+                         const QStringList &names)
+{
+    for (int c = 0; c < targets.size(); ++c) {
+        if (targets[c].kind != Target::Kind::Real || from[c] < 0)
+            continue;
+        const QVariant &value = values[from[c]];
+        if (value.isNull())
+            continue;
+        bool ok = true;
+        const double number = value.typeId() == QMetaType::QString
+            ? value.toString().trimmed().replace(u',', u'.').toDouble(&ok)
+            : value.toDouble(&ok);
+        if (value.typeId() == QMetaType::QString && value.toString().trimmed().isEmpty())
+            continue;
+        if (!ok || !std::isfinite(number))
+            return QStringLiteral("coluna %1: \"%2\" não é um número finito").arg(names[c], value.toString());
+        if (targets[c].money && !isHoldableAmount(number))
+            return QStringLiteral("coluna %1: %2 acima de R$ 999.999.999,99, o maior valor de um recibo")
+                .arg(names[c], QString::number(number, 'f', 2));
+    }
+    return {};
+}
+
+// Control characters (NUL among them) of an old memo, which no receipt
+// prints and a server refuses, become blanks; tabs and line breaks stay.
+int replaceControls(QVariant &value)
+{
+    QString text = value.toString();
+    int replaced = 0;
+    for (QChar &ch : text) {
+        const char16_t u = ch.unicode();
+        if ((u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') || u == 0x7f) {
+            ch = QLatin1Char(' ');
+            ++replaced;
+        }
+    }
+    if (replaced > 0)
+        value = text;
+    return replaced;
+}
+
 QString pad(qint64 code)
 {
     return QStringLiteral("%1").arg(code, 6, 10, QLatin1Char('0'));
@@ -242,6 +287,7 @@ Summary Importer::run()
                                QDir::toNativeSeparators(folder)));
 
     Transaction tx(m_db);
+    Access::require(m_db, Access::Action::Import); // again, with the user's row read in the transaction
     refuseOccupiedTarget();
     // Indexes are made once the rows are in, not entry by entry.
     for (const Opened &o : opened)
@@ -349,6 +395,7 @@ void Importer::importTable(const Source &source, ParadoxTable &table, TableCount
     const int passwordColumn = users ? column("Senha") : -1;
     const int userCodeColumn = users ? column("Cod") : -1;
     const int roleColumn = users ? column("Perfil") : -1; // every old user is an administrator
+    const int changeColumn = users ? column("TrocarSenha") : -1; // keeps the password it had
     const int nameField = users ? table.indexOf(QStringLiteral("Nome")) : -1;
     const int printColumn = receipts ? column("Imprimir") : -1;
     QHash<int, double> ruleDefaults; // tbCod's tax rules the old table lacks
@@ -368,6 +415,7 @@ void Importer::importTable(const Source &source, ParadoxTable &table, TableCount
 
     QSet<QString> codes;
     QSet<qint64> userCodes;
+    qint64 controls = 0; // control characters replaced in texts
     QVariantList values;
     QVariantList stored(columns.size());
     const ReceiptColumns receiptColumns{column("Forn"), column("Secretaria"), column("Serv"),
@@ -427,6 +475,10 @@ void Importer::importTable(const Source &source, ParadoxTable &table, TableCount
             skip(row, QStringLiteral("linha a mais (vale a primeira)"));
             continue;
         }
+        if (const QString impossible = impossibleNumber(values, from, targets, names); !impossible.isEmpty()) {
+            skip(row, impossible);
+            continue;
+        }
         if ((counters || users) && count.imported == 0)
             ImportStore::clear(m_db, tableName);
 
@@ -443,11 +495,17 @@ void Importer::importTable(const Source &source, ParadoxTable &table, TableCount
                     userCodes.insert(value.toLongLong());
             } else if (c == roleColumn) {
                 value = Access::roleName(Role::Administrator);
+            } else if (c == changeColumn) {
+                value = 0;
             } else if (c == printColumn && value.isNull()) {
                 value = 0; // the old print query asked for true: an empty flag was never printed again
             } else if (ruleDefaults.contains(c)) {
                 value = ruleDefaults.value(c);
             }
+        }
+        for (int c = 0; c < columns.size(); ++c) {
+            if (targets[c].kind == Target::Kind::Text && stored[c].typeId() == QMetaType::QString)
+                controls += replaceControls(stored[c]);
         }
         if (receipts)
             fillReceipt(stored, receiptColumns);
@@ -462,6 +520,10 @@ void Importer::importTable(const Source &source, ParadoxTable &table, TableCount
             addAmounts(m_summary.read, amounts);
         }
     }
+    if (controls > 0)
+        m_summary.notes << QStringLiteral("%1: %2 caractere(s) de controle (como NUL) trocados por espaço nos textos.")
+                               .arg(table.fileName())
+                               .arg(controls);
     if (counters && count.imported == 0)
         m_summary.notes << QStringLiteral("%1 não tem linha: os contadores e parâmetros iniciais foram mantidos.").arg(table.fileName());
     if (users && count.imported == 0)

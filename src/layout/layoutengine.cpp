@@ -1,5 +1,6 @@
 #include "layoutengine.h"
 
+#include "data/outputfile.h"
 #include "data/privatefile.h"
 
 #include "layout/layouterror.h"
@@ -10,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 QString LayoutEngine::layoutFolder()
 {
@@ -119,22 +119,34 @@ private:
     PageModel &m_model;
 };
 
+// "Disco cheio em …", as a sentence of its own.
+LayoutError cannotWrite(const QString &why)
+{
+    return LayoutError(why.left(1).toUpper() + why.mid(1) + u'.');
+}
+
 template<typename Write>
 void intoSaveFile(const QString &pdfPath, Write write)
 {
-    const auto cannotWrite = [&](const QString &why) {
-        return LayoutError(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2")
-                               .arg(QDir::toNativeSeparators(pdfPath), why));
-    };
-    QSaveFile file(pdfPath);
-    if (!file.open(QIODevice::WriteOnly) || !PrivateFile::restrictToOwner(file)) // names and CPFs
-        throw cannotWrite(file.errorString());
-    if (!write(&file)) {
-        file.cancelWriting();
+    OutputFile file(pdfPath);
+    if (!file.open())
+        throw cannotWrite(file.error());
+    bool written = false;
+    try {
+        written = write(&file.device());
+    } catch (const LayoutError &) {
+        if (const QString why = file.writeError(); !why.isEmpty())
+            throw cannotWrite(why);
+        throw;
+    }
+    if (const QString why = file.writeError(); !why.isEmpty())
+        throw cannotWrite(why);
+    if (!written) {
+        file.cancel();
         return;
     }
     if (!file.commit())
-        throw cannotWrite(file.errorString());
+        throw cannotWrite(file.error());
 }
 
 } // namespace

@@ -534,6 +534,9 @@ LayoutElement Reader::readElement(const Layout &layout, const Band &band)
         readBox();
         const QString src = required(QStringLiteral("src"));
         const QString path = QFileInfo(m_file).dir().absoluteFilePath(src);
+        // A FIFO or a device would be read forever.
+        if (QFileInfo::exists(path) && !QFileInfo(path).isFile())
+            fail(QStringLiteral("a imagem \"%1\" não é um arquivo comum").arg(path));
         if (!e.image.load(path))
             fail(QStringLiteral("não foi possível ler a imagem \"%1\"").arg(path));
     } else {
@@ -618,6 +621,8 @@ Layout LayoutParser::readFile(const QString &path)
     QFile file(path);
     if (!file.exists())
         throw LayoutError::missingFile(QFileInfo(path).absoluteFilePath());
+    if (!QFileInfo(path).isFile()) // a FIFO or a device would be read forever
+        throw LayoutError::at(path, 0, QStringLiteral("não é um arquivo comum (uma pasta, um FIFO ou um dispositivo)"));
     if (!file.open(QIODevice::ReadOnly))
         throw LayoutError::at(path, 0, QStringLiteral("não foi possível abrir o arquivo: %1").arg(file.errorString()));
     return read(file.readAll(), QFileInfo(path).absoluteFilePath());

@@ -1,6 +1,6 @@
 #include "amountinwords.h"
 
-#include "data/dberror.h"
+#include "data/inputerror.h"
 
 namespace {
 
@@ -45,12 +45,12 @@ void writeTens(QStringView g, QString &tens, QString &units, qint64 p)
 QString amountInWords(const QString &amount)
 {
     if (amount.size() > 12)
-        throw DbError(QString::fromLatin1(TooLargeText));
+        throw InputError(QString::fromLatin1(TooLargeText));
     const QString s = amount.rightJustified(12, u'0');
     for (int i = 0; i < 12; ++i) {
         const bool ok = i == 9 ? (s[i] == u'.' || s[i] == u',') : (s[i] >= u'0' && s[i] <= u'9');
         if (!ok)
-            throw DbError(QStringLiteral("'%1' não é um valor válido").arg(amount));
+            throw InputError(QStringLiteral("'%1' não é um valor válido").arg(amount));
     }
     // Value of positions a to b, counted from 1.
     const auto value = [&s](int a, int b) { return QStringView(s).mid(a - 1, b - a + 1).toLongLong(); };
@@ -111,5 +111,5 @@ bool fitsInWords(Money amount)
 void checkFitsInWords(Money amount)
 {
     if (!fitsInWords(amount))
-        throw DbError(QString::fromLatin1(TooLargeText));
+        throw InputError(QString::fromLatin1(TooLargeText));
 }

@@ -1,5 +1,6 @@
 #include "batchcsv.h"
 #include "data/dates.h"
+#include "data/digits.h"
 
 #include "data/money.h"
 #include "data/strcon.h"
@@ -9,6 +10,8 @@
 #include "registries/receiptkind.h"
 #include "receipts/receiptstore.h"
 #include "receipts/typedreceipt.h"
+#include "registries/recordchecks.h"
+#include "registries/supplierstore.h"
 
 #include <QHash>
 #include <QIODevice>
@@ -162,14 +165,30 @@ Result readLines(const Database &db, const QString &kind, const QString &departm
     nextLine(&first, &tooLong);
     const QString header = first.trimmed().toLower();
     const QStringList columns{"servico", "valor", "emissao", "competencia"};
-    // The landlord's charges, for rent, in an optional fifth column.
-    const bool withCharges = splitLine(header) == columns + QStringList{"encargos"};
-    if (!withCharges && splitLine(header) != columns) {
+    // Optional columns after these, in any order: the landlord's charges, for
+    // rent; another payer of the supplier in the month of the receipt (its
+    // CNPJ or CPF, the remuneration it paid and the INSS it withheld).
+    const QStringList optional{"encargos", "outra_fonte", "outra_fonte_remuneracao", "outra_fonte_inss"};
+    const QStringList named = splitLine(header);
+    QHash<QString, int> columnAt;
+    bool headerOk = named.mid(0, 4) == columns;
+    for (int i = 4; headerOk && i < named.size(); ++i) {
+        headerOk = optional.contains(named[i]) && !columnAt.contains(named[i]);
+        columnAt.insert(named[i], i);
+    }
+    const bool withOthers = columnAt.contains(QStringLiteral("outra_fonte"));
+    if (withOthers != columnAt.contains(QStringLiteral("outra_fonte_remuneracao"))
+        || withOthers != columnAt.contains(QStringLiteral("outra_fonte_inss")))
+        headerOk = false;
+    if (!headerOk) {
         result.errors << QStringLiteral("linha 1: o cabeçalho deve ser servico;valor;emissao;competencia "
-                                        "(e, nos recibos de aluguel, ;encargos)");
+                                        "(e, nos recibos de aluguel, ;encargos; e, com outra fonte do fornecedor no "
+                                        "mês, ;outra_fonte;outra_fonte_remuneracao;outra_fonte_inss)");
         return result;
     }
-    const int fieldCount = withCharges ? 5 : 4;
+    const bool withCharges = columnAt.contains(QStringLiteral("encargos"));
+    const int chargesAt = columnAt.value(QStringLiteral("encargos"));
+    const int fieldCount = int(named.size());
 
     ReceiptStore::BatchServices services(db);
     QSet<QString> seen;
@@ -198,7 +217,8 @@ Result readLines(const Database &db, const QString &kind, const QString &departm
         bool ok = true;
         BatchEntry e;
 
-        for (const QString &why : TypedReceipts::takeService(services.find(doc), doc, kind, department, seen, e)) {
+        const auto *service = services.find(doc);
+        for (const QString &why : TypedReceipts::takeService(service, doc, kind, department, seen, e)) {
             refuse(why);
             ok = false;
         }
@@ -211,7 +231,7 @@ Result readLines(const Database &db, const QString &kind, const QString &departm
             refuse(QStringLiteral("o valor do recibo deve ser maior que zero"));
             ok = false;
         } else if (!fitsInWords(amount)) {
-            refuse(QStringLiteral("Valor muito grande!"));
+            refuse(QStringLiteral("valor '%1' acima de 999.999.999,99, o maior que o recibo escreve por extenso").arg(q(f[1])));
             ok = false;
         }
         const QDate date = Dates::fromTyped(f[2]);
@@ -238,17 +258,37 @@ Result readLines(const Database &db, const QString &kind, const QString &departm
             ok = false;
         }
         Money charges;
-        if (withCharges && !f[4].trimmed().isEmpty()) {
-            if (!Money::parse(f[4], &charges) || charges < Money()) {
-                refuse(QStringLiteral("encargos inválidos '%1'").arg(f[4]));
+        if (withCharges && !f[chargesAt].trimmed().isEmpty()) {
+            if (!Money::parse(f[chargesAt], &charges) || charges < Money()) {
+                refuse(QStringLiteral("encargos inválidos '%1'").arg(q(f[chargesAt])));
+                ok = false;
+            } else if (charges.cents() > LargestAmountCents) {
+                refuse(QStringLiteral("encargos '%1' acima de 999.999.999,99").arg(q(f[chargesAt])));
                 ok = false;
             } else if (charges > Money() && kind != ReceiptKind::AluguelDeImoveis) {
                 refuse(QStringLiteral("encargos só se informam em recibos de aluguel"));
                 ok = false;
             }
         }
+        std::optional<BatchCsv::OtherSourceLine> other;
+        if (withOthers && !f[columnAt.value(QStringLiteral("outra_fonte"))].trimmed().isEmpty()) {
+            SupplierStore::OtherSource source;
+            source.inscription = digitsOnly(f[columnAt.value(QStringLiteral("outra_fonte"))]);
+            if (!Money::parse(f[columnAt.value(QStringLiteral("outra_fonte_remuneracao"))], &source.remuneration)
+                || !Money::parse(f[columnAt.value(QStringLiteral("outra_fonte_inss"))], &source.inss)) {
+                refuse(QStringLiteral("outra fonte: remuneração ou INSS inválidos"));
+                ok = false;
+            } else if (const QString problem = SupplierStore::otherSourceProblem(db, source); !problem.isEmpty()) {
+                refuse(problem);
+                ok = false;
+            } else if (service) {
+                other = BatchCsv::OtherSourceLine{service->fornecedor, date, source};
+            }
+        }
         if (!ok)
             return;
+        if (other && problems == 0)
+            result.otherSources << *other;
         e.payment.rentCharges = charges;
         e.payment.amount = amount;
         e.payment.date = date;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "receipts/receiptgenerator.h"
+#include "registries/supplierstore.h"
 
 #include <QString>
 #include <QStringList>
@@ -9,13 +10,25 @@ class Database;
 class QIODevice;
 
 // A month's payments prepared in a spreadsheet: UTF-8 CSV with the header
-// "servico;valor;emissao;competencia". Every line is checked before anything
-// is stored; the entries come out as the batch window would add them.
+// "servico;valor;emissao;competencia" and optional columns (encargos;
+// outra_fonte;outra_fonte_remuneracao;outra_fonte_inss). Every line is
+// checked before anything is stored; the entries come out as the batch window
+// would add them.
 namespace BatchCsv {
+
+// Another payer of a line's supplier in the month of its issue date.
+struct OtherSourceLine
+{
+    QString supplier;
+    QDate month;
+    SupplierStore::OtherSource source;
+};
 
 struct Result
 {
     QList<BatchEntry> entries;
+    // To store before the receipts: each replaces that payer of the month.
+    QList<OtherSourceLine> otherSources;
     // "linha N: ...": the first hundred problems, then one line that counts
     // the rest, so that a file of any size is answered in flat memory.
     QStringList errors;

@@ -55,6 +55,9 @@ Outcome issue(const Database &db, const QString &department, const QString &kind
         outcome.errors = read.errors;
         return outcome;
     }
+    // The other payers the lines name, before the receipts' months are read.
+    for (const BatchCsv::OtherSourceLine &other : std::as_const(read.otherSources))
+        SupplierStore::putOtherSource(db, other.supplier, other.month, other.source);
     ReceiptGenerator generator(db);
     QList<StoredReceipt> stored = generator.generate(read.entries);
     QStringList codes;

@@ -106,7 +106,8 @@ void receiptValues(const BatchEntry &entry, const ReceiptSources &src, const Mon
             bind(column, QVariant());
     }
     bind("Total", t.Total.toReais());
-    text("Extenso", StrCon::Upper(amountInWords(t.Total)));
+    // The words end in a blank; stored without it.
+    text("Extenso", StrCon::Upper(amountInWords(t.Total)).trimmed());
     bind("Inss", t.Inss.toReais());
     bind("Irrf", t.Irrf.toReais());
     bind("Iss", t.Iss.toReais());
@@ -507,6 +508,7 @@ QList<StoredReceipt> ReceiptGenerator::generateOnServer(const QList<BatchEntry> 
 StoredReceipt ReceiptGenerator::store(const BatchEntry &entry)
 {
     Transaction tx(m_db);
+    Access::require(m_db, Access::Action::Issue);
     if (!m_calculator)
         m_calculator = std::make_unique<TaxCalculator>(ReceiptStore::taxCalculator(m_db));
     if (m_db.dialect().batchesStatements())
@@ -529,6 +531,7 @@ QList<StoredReceipt> ReceiptGenerator::generateAndCommit(Transaction &tx, const 
     QList<StoredReceipt> stored;
     const int total = entries.size();
     try {
+        Access::require(m_db, Access::Action::Issue);
         if (m_db.dialect().batchesStatements())
             return generateOnServer(entries, progress, tx);
         const TaxCalculator calculator = ReceiptStore::taxCalculator(m_db);

@@ -12,4 +12,11 @@ Printout waitingReceipts(const Database &db)
             {DataView::fromRows(QStringLiteral("QConectRecibo"), waiting.columns, std::move(waiting.rows))}};
 }
 
+Printout receipts(const Database &db, const QStringList &codes)
+{
+    QueryRows::Copied chosen = ReceiptStore::toPrint(db, codes);
+    return {QStringLiteral("Erecibos.rav"),
+            {DataView::fromRows(QStringLiteral("QConectRecibo"), chosen.columns, std::move(chosen.rows))}};
+}
+
 } // namespace ReceiptPrintouts

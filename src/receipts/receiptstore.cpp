@@ -1,5 +1,7 @@
 #include "receiptstore.h"
 
+#include "data/audit.h"
+
 #include "data/database.h"
 #include "data/dberror.h"
 #include "data/query.h"
@@ -69,7 +71,13 @@ QString receiptTextColumns()
     return QStringLiteral("CASE WHEN Tbrecibos.Tipo = 'ALUGUEL DE IMÓVEIS' THEN 'LOCADOR' "
                           "ELSE 'FORNECEDOR / PRESTADOR DO SERVIÇO' END AS Assinatura, "
                           "CASE WHEN Tbrecibos.Encargos > 0 THEN 'Encargos do locador deduzidos da base do IRRF: ' "
-                          "ELSE '' END AS EncargosTexto");
+                          "ELSE '' END AS EncargosTexto, "
+                          "CASE WHEN Tbrecibos.Pensao > 0 THEN '   Pensão alimentícia judicial descontada (deduzida da "
+                          "base do IRRF): ' ELSE '' END AS PensaoTexto, Tbrecibos.Pensao, "
+                          "CASE WHEN Tbrecibos.RemunOutras > 0 THEN '   Outras fontes no mês (teto do INSS): remuneração ' "
+                          "ELSE '' END AS OutrasTexto, Tbrecibos.RemunOutras, "
+                          "CASE WHEN Tbrecibos.RemunOutras > 0 THEN ', INSS retido ' ELSE '' END AS OutrasInssTexto, "
+                          "Tbrecibos.InssOutras");
 }
 
 QString printStatement()
@@ -108,6 +116,73 @@ QueryRows::Copied waitingToPrint(const Database &db)
     Query q(db, printStatement());
     q.exec();
     return QueryRows::copy(q.sqlQuery());
+}
+
+QStringList waitingAmong(const Database &db, const QStringList &codes)
+{
+    QStringList waiting;
+    Query q(db, QStringLiteral("SELECT Imprimir FROM tbRecibos WHERE Cod = :cod"));
+    for (const QString &code : codes) {
+        q.bind(QStringLiteral("cod"), code).exec();
+        if (q.next() && q.value(0).toInt() == 1)
+            waiting << code;
+    }
+    std::sort(waiting.begin(), waiting.end());
+    return waiting;
+}
+
+QueryRows::Copied toPrint(const Database &db, const QStringList &codes)
+{
+    QString statement = printStatement();
+    statement.replace(QStringLiteral("WHERE Tbrecibos.Imprimir = 1"), QStringLiteral("WHERE Tbrecibos.Cod = :cod"));
+    QStringList sorted = codes;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    Query q(db, statement);
+    QueryRows::Copied out;
+    for (const QString &code : std::as_const(sorted)) {
+        q.bind(QStringLiteral("cod"), code).exec();
+        QueryRows::Copied one = QueryRows::copy(q.sqlQuery());
+        out.columns = one.columns;
+        out.rows += one.rows;
+    }
+    if (out.columns.isEmpty()) { // no code given: the columns still
+        Query none(db, statement);
+        none.bind(QStringLiteral("cod"), QString()).exec();
+        out.columns = QueryRows::copy(none.sqlQuery()).columns;
+    }
+    return out;
+}
+
+QList<WaitingReceipt> waitingList(const Database &db, const QString &kind, const QString &clerk)
+{
+    // Who issued a receipt is in its "Recibo emitido" line.
+    Query q(db, QStringLiteral(
+                    "SELECT r.Cod, r.Data, f.NOME, r.Total, "
+                    "(SELECT a.Usuario FROM tbAuditoria a WHERE a.Registro = r.Cod AND a.Tabela = 'tbRecibos' "
+                    "AND a.Acao = :emitido ORDER BY a.Cod LIMIT 1) AS Emissor "
+                    "FROM tbRecibos r LEFT JOIN tbForn f ON f.CODIGO = r.Forn "
+                    "WHERE r.Imprimir = 1 AND r.Tipo = :tipo ORDER BY r.Cod"));
+    q.bind(QStringLiteral("emitido"), Audit::ReceiptIssued).bind(QStringLiteral("tipo"), kind).exec();
+    QList<WaitingReceipt> out;
+    while (q.next()) {
+        WaitingReceipt r{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toDouble(),
+                         q.value(4).toString()};
+        if (clerk.isEmpty() || r.clerk.compare(clerk, Qt::CaseInsensitive) == 0)
+            out << r;
+    }
+    return out;
+}
+
+QStringList unknownCodes(const Database &db, const QStringList &codes)
+{
+    QStringList unknown;
+    Query q(db, QStringLiteral("SELECT count(*) FROM tbRecibos WHERE Cod = :cod"));
+    for (const QString &code : codes) {
+        if (q.bind(QStringLiteral("cod"), code).scalar().toInt() == 0)
+            unknown << code;
+    }
+    return unknown;
 }
 
 void markWaiting(const Database &db, const QStringList &codes)
@@ -157,10 +232,11 @@ QueryModel *departments(const Database &db)
 }
 
 namespace {
-QString batchServicesStatement()
+// With `count` places for codes, :d0, :d1...
+QString batchServicesStatement(int count)
 {
     QStringList places;
-    for (int i = 0; i < BatchServices::PerRead; ++i)
+    for (int i = 0; i < count; ++i)
         places << QStringLiteral(":d%1").arg(i);
     return QStringLiteral("SELECT S.Doc, S.Tipo, S.Secretaria, S.Inss, S.Iss, S.BaseIR, S.BaseInss, S.Setor, S.programa, "
                           "S.Fornecedor, F.NOME, F.DEP, F.CODIGO, S.Historico "
@@ -172,10 +248,6 @@ QString batchServicesStatement()
 
 BatchServices::BatchServices(const Database &db) : m_db(db)
 {
-    if (db.dialect().batchesStatements())
-        m_server = std::make_unique<ServerPipeline::Statement>(db, batchServicesStatement());
-    else
-        m_query = std::make_unique<Query>(db, batchServicesStatement());
 }
 
 BatchServices::~BatchServices() = default;
@@ -189,27 +261,36 @@ void BatchServices::read(const QSet<QString> &docs)
     }
     if (missing.isEmpty())
         return;
-    // The places left over repeat a code.
+    // A statement for a few codes and one for many, each prepared once: a
+    // window's short list binds no hundred places. The places left over
+    // repeat a code.
+    const int places = missing.size() <= FewPlaces ? FewPlaces : PerRead;
+    const int at = places == FewPlaces ? 0 : 1;
     auto place = [&](int i) { return missing.at(i < missing.size() ? i : 0); };
-    if (m_server) {
+    if (m_db.dialect().batchesStatements()) {
+        if (!m_server[at])
+            m_server[at] = std::make_unique<ServerPipeline::Statement>(m_db, batchServicesStatement(places));
         ServerPipeline p(m_db);
-        ServerPipeline::Run &run = p.queue(*m_server);
+        ServerPipeline::Run &run = p.queue(*m_server[at]);
         QList<QByteArray> names;
-        for (int i = 0; i < PerRead; ++i)
+        for (int i = 0; i < places; ++i)
             names << QStringLiteral("d%1").arg(i).toLatin1();
-        for (int i = 0; i < PerRead; ++i)
+        for (int i = 0; i < places; ++i)
             run.bind(QLatin1StringView(names.at(i)), place(i));
         p.sync();
         for (int r = 0; r < p.rows(0); ++r)
             keep(p.value(0, r, 0).toString(), [&](int column) { return p.value(0, r, column); });
         return;
     }
-    for (int i = 0; i < PerRead; ++i)
-        m_query->bind(QStringLiteral("d%1").arg(i), place(i));
-    m_query->exec();
-    while (m_query->next())
-        keep(m_query->value(0).toString(), [&](int column) { return m_query->value(column); });
-    m_query->finish();
+    if (!m_query[at])
+        m_query[at] = std::make_unique<Query>(m_db, batchServicesStatement(places));
+    Query &q = *m_query[at];
+    for (int i = 0; i < places; ++i)
+        q.bind(QStringLiteral("d%1").arg(i), place(i));
+    q.exec();
+    while (q.next())
+        keep(q.value(0).toString(), [&](int column) { return q.value(column); });
+    q.finish();
 }
 
 void BatchServices::keep(const QString &doc, const std::function<QVariant(int)> &value)

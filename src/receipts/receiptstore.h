@@ -47,12 +47,34 @@ ReceiptTaxes computeTaxes(const Database &db, const Payment &payment);
 // department and supplier, as the receipt layout reads them.
 QString printStatement();
 QueryRows::Copied waitingToPrint(const Database &db);
+// The same rows for these receipts (waiting or not), in code order.
+QueryRows::Copied toPrint(const Database &db, const QStringList &codes);
+
+// A receipt on the list of those waiting to be printed.
+struct WaitingReceipt
+{
+    QString code;
+    QString date; // YYYY-MM-DD
+    QString supplier;
+    double total = 0;
+    QString clerk; // who issued it, as the audit trail has it
+};
+// The receipts of `kind` waiting to be printed that `clerk` issued (every
+// clerk's when empty), by code: a clerk prints their own, and one kind's
+// receipts never come out in another kind's batch.
+QList<WaitingReceipt> waitingList(const Database &db, const QString &kind, const QString &clerk);
+// Those of `codes` that are not receipts.
+QStringList unknownCodes(const Database &db, const QStringList &codes);
 // The texts a printed receipt adds to its row: Assinatura (who signs it:
-// "LOCADOR" for rent) and EncargosTexto (the words before a rent's
-// charges, empty without them).
+// "LOCADOR" for rent), EncargosTexto (the words before a rent's charges,
+// empty without them), PensaoTexto with Pensao (the alimony paid out of it),
+// OutrasTexto with RemunOutras and OutrasInssTexto with InssOutras (what
+// other payers paid and withheld in the month), each text empty without it.
 QString receiptTextColumns();
 // Marks these receipts printed; returns the codes no longer in the table.
 QStringList markPrinted(const Database &db, const QStringList &codes);
+// Those of these receipts still waiting to be printed, in code order.
+QStringList waitingAmong(const Database &db, const QStringList &codes);
 // Marks these receipts waiting to be printed again, in one transaction.
 void markWaiting(const Database &db, const QStringList &codes);
 
@@ -108,8 +130,9 @@ private:
     const Database &m_db;
     // Through the engine's driver, or on a server in a round trip of its own
     // (no driver's statement left open between a transaction's pipelines).
-    std::unique_ptr<Query> m_query;
-    std::unique_ptr<ServerPipeline::Statement> m_server;
+    static constexpr int FewPlaces = 4;
+    std::unique_ptr<Query> m_query[2]; // FewPlaces, PerRead
+    std::unique_ptr<ServerPipeline::Statement> m_server[2];
     QHash<QString, BatchService> m_found;
 };
 

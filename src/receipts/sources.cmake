@@ -17,4 +17,5 @@ target_link_libraries(zelvarin_receipts_ui PUBLIC zelvarin_receipts zelvarin_lay
 target_sources(zelvarin_receipts_ui PRIVATE
   receipts/ui/receiptdetailsdialog.cpp receipts/ui/receiptdetailsdialog.h
   receipts/ui/batchwindow.cpp receipts/ui/batchwindow.h
+  receipts/ui/waitingreceiptsdialog.cpp receipts/ui/waitingreceiptsdialog.h
 )

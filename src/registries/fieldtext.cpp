@@ -1,7 +1,7 @@
 #include "fieldtext.h"
 #include "data/dates.h"
 
-#include "data/dberror.h"
+#include "data/inputerror.h"
 #include "data/money.h"
 
 #include <QDate>
@@ -65,7 +65,7 @@ QVariant readNumber(const QString &text)
         return {};
     double value = 0;
     if (!parseNumber(text, &value))
-        throw DbError(QStringLiteral("'%1' não é um valor numérico válido").arg(text.trimmed()));
+        throw InputError(QStringLiteral("'%1' não é um valor numérico válido").arg(text.trimmed()));
     return value;
 }
 
@@ -81,7 +81,7 @@ QVariant readMoney(const QString &input)
         return money.toReais();
     double value = 0; // more than two decimals: rounded to centavos
     if (!parseNumber(text, &value))
-        throw DbError(QStringLiteral("'%1' não é um valor válido").arg(input.trimmed()));
+        throw InputError(QStringLiteral("'%1' não é um valor válido").arg(input.trimmed()));
     return roundCents(value);
 }
 
@@ -103,7 +103,7 @@ QVariant readPhone(const QString &text)
     if (digits.isEmpty())
         return {};
     if (digits.size() != 10 && digits.size() != 11)
-        throw DbError(QStringLiteral("'%1' não é um telefone válido: informe o DDD e o número, 10 ou 11 dígitos")
+        throw InputError(QStringLiteral("'%1' não é um telefone válido: informe o DDD e o número, 10 ou 11 dígitos")
                           .arg(text.trimmed()));
     return digits;
 }
@@ -117,7 +117,7 @@ QVariant readDate(const QString &text)
         return {};
     const QDate d = Dates::fromTyped(text);
     if (!d.isValid())
-        throw DbError(QStringLiteral("'%1' não é uma data válida").arg(text.trimmed()));
+        throw InputError(QStringLiteral("'%1' não é uma data válida").arg(text.trimmed()));
     return d;
 }
 

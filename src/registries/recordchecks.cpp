@@ -103,6 +103,26 @@ QString percentageOutsideRange(double inss, double iss, double baseIr, double ba
     return {};
 }
 
+QString issRateProblem(double iss)
+{
+    if (iss > HighestIssRate)
+        return QStringLiteral("ISS acima de 5 %: a alíquota máxima do ISS é 5 % (Lei Complementar 116/2003, art. 8º, II)");
+    return {};
+}
+
+QString alimonyProblem(double amount, double percent, const QString &cpf)
+{
+    if (amount < 0 || percent < 0)
+        return QStringLiteral("Pensão alimentícia: o valor e o percentual não podem ser negativos");
+    if (percent > 100)
+        return QStringLiteral("Pensão alimentícia: o percentual vai de 0 a 100");
+    if (amount > 0 && percent > 0)
+        return QStringLiteral("Pensão alimentícia: informe o valor fixo ou o percentual da decisão judicial, não os dois");
+    if (amount > 0 || percent > 0)
+        return cpfProblem(QStringLiteral("CPF do alimentando"), cpf, true);
+    return {};
+}
+
 Dependants dependants(const QString &text, int *count)
 {
     bool whole = false;

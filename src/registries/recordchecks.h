@@ -30,6 +30,16 @@ bool isPercentage(double value);
 // INSS base outside 0 to 100; empty when all are within.
 QString percentageOutsideRange(double inss, double iss, double baseIr, double baseInss);
 
+// The ISS rate of a service: at most 5 % (LC 116/2003, art. 8º, II); 0 is
+// allowed. "ISS acima de 5 % ..." or empty.
+QString issRateProblem(double iss);
+inline constexpr double HighestIssRate = 5;
+
+// A supplier's court-ordered alimony: an amount or a percentage of the gross
+// (not both, neither negative, the percentage up to 100) and, with either,
+// the valid CPF of who receives it.
+QString alimonyProblem(double amount, double percent, const QString &cpf);
+
 // A supplier's number of dependants as typed: a whole number, not below zero.
 enum class Dependants { Whole, NotWhole, Negative };
 Dependants dependants(const QString &text, int *count = nullptr);

@@ -17,12 +17,32 @@ QList<Registered> withSameCpf(const Database &db, const QString &cpf, const QStr
     const QString digits = digitsOnly(cpf);
     if (digits.isEmpty())
         return found;
-    Query q(db, QStringLiteral("SELECT CODIGO, NOME FROM tbForn WHERE %1 = :cpf AND CODIGO <> :code ORDER BY CODIGO")
+    Query q(db, QStringLiteral("SELECT CODIGO, NOME, DEP FROM tbForn WHERE %1 = :cpf AND CODIGO <> :code ORDER BY CODIGO")
                     .arg(db.dialect().digits(QStringLiteral("CPF"))));
     q.bind("cpf", digits).bind("code", exceptCode).exec();
     while (q.next())
-        found.append({q.value(0).toString(), q.value(1).toString()});
+        found.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString().trimmed()});
     return found;
+}
+
+QString sameCpfWarning(const QList<Registered> &others, const QString &dependants)
+{
+    QStringList names, differing;
+    const int mine = dependants.trimmed().toInt();
+    for (const Registered &o : others) {
+        names << QStringLiteral("%1 (%2)").arg(o.code, o.name.trimmed());
+        if (o.dependants.toInt() != mine)
+            differing << QStringLiteral("%1 tem %2").arg(o.code, o.dependants.isEmpty() ? QStringLiteral("0") : o.dependants);
+    }
+    QString text = QStringLiteral("Este CPF já está cadastrado no fornecedor %1. Os pagamentos a ambos são somados "
+                                  "no mês (INSS e IRRF) e no comprovante de rendimentos.")
+                       .arg(names.join(QStringLiteral(", ")));
+    if (!differing.isEmpty())
+        text += QStringLiteral(" O número de dependentes difere (%1; este tem %2): cada recibo usa o do cadastro "
+                               "pelo qual é emitido. Deixe-os iguais.")
+                    .arg(differing.join(QStringLiteral(", ")))
+                    .arg(mine);
+    return text;
 }
 
 namespace {
@@ -94,6 +114,17 @@ void setOtherSources(const Database &db, const QString &supplier, QDate month, c
                   QStringLiteral("%1 %2").arg(supplier, first.toString(QStringLiteral("MM/yyyy"))),
                   detail.isEmpty() ? QStringLiteral("sem outras fontes no mês") : detail.join(QStringLiteral("; ")));
     tx.commit();
+}
+
+void putOtherSource(const Database &db, const QString &supplier, QDate month, const OtherSource &source)
+{
+    QList<OtherSource> sources;
+    for (const OtherSource &s : otherSources(db, supplier, month)) {
+        if (s.inscription != digitsOnly(source.inscription))
+            sources << s;
+    }
+    sources << source;
+    setOtherSources(db, supplier, month, sources);
 }
 
 } // namespace SupplierStore

@@ -14,11 +14,17 @@ struct Registered
 {
     QString code;
     QString name;
+    QString dependants; // DEP as registered
 };
 
 // Other suppliers registered with the same CPF (compared by its digits),
 // every one but `exceptCode`. Throws DbError.
 QList<Registered> withSameCpf(const Database &db, const QString &cpf, const QString &exceptCode);
+
+// What the window and the web form say of them: the month's taxes and the
+// income statement sum both and, where another code has a different number
+// of dependants than `dependants`, that each receipt takes its own code's.
+QString sameCpfWarning(const QList<Registered> &others, const QString &dependants);
 
 // What another payer paid a supplier in a month and withheld of INSS: the
 // INSS ceiling is one across every payer (Lei 8.212/1991 art. 28 III, "em uma
@@ -45,5 +51,7 @@ QString otherSourceProblem(const Database &db, const OtherSource &source);
 // one transaction with its audit line; refused (DbError) when one has a
 // problem or an inscription repeats.
 void setOtherSources(const Database &db, const QString &supplier, QDate month, const QList<OtherSource> &sources);
+// Adds one, or replaces the one of that inscription, keeping the others.
+void putOtherSource(const Database &db, const QString &supplier, QDate month, const OtherSource &source);
 
 } // namespace SupplierStore

@@ -16,7 +16,7 @@ namespace {
 // Columns of the receipts statement.
 enum Column {
     Fonte, Pessoa, Cnpj, Cpf, Tipo, Total, Base, Inss, Irrf, SestSenat, Encargos,
-    Secretaria, Descricao, NomeEmpresarial, Ordenador, TituloOrd, CpfOrdenador, Cidade, Estado, Forn, Nome, Raiz,
+    Secretaria, Descricao, NomeEmpresarial, Ordenador, TituloOrd, CpfOrdenador, Cidade, Estado, Forn, Nome, Raiz, Pensao, PensaoCpf,
 };
 
 bool isHeadOffice(const QString &cnpj)
@@ -73,7 +73,7 @@ QString place(const Statement &s)
 const QStringList ViewColumns{
     "Ano", "Exercicio", "CNPJ", "Fonte", "Secretaria", "Ordenador", "TituloOrd", "CpfOrdenador", "CIDADE",
     "Estado", "CPF", "NOME", "Forn", "Natureza", "Bruto", "Tributavel", "Inss", "Irrf", "IrrfTrabalho",
-    "IrrfAluguel", "NaoTributavel", "Encargos", "SestSenat", "Complementares", "Emissao", "Local"};
+    "IrrfAluguel", "NaoTributavel", "Encargos", "SestSenat", "Complementares", "Emissao", "Local", "Pensao"};
 
 QVariantList viewRow(const Statement &s, int year, const QDate &issued)
 {
@@ -81,7 +81,8 @@ QVariantList viewRow(const Statement &s, int year, const QDate &issued)
     return {year, year + 1, formattedCnpj(s.cnpj), s.fonte, s.secretaria, s.ordenador, s.tituloOrd,
             s.cpfOrdenador, s.cidade, s.estado, s.cpf, s.nome, s.forn, natureText(s), t.gross.toReais(),
             t.taxable.toReais(), t.inss.toReais(), t.irrf.toReais(), s.work.irrf.toReais(), s.rent.irrf.toReais(),
-            t.exempt.toReais(), t.charges.toReais(), t.sestSenat.toReais(), complementaryInfo(s), issued, place(s)};
+            t.exempt.toReais(), t.charges.toReais(), t.sestSenat.toReais(), complementaryInfo(s), issued, place(s),
+            t.alimony.toReais()};
 }
 
 // The statements as the layout's detail view, read as it runs.
@@ -140,6 +141,7 @@ Amounts &Amounts::operator+=(const Amounts &o)
     inss += o.inss;
     irrf += o.irrf;
     sestSenat += o.sestSenat;
+    alimony += o.alimony;
     receipts += o.receipts;
     return *this;
 }
@@ -196,6 +198,7 @@ bool Reader::next(Statement &s)
     s.cpf = m_rows->value(Cpf).toString();
     s.forn = m_rows->value(Forn).toString();
     s.nome = m_rows->value(Nome).toString();
+    s.alimonyCpf = m_rows->value(PensaoCpf).toString();
     do {
         Amounts a;
         a.receipts = 1;
@@ -207,6 +210,7 @@ bool Reader::next(Statement &s)
         a.inss = amount(m_rows->value(Inss));
         a.irrf = amount(m_rows->value(Irrf));
         a.sestSenat = amount(m_rows->value(SestSenat));
+        a.alimony = amount(m_rows->value(Pensao));
         (natureOf(m_rows->value(Tipo).toString()) == Nature::Rent ? s.rent : s.work) += a;
         // Paid under several CNPJs of one root: the legal person's, the head
         // office's (0001), whether or not it paid itself.
@@ -268,6 +272,10 @@ QString complementaryInfo(const Statement &s)
     if (t.sestSenat > Money())
         lines << QStringLiteral("SEST/SENAT retidos sobre o transporte (Lei nº 8.706/1993, art. 7º): %1.")
                      .arg(reais(t.sestSenat));
+    if (t.alimony > Money())
+        lines << QStringLiteral("Quadro 3, linha 04: pensão alimentícia paga por decisão judicial%1: %2.")
+                     .arg(s.alimonyCpf.isEmpty() ? QString() : QStringLiteral(" ao alimentando de CPF ") + s.alimonyCpf,
+                          reais(t.alimony));
     if (t.exempt > Money())
         lines << QStringLiteral("Quadro 4, linha 09: parcela dos rendimentos fora da base de cálculo do imposto "
                                 "(transporte: Lei nº 7.713/1988, art. 9º): %1.")

@@ -57,6 +57,7 @@ struct Amounts
     Money inss;
     Money irrf;
     Money sestSenat;
+    Money alimony; // court-ordered, paid out of the receipts (quadro 3, line 04)
     int receipts = 0;
     Amounts &operator+=(const Amounts &o);
 };
@@ -83,6 +84,7 @@ struct Statement
     QString cpf;
     QString nome;
     QString forn;
+    QString alimonyCpf; // who receives the alimony, as registered now
     Amounts work;
     Amounts rent;
 
@@ -132,7 +134,8 @@ QString complementaryInfo(const Statement &statement);
 // TituloOrd, CpfOrdenador, CIDADE, Estado, CPF, NOME, Forn, Natureza, Bruto,
 // Tributavel (quadro 3, line 01), Inss (02), Irrf (05), IrrfTrabalho,
 // IrrfAluguel, NaoTributavel (quadro 4, line 09), Encargos, SestSenat,
-// Complementares (quadro 7), Emissao (the date in quadro 8) and Local.
+// Complementares (quadro 7), Emissao (the date in quadro 8), Local and
+// Pensao (quadro 3, line 04).
 DataViews views(const Database &db, const Filter &filter, const QDate &issued);
 
 // UTF-8 CSV, ';': cnpj;fonte;cpf;nome;natureza;bruto;tributavel;inss;irrf;sest_senat,

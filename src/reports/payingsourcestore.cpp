@@ -1,5 +1,7 @@
 #include "payingsourcestore.h"
 
+#include "data/access.h"
+#include "data/audit.h"
 #include "data/query.h"
 #include "data/database.h"
 #include "registries/cpf.h"
@@ -50,13 +52,24 @@ void setName(const Database &db, const QString &cnpj, const QString &name)
 {
     const QString digits = digitsOnly(cnpj);
     const QString text = name.trimmed().left(NameWidth);
+    Transaction tx(db);
+    Access::require(db, Access::Action::ChangeSettings);
+    const QString before = Query(db, QStringLiteral("SELECT Nome FROM tbFontes WHERE CNPJ = :c") + db.dialect().forUpdate())
+                               .bind(QStringLiteral("c"), digits)
+                               .scalar()
+                               .toString();
     Query(db, QStringLiteral("DELETE FROM tbFontes WHERE CNPJ = :c")).bind(QStringLiteral("c"), digits).exec();
-    if (digits.isEmpty() || text.isEmpty())
-        return;
-    Query(db, QStringLiteral("INSERT INTO tbFontes (CNPJ, Nome) VALUES (:c, :n)"))
-        .bind(QStringLiteral("c"), digits)
-        .bind(QStringLiteral("n"), text)
-        .exec();
+    if (!digits.isEmpty() && !text.isEmpty()) {
+        Query(db, QStringLiteral("INSERT INTO tbFontes (CNPJ, Nome) VALUES (:c, :n)"))
+            .bind(QStringLiteral("c"), digits)
+            .bind(QStringLiteral("n"), text)
+            .exec();
+    }
+    const QString detail = Audit::describeChanges({QStringLiteral("Nome")}, {before},
+                                                  {digits.isEmpty() ? before : text});
+    if (!detail.isEmpty())
+        Audit::record(db, Audit::SettingsChanged, QStringLiteral("tbFontes"), digits, detail);
+    tx.commit();
 }
 
 } // namespace PayingSourceStore

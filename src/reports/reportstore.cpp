@@ -28,7 +28,7 @@ QString incomeStatementSql(const Dialect &dialect, const QString &where)
     // Aliases differ in more than case: the server folds unquoted names.
     return QStringLiteral(
                "WITH rec AS (SELECT R.Secretaria, R.Forn, R.Tipo, R.Total, R.Inss, R.Irrf, R.SestSenat, R.Encargos, "
-               "R.RaizFonte, "
+               "R.RaizFonte, R.Pensao, "
                "COALESCE(R.BaseIR, (SELECT sv.BaseIR FROM tbServicos sv WHERE sv.Doc = R.Serv), 100) AS Base, "
                "COALESCE(R.CnpjFonte, (SELECT %1 FROM tbSec d WHERE d.COD = R.Secretaria), '') AS Cnpj, "
                "COALESCE(R.CpfForn, (SELECT %2 FROM tbForn b WHERE b.CODIGO = R.Forn), '') AS Cpf "
@@ -42,7 +42,7 @@ QString incomeStatementSql(const Dialect &dialect, const QString &where)
                "WHERE f.CNPJ <> '' AND COALESCE(f.Nome, '') <> '' GROUP BY %5) "
                "SELECT k.Fonte, k.Pessoa, k.Cnpj, k.Cpf, k.Tipo, k.Total, k.Base, k.Inss, k.Irrf, k.SestSenat, "
                "k.Encargos, fonte.Menor, sec.DESCRICAO, nome.Nome, sec.Ordenador, sec.TituloOrd, sec.CpfOrdenador, "
-               "sec.CIDADE, sec.Estado, pessoa.Codigo, forn.NOME, k.Raiz "
+               "sec.CIDADE, sec.Estado, pessoa.Codigo, forn.NOME, k.Raiz, k.Pensao, forn.PensaoCpf "
                "FROM k JOIN fonte ON fonte.Fonte = k.Fonte JOIN pessoa ON pessoa.Pessoa = k.Pessoa "
                "LEFT JOIN tbSec sec ON sec.COD = fonte.Menor "
                "LEFT JOIN nomeada ON nomeada.Raiz = k.Raiz AND k.Raiz <> '' "

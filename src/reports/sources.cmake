@@ -3,6 +3,7 @@ target_link_libraries(zelvarin_reports PUBLIC zelvarin_history)
 target_sources(zelvarin_reports PRIVATE
   reports/incomestatement.cpp reports/incomestatement.h
   reports/payingsourcestore.cpp reports/payingsourcestore.h
+  reports/reportcatalogue.cpp reports/reportcatalogue.h
   reports/reportcsv.cpp reports/reportcsv.h
   reports/reportviews.cpp reports/reportviews.h
   reports/reportstore.cpp reports/reportstore.h

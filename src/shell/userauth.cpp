@@ -15,12 +15,14 @@ Login logIn(const Database &db, const QString &name, const QString &password)
         QString name;
         QString stored;
         Role role;
+        bool mustChange;
     };
     QList<Candidate> candidates;
     if (!wanted.isEmpty()) {
         for (const UserStore::Login &user : UserStore::logins(db)) {
             if (StrCon::Upper(user.name.trimmed()) == wanted)
-                candidates << Candidate{user.cod, user.name, user.stored, Access::roleFromName(user.role)};
+                candidates << Candidate{user.cod, user.name, user.stored, Access::roleFromName(user.role),
+                                        user.mustChangePassword};
         }
     }
     // As costly for an unknown name as for a wrong password. Names stored
@@ -37,7 +39,7 @@ Login logIn(const Database &db, const QString &name, const QString &password)
     if (PasswordHash::needsRehash(chosen->stored)) {
         UserStore::setPasswordHash(db, chosen->cod, PasswordHash::make(password));
     }
-    return {LoginResult::Ok, chosen->name, chosen->role};
+    return {LoginResult::Ok, chosen->name, chosen->role, chosen->cod, chosen->mustChange};
 }
 
 int LoginThrottle::failed()

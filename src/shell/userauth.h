@@ -3,6 +3,7 @@
 #include "data/access.h"
 
 #include <QString>
+#include <QVariant>
 
 class Database;
 
@@ -13,6 +14,10 @@ struct Login
     LoginResult result = LoginResult::Refused;
     QString name; // as stored
     Role role = Role::Operator;
+    QVariant cod; // the user's row (Database::User::account)
+    // The password was given by someone else (the first ADMIN's, or one an
+    // administrator set): it must be changed before anything else.
+    bool mustChangePassword = false;
 };
 
 // Checks a name and password against tbuser. Names match whatever their case

@@ -24,22 +24,17 @@ QString checkName(const QString &name)
 
 QString checkPassword(const QString &password)
 {
-    if (password.size() < MinPassword)
-        return QStringLiteral("A senha deve ter pelo menos %1 caracteres.").arg(MinPassword);
-    if (password.size() > MaxPassword)
-        return QStringLiteral("A senha deve ter no máximo %1 caracteres.").arg(MaxPassword);
-    if (TextCheck::controlCharacter(password) >= 0)
-        return QStringLiteral("A senha tem um caractere de controle.");
-    return {};
+    return Access::checkPassword(password);
 }
 
 QList<Login> logins(const Database &db)
 {
     QList<Login> out;
-    Query users(db, QStringLiteral("SELECT Cod, Nome, Senha, Perfil FROM tbuser ORDER BY Cod"));
+    Query users(db, QStringLiteral("SELECT Cod, Nome, Senha, Perfil, TrocarSenha FROM tbuser ORDER BY Cod"));
     users.exec();
     while (users.next())
-        out << Login{users.value(0), users.value(1).toString(), users.value(2).toString(), users.value(3).toString()};
+        out << Login{users.value(0), users.value(1).toString(), users.value(2).toString(), users.value(3).toString(),
+                     users.value(4).toInt() != 0};
     users.finish();
     return out;
 }
@@ -122,11 +117,13 @@ int save(const Database &db, int cod, const QString &typedName, const QString &p
     const QString hash = password.isEmpty() ? QString() : PasswordHash::make(password);
 
     Transaction tx(db);
+    Access::require(db, Access::Action::ManageUsers);
     db.lockKey(QStringLiteral("zelvarin-users"));
     if (nameTaken(db, cod, name))
         refuse(QStringLiteral("Já existe um usuário chamado %1.").arg(name));
     if (cod == 0) {
-        Query insert(db, QStringLiteral("INSERT INTO tbuser (Nome, Senha, Perfil) VALUES (:nome, :senha, :perfil)")
+        Query insert(db, QStringLiteral("INSERT INTO tbuser (Nome, Senha, Perfil, TrocarSenha) "
+                                        "VALUES (:nome, :senha, :perfil, 1)")
                              + db.dialect().returningRowid());
         insert.bind("nome", name).bind("senha", hash).bind("perfil", Access::roleName(role)).exec();
         const qint64 rowid = db.dialect().insertedRowid(insert.sqlQuery());
@@ -142,11 +139,14 @@ int save(const Database &db, int cod, const QString &typedName, const QString &p
             refuse(QStringLiteral("%1 é o último administrador e não pode deixar de sê-lo; faça antes outro "
                                   "administrador.")
                        .arg(before.name));
+        // A password set for someone else is known to two people: its owner
+        // changes it at the next login.
+        const bool own = !db.user().account.isNull() && db.user().account.toInt() == cod;
         Query update(db, QStringLiteral("UPDATE tbuser SET Nome = :nome, Perfil = :perfil%1 WHERE Cod = :cod")
-                             .arg(hash.isEmpty() ? QString() : QStringLiteral(", Senha = :senha")));
+                             .arg(hash.isEmpty() ? QString() : QStringLiteral(", Senha = :senha, TrocarSenha = :trocar")));
         update.bind("nome", name).bind("perfil", Access::roleName(role)).bind("cod", cod);
         if (!hash.isEmpty())
-            update.bind("senha", hash);
+            update.bind("senha", hash).bind("trocar", own ? 0 : 1);
         update.exec();
         QString detail = Audit::describeChanges({QStringLiteral("Nome"), QStringLiteral("Perfil")},
                                                 {before.name, Access::roleName(before.role)},
@@ -159,10 +159,41 @@ int save(const Database &db, int cod, const QString &typedName, const QString &p
     return cod;
 }
 
+void changeOwnPassword(const Database &db, const QString &current, const QString &password)
+{
+    const Database::User &user = db.user();
+    if (user.account.isNull())
+        refuse(QStringLiteral("Só quem entrou com usuário e senha troca a própria senha."));
+    if (password == current)
+        refuse(QStringLiteral("A nova senha deve ser diferente da atual."));
+    if (const QString why = checkPassword(password); !why.isEmpty())
+        refuse(why);
+    const QString hash = PasswordHash::make(password);
+    Transaction tx(db);
+    Query q(db, QStringLiteral("SELECT Nome, Senha FROM tbuser WHERE Cod = :cod") + db.dialect().forUpdate());
+    q.bind("cod", user.account).exec();
+    const bool found = q.next();
+    const QString name = found ? q.value(0).toString().trimmed() : QString();
+    const QString stored = found ? q.value(1).toString() : QString();
+    q.finish();
+    if (!found || name.compare(user.name.trimmed(), Qt::CaseInsensitive) != 0)
+        throw DbError(QStringLiteral("O usuário %1 foi excluído ou renomeado; entre de novo.").arg(user.name),
+                      DbError::Kind::Refused);
+    // As costly whether it matches or not.
+    if (!PasswordHash::matches(stored, current))
+        throw DbError(QStringLiteral("A senha atual não confere."), DbError::Kind::Refused);
+    Query(db, QStringLiteral("UPDATE tbuser SET Senha = :senha, TrocarSenha = 0 WHERE Cod = :cod"))
+        .bind("senha", hash)
+        .bind("cod", user.account)
+        .exec();
+    Audit::record(db, Audit::PasswordChanged, QStringLiteral("tbuser"), user.account.toString(), {});
+    tx.commit();
+}
+
 void remove(const Database &db, int cod)
 {
-    Access::require(db, Access::Action::ManageUsers);
     Transaction tx(db);
+    Access::require(db, Access::Action::ManageUsers);
     db.lockKey(QStringLiteral("zelvarin-users"));
     const Stored user = read(db, cod);
     if (!user.found)

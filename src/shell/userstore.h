@@ -23,8 +23,8 @@ struct UserRecord
 namespace UserStore {
 
 constexpr int NameWidth = 10;
-constexpr int MinPassword = 6;
-constexpr int MaxPassword = 128;
+constexpr int MinPassword = Access::MinPassword;
+constexpr int MaxPassword = Access::MaxPassword;
 
 // Why a name or a new password cannot be stored; empty when it can.
 QString checkName(const QString &name);
@@ -41,6 +41,7 @@ struct Login
     QString name;
     QString stored;
     QString role;
+    bool mustChangePassword = false;
 };
 // Every user, in code order, with the password's hash.
 QList<Login> logins(const Database &db);
@@ -48,11 +49,18 @@ QList<Login> logins(const Database &db);
 void setPasswordHash(const Database &db, const QVariant &cod, const QString &hash);
 
 // Stores a new user (`cod` 0) or changes user `cod`: the name (in upper
-// case), the role and, when `password` is not empty, the password. Returns
+// case), the role and, when `password` is not empty, the password (which
+// that user must change at the next login, unless it is the user's own). Returns
 // the user's code. Throws DbError saying why it was refused: a blank or
 // taken name, a password too short or too long, the last administrator
 // made an operator, or a user who is not an administrator.
 int save(const Database &db, int cod, const QString &name, const QString &password, Role role);
+
+// The user working on `db` (one who logged in) changes its own password:
+// `current` must be the stored one, `password` pass checkPassword() and
+// differ from it. Clears the forced change; one line in the audit trail.
+// Throws DbError saying why it was refused.
+void changeOwnPassword(const Database &db, const QString &current, const QString &password);
 
 // Deletes user `cod`. Throws DbError when it is the last administrator, the
 // user working on `db`, or the one deleting is not an administrator.

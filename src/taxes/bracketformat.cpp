@@ -1,6 +1,6 @@
 #include "bracketformat.h"
 
-#include "data/dberror.h"
+#include "data/inputerror.h"
 #include "registries/fieldtext.h"
 
 #include <QLocale>
@@ -29,7 +29,7 @@ QVariant read(const QString &input)
         return {};
     double value = 0;
     if (!FieldText::parseNumber(text, &value))
-        throw DbError(QStringLiteral("'%1' não é um valor numérico válido").arg(input.trimmed()));
+        throw InputError(QStringLiteral("'%1' não é um valor numérico válido").arg(input.trimmed()));
     return value;
 }
 

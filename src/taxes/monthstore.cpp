@@ -122,10 +122,13 @@ MonthKey MonthStore::keyOf(const Database &db, const QString &secretaria, const 
 
 int MonthStore::fillPayingSources(const Database &db)
 {
-    Query q(db, QStringLiteral("UPDATE tbRecibos SET RaizFonte = %1 WHERE RaizFonte IS NULL AND CnpjFonte IS NOT NULL")
+    Query q(db, QStringLiteral("UPDATE tbRecibos SET RaizFonte = %1 WHERE RaizFonte IS NULL AND CnpjFonte <> ''")
                     .arg(MonthKey::payingSourceSql(QStringLiteral("CnpjFonte"))));
     q.exec();
-    return q.numRowsAffected();
+    const int filled = q.numRowsAffected(); // before the next statement: the file's count is of the last one
+    // A department without CNPJ stays a source of its own: nothing to say.
+    db.exec(QStringLiteral("UPDATE tbRecibos SET RaizFonte = '' WHERE RaizFonte IS NULL AND CnpjFonte = ''"));
+    return filled;
 }
 
 bool MonthStore::lacksPayingSources(const Database &db)

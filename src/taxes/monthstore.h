@@ -49,7 +49,7 @@ public:
 
     // Receipts stored before the paying source was kept on them (or copied in
     // by an import) get it from the CNPJ they were issued under (CnpjFonte).
-    // Returns how many.
+    // Returns how many had a CNPJ (those without one stay sources of their own).
     static int fillPayingSources(const Database &db);
     // Whether a receipt waits for fillPayingSources(). Only reads.
     static bool lacksPayingSources(const Database &db);

@@ -6,6 +6,7 @@
 #include "data/database.h"
 #include "data/dates.h"
 #include "data/dberror.h"
+#include "data/inputerror.h"
 #include "data/query.h"
 
 #include <QHash>
@@ -180,16 +181,16 @@ void insertLaw(const Database &db)
 
 void addCopyOfLatest(const Database &db, QDate since)
 {
-    Access::require(db, Access::Action::ChangeTaxRules);
     Transaction tx(db);
+    Access::require(db, Access::Action::ChangeTaxRules);
     const TaxRuleSets sets = load(db);
     if (!since.isValid())
-        throw DbError(QStringLiteral("Data de vigência inválida."));
+        throw InputError(QStringLiteral("Data de vigência inválida."));
     if (sets.isEmpty())
         throw DbError(QStringLiteral("Não há vigência para copiar."));
     TaxRuleSet copy = sets.sets().last();
     if (since <= copy.since)
-        throw DbError(QStringLiteral("A nova vigência deve começar depois de %1, a última cadastrada.")
+        throw InputError(QStringLiteral("A nova vigência deve começar depois de %1, a última cadastrada.")
                           .arg(Dates::typed(copy.since)));
     const QDate copied = copy.since;
     copy.since = since;
@@ -215,8 +216,9 @@ void update(const Database &db, const TaxRuleSet &set)
 {
     Access::require(db, Access::Action::ChangeTaxRules);
     if (const TaxParameterProblem problem = parametersProblem(set.parameters); !problem.message.isEmpty())
-        throw DbError(problem.message);
+        throw InputError(problem.message);
     Transaction tx(db);
+    Access::require(db, Access::Action::ChangeTaxRules);
     const QVariantList before = storedParameters(db, set.since);
     if (isUsed(db, set.since))
         throw DbError(QStringLiteral("A vigência de %1 já foi usada em recibos e não pode ser alterada. "
@@ -265,7 +267,7 @@ QStringList adoptSestCeiling(const Database &db)
     if (!kept.isEmpty())
         notes << QStringLiteral("As vigências com recibos (%1) ficaram como foram usadas, com SEST/SENAT sobre toda a "
                                 "base: para limitá-los ao teto nos próximos recibos, cadastre uma nova vigência em "
-                                "Ferramentas → Confg. INSS e IRRF.")
+                                "Ferramentas → Config. INSS e IRRF.")
                      .arg(kept.join(QStringLiteral(", ")));
     return notes;
 }

@@ -1,6 +1,7 @@
 #include "web/webserver.h"
 
 #include "data/commandline.h"
+#include "data/serverrestore.h"
 #include "data/database.h"
 #include "data/dberror.h"
 #include "data/structurecheck.h"
@@ -162,6 +163,11 @@ int main(int argc, char *argv[])
         const QString upgradeProblem = upgradeStructure(db, &notes);
         if (!upgradeProblem.isEmpty())
             throw DbError(upgradeProblem);
+        // Restored by hand with an older copy: it would issue numbers again.
+        if (db.isServer()) {
+            if (const QString behind = ServerRestore::countersBehind(db); !behind.isEmpty())
+                throw DbError(behind);
+        }
         for (const QString &note : std::as_const(notes))
             err << note << '\n';
     } catch (const DbError &e) {

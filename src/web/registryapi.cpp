@@ -3,6 +3,7 @@
 #include "data/access.h"
 #include "data/counters.h"
 #include "data/database.h"
+#include "data/inputerror.h"
 #include "data/dberror.h"
 #include "data/strcon.h"
 #include "data/table.h"
@@ -78,7 +79,10 @@ Form supplierForm()
              field("Cbo", "CBO", K::Masked, "9999-99;0;_"),
              field("FONE", "Fone", K::Phone),
              field("CEL", "Celular", K::Masked, "(99) 99999-9999;0;_"),
-             field("OBS", "Obs", K::Text)}};
+             field("OBS", "Obs", K::Text),
+             field("PensaoValor", "Pensão alimentícia: valor", K::Percent),
+             field("PensaoPerc", "Pensão alimentícia: percentual", K::Percent),
+             field("PensaoCpf", "CPF do alimentando", K::Masked, "999.999.999-99;0;_")}};
 }
 
 Form serviceForm()
@@ -190,20 +194,19 @@ std::optional<Refusal> check(const Database &db, bool suppliers, const Form &for
         if (const QString problem = RecordChecks::cpfProblem(QStringLiteral("CPF do fornecedor"), cpf, true);
             !problem.isEmpty())
             return Refusal{422, problem, QStringLiteral("CPF")};
+        double amount = 0, percent = 0;
+        FieldText::parseNumber(typed.value(QStringLiteral("PensaoValor")).trimmed(), &amount);
+        FieldText::parseNumber(typed.value(QStringLiteral("PensaoPerc")).remove(u'%').trimmed(), &percent);
+        if (const QString problem = RecordChecks::alimonyProblem(amount, percent, typed.value(QStringLiteral("PensaoCpf")));
+            !problem.isEmpty())
+            return Refusal{422, problem, QStringLiteral("PensaoValor")};
         // Allowed, but the month's taxes and the income statement sum both.
         // A new record has no code yet: every other supplier counts (an empty
         // code, not a null one, which would compare with none).
         const auto others = SupplierStore::withSameCpf(db, cpf, code.isEmpty() ? QStringLiteral("") : code);
-        if (!others.isEmpty() && !confirmed) {
-            QStringList names;
-            for (const auto &o : others)
-                names << QStringLiteral("%1 (%2)").arg(o.code, o.name.trimmed());
-            return Refusal{409,
-                           QStringLiteral("Este CPF já está cadastrado no fornecedor %1. Os pagamentos a ambos são "
-                                          "somados no mês (INSS e IRRF) e no comprovante de rendimentos.")
-                               .arg(names.join(QStringLiteral(", "))),
+        if (!others.isEmpty() && !confirmed)
+            return Refusal{409, SupplierStore::sameCpfWarning(others, typed.value(QStringLiteral("DEP"))),
                            QStringLiteral("CPF"), true};
-        }
         return std::nullopt;
     }
 
@@ -247,6 +250,9 @@ std::optional<Refusal> check(const Database &db, bool suppliers, const Form &for
             return Refusal{422, QStringLiteral("O percentual de %1 deve estar entre 0 e 100").arg(QLatin1String(p.what)),
                            QLatin1String(p.column)};
     }
+    if (double iss = 0; FieldText::parseNumber(typed.value(QStringLiteral("Iss")).remove(u'%').trimmed(), &iss))
+        if (const QString problem = RecordChecks::issRateProblem(iss); !problem.isEmpty())
+            return Refusal{422, problem, QStringLiteral("Iss")};
     return std::nullopt;
 }
 
@@ -337,6 +343,19 @@ void save(Call &call)
                 value = FieldText::number(base);
         }
     }
+    // Percentages are an administrator's: an operator's new service takes its
+    // kind's where the form left them blank (the store refuses any other, and
+    // any change of a stored one, in its transaction).
+    if (!suppliers && !changing && !Access::allows(call.session.role, Access::Action::ChangeTaxPercentages)) {
+        const Access::ServicePercentages defaults = Access::newServicePercentages(typed.value(QStringLiteral("Tipo")));
+        const std::pair<const char *, double> percentages[] = {
+            {"Inss", defaults.inss}, {"BaseInss", defaults.baseInss}, {"Iss", defaults.iss}, {"BaseIR", defaults.baseIr}};
+        for (const auto &[column, value] : percentages) {
+            QString &text = typed[QLatin1String(column)];
+            if (text.trimmed().isEmpty())
+                text = FieldText::number(value);
+        }
+    }
     if (const auto refusal = check(call.db, suppliers, f, typed, code, confirmed)) {
         refuse(call, *refusal);
         return;
@@ -362,15 +381,22 @@ void save(Call &call)
         if (!changing)
             table.setValue(f.codeField, nextCode(call.db, f.counter));
         table.post();
+    } catch (const AccessRefused &e) {
+        table.cancel();
+        refuse(call, {403, e.message(), {}});
+        return;
+    } catch (const InputError &e) {
+        table.cancel();
+        refuse(call, {422, e.message(), {}});
+        return;
     } catch (const DbError &e) {
         table.cancel();
         // The table layer's own refusals: a right the user lacks, a value it
         // does not take.
-        const bool notAllowed = e.message() == Access::refusal(Access::Action::ChangeTaxPercentages)
-            || e.message() == Access::refusal(Access::Action::EditRegistries);
+        const bool notAllowed = e.kind() == DbError::Kind::Refused;
         if (e.kind() == DbError::Kind::Busy || (!notAllowed && !e.details().isEmpty()))
             throw;
-        refuse(call, {notAllowed ? 403 : 422, e.message(), {}});
+        refuse(call, {422, e.message(), {}});
         return;
     }
     WebReply::json(call.res, changing ? 200 : 201,

@@ -20,13 +20,22 @@ bool SessionStore::sameToken(const QByteArray &a, const QByteArray &b)
     return diff == 0;
 }
 
-SessionStore::Opened SessionStore::open(const QString &user, Role role, Clock::time_point now)
+SessionStore::Opened SessionStore::open(const QString &user, Role role, const QVariant &account,
+                                        bool mustChangePassword, Clock::time_point now)
 {
     Opened opened{randomToken(), randomToken()};
     std::lock_guard lock(m_mutex);
     dropExpired(now);
-    m_sessions.insert(opened.token, Session{user, role, opened.csrf, now});
+    m_sessions.insert(opened.token, Session{user, role, opened.csrf, now, account, mustChangePassword});
     return opened;
+}
+
+void SessionStore::passwordChanged(const QByteArray &token)
+{
+    std::lock_guard lock(m_mutex);
+    const auto found = m_sessions.find(token);
+    if (found != m_sessions.end())
+        found->mustChangePassword = false;
 }
 
 std::optional<SessionStore::Session> SessionStore::touch(const QByteArray &token, Clock::time_point now)
@@ -47,6 +56,31 @@ void SessionStore::close(const QByteArray &token)
 {
     std::lock_guard lock(m_mutex);
     m_sessions.remove(token);
+    m_printed.remove(token);
+    m_reprinted.remove(token);
+}
+
+void SessionStore::noteServed(const QByteArray &token, Served kind, const QStringList &codes)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_sessions.contains(token))
+        return;
+    QSet<QString> &served = (kind == Served::Print ? m_printed : m_reprinted)[token];
+    for (const QString &code : codes)
+        served.insert(code);
+}
+
+QStringList SessionStore::takeServed(const QByteArray &token, Served kind, const QStringList &codes)
+{
+    std::lock_guard lock(m_mutex);
+    QHash<QByteArray, QSet<QString>> &all = kind == Served::Print ? m_printed : m_reprinted;
+    QStringList notServed;
+    auto found = all.find(token);
+    for (const QString &code : codes) {
+        if (found == all.end() || !found->remove(code))
+            notServed << code;
+    }
+    return notServed;
 }
 
 void SessionStore::dropExpired(Clock::time_point now)
@@ -57,4 +91,8 @@ void SessionStore::dropExpired(Clock::time_point now)
     m_lastSweep = now;
     for (auto it = m_sessions.begin(); it != m_sessions.end();)
         it = now - it->lastSeen > m_idle ? m_sessions.erase(it) : std::next(it);
+    for (auto *served : {&m_printed, &m_reprinted}) {
+        for (auto it = served->begin(); it != served->end();)
+            it = m_sessions.contains(it.key()) ? std::next(it) : served->erase(it);
+    }
 }

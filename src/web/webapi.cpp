@@ -9,10 +9,10 @@
 #include "data/money.h"
 #include "data/strcon.h"
 #include "events/eventerror.h"
-#include "events/eventsettingsstore.h"
-#include "events/eventstore.h"
+#include "events/monthevents.h"
 #include "events/monthexport.h"
 #include "events/monthsummary.h"
+#include "shell/userstore.h"
 #include "web/zipwriter.h"
 #include "history/receiptlist.h"
 #include "receipts/batchissue.h"
@@ -22,10 +22,13 @@
 #include "receipts/receiptstore.h"
 #include "layout/layoutengine.h"
 #include "reports/incomestatement.h"
+#include "reports/reportcatalogue.h"
 #include "reports/reportcsv.h"
 #include "reports/reportviews.h"
 #include "reports/transportir.h"
+#include "web/sessionstore.h"
 #include "web/webreply.h"
+#include "web/webserver.h"
 
 #include <httplib.h>
 
@@ -102,12 +105,25 @@ std::shared_ptr<QTemporaryFile> newOutput()
     return file;
 }
 
-void sendPdf(Call &call, const ReportViews::Printout &printout, const QString &layouts, const QString &name)
+void sendPdf(Call &call, const ReportViews::Printout &printout, const QString &layouts, const QString &name,
+             std::function<void()> served = {})
 {
     const Layout layout = LayoutEngine::load(LayoutEngine::layoutPath(layouts, printout.layoutFile));
     auto file = newOutput();
     LayoutEngine::writePdf(layout, printout.views, file.get());
-    WebReply::download(call.res, file, "application/pdf", name);
+    WebReply::download(call.res, file, "application/pdf", name, std::move(served));
+}
+
+// Refuses codes that name no receipt (404), naming them; true when all do.
+bool allKnown(Call &call, const QStringList &codes)
+{
+    const QStringList unknown = ReceiptStore::unknownCodes(call.db, codes);
+    if (unknown.isEmpty())
+        return true;
+    WebReply::error(call.res, 404,
+                    QStringLiteral("Recibo(s) não cadastrado(s): %1. Nada foi feito.").arg(unknown.join(QStringLiteral(", "))),
+                    QJsonObject{{QStringLiteral("naoEncontrados"), QJsonArray::fromStringList(unknown)}});
+    return false;
 }
 
 QString unknown(const char *what, const QString &code, bool feminine)
@@ -269,10 +285,60 @@ void receiptsPdf(Call &call, const QString &layouts)
         WebReply::error(call.res, 403, Access::refusal(Access::Action::Reprint));
         return;
     }
+    if (!allKnown(call, codes))
+        return;
+    // A first print is of receipts waiting for it; any other is a reprint,
+    // whose audit line is written once its PDF has been served whole.
+    const QStringList waiting = ReceiptStore::waitingAmong(call.db, codes);
+    QStringList reprinted = codes;
+    if (!reprint) {
+        for (const QString &code : waiting)
+            reprinted.removeAll(code);
+        if (!reprinted.isEmpty() && !Access::allows(call.session.role, Access::Action::Reprint)) {
+            WebReply::error(call.res, 403, QStringLiteral("Recibo(s) já impresso(s): %1. %2")
+                                               .arg(reprinted.join(QStringLiteral(", ")),
+                                                    Access::refusal(Access::Action::Reprint)));
+            return;
+        }
+    }
+    SessionStore *sessions = call.sessions;
+    const QByteArray token = call.token;
+    Database *db = &call.db;
     ReceiptList::Filter filter;
     filter.codes = codes;
     sendPdf(call, reprint ? ReportViews::reprint(call.db, filter) : ReportViews::issuedReceipts(call.db, codes),
-            layouts, QStringLiteral("recibos.pdf"));
+            layouts, QStringLiteral("recibos.pdf"), [=] {
+                if (sessions) {
+                    sessions->noteServed(token, SessionStore::Served::Print, waiting);
+                    sessions->noteServed(token, SessionStore::Served::Reprint, reprinted);
+                }
+                try {
+                    ReceiptListStore::recordReprint(*db, reprinted);
+                } catch (const DbError &e) {
+                    WebServer::log(QStringLiteral("reimpressão de %1 sem a linha da auditoria: %2 %3")
+                                       .arg(reprinted.join(u','), e.message(), e.details()));
+                }
+            });
+}
+
+void waitingReceipts(Call &call)
+{
+    const QString kind = BatchIssue::kindFor(param(call.req, "tipo"));
+    if (kind.isEmpty()) {
+        WebReply::error(call.res, 400, QStringLiteral("Informe o tipo de recibo em tipo."));
+        return;
+    }
+    const bool everyClerk = param(call.req, "todos") == u"1";
+    QJsonArray list;
+    for (const ReceiptStore::WaitingReceipt &r :
+         ReceiptStore::waitingList(call.db, kind, everyClerk ? QString() : call.session.user)) {
+        list.append(QJsonObject{{QStringLiteral("Cod"), r.code},
+                                {QStringLiteral("Data"), r.date},
+                                {QStringLiteral("Fornecedor"), r.supplier},
+                                {QStringLiteral("Total"), MoneyFormat::plain(Money::fromReais(r.total))},
+                                {QStringLiteral("Emissor"), r.clerk}});
+    }
+    WebReply::json(call.res, 200, list);
 }
 
 void markPrinted(Call &call)
@@ -283,8 +349,24 @@ void markPrinted(Call &call)
         WebReply::error(call.res, 400, QStringLiteral("Informe os recibos em {\"codigos\": [...]}."));
         return;
     }
-    const QStringList missing = ReceiptStore::markPrinted(call.db, codes);
-    WebReply::json(call.res, 200, QJsonObject{{QStringLiteral("naoEncontrados"), QJsonArray::fromStringList(missing)}});
+    if (!allKnown(call, codes))
+        return;
+    // Printed only once this session was served their PDF whole.
+    const QStringList waiting = ReceiptStore::waitingAmong(call.db, codes);
+    const QStringList notServed = call.sessions->takeServed(call.token, SessionStore::Served::Print, waiting);
+    if (!notServed.isEmpty()) {
+        call.sessions->noteServed(call.token, SessionStore::Served::Print, waiting); // kept for the next try
+        for (const QString &code : notServed)
+            call.sessions->takeServed(call.token, SessionStore::Served::Print, {code});
+        WebReply::error(call.res, 409,
+                        QStringLiteral("O PDF do(s) recibo(s) %1 ainda não foi baixado nesta sessão: baixe-o antes de "
+                                       "confirmar a impressão. Nada foi marcado.")
+                            .arg(notServed.join(QStringLiteral(", "))),
+                        QJsonObject{{QStringLiteral("naoBaixados"), QJsonArray::fromStringList(notServed)}});
+        return;
+    }
+    ReceiptStore::markPrinted(call.db, waiting);
+    WebReply::json(call.res, 200, QJsonObject{{QStringLiteral("naoEncontrados"), QJsonArray()}});
 }
 
 void markReprinted(Call &call)
@@ -295,8 +377,27 @@ void markReprinted(Call &call)
         WebReply::error(call.res, 400, QStringLiteral("Informe os recibos em {\"codigos\": [...]}."));
         return;
     }
-    ReceiptListStore::recordReprint(call.db, codes);
+    if (!allKnown(call, codes))
+        return;
+    // A reprint served by this program has its line already: one line each.
+    ReceiptListStore::recordReprint(call.db, call.sessions->takeServed(call.token, SessionStore::Served::Reprint, codes));
     WebReply::json(call.res, 200, QJsonObject{});
+}
+
+void changeOwnPassword(Call &call)
+{
+    const QJsonObject body = QJsonDocument::fromJson(QByteArray::fromStdString(call.req.body)).object();
+    const QString current = body.value(QStringLiteral("atual")).toString();
+    const QString password = body.value(QStringLiteral("nova")).toString();
+    try {
+        UserStore::changeOwnPassword(call.db, current, password);
+    } catch (const DbError &e) {
+        if (e.kind() == DbError::Kind::Busy || !e.details().isEmpty())
+            throw;
+        WebReply::error(call.res, e.kind() == DbError::Kind::Refused ? 403 : 422, e.message());
+        return;
+    }
+    WebReply::json(call.res, 200, QJsonObject{{QStringLiteral("mensagem"), QStringLiteral("Senha trocada.")}});
 }
 
 void report(Call &call, const QString &layouts)
@@ -314,7 +415,16 @@ void report(Call &call, const QString &layouts)
         WebReply::error(call.res, 500, QStringLiteral("Não foi possível gravar o relatório: %1").arg(why));
     };
 
-    if (kind == u"resumo-mes") {
+    using ReportCatalogue::Family;
+    using ReportCatalogue::Filter;
+    const ReportCatalogue::Report *report = ReportCatalogue::find(kind);
+    if (!report) {
+        WebReply::error(call.res, 404,
+                        QStringLiteral("Relatório desconhecido '%1' (%2).").arg(kind, ReportCatalogue::names()));
+        return;
+    }
+
+    if (report->family == Family::MonthSummary) {
         static const QRegularExpression shape(QStringLiteral("^(\\d{2})/(\\d{4})$"));
         const auto m = shape.match(param(req, "mes"));
         const int month = m.captured(1).toInt();
@@ -334,7 +444,7 @@ void report(Call &call, const QString &layouts)
         return;
     }
 
-    if (kind == u"comprovante") {
+    if (report->family == Family::IncomeStatement) {
         const QString yearText = param(req, "ano");
         bool ok = false;
         const int year = yearText.toInt(&ok);
@@ -346,11 +456,9 @@ void report(Call &call, const QString &layouts)
         filter.year = year;
         filter.department = filterCode(req, "secretaria");
         filter.supplier = filterCode(req, "fornecedor");
-        if (filter.department != ReceiptList::Empty
-            && ReceiptListStore::lookupText(db, ReceiptList::Lookup::Departments, filter.department).isEmpty())
+        if (!ReportCatalogue::registered(db, Filter::Department, filter.department))
             return bad(unknown("Secretaria", filter.department, true));
-        if (filter.supplier != ReceiptList::Empty
-            && ReceiptListStore::lookupText(db, ReceiptList::Lookup::Suppliers, filter.supplier).isEmpty())
+        if (!ReportCatalogue::registered(db, Filter::Supplier, filter.supplier))
             return bad(unknown("Fornecedor", filter.supplier, false));
         auto file = newOutput();
         QString why;
@@ -365,24 +473,10 @@ void report(Call &call, const QString &layouts)
         return;
     }
 
-    const QHash<QString, ReceiptList::View> kinds{{"servicos", ReceiptList::View::Services},
-                                                  {"impostos-fornecedor", ReceiptList::View::SupplierTaxes},
-                                                  {"impostos-recolhidos", ReceiptList::View::CollectedTaxes}};
-    const bool transport = kind == u"ir-transportes";
-    if (!transport && !kinds.contains(kind)) {
-        WebReply::error(call.res, 404,
-                        QStringLiteral("Relatório desconhecido '%1' (servicos, impostos-fornecedor, impostos-recolhidos, "
-                                       "ir-transportes, comprovante ou resumo-mes).")
-                            .arg(kind));
-        return;
-    }
-    const ReceiptList::View view = kinds.value(kind);
-    const bool collected = !transport && view == ReceiptList::View::CollectedTaxes;
     // A filter the report cannot apply is refused, not silently ignored.
-    const QStringList notApplied = collected ? QStringList{QStringLiteral("fornecedor")}
-                                             : QStringList{QStringLiteral("classificacao"), QStringLiteral("tipo")};
-    for (const QString &option : notApplied) {
-        if (!param(req, option.toLatin1().constData()).isEmpty())
+    for (const Filter filter : {Filter::Supplier, Filter::Classification, Filter::Kind}) {
+        const QString option = ReportCatalogue::option(filter);
+        if (!ReportCatalogue::applies(*report, filter) && !param(req, option.toLatin1().constData()).isEmpty())
             return bad(QStringLiteral("O filtro %1 não se aplica ao relatório %2.").arg(option, kind));
     }
     ReceiptList::Filter filter;
@@ -393,37 +487,28 @@ void report(Call &call, const QString &layouts)
     if (filter.to < filter.from)
         return bad(QStringLiteral("Informe um período válido (a data final antes da inicial)."));
     filter.department = filterCode(req, "secretaria");
-    if (collected) {
-        filter.second = filterCode(req, "classificacao");
+    const Filter secondFilter = ReportCatalogue::secondFilter(*report);
+    filter.second = filterCode(req, ReportCatalogue::option(secondFilter).toLatin1().constData());
+    if (ReportCatalogue::applies(*report, Filter::Kind)) {
         filter.byKind = !param(req, "tipo").isEmpty();
         filter.kind = param(req, "tipo");
-    } else {
-        filter.second = filterCode(req, "fornecedor");
-        if (view == ReceiptList::View::SupplierTaxes && !transport && filter.second == ReceiptList::Empty)
-            return bad(QStringLiteral("O relatório impostos-fornecedor precisa do fornecedor."));
     }
-    const QString secretaria = ReceiptListStore::lookupText(db, ReceiptList::Lookup::Departments, filter.department);
-    const QString second = ReceiptListStore::lookupText(
-        db, collected ? ReceiptList::Lookup::Classifications : ReceiptList::Lookup::Suppliers, filter.second);
-    if (filter.department != ReceiptList::Empty && secretaria.isEmpty())
+    if (ReportCatalogue::needs(*report, secondFilter) && filter.second == ReceiptList::Empty)
+        return bad(QStringLiteral("O relatório %1 precisa do %2.").arg(kind, ReportCatalogue::option(secondFilter)));
+    if (!ReportCatalogue::registered(db, Filter::Department, filter.department))
         return bad(unknown("Secretaria", filter.department, true));
-    if (filter.second != ReceiptList::Empty && second.isEmpty())
-        return bad(collected ? unknown("Classificação", filter.second, true) : unknown("Fornecedor", filter.second, false));
+    if (!ReportCatalogue::registered(db, secondFilter, filter.second))
+        return bad(secondFilter == Filter::Classification ? unknown("Classificação", filter.second, true)
+                                                          : unknown("Fornecedor", filter.second, false));
 
-    const auto code = [](const QString &c) { return c == ReceiptList::Empty ? QString() : c; };
-    const TransportIr::Filter transportFilter{filter.from, filter.to, code(filter.department), code(filter.second)};
     auto file = newOutput();
     if (pdf) {
-        const ReportViews::Printout printout = transport
-            ? ReportViews::transportIr(db, transportFilter, secretaria, second)
-            : ReportViews::periodReport(db, view, filter, secretaria, second);
+        const ReportViews::Printout printout = ReportCatalogue::printout(db, *report, filter);
         const Layout layout = LayoutEngine::load(LayoutEngine::layoutPath(layouts, printout.layoutFile));
         LayoutEngine::writePdf(layout, printout.views, file.get());
     } else {
         QString why;
-        const bool written = transport ? ReportCsv::transportIr(db, transportFilter, *file, &why)
-                                       : ReportCsv::receipts(db, view, filter, *file, &why);
-        if (!written)
+        if (!ReportCatalogue::writeCsv(db, *report, filter, *file, &why))
             return csvFailed(why);
     }
     send(file);
@@ -498,15 +583,8 @@ void monthEvents(Call &call, const WebOptions &options)
     const QString folder = work.filePath(QStringLiteral("eventos"));
     MonthExporter::Result result;
     try {
-        const EventSettings settings = EventSettingsStore::load(call.db);
-        const EventSchemas validators =
-            EventSchemas::load(EventSchemas::locate(options.schemas.isEmpty() ? settings.schemaFolder : options.schemas));
-        const QDateTime now = QDateTime::currentDateTime();
-        const XmlSigner signer = XmlSigner::fromPkcs12(options.eventCertificate, options.eventPassword, now);
-        MonthExporter exporter(settings, signer, validators,
-                               MonthExporter::Options::forDatabase(call.db, year, month, folder, now));
-        EventStore::forEachBeneficiary(call.db, year, month, [&](BeneficiaryMonth &&b) { exporter.add(std::move(b)); });
-        result = exporter.finish();
+        result = MonthEvents::write(call.db, {year, month, folder, options.eventCertificate, options.eventPassword,
+                                              options.schemas, QDateTime::currentDateTime()});
     } catch (const EventError &e) {
         WebReply::error(call.res, 422, e.message() + QStringLiteral("\nNada foi gravado."));
         return;

@@ -1,5 +1,7 @@
 #include "web/webreply.h"
 
+#include "data/outputfile.h"
+
 #include <httplib.h>
 
 #include <QJsonDocument>
@@ -31,8 +33,14 @@ void error(httplib::Response &res, int status, const QString &message, const QJs
 }
 
 void download(httplib::Response &res, std::shared_ptr<QTemporaryFile> file, const char *contentType,
-              const QString &fileName)
+              const QString &fileName, std::function<void()> served)
 {
+    // A temporary folder that filled up must not answer a cut file as whole.
+    QString why;
+    if (!OutputFile::checkWritten(*file, file->fileName(), &why)) {
+        error(res, 507, QStringLiteral("Não foi possível gerar %1 no servidor: %2.").arg(fileName, why));
+        return;
+    }
     const qint64 size = file->size();
     file->seek(0);
     res.status = 200;
@@ -47,6 +55,10 @@ void download(httplib::Response &res, std::shared_ptr<QTemporaryFile> file, cons
                                  if (read <= 0)
                                      return false;
                                  return sink.write(piece.constData(), std::size_t(read));
+                             },
+                             [served](bool whole) {
+                                 if (whole && served)
+                                     served();
                              });
 }
 

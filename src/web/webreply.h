@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QTemporaryFile;
@@ -25,8 +26,9 @@ void json(httplib::Response &res, int status, const QByteArray &body);
 void error(httplib::Response &res, int status, const QString &message, const QJsonObject &extra = {});
 
 // A file written by the handler, sent in pieces and removed afterwards.
+// `served` runs once the whole file reached the connection.
 void download(httplib::Response &res, std::shared_ptr<QTemporaryFile> file, const char *contentType,
-              const QString &fileName);
+              const QString &fileName, std::function<void()> served = {});
 
 // A query parameter, trimmed ("" when absent).
 QString param(const httplib::Request &req, const char *name);

@@ -1,6 +1,7 @@
 #include "web/webserver.h"
 
 #include "data/database.h"
+#include "data/inputerror.h"
 #include "data/dberror.h"
 #include "layout/layouterror.h"
 #include "web/httpserver.h"
@@ -406,30 +407,61 @@ void WebServer::route(const char *method, const char *pattern, Kind kind, Access
             WebReply::error(res, 403, QStringLiteral("Pedido de outra origem recusado."));
             return;
         }
-        const std::optional<SessionStore::Session> session = m_sessions.touch(sessionToken(req));
+        const QByteArray token = sessionToken(req);
+        const std::optional<SessionStore::Session> session = m_sessions.touch(token);
         if (!session) {
             WebReply::error(res, 401, QStringLiteral("Sessão expirada ou inexistente. Entre de novo."));
             return;
         }
-        if (kind == Kind::Change
+        if (kind != Kind::Read
             && !SessionStore::sameToken(QByteArray::fromStdString(req.get_header_value("X-CSRF-Token")), session->csrf)) {
             WebReply::error(res, 403, QStringLiteral("Pedido sem o código de segurança da sessão (X-CSRF-Token)."));
-            return;
-        }
-        if (!Access::allows(session->role, action)) {
-            WebReply::error(res, 403, Access::refusal(action));
             return;
         }
         try {
             Database &db = threadDatabase();
             const QString station = stationOf(req);
-            db.setUser(session->user, session->role, station);
-            Call call{req, res, db, *session, station};
+            db.setUser(session->user, session->role, station, session->account);
+            // The user as stored now: a session whose user was deleted,
+            // renamed or given another role since the login is over (every
+            // change reads the row again in its own transaction as well).
+            if (!session->account.isNull()) {
+                const Access::Account now = Access::account(db, session->account);
+                if (!now.exists || now.name.compare(session->user, Qt::CaseInsensitive) != 0 || now.role != session->role) {
+                    m_sessions.close(token);
+                    res.set_header("Set-Cookie", sessionCookie({}, true));
+                    WebReply::error(res, 401,
+                                    now.exists ? QStringLiteral("O usuário %1 foi alterado por um administrador "
+                                                                "(nome ou perfil). Entre de novo.")
+                                                     .arg(session->user)
+                                               : QStringLiteral("O usuário %1 foi excluído. Sessão encerrada.")
+                                                     .arg(session->user));
+                    return;
+                }
+                if (now.mustChangePassword && kind != Kind::OwnPassword) {
+                    WebReply::error(res, 403, QStringLiteral("Troque a senha antes de continuar."),
+                                    QJsonObject{{QStringLiteral("trocarSenha"), true}});
+                    return;
+                }
+            }
+            if (!Access::allows(session->role, action)) {
+                WebReply::error(res, 403, Access::refusal(action));
+                return;
+            }
+            Call call{req, res, db, *session, station, &m_sessions, token};
             handler(call);
+            if (kind == Kind::OwnPassword && res.status == 200)
+                m_sessions.passwordChanged(token);
+        } catch (const AccessRefused &e) {
+            WebReply::error(res, 403, e.message());
+        } catch (const InputError &e) {
+            WebReply::error(res, 422, e.message());
         } catch (const DbError &e) {
             // The engine's text and the database's address go to the log.
             if (e.kind() == DbError::Kind::Busy)
                 WebReply::error(res, 503, DbError::BusyMessage);
+            else if (e.kind() == DbError::Kind::Refused)
+                WebReply::error(res, 403, e.message());
             else
                 failed(req, res, DbError::GeneralMessage, e.message() + u' ' + e.details());
         } catch (const LayoutError &e) {
@@ -458,12 +490,14 @@ void WebServer::logIn(const httplib::Request &req, httplib::Response &res)
     switch (answer.kind) {
     case Outcome::LoggedIn: {
         const QString user = answer.login.name.trimmed().toUpper();
-        const SessionStore::Opened opened = m_sessions.open(user, answer.login.role);
+        const SessionStore::Opened opened =
+            m_sessions.open(user, answer.login.role, answer.login.cod, answer.login.mustChangePassword);
         res.set_header("Set-Cookie", sessionCookie(opened.token, false));
         WebReply::json(res, 200,
                        QJsonObject{{QStringLiteral("csrf"), QString::fromLatin1(opened.csrf)},
                                    {QStringLiteral("usuario"), user},
                                    {QStringLiteral("perfil"), Access::roleName(answer.login.role)},
+                                   {QStringLiteral("trocarSenha"), answer.login.mustChangePassword},
                                    {QStringLiteral("inatividade"), qint64(m_sessions.idle().count())}});
         return;
     }
@@ -515,6 +549,7 @@ void WebServer::currentSession(const httplib::Request &req, httplib::Response &r
                    QJsonObject{{QStringLiteral("csrf"), QString::fromLatin1(session->csrf)},
                                {QStringLiteral("usuario"), session->user},
                                {QStringLiteral("perfil"), Access::roleName(session->role)},
+                               {QStringLiteral("trocarSenha"), session->mustChangePassword},
                                {QStringLiteral("inatividade"), qint64(m_sessions.idle().count())}});
 }
 
@@ -533,6 +568,7 @@ void WebServer::routes()
     route("GET", "/api/recibos", Kind::Read, A::Reprint, WebApi::receipts);
     route("GET", "/api/recibos\\.pdf", Kind::Read, A::Issue,
           [layouts](Call &call) { WebApi::receiptsPdf(call, layouts); });
+    route("GET", "/api/recibos/a-imprimir", Kind::Read, A::Issue, WebApi::waitingReceipts);
     route("POST", "/api/recibos/impressos", Kind::Change, A::Issue, WebApi::markPrinted);
     route("POST", "/api/recibos/reimpressos", Kind::Change, A::Reprint, WebApi::markReprinted);
     route("GET", "/api/relatorios/([a-z-]+)\\.(pdf|csv)", Kind::Read, A::PrintReports,
@@ -547,6 +583,7 @@ void WebServer::routes()
     route("GET", "/api/eventos\\.zip", Kind::Read, A::PrintReports,
           [this](Call &call) { WebApi::monthEvents(call, m_options); });
     route("GET", "/api/auditoria\\.csv", Kind::Read, A::ReadAudit, WebApi::auditCsv);
+    route("POST", "/api/senha", Kind::OwnPassword, A::Issue, WebApi::changeOwnPassword);
 }
 
 void WebServer::pages()

@@ -80,6 +80,8 @@ public:
         Database &db;
         SessionStore::Session session;
         QString station;
+        SessionStore *sessions = nullptr;
+        QByteArray token;
     };
     using Handler = std::function<void(Call &)>;
 
@@ -95,7 +97,8 @@ public:
     static void log(const QString &text);
 
 private:
-    enum class Kind { Read, Change };
+    // OwnPassword: a change allowed while the password must be changed.
+    enum class Kind { Read, Change, OwnPassword };
     void routes();
     void route(const char *method, const char *pattern, Kind kind, Access::Action action, Handler handler);
     void pages();

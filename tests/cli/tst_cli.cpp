@@ -2,7 +2,10 @@
 #include "../receipts/generationfixture.h"
 #include "data/backup.h"
 #include "data/counters.h"
+#include "data/dberror.h"
 #include "data/dialect.h"
+#include "data/passwordhash.h"
+#include "data/serverrestore.h"
 #include "data/structurecheck.h"
 #include "data/table.h"
 #include "history/receiptlist.h"
@@ -14,6 +17,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QElapsedTimer>
 #include <QTest>
 
@@ -28,6 +32,8 @@ private Q_SLOTS:
                  "ZELVARIN_BINARY_DIR to the build tree (and ZELVARIN_SOURCE_DIR to the source tree)");
     }
     void initCreatesEveryTableAndRefusesAnExistingFile();
+    void initTakesTheAdministratorsPasswordFromAFile_data();
+    void initTakesTheAdministratorsPasswordFromAFile();
     void reportCsvMatchesTheWindowsTotals_data();
     void reportCsvMatchesTheWindowsTotals();
     void reportRefusesBadArguments_data();
@@ -40,7 +46,7 @@ private Q_SLOTS:
     void issueRefusesABadBatch();
     void issueChecksALongBatchAsAWhole();
     void issueRentWithCharges();
-    void issueToPdfMarksThePrintedReceipts();
+    void issueToPdfPrintsAndMarksOnlyItsReceipts();
     void reportCsvShowsFormulasAsText();
     void issueReadsAWindows1252Batch();
     void aHugeBadBatchListsTheFirstHundredProblems();
@@ -60,6 +66,7 @@ private Q_SLOTS:
     void auditTrailAsCsv();
     void aFailedImportLeavesNoNewTarget();
     void initOnAServer();
+    void serverDumpRestoredKeepsEveryCodeIssued();
     void copyMovesEverythingToAServer();
     void copyRefusesWhatItCannotCarry_data();
     void copyRefusesWhatItCannotCarry();
@@ -69,6 +76,12 @@ private Q_SLOTS:
     void transportReportTotalsEqualTheReceipts();
     void checkLayoutUsesTheProgramsStatements_data();
     void checkLayoutUsesTheProgramsStatements();
+    void anOutputCutShortLeavesNoFile_data();
+    void anOutputCutShortLeavesNoFile();
+    void aKillBeforeThePdfIsNamedLeavesTheReceiptsWaiting();
+    void aTamperedTrailIsNamedAndItsGuardMadeAgain_data();
+    void aTamperedTrailIsNamedAndItsGuardMadeAgain();
+    void waitingReceiptsPerClerkAndKind();
 
 private:
     struct Result
@@ -78,6 +91,10 @@ private:
         QString err;
     };
     static Result cli(const QStringList &args);
+    // The same on a disk whose folder `full` takes only `freeBytes` more
+    // bytes (or that is killed as a file there takes its name).
+    static Result cliOnSmallDisk(const QStringList &args, const QString &full, qint64 freeBytes,
+                                 bool killAtRename = false);
     // The peak resident memory (kB) of one run, its output thrown away, and
     // its exit status.
     static long peakKb(const QStringList &args, int *status);
@@ -121,6 +138,23 @@ TstCli::Result TstCli::cli(const QStringList &args)
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
 }
 
+TstCli::Result TstCli::cliOnSmallDisk(const QStringList &args, const QString &full, qint64 freeBytes, bool killAtRename)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LD_PRELOAD", ZELVARIN_FULLDISK);
+    env.insert("ZELVARIN_TEST_FULL_DIR", QFileInfo(full).absoluteFilePath());
+    env.insert("ZELVARIN_TEST_FREE_BYTES", QString::number(freeBytes));
+    if (killAtRename)
+        env.insert("ZELVARIN_TEST_KILL_AT_RENAME", "1");
+    p.setProcessEnvironment(env);
+    p.start(qEnvironmentVariable("ZELVARIN_BINARY_DIR") + "/zelvarin-cli", args);
+    if (!p.waitForFinished(60000))
+        return {-1, {}, {}};
+    return {p.exitStatus() == QProcess::CrashExit ? -2 : p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
 void TstCli::initCreatesEveryTableAndRefusesAnExistingFile()
 {
     QTemporaryDir dir;
@@ -131,9 +165,11 @@ void TstCli::initCreatesEveryTableAndRefusesAnExistingFile()
         const Database db = Database::openExisting(path);
         int columns = 0;
         for (const char *table : {"tbForn", "tbSec", "tbServicos", "tbControles", "tbRecibos", "tbCod", "tbIR", "tbuser",
-                                  "tbVigencias", "tbFontes", "tbAuditoria", "tbLotes"})
+                                  "tbVigencias", "tbFontes", "tbAuditoria", "tbLotes", "tbOutrasFontes"})
             columns += TableNames::columns(db, table).size();
-        QCOMPARE(columns, 19 + 14 + 13 + 2 + 26 + 14 + 6 + 4 + 13 + 2 + 8 + 6);
+        QCOMPARE(columns, 23 + 14 + 13 + 2 + 30 + 14 + 6 + 5 + 14 + 2 + 10 + 6 + 6);
+        // ADMIN's known password is changed at the first login.
+        QCOMPARE(Query(db, "SELECT TrocarSenha FROM tbuser WHERE Nome = 'ADMIN'").scalar().toInt(), 1);
         db.exec("UPDATE tbCod SET Forn = '000123'");
     }
     const Result again = cli({"init", "--database", path});
@@ -141,6 +177,51 @@ void TstCli::initCreatesEveryTableAndRefusesAnExistingFile()
     QVERIFY(again.err.contains("já existe"));
     const Database db = Database::openExisting(path);
     QCOMPARE(Query(db, "SELECT Forn FROM tbCod").scalar().toString(), QStringLiteral("000123"));
+}
+
+void TstCli::initTakesTheAdministratorsPasswordFromAFile_data()
+{
+    QTest::addColumn<QByteArray>("file"); // null: no file there
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("a line") << QByteArray("senha-da-instalacao\n") << 0 << "Usuário ADMIN, com a senha do arquivo.";
+    QTest::newRow("without a line end, blanks kept") << QByteArray(" com brancos ") << 0
+                                                     << "Usuário ADMIN, com a senha do arquivo.";
+    QTest::newRow("too short") << QByteArray("abc\n") << 2 << "A senha deve ter pelo menos 6 caracteres. Nada foi criado.";
+    QTest::newRow("empty") << QByteArray("") << 2 << "A senha deve ter pelo menos 6 caracteres. Nada foi criado.";
+    QTest::newRow("no file") << QByteArray() << 2 << "não foi possível ler a senha em";
+}
+
+// For installs and scripts: ADMIN's password from a file's first line, no
+// change forced; a password the program refuses creates nothing.
+void TstCli::initTakesTheAdministratorsPasswordFromAFile()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, status);
+    QFETCH(QString, said);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("novo.sqlite");
+    const QString secret = dir.filePath("senha.txt");
+    if (!file.isNull()) {
+        QFile f(secret);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(file);
+    }
+    const Result r = cli({"init", "--database", path, "--senha-admin-arquivo", secret});
+    QVERIFY2(r.status == status, qPrintable(r.err));
+    QVERIFY2((status == 0 ? r.out : r.err).contains(said), qPrintable(r.out + r.err));
+    if (status != 0) {
+        QVERIFY(!QFile::exists(path));
+        return;
+    }
+    const Database db = Database::openExisting(path);
+    Query admin(db, "SELECT Senha, TrocarSenha FROM tbuser WHERE Nome = 'ADMIN'");
+    admin.exec();
+    QVERIFY(admin.next());
+    const QString typed = QString::fromUtf8(file).remove(u'\n');
+    QVERIFY(PasswordHash::matches(admin.value(0).toString(), typed));
+    QVERIFY(!PasswordHash::matches(admin.value(0).toString(), "admin"));
+    QCOMPARE(admin.value(1).toInt(), 0);
 }
 
 void TstCli::reportCsvMatchesTheWindowsTotals_data()
@@ -306,7 +387,8 @@ void TstCli::issueRefusesABadBatch_data()
     QTest::newRow("another kind") << "3;10,00;05/03/2026;X\n" << "linha 2: serviço 000003 é do tipo TRANSPORTES";
     QTest::newRow("another department") << "4;10,00;05/03/2026;X\n" << "linha 2: serviço 000004 é da secretaria 000003";
     QTest::newRow("amount zero") << "1;0,00;05/03/2026;X\n" << "linha 2: o valor do recibo deve ser maior que zero";
-    QTest::newRow("amount too large") << "1;1.000.000.000,00;05/03/2026;X\n" << "linha 2: Valor muito grande!";
+    QTest::newRow("amount too large") << "1;1.000.000.000,00;05/03/2026;X\n"
+                                      << "linha 2: valor '1.000.000.000,00' acima de 999.999.999,99, o maior que o recibo escreve por extenso";
     QTest::newRow("invalid date") << "1;10,00;31/02/2026;X\n" << "linha 2: data de emissão inválida";
     QTest::newRow("competence only the offered prefix") << "1;10,00;05/03/2026;REFERENTE A \n"
                                                         << "linha 2: a competência não diz o mês";
@@ -466,7 +548,7 @@ void TstCli::issueRentWithCharges()
     QCOMPARE(Query(*t.db, "SELECT Encargos FROM tbRecibos").scalar().toDouble(), 500.0);
 }
 
-void TstCli::issueToPdfMarksThePrintedReceipts()
+void TstCli::issueToPdfPrintsAndMarksOnlyItsReceipts()
 {
     TempDatabase t;
     seedGeneration(*t.db);
@@ -482,8 +564,9 @@ void TstCli::issueToPdfMarksThePrintedReceipts()
     const QString text = pdfText(pdf);
     QVERIFY(text.contains("UM REAL E CINQUENTA CENTAVOS"));
     QVERIFY2(text.contains("(DEZ REAIS)"), qPrintable(text)); // no blank before the parenthesis
-    QVERIFY(text.contains("000050"));
-    QCOMPARE(Query(*t.db, "SELECT count(*) FROM tbRecibos WHERE Imprimir = 1").scalar().toInt(), 0);
+    // Only this batch's receipts: the one left waiting stays on its list.
+    QVERIFY(!text.contains("000050"));
+    QCOMPARE(Query(*t.db, "SELECT Cod FROM tbRecibos WHERE Imprimir = 1").scalar().toString(), QStringLiteral("000050"));
     QCOMPARE(QFile::permissions(pdf) & 0x0077, QFileDevice::Permissions());
 }
 
@@ -791,12 +874,12 @@ void TstCli::backupAndRestore()
     Query(*t.db, "INSERT INTO tbRecibos (Cod) VALUES ('000001')").exec();
     const QString folder = t.dir.filePath("copias");
     const Result backup = cli({"backup", "--database", t.path, "--to", folder, "--criar-pasta"});
-    if (onServer()) { // copied on the server itself
-        QVERIFY(backup.status != 0);
-        QVERIFY2(backup.err.contains("pg_dump"), qPrintable(backup.err));
+    if (onServer()) { // with the server's own pg_dump (serverDumpRestoredKeepsEveryCodeIssued)
+        QVERIFY2(backup.status == 0, qPrintable(backup.err));
+        QVERIFY2(backup.out.trimmed().endsWith(".dump"), qPrintable(backup.out));
         const Result restore = cli({"restore", "--database", t.path, "--from", folder + "/x.sqlite"});
         QCOMPARE(restore.status, 2);
-        QVERIFY2(restore.err.contains("pg_restore"), qPrintable(restore.err));
+        QVERIFY2(restore.err.contains("Não foi possível ler a cópia"), qPrintable(restore.err));
         return;
     }
     QVERIFY2(backup.status == 0, qPrintable(backup.err));
@@ -1144,6 +1227,65 @@ void TstCli::aFailedImportLeavesNoNewTarget()
     QVERIFY(t.reopen().hasTables());
 }
 
+// A server's copy through the command line: a dump only its owner reads,
+// restored in one transaction with every counter kept past the codes the
+// replaced database had issued (receipts and batch fingerprints), its
+// batches and trail carried over; a restore done by hand that left the
+// counter behind is caught and set right.
+void TstCli::serverDumpRestoredKeepsEveryCodeIssued()
+{
+    if (!onServer())
+        QSKIP("needs the test server");
+    TempDatabase t;
+    const Database &db = *t.db;
+    seedGeneration(db);
+    ReceiptGenerator issuer(db);
+    for (int day = 2; day <= 6; ++day)
+        issuer.store(entryFor("000001", 10000 * day, QDate(2026, 3, day)));
+    QTemporaryDir dir;
+    const Result backup = cli({"backup", "--database", t.path, "--to", dir.path()});
+    QVERIFY2(backup.status == 0, qPrintable(backup.err));
+    const QString dump = backup.out.trimmed();
+    QVERIFY2(dump.endsWith(".dump") && QFile::exists(dump), qPrintable(backup.out));
+    QCOMPARE(QFile::permissions(dump) & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+             QFileDevice::Permissions());
+
+    // After the copy: receipt 000006 and a batch that named 000007.
+    issuer.store(entryFor("000001", 70000, QDate(2026, 3, 9)));
+    db.exec("INSERT INTO tbLotes (Impressao, Secretaria, Tipo, Quando, Usuario, Recibos) "
+            "VALUES ('abc', '000001', 'SERVIÇOS', '2026-03-09 10:00:00', 'ANA', '000006,000007')");
+    const int lines = Query(db, "SELECT count(*) FROM tbAuditoria").scalar().toInt();
+
+    const Result restored = cli({"restore", "--database", t.path, "--from", dump});
+    QVERIFY2(restored.status == 0, qPrintable(restored.err + restored.out));
+    QCOMPARE(Query(db, "SELECT count(*) FROM tbRecibos").scalar().toInt(), 5); // the copy's
+    QCOMPARE(Query(db, "SELECT Rec FROM tbCod").scalar().toString(), QStringLiteral("000007"));
+    QCOMPARE(Query(db, "SELECT count(*) FROM tbLotes WHERE Impressao = 'abc'").scalar().toInt(), 1);
+    QCOMPARE(Query(db, "SELECT count(*) FROM tbAuditoria").scalar().toInt(), lines + 1); // nothing taken back
+    QCOMPARE(issuer.store(entryFor("000001", 1000, QDate(2026, 3, 10))).code, QStringLiteral("000008"));
+
+    // Not a dump: refused, nothing changed.
+    QFile text(dir.filePath("nao.dump"));
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.write("SELECT 1;\n");
+    text.close();
+    const Result refused = cli({"restore", "--database", t.path, "--from", text.fileName()});
+    QCOMPARE(refused.status, 2);
+    QCOMPARE(Query(db, "SELECT count(*) FROM tbRecibos").scalar().toInt(), 6);
+
+    // By hand, the counters' table alone from the older copy: caught.
+    QProcess hand;
+    hand.start("pg_restore", {"--clean", "--if-exists", "--no-owner", "--table=tbcod", "--dbname=" + t.path, dump});
+    QVERIFY(hand.waitForFinished(60000));
+    QCOMPARE(hand.exitCode(), 0);
+    QCOMPARE(Query(db, "SELECT Rec FROM tbCod").scalar().toString(), QStringLiteral("000005"));
+    QVERIFY(ServerRestore::countersBehind(db).startsWith("O contador de recibos está em 000005, mas o recibo 000008"));
+    const Result raised = cli({"restore", "--database", t.path, "--acertar-contadores"});
+    QVERIFY2(raised.status == 0, qPrintable(raised.err));
+    QCOMPARE(Query(db, "SELECT Rec FROM tbCod").scalar().toString(), QStringLiteral("000008"));
+    QCOMPARE(ServerRestore::countersBehind(db), QString());
+}
+
 void TstCli::initOnAServer()
 {
     if (!onServer())
@@ -1294,3 +1436,193 @@ void TstCli::copyRefusesWhatItCannotCarry()
 
 QTEST_GUILESS_MAIN(TstCli)
 #include "tst_cli.moc"
+
+void TstCli::anOutputCutShortLeavesNoFile_data()
+{
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<double>("room"); // the part of the whole file that fits
+    const QStringList outputs{"issue --pdf", "report --csv", "report --pdf", "resumo-mes --csv", "comprovante --csv",
+                              "auditoria --csv", "backup"};
+    for (const QString &output : outputs) {
+        QTest::addRow("%s, no room", qPrintable(output)) << output << 0.0;
+        QTest::addRow("%s, room for half", qPrintable(output)) << output << 0.5;
+        QTest::addRow("%s, all but the last byte", qPrintable(output)) << output << -1.0;
+    }
+}
+
+void TstCli::anOutputCutShortLeavesNoFile()
+{
+    QFETCH(QString, output);
+    QFETCH(double, room);
+    TempDatabase t;
+    if (output == "backup" && t.db->isServer())
+        QSKIP("the server's copies are its own tools'");
+    seedGeneration(*t.db);
+    const QString batch = writeBatch(t.dir, "1;100,00;05/03/2026;X\n");
+    QVERIFY(QDir(t.dir.path()).mkdir("inteiro") && QDir(t.dir.path()).mkdir("cheio"));
+    const QString wholeDir = t.dir.filePath("inteiro");
+    const QString fullDir = t.dir.filePath("cheio");
+    const auto args = [&](const QString &folder) -> QStringList {
+        const QString file = QDir(folder).filePath(output.endsWith("pdf") ? "saida.pdf" : "saida.csv");
+        if (output == "issue --pdf")
+            return {"issue", "--database", t.path, "--kind", "SERVIÇOS", "--department", "2", "--csv", batch, "--novamente",
+                    "--pdf", file};
+        if (output.startsWith("report"))
+            return {"report", "servicos", "--database", t.path, "--de", "01/03/2026", "--ate", "31/03/2026",
+                    output.endsWith("pdf") ? "--pdf" : "--csv", file};
+        if (output == "resumo-mes --csv")
+            return {"report", "resumo-mes", "--database", t.path, "--mes", "03/2026", "--csv", file};
+        if (output == "comprovante --csv")
+            return {"report", "comprovante", "--database", t.path, "--ano", "2026", "--csv", file};
+        if (output == "auditoria --csv")
+            return {"auditoria", "--database", t.path, "--csv", file};
+        return {"backup", "--database", t.path, "--to", folder};
+    };
+    if (output != "issue --pdf") // something to report
+        QCOMPARE(cli({"issue", "--database", t.path, "--kind", "SERVIÇOS", "--department", "2", "--csv", batch}).status, 0);
+    // The whole output first, to know its size.
+    const Result whole = cli(args(wholeDir));
+    QVERIFY2(whole.status == 0, qPrintable(whole.err));
+    const QFileInfoList written = QDir(wholeDir).entryInfoList(QDir::Files);
+    QCOMPARE(written.size(), 1);
+    const qint64 size = written.first().size();
+    QVERIFY(size > 1);
+    const int receipts = Query(*t.db, "SELECT count(*) FROM tbRecibos").scalar().toInt();
+
+    const qint64 free = room < 0 ? size - 1 : qint64(double(size) * room);
+    const Result cut = cliOnSmallDisk(args(fullDir), fullDir, free);
+    QCOMPARE(cut.status, 2);
+    QVERIFY2(cut.err.contains("disco cheio", Qt::CaseInsensitive), qPrintable(cut.err));
+    if (output != "backup") // named after its date and time
+        QVERIFY2(cut.err.contains(QDir(fullDir).filePath(output.endsWith("pdf") ? "saida.pdf" : "saida.csv")),
+                 qPrintable(cut.err));
+    QVERIFY2(!cut.out.contains("gravad"), qPrintable(cut.out));
+    // Neither the cut file nor its temporary one is left behind.
+    QCOMPARE(QDir(fullDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    // A batch whose PDF could not be drawn stores nothing.
+    QCOMPARE(Query(*t.db, "SELECT count(*) FROM tbRecibos").scalar().toInt(), receipts);
+}
+
+void TstCli::aKillBeforeThePdfIsNamedLeavesTheReceiptsWaiting()
+{
+    TempDatabase t;
+    seedGeneration(*t.db);
+    const QString batch = writeBatch(t.dir, "1;100,00;05/03/2026;X\n2;200,00;05/03/2026;X\n");
+    QVERIFY(QDir(t.dir.path()).mkdir("saida"));
+    const QString pdf = t.dir.filePath("saida/recibos.pdf");
+    const QStringList issue{"issue", "--database", t.path, "--kind", "SERVIÇOS", "--department", "2", "--csv", batch,
+                            "--pdf", pdf};
+    const Result killed = cliOnSmallDisk(issue, t.dir.filePath("saida"), 1 << 30, true);
+    QCOMPARE(killed.status, -2);
+    QVERIFY(!QFileInfo::exists(pdf));
+    // Stored, and waiting: nothing says they were printed.
+    QCOMPARE(Query(*t.db, "SELECT count(*) FROM tbRecibos WHERE Imprimir = 1").scalar().toInt(), 2);
+
+    // The same batch again: not issued twice, and its receipts printed now.
+    const Result again = cli(issue);
+    QVERIFY2(again.status == 0, qPrintable(again.err));
+    QVERIFY2(again.err.contains("Os recibos 000001 a 000002 aguardavam impressão"), qPrintable(again.err));
+    const QString text = pdfText(pdf);
+    QVERIFY2(text.contains("000001") && text.contains("000002"), qPrintable(text));
+    QCOMPARE(Query(*t.db, "SELECT count(*) FROM tbRecibos").scalar().toInt(), 2);
+    QCOMPARE(Query(*t.db, "SELECT count(*) FROM tbRecibos WHERE Imprimir = 1").scalar().toInt(), 0);
+
+    // Printed: a third run is refused as a repeated batch.
+    const Result third = cli(issue);
+    QCOMPARE(third.status, 2);
+    QVERIFY2(third.err.contains("--novamente"), qPrintable(third.err));
+}
+
+void TstCli::aTamperedTrailIsNamedAndItsGuardMadeAgain_data()
+{
+    QTest::addColumn<QString>("tampering"); // after the guard is taken away
+    QTest::addColumn<QString>("named");     // in what the check says
+    QTest::newRow("nothing changed, the guard off") << "" << "a proteção da auditoria foi mexida";
+    QTest::newRow("a line rewritten") << "UPDATE tbAuditoria SET Detalhe = 'nada' WHERE Seq = 2"
+                                      << "a linha 2 da auditoria";
+    QTest::newRow("a line deleted") << "DELETE FROM tbAuditoria WHERE Seq = 2" << "falta a linha 2 da auditoria";
+    QTest::newRow("the first two lines deleted") << "DELETE FROM tbAuditoria WHERE Seq IN (1, 2)"
+                                                 << "faltam as linhas 1 a 2 da auditoria";
+    QTest::newRow("a line renumbered") << "UPDATE tbAuditoria SET Seq = 9 WHERE Seq = 3" << "as linhas 3 a 8";
+    QTest::newRow("a line slipped in") << "INSERT INTO tbAuditoria (Quando, Usuario, Acao) VALUES "
+                                          "('2026-01-01 10:00:00', 'X', 'Recibo emitido')"
+                                       << "fora da cadeia";
+}
+
+void TstCli::aTamperedTrailIsNamedAndItsGuardMadeAgain()
+{
+    QFETCH(QString, tampering);
+    QFETCH(QString, named);
+    TempDatabase t;
+    seedGeneration(*t.db);
+    for (const char *body : {"1;100,00;05/03/2026;X\n2;200,00;05/03/2026;X\n", "1;300,00;06/03/2026;X\n"}) {
+        const Result issued = cli({"issue", "--database", t.path, "--kind", "SERVIÇOS", "--department", "2", "--csv",
+                                   writeBatch(t.dir, body, QString::number(qHash(QByteArray(body))) + ".csv")});
+        QVERIFY2(issued.status == 0, qPrintable(issued.err));
+    }
+    const QStringList verify{"auditoria", "--database", t.path, "--verificar"};
+    Result r = cli(verify);
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    const int written = Query(*t.db, "SELECT count(*) FROM tbAuditoria").scalar().toInt();
+    QVERIFY(written >= 3);
+    QVERIFY2(r.out.startsWith(QStringLiteral("Auditoria conferida: %1 linha(s) encadeada(s)").arg(written)),
+             qPrintable(r.out));
+    // The export carries each line's number and hash.
+    const QString csv = t.dir.filePath("trilha.csv");
+    QCOMPARE(cli({"auditoria", "--database", t.path, "--csv", csv}).status, 0);
+    QFile file(csv);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    QVERIFY2(lines[0].endsWith(";sequencia;hash"), qPrintable(lines[0]));
+    QVERIFY2(QRegularExpression(";1;[0-9a-f]{64}$").match(lines[1]).hasMatch(), qPrintable(lines[1]));
+
+    // What the office's own rights allow: the guard dropped or switched off.
+    if (t.db->isServer())
+        t.db->exec("ALTER TABLE tbauditoria DISABLE TRIGGER ALL");
+    else
+        for (const char *guard : {"DROP TRIGGER tbAuditoria_sem_alteracao", "DROP TRIGGER tbAuditoria_sem_exclusao"})
+            t.db->exec(guard);
+    if (!tampering.isEmpty())
+        t.db->exec(tampering);
+    r = cli(verify);
+    QCOMPARE(r.status, 1);
+    QVERIFY2(r.err.contains(named), qPrintable(r.err));
+
+    // The next open for writing makes the guard again, and says so.
+    QVERIFY(!t.db->auditGuardProblems().isEmpty());
+    QCOMPARE(upgradeStructure(*t.db), QString());
+    QCOMPARE(t.db->auditGuardProblems(), QStringList());
+    const QString said = Query(*t.db, "SELECT Detalhe FROM tbAuditoria WHERE Acao = 'Proteção da auditoria refeita'")
+                             .scalar()
+                             .toString();
+    QVERIFY2(said.contains(t.db->isServer() ? "desativado" : "ausente"), qPrintable(said));
+    QVERIFY_THROWS_EXCEPTION(DbError, t.db->exec("UPDATE tbAuditoria SET Detalhe = 'x'"));
+    if (tampering.isEmpty()) // nothing was changed: whole again, the repair's line chained too
+        QCOMPARE(cli(verify).status, 0);
+}
+
+void TstCli::waitingReceiptsPerClerkAndKind()
+{
+    TempDatabase t;
+    seedGeneration(*t.db);
+    const QString batch = writeBatch(t.dir, "1;100,00;05/03/2026;X\n2;200,00;05/03/2026;X\n");
+    QCOMPARE(cli({"issue", "--database", t.path, "--kind", "SERVIÇOS", "--department", "2", "--csv", batch}).status, 0);
+    const QStringList waiting{"a-imprimir", "--database", t.path, "--kind", "SERVIÇOS"};
+    Result r = cli(waiting);
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    QCOMPARE(r.out.count(u'\n'), 2);
+    QVERIFY2(r.out.startsWith("000001;05/03/2026;"), qPrintable(r.out));
+    QCOMPARE(cli({"a-imprimir", "--database", t.path, "--kind", "TRANSPORTES"}).out, QString());
+    QCOMPARE(cli(waiting + QStringList{"--usuario", "OUTRA"}).out, QString());
+
+    // Printed from the list: a code not on it is refused, the rest marked once the PDF is whole.
+    const QString pdf = t.dir.filePath("espera.pdf");
+    r = cli(waiting + QStringList{"--pdf", pdf, "--recibos", "2,999"});
+    QCOMPARE(r.status, 2);
+    QVERIFY2(r.err.contains("000999"), qPrintable(r.err));
+    QVERIFY(!QFileInfo::exists(pdf));
+    r = cli(waiting + QStringList{"--pdf", pdf, "--recibos", "2"});
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    QVERIFY(pdfText(pdf).contains("000002"));
+    QCOMPARE(Query(*t.db, "SELECT Cod FROM tbRecibos WHERE Imprimir = 1").scalar().toString(), QStringLiteral("000001"));
+}

@@ -30,6 +30,7 @@ private Q_SLOTS:
     void restoreOfAnOlderCopyThenAnIssue();
     void restoreKeepsTheAuditTrail();
     void restoreOfAnOlderStructure();
+    void restoreOfACopyBeforeTheChain();
     void dailyCopyOnlyOncePerDay();
     void rotationKeeps30DaysAnd12Months_data();
     void rotationKeeps30DaysAnd12Months();
@@ -164,6 +165,25 @@ void TstBackup::restoreRefusesABadCopy_data()
         << "tem o gatilho tbAuditoria_sem_exclusao";
     QTest::newRow("a view") << "sql:CREATE VIEW tudo AS SELECT * FROM tbRecibos" << "tem a visão tudo";
     QTest::newRow("a table the program does not make") << "sql:CREATE TABLE extra(x)" << "tem a tabela extra";
+    // The right names with other definitions: every issue or report would
+    // fail afterwards.
+    QTest::newRow("a CHECK on the receipts") << "table:Total REAL|Total REAL CHECK (Total >= 0)"
+                                             << "a tabela tbRecibos tem CHECK";
+    QTest::newRow("the receipts WITHOUT ROWID") << "table:Pensao REAL)|Pensao REAL) WITHOUT ROWID"
+                                                << "a tabela tbRecibos tem WITHOUT ROWID";
+    QTest::newRow("the total as text") << "table:Total REAL|Total TEXT"
+                                       << "a coluna total da tabela tbRecibos é TEXT, e o programa a cria REAL";
+    QTest::newRow("the code without its key") << "table:Cod VARCHAR(6) PRIMARY KEY|Cod VARCHAR(6)"
+                                              << "a coluna cod da tabela tbRecibos não é a chave";
+    QTest::newRow("a unique index under the program's name")
+        << "sql:DROP INDEX ixRecibos_Data | CREATE UNIQUE INDEX ixRecibos_Data ON tbRecibos(Data, Cod)"
+        << "a tabela tbRecibos tem um índice ou restrição UNIQUE";
+    QTest::newRow("no counters") << "sql:DELETE FROM tbCod" << "a tabela tbCod, dos contadores, está vazia";
+    QTest::newRow("an amount that is a word") << "sql:UPDATE tbRecibos SET Total = 'abc' WHERE Cod = '000002'"
+                                              << "o recibo 000002 tem Total 'abc', que não é um valor";
+    QTest::newRow("an infinite amount") << "sql:UPDATE tbRecibos SET Irrf = 9e999 WHERE Cod = '000003'"
+                                        << "o recibo 000003 tem Irrf";
+    QTest::newRow("no administrator") << "sql:UPDATE tbuser SET Perfil = 'OPERADOR'" << "não há nenhum administrador";
 }
 
 void TstBackup::restoreRefusesABadCopy()
@@ -202,6 +222,25 @@ void TstBackup::restoreRefusesABadCopy()
         other.close();
         other = QSqlDatabase();
         QSqlDatabase::removeDatabase("changed");
+    } else if (damage.startsWith("table:")) {
+        // tbRecibos made again from its own statement with one change.
+        const QStringList change = damage.mid(6).split(u'|');
+        QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "redefined");
+        other.setDatabaseName(copy);
+        QVERIFY(other.open());
+        QSqlQuery q(other);
+        QVERIFY(q.exec("SELECT sql FROM sqlite_master WHERE name = 'tbRecibos'") && q.next());
+        QString sql = q.value(0).toString();
+        q.finish();
+        QVERIFY2(sql.contains(change[0]), qPrintable(sql));
+        sql.replace(change[0], change[1]);
+        for (const QString &statement : {QStringLiteral("ALTER TABLE tbRecibos RENAME TO velha"), sql,
+                                         QStringLiteral("INSERT INTO tbRecibos SELECT * FROM velha"),
+                                         QStringLiteral("DROP TABLE velha")})
+            QVERIFY2(QSqlQuery(other).exec(statement), qPrintable(statement));
+        other.close();
+        other = QSqlDatabase();
+        QSqlDatabase::removeDatabase("redefined");
     } else if (damage == "self") {
         copy = t.path;
     } else if (damage == "missing") {
@@ -282,16 +321,20 @@ void TstBackup::restoreOfAnOlderCopyThenAnIssue()
     const QString supplier = QStringLiteral("000050");
     t.db->exec("INSERT INTO tbForn (CODIGO, NOME) VALUES ('000050', 'NOVO')");
     t.db->exec("INSERT INTO tbServicos (Doc) VALUES ('000040')"); // typed by hand, past its counter
+    // A batch whose receipts 000007 and 000008 were deleted since (the
+    // counter set back by an earlier restore): its fingerprint counts.
+    t.db->exec("INSERT INTO tbLotes (Impressao, Secretaria, Tipo, Recibos) VALUES ('abc', '000002', 'SERVIÇOS', "
+               "'000007,000008')");
 
     const Backup::Restored restored = Backup::restore(t.path, copy, Noon.addSecs(60), "ADMIN");
     QCOMPARE(restored.missingReceipts, (QStringList{"000004", "000005", "000006"}));
     // (the fixture typed its department 000002 by hand, past the counter)
-    QCOMPARE(restored.countersKept, (QStringList{"Forn " + supplier, "Sec 000002", "Rec 000006", "Serv 000040"}));
+    QCOMPARE(restored.countersKept, (QStringList{"Forn " + supplier, "Sec 000002", "Rec 000008", "Serv 000040"}));
     QVERIFY2(Backup::describe(restored).contains("000004 a 000006"), qPrintable(Backup::describe(restored)));
     QCOMPARE(receipts(*t.db), 3);
     // The next receipt continues after the last one ever issued, never 000004 again.
     ReceiptGenerator after(*t.db);
-    QCOMPARE(after.store(entryFor("000001", 30000, QDate(2026, 3, 4))).code, QStringLiteral("000007"));
+    QCOMPARE(after.store(entryFor("000001", 30000, QDate(2026, 3, 4))).code, QStringLiteral("000009"));
     QCOMPARE(nextCode(*t.db, "Forn").toInt(), supplier.toInt() + 1);
     QCOMPARE(nextCode(*t.db, "Serv"), QStringLiteral("000041"));
     // The receipts the copy lacks are in the file kept aside.
@@ -350,6 +393,34 @@ void TstBackup::restoreOfAnOlderStructure()
     QCOMPARE(Query(*t.db, "SELECT Perfil FROM tbuser").scalar().toString(), QStringLiteral("ADMINISTRADOR"));
     QCOMPARE(Query(*t.db, "SELECT Acao FROM tbAuditoria").scalar().toString(), Audit::CopyRestored);
     QVERIFY_THROWS_EXCEPTION(DbError, t.db->exec("DELETE FROM tbAuditoria"));
+}
+
+// A copy made before the audit trail's chain: taken, its lines kept without
+// numbers, the chain starting with the restore's own line.
+void TstBackup::restoreOfACopyBeforeTheChain()
+{
+    TempDatabase t;
+    addReceipts(*t.db, 2);
+    Audit::record(*t.db, Audit::RecordInserted, QStringLiteral("tbForn"), QStringLiteral("000001"), {});
+    const QString copy = Backup::write(*t.db, t.dir.filePath("copias"), Noon);
+    {
+        QSqlDatabase old = QSqlDatabase::addDatabase("QSQLITE", "older");
+        old.setDatabaseName(copy);
+        QVERIFY(old.open());
+        for (const char *statement : {"DROP INDEX ixAuditoria_Seq", "ALTER TABLE tbAuditoria DROP COLUMN Seq",
+                                      "ALTER TABLE tbAuditoria DROP COLUMN Hash"})
+            QVERIFY2(QSqlQuery(old).exec(QString::fromLatin1(statement)), statement);
+        old.close();
+        old = QSqlDatabase();
+        QSqlDatabase::removeDatabase("older");
+    }
+    Backup::check(copy);
+    Backup::restore(t.path, copy, Noon.addSecs(60), "ADMIN");
+    const Audit::Verification v = Audit::verify(*t.db);
+    QVERIFY2(v.whole(), qPrintable(v.problem));
+    QVERIFY(v.unchained >= 1);
+    QVERIFY(v.chained >= 1);
+    QCOMPARE(t.db->auditGuardProblems(), QStringList());
 }
 
 void TstBackup::dailyCopyOnlyOncePerDay()

@@ -90,8 +90,8 @@ void TstDatabase::newDatabaseHasEveryTableAndColumn()
                          "RedMax", "MinIRRF", "Sest", "Senat", "SestTeto"}},
         {"tbFontes", {"CNPJ", "Nome"}},
         {"tbOutrasFontes", {"Forn", "Mes", "Inscricao", "Remuneracao", "Inss", "Categoria"}},
-        {"tbuser", {"Cod", "Nome", "Senha", "Perfil"}},
-        {"tbAuditoria", {"Cod", "Quando", "Usuario", "Estacao", "Acao", "Tabela", "Registro", "Detalhe"}},
+        {"tbuser", {"Cod", "Nome", "Senha", "Perfil", "TrocarSenha"}},
+        {"tbAuditoria", {"Cod", "Quando", "Usuario", "Estacao", "Acao", "Tabela", "Registro", "Detalhe", "Seq", "Hash"}},
         {"tbLotes", {"Impressao", "Secretaria", "Tipo", "Quando", "Usuario", "Recibos"}},
         {"tbEventos", {"Grupo", "Chave", "Valor", "Rubrica", "Tabela", "Categoria", "Cbo", "Natureza"}},
     };
@@ -747,7 +747,7 @@ void TstDatabase::structureCheckUpgradesADatabaseBeforeRuleSets()
     QCOMPARE(notes.size(), 3);
     QVERIFY2(notes[0].startsWith(QStringLiteral("2 recibo(s) sem base de IR")), qPrintable(notes[0]));
     QVERIFY2(notes[1].contains(QStringLiteral("01/01/1900")), qPrintable(notes[1]));
-    QVERIFY2(notes[2].startsWith(QStringLiteral("3 recibo(s) passaram a somar o mês pela raiz do CNPJ")),
+    QVERIFY2(notes[2].startsWith(QStringLiteral("2 recibo(s) passaram a somar o mês pela raiz do CNPJ")),
              qPrintable(notes[2]));
 
     Query receipts(db, "SELECT Cod, BaseIR, CpfForn, CnpjFonte, RaizFonte FROM tbRecibos ORDER BY Cod");

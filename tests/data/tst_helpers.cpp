@@ -209,6 +209,8 @@ void TstHelpers::csvCellsASpreadsheetWouldRun_data()
     QTest::newRow("minus text") << "-SOMA(A1)" << "\"'-SOMA(A1)\"";
     QTest::newRow("at") << "@SOMA" << "\"'@SOMA\"";
     QTest::newRow("behind a TAB") << "\t=1+1" << "\"'\t=1+1\"";
+    QTest::newRow("behind blanks") << "  =1+1" << "\"'  =1+1\"";
+    QTest::newRow("blanks only stay") << "   " << "   ";
     QTest::newRow("a negative amount stays a number") << "-12.50" << "-12.50";
     QTest::newRow("a signed whole number") << "+3" << "+3";
     QTest::newRow("an equals sign inside") << "A=B" << "A=B";

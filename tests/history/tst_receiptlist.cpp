@@ -106,7 +106,8 @@ void TstReceiptList::columnsOfEachList()
                            "CpfOrdenador", "Estado", "NOME", "ENDERECO", "CPF_1"};
     const QStringList reprint = head + QStringList{"CEP", "PIS", "RG", "BAIRRO", "CIDADE", "Serv", "Hist",
                                                    "Objeto", "Imprimir", "Setor", "SestSenat", "Encargos",
-                                                   "Assinatura", "EncargosTexto"};
+                                                   "Assinatura", "EncargosTexto", "PensaoTexto", "Pensao",
+                                                   "OutrasTexto", "RemunOutras", "OutrasInssTexto", "InssOutras"};
     const QStringList report = head + QStringList{"RG", "BAIRRO", "CIDADE", "Serv", "Hist", "Objeto", "Imprimir", "Setor",
                                                   "SestSenat", "Encargos"};
     const QStringList collected = head + QStringList{"RG", "BAIRRO", "CIDADE", "Serv", "Hist", "Objeto",

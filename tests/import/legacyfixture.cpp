@@ -86,7 +86,7 @@ Table services()
     return t;
 }
 
-Table receipts(int extra)
+Table receipts(int extra, const QHash<QString, QVariant> &odd)
 {
     Table t;
     t.fileName = Files::Receipts;
@@ -114,6 +114,17 @@ Table receipts(int extra)
     QVariantList half = receipt("000004", "000002", 0, 0, 0, 0, QDate(2026, 2, 11), "FRETE", true, QString());
     half[3] = QVariant(); // Total
     t.rows << half;
+    if (!odd.isEmpty()) {
+        QVariantList row = receipt("000005", "000002", 300.00, 0.00, 15.00, 0.00, QDate(2026, 2, 12), "FRETE", true,
+                                   "TREZENTOS REAIS");
+        for (auto it = odd.begin(); it != odd.end(); ++it) {
+            for (int f = 0; f < t.fields.size(); ++f) {
+                if (t.fields[f].name == it.key())
+                    row[f] = it.value();
+            }
+        }
+        t.rows << row;
+    }
     for (int i = 0; i < extra; ++i) {
         const double total = 100.0 + (i % 5000) * 0.37;
         const double inss = qRound(total * 4) / 100.0;
@@ -157,7 +168,7 @@ Table users()
 
 bool write(const QString &folder, const Options &options, QString *error)
 {
-    QList<Table> tables{suppliers(options.supplierPis), departments(), services(), receipts(options.extraReceipts),
+    QList<Table> tables{suppliers(options.supplierPis), departments(), services(), receipts(options.extraReceipts, options.oddReceipt),
                         counters(options.extraReceipts), brackets(), users()};
     if (options.withClassifications)
         tables << classifications();

@@ -3,6 +3,8 @@
 #include "paradoxwriter.h"
 
 #include <QDate>
+#include <QHash>
+#include <QVariant>
 #include <QString>
 
 // A small old installation, written with the Paradox writer: what the import
@@ -26,6 +28,9 @@ struct Options
     bool supplierPis = true; // an installation older than PIS has none
     int extraReceipts = 0;   // generated receipts 000005 onwards (the counter follows)
     bool withClassifications = true;
+    // A receipt 000005 like 000003 with these fields (by name) in their place;
+    // none when empty. Not with extraReceipts.
+    QHash<QString, QVariant> oddReceipt = {};
 };
 
 // The file names vary in case, as copies from other systems do.
@@ -44,7 +49,8 @@ ParadoxWriter::Table suppliers(bool withPis);
 ParadoxWriter::Table departments();
 ParadoxWriter::Table services();
 ParadoxWriter::Table classifications();
-ParadoxWriter::Table receipts(int extra = 0);
+// `odd`: values for one more receipt, as an old table may hold them (NaN, inf).
+ParadoxWriter::Table receipts(int extra = 0, const QHash<QString, QVariant> &odd = {});
 ParadoxWriter::Table counters(int extraReceipts = 0);
 ParadoxWriter::Table brackets();
 ParadoxWriter::Table users();

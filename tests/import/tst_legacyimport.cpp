@@ -14,6 +14,8 @@
 #include <QProcess>
 #include <QTest>
 
+#include <limits>
+
 class TstLegacyImport : public QObject
 {
     Q_OBJECT
@@ -24,6 +26,9 @@ private Q_SLOTS:
     void headerCodePageDecidesTheText();
     void missingClassificationsKeepTheInitialOnes();
     void countersBehindTheirCodesAreRaised();
+    void impossibleAmountsAreRefusedByName_data();
+    void impossibleAmountsAreRefusedByName();
+    void controlCharactersInMemosAreReplacedAndCounted();
     void damagedFileStoresNothing_data();
     void damagedFileStoresNothing();
     void refusesATargetThatHoldsData_data();
@@ -389,3 +394,50 @@ void TstLegacyImport::commandLineImportsAndRefuses()
 
 QTEST_GUILESS_MAIN(TstLegacyImport)
 #include "tst_legacyimport.moc"
+
+void TstLegacyImport::impossibleAmountsAreRefusedByName_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("reason");
+    const double inf = std::numeric_limits<double>::infinity();
+    QTest::newRow("Total +inf") << "Total" << inf << "coluna Total: \"inf\" não é um número finito";
+    QTest::newRow("Liquido -inf") << "Liquido" << -inf << "coluna Liquido: \"-inf\" não é um número finito";
+    QTest::newRow("a finite 1e15 IRRF") << "Irrf" << 1e15
+                                        << "coluna Irrf: 1000000000000000.00 acima de R$ 999.999.999,99, o maior valor de um recibo";
+}
+
+// Such a receipt was taken as 0.00 beside its real net amount, and the
+// import's own check agreed, both sums going through the same conversion.
+void TstLegacyImport::impossibleAmountsAreRefusedByName()
+{
+    QFETCH(QString, column);
+    QFETCH(double, value);
+    QFETCH(QString, reason);
+    LegacyFixture::Options options;
+    options.oddReceipt.insert(column, value);
+    const auto old = installation(options);
+    TempDatabase t;
+    const LegacyImport::Summary s = LegacyImport::run(*t.db, old->path());
+    QCOMPARE(s.skipped.size(), 3);
+    QCOMPARE(s.skipped.last().file, LegacyFixture::Files::Receipts);
+    QCOMPARE(s.skipped.last().row, 5);
+    QCOMPARE(s.skipped.last().reason.toLower(), reason.toLower());
+    QCOMPARE(count(*t.db, "tbRecibos"), 3);
+    QVERIFY(field(*t.db, "SELECT Cod FROM tbRecibos WHERE Cod = '000005'").isNull());
+    QVERIFY(s.read == s.imported);
+}
+
+void TstLegacyImport::controlCharactersInMemosAreReplacedAndCounted()
+{
+    LegacyFixture::Options options;
+    options.oddReceipt.insert("Hist", QString::fromUtf8("FRE\x01TE\x1b DE\nMUDANÇA"));
+    const auto old = installation(options);
+    TempDatabase t;
+    const LegacyImport::Summary s = LegacyImport::run(*t.db, old->path());
+    QCOMPARE(field(*t.db, "SELECT Hist FROM tbRecibos WHERE Cod = '000005'").toString(),
+             QStringLiteral("FRE TE  DE\nMUDANÇA"));
+    QVERIFY2(s.notes.contains(LegacyFixture::Files::Receipts
+                              + ": 2 caractere(s) de controle (como NUL) trocados por espaço nos textos."),
+             qPrintable(s.notes.join('\n')));
+}

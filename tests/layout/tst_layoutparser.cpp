@@ -5,7 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 class TstLayoutParser : public QObject
 {
@@ -15,6 +18,7 @@ private Q_SLOTS:
     void brokenFileIsRefused_data();
     void brokenFileIsRefused();
     void missingFileMessage();
+    void specialFilesAreNotRead();
     void documentedExampleReads();
 };
 
@@ -123,6 +127,23 @@ void TstLayoutParser::missingFileMessage()
         QFAIL("a missing file was read");
     } catch (const LayoutError &error) {
         QCOMPARE(error.message(), QStringLiteral("The following reporting project does not exist:\n\"%1\"").arg(path));
+    }
+}
+
+// A FIFO as the layout or as its image was read forever.
+void TstLayoutParser::specialFilesAreNotRead()
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("brasao.png"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString layoutFile = dir.filePath(QStringLiteral("Recibos.rav"));
+    QVERIFY_THROWS_EXCEPTION(LayoutError, LayoutParser::readFile(fifo));
+    try {
+        LayoutParser::read(layoutWith(detailWith(QStringLiteral("<image x=\"0\" y=\"0\" w=\"20\" h=\"5\" src=\"brasao.png\"/>"))),
+                           layoutFile);
+        QFAIL("a FIFO was taken as an image");
+    } catch (const LayoutError &error) {
+        QVERIFY2(error.message().contains(QStringLiteral("não é um arquivo comum")), qPrintable(error.message()));
     }
 }
 

@@ -1,9 +1,14 @@
+#include "data/audit.h"
 #include "data/ui/currencyedit.h"
 #include "data/ui/dateedit.h"
 #include "data/ui/rowshading.h"
 #include "generationfixture.h"
 #include "receipts/ui/receiptdetailsdialog.h"
 #include "receipts/ui/batchwindow.h"
+#include "receipts/ui/waitingreceiptsdialog.h"
+
+#include <QCheckBox>
+#include <QTableWidget>
 #include "layout/ui/layoutrunner.h"
 #include "layout/ui/outputoptionsdialog.h"
 #include "reports/reportviews.h"
@@ -49,6 +54,7 @@ private Q_SLOTS:
     void serviceMovedOrGoneAfterAddingIsRefused();
     void failedPrintLeavesReceiptsWaitingForTheNextRun_data();
     void failedPrintLeavesReceiptsWaitingForTheNextRun();
+    void waitingListKeepsKindsAndClerksApart();
     void emptyListMessage();
     void prefilledFieldKeepsItsStart_data();
     void prefilledFieldKeepsItsStart();
@@ -419,7 +425,7 @@ void TstBatchWindow::failedPrintLeavesReceiptsWaitingForTheNextRun_data()
     QTest::addColumn<QString>("pdf");   // under the test folder
     QTest::addColumn<QString>("error"); // how the first box starts
     QTest::newRow("layout missing") << false << "x.pdf" << "The following reporting project does not exist:\n\"";
-    QTest::newRow("PDF into a missing folder") << true << "nao/existe/x.pdf" << "Não foi possível gravar o arquivo";
+    QTest::newRow("PDF into a missing folder") << true << "nao/existe/x.pdf" << "A pasta de ";
 }
 
 void TstBatchWindow::failedPrintLeavesReceiptsWaitingForTheNextRun()
@@ -438,7 +444,7 @@ void TstBatchWindow::failedPrintLeavesReceiptsWaitingForTheNextRun()
     QCOMPARE(p->boxes.size(), 2);
     QVERIFY2(p->boxes[0].text.startsWith(error), qPrintable(p->boxes[0].text));
     QCOMPARE(p->boxes[1].text, BatchWindow::NotPrintedMessage);
-    QVERIFY(p->boxes[1].text.contains("Reimpressão de Recibos"));
+    QVERIFY(p->boxes[1].text.contains("A imprimir"));
     QVERIFY(!w->statusLine->currentMessage().contains("sucesso"));
     QCOMPARE(Query(*t->db, "SELECT count(*) FROM tbRecibos WHERE Imprimir = 1").scalar().toInt(), 1);
     // Stored: the list is empty, so a second press cannot store them twice.
@@ -446,17 +452,63 @@ void TstBatchWindow::failedPrintLeavesReceiptsWaitingForTheNextRun()
     QVERIFY(!w->printButton->isEnabled());
 
     w->applyButton->click();
-    // The next batch prints it too.
+    // The next batch prints its own receipt only: the first waits on the list.
     QStringList printed;
+    LayoutRunner::Outcome next = LayoutRunner::Outcome::Output;
     w->printWaiting = [&](const ReportViews::Printout &printout) {
         printed = printout.codes();
-        return LayoutRunner::Outcome::Output;
+        return next;
     };
     w->servicesGrid->selectRow(2);
     w->addButton->click();
     w->printButton->click();
-    QCOMPARE(printed, (QStringList{"000001", "000002"}));
+    QCOMPARE(printed, QStringList{"000002"});
+    QCOMPARE(Query(*t->db, "SELECT Cod FROM tbRecibos WHERE Imprimir = 1").scalar().toString(), QStringLiteral("000001"));
+
+    // From "A imprimir": a cancelled print leaves it there, a printed one is marked.
+    QList<QStringList> listed;
+    w->runDialog = [&](QDialog &d) {
+        auto &waiting = dynamic_cast<WaitingReceiptsDialog &>(d);
+        listed << waiting.listedCodes();
+        next = LayoutRunner::Outcome::Cancelled;
+        waiting.printButton->click();
+        listed << waiting.listedCodes();
+        next = LayoutRunner::Outcome::Output;
+        waiting.printButton->click();
+        listed << waiting.listedCodes();
+        return int(QDialog::Accepted);
+    };
+    printed.clear();
+    w->waitingButton->click();
+    QCOMPARE(listed, (QList<QStringList>{{"000001"}, {"000001"}, {}}));
+    QCOMPARE(printed, QStringList{"000001"});
+    QCOMPARE(p->boxes.last().text, QStringLiteral("Nada foi impresso: os recibos continuam aguardando impressão."));
     QCOMPARE(Query(*t->db, "SELECT count(*) FROM tbRecibos WHERE Imprimir = 1").scalar().toInt(), 0);
+}
+
+void TstBatchWindow::waitingListKeepsKindsAndClerksApart()
+{
+    // Waiting: a service receipt of this clerk, one of another clerk, and a
+    // transport receipt of this clerk.
+    const auto issued = [&](const char *code, const char *kind, const char *clerk) {
+        t->db->exec(QStringLiteral("INSERT INTO tbRecibos (Cod, Forn, Secretaria, Data, Tipo, Total, Imprimir) VALUES "
+                                   "('%1', '000001', '000002', '2026-03-05', '%2', 10, 1)")
+                        .arg(QLatin1String(code), QString::fromUtf8(kind)));
+        Database &db = *t->db;
+        const Database::User before = db.user();
+        db.setUser(QString::fromUtf8(clerk), Role::Operator);
+        Audit::record(db, Audit::ReceiptIssued, QStringLiteral("tbRecibos"), QString::fromLatin1(code), {});
+        db.setUser(before.name, before.role);
+    };
+    const QByteArray me = t->db->user().name.toUtf8();
+    issued("000101", "SERVIÇOS", me.constData());
+    issued("000102", "SERVIÇOS", "OUTRA");
+    issued("000103", "TRANSPORTES", me.constData());
+    WaitingReceiptsDialog dialog(*t->db, *p, QStringLiteral("SERVIÇOS"));
+    QCOMPARE(dialog.listedCodes(), QStringList{"000101"});
+    dialog.everyClerkBox->setChecked(true);
+    QCOMPARE(dialog.listedCodes(), (QStringList{"000101", "000102"}));
+    QCOMPARE(dialog.list->item(1, 4)->text(), QStringLiteral("OUTRA"));
 }
 
 void TstBatchWindow::emptyListMessage()

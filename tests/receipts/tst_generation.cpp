@@ -73,7 +73,7 @@ void TstGeneration::secondReceiptSeesTheFirst()
     QCOMPARE(first.programa, QStringLiteral("000007"));
     QCOMPARE(first.periodo, QStringLiteral("REFERENTE A MARCO/2026"));
     QCOMPARE(first.tipo, QStringLiteral("SERVIÇOS"));
-    QCOMPARE(first.extenso, QStringLiteral("TRÊS MIL REAIS "));
+    QCOMPARE(first.extenso, QStringLiteral("TRÊS MIL REAIS")); // stored without the words' trailing blank
 
     const Stored second = stored(*t.db, "000002");
     QCOMPARE(second.inss, qint64(4000));

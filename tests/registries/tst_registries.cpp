@@ -160,9 +160,13 @@ void TstRegistries::validationOrderAndMessages_data()
     QTest::newRow("service: letters as a rate, named by the label shown")
         << "serv" << QStringList{service + QStringList{"inssRateEdit=abc", "irBaseEdit=100"}}
         << "Inss: 'abc' não é um valor numérico válido" << "inssRateEdit";
-    QTest::newRow("service: 100 on every percentage passes")
+    QTest::newRow("service: 100 on every percentage but ISS, at its most 5, passes")
         << "serv" << QStringList{"classificationEdit=000001", "supplierEdit=000007", "departmentEdit=000090", "typeBox=SERVIÇOS", "inssRateEdit=100",
-                                 "inssBaseEdit=100", "issRateEdit=100", "irBaseEdit=100"} << ok << "";
+                                 "inssBaseEdit=100", "issRateEdit=5", "irBaseEdit=100"} << ok << "";
+    QTest::newRow("service: ISS above 5 %, named")
+        << "serv" << QStringList{"classificationEdit=000001", "supplierEdit=000007", "departmentEdit=000090", "typeBox=SERVIÇOS", "inssRateEdit=11",
+                                 "inssBaseEdit=100", "issRateEdit=5,01", "irBaseEdit=100"}
+        << "ISS acima de 5 %: a alíquota máxima do ISS é 5 % (Lei Complementar 116/2003, art. 8º, II)" << "issRateEdit";
     QTest::newRow("service: zero rates pass") << "serv" << QStringList{"classificationEdit=000001", "supplierEdit=000007", "departmentEdit=000090", "typeBox=VIAGENS", "inssRateEdit=0", "inssBaseEdit=0", "issRateEdit=0", "irBaseEdit=0"} << ok << "";
     QTest::newRow("classification: blank description") << "prog" << QStringList{} << "Informe a descrição" << "descriptionEdit";
     QTest::newRow("classification: code cleared by the user") << "prog" << QStringList{"descriptionEdit=OBRAS", "codeEdit= "} << "Informe o código" << "codeEdit";

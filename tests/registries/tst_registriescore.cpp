@@ -1,4 +1,5 @@
 #include "data/dberror.h"
+#include "data/inputerror.h"
 #include "data/query.h"
 #include "registries/codelookup.h"
 #include "registries/cpf.h"
@@ -192,7 +193,7 @@ void TstRegistriesCore::taxSettingsRefuseInconsistentLimits()
     QCOMPARE(problem.message, QStringLiteral("\"Redução - limite\" (R$\u00A04.000,00) não pode ser menor que "
                                              "\"Redução - isento até\" (R$\u00A05.000,00)"));
     // The store refuses it too, whoever calls it.
-    QVERIFY_THROWS_EXCEPTION(DbError, TaxRuleStore::update(*t.db, set));
+    QVERIFY_THROWS_EXCEPTION(InputError, TaxRuleStore::update(*t.db, set));
     set.parameters.reductionLimit = Decimal();
     QCOMPARE(parametersProblem(set.parameters).message, QString()); // 0: no reduction
     set.parameters.sest = Decimal::fromCents(10001);
@@ -288,7 +289,7 @@ void TstRegistriesCore::refusedTexts()
         : kind == "date"               ? &FieldText::readDate
         : kind == "phone"              ? &FieldText::readPhone
                                        : &FieldText::readMoney;
-    QVERIFY_THROWS_EXCEPTION(DbError, read(text));
+    QVERIFY_THROWS_EXCEPTION(InputError, read(text));
 }
 
 void TstRegistriesCore::bracketTextsReadBackWithTheirDecorations()
@@ -301,7 +302,7 @@ void TstRegistriesCore::bracketTextsReadBackWithTheirDecorations()
     QCOMPARE(BracketFormat::read(BracketFormat::amount(1499.15)).toDouble(), 1499.15);
     QCOMPARE(BracketFormat::read(QStringLiteral("0")).toDouble(), 0.0);
     QVERIFY(BracketFormat::read(QString()).isNull());
-    QVERIFY_THROWS_EXCEPTION(DbError, BracketFormat::read(QStringLiteral("R$ 1O")));
+    QVERIFY_THROWS_EXCEPTION(InputError, BracketFormat::read(QStringLiteral("R$ 1O")));
 }
 
 void TstRegistriesCore::listPagesThroughRowsInOrder()

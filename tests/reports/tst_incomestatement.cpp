@@ -404,13 +404,13 @@ void TstIncomeStatement::pdfFollowsTheModel()
                                                "contribuição previdenciária oficial 0,00; imposto retido ")),
              qPrintable(info[1]));
     QVERIFY(info[1].endsWith(QStringLiteral("encargos excluídos do rendimento (Lei nº 7.739/1989, art. 14) 500,00.")));
-    // The model's lines without data print 0,00: quadro 3 lines 03-04,
-    // quadro 4 lines 01-08, quadros 5 and 6.
+    // The model's lines without data print 0,00: quadro 3 line 03 (line 04
+    // is the alimony paid), quadro 4 lines 01-08, quadros 5 and 6.
     for (int page = 0; page < model.pageCount(); ++page) {
         int zeros = 0;
         for (const PlacedItem *item : model.texts(page))
             zeros += item->name.isEmpty() && item->text == QStringLiteral("0,00");
-        QCOMPARE(zeros, 2 + 8 + 3 + 6);
+        QCOMPARE(zeros, 1 + 8 + 3 + 6);
     }
 
     const QString printed = ReportFixture::pdfText(pdf);

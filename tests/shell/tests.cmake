@@ -1,5 +1,5 @@
 zelvarin_add_test(tst_shell shell/tst_shell.cpp BOTH_ENGINES LINK zelvarin_shell_ui)
-zelvarin_add_test(tst_access shell/tst_access.cpp BOTH_ENGINES LINK zelvarin_history zelvarin_shell)
+zelvarin_add_test(tst_access shell/tst_access.cpp BOTH_ENGINES LINK zelvarin_events zelvarin_shell)
 
 # The pictures of the clerk's guide (docs/img), made by scripts/screenshots.sh
 # under Xvfb and a window manager; a program, not a test.

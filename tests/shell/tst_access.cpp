@@ -3,6 +3,7 @@
 #include "data/access.h"
 #include "data/audit.h"
 #include "data/dberror.h"
+#include "data/inputerror.h"
 #include "data/passwordhash.h"
 #include "data/query.h"
 #include "data/table.h"
@@ -13,9 +14,14 @@
 #include "taxes/taxrulestore.h"
 #include "support/testsupport.h"
 #include "history/receiptliststore.h"
+#include "events/eventsettingsstore.h"
+#include "reports/payingsourcestore.h"
 
 #include <QBuffer>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <tuple>
 
 class TstAccess : public QObject
 {
@@ -25,6 +31,11 @@ private Q_SLOTS:
     void rolesAndActions();
     void storesCheckTheRole_data();
     void storesCheckTheRole();
+    void rightsAreReadFromTheUsersRowAtEachChange_data();
+    void rightsAreReadFromTheUsersRowAtEachChange();
+    void operatorsNewServiceTakesItsKindsPercentages_data();
+    void operatorsNewServiceTakesItsKindsPercentages();
+    void passwordsGivenBySomeoneElseMustBeChanged();
     void userRules_data();
     void userRules();
     void olderHashCostsTheSameIterations();
@@ -121,6 +132,18 @@ Change changeFor(const QString &name)
         return [](const Database &db) { UserStore::save(db, 0, "NOVO", "segredo1", Role::Operator); };
     if (name == "user table edited")
         return [](const Database &db) { editTable(db, "tbuser.db", {"Perfil"}, {"OPERADOR"}, false); };
+    if (name == "receipt issued")
+        return [](const Database &db) { ReceiptGenerator(db).store(entryFor("000001", 5000, QDate(2026, 3, 6))); };
+    if (name == "reprint recorded")
+        return [](const Database &db) { ReceiptListStore::recordReprint(db, {"000001"}); };
+    if (name == "environment set to production")
+        return [](const Database &db) {
+            EventSettings s = EventSettingsStore::load(db);
+            s.environment = EventSettings::Environment::Production;
+            EventSettingsStore::save(db, s);
+        };
+    if (name == "paying source renamed")
+        return [](const Database &db) { PayingSourceStore::setName(db, "11222333000181", "PREFEITURA DE TESTE"); };
     return {};
 }
 
@@ -144,6 +167,8 @@ void TstAccess::storesCheckTheRole_data()
     QTest::newRow("receipt deleted") << "receipt deleted" << false;
     QTest::newRow("user stored") << "user stored" << false;
     QTest::newRow("user table edited") << "user table edited" << false;
+    QTest::newRow("environment set to production") << "environment set to production" << false;
+    QTest::newRow("paying source renamed") << "paying source renamed" << false;
 }
 
 void TstAccess::storesCheckTheRole()
@@ -163,9 +188,229 @@ void TstAccess::storesCheckTheRole()
         } catch (const DbError &error) {
             QVERIFY2(!may, qPrintable(error.message()));
             QVERIFY(error.message().startsWith("Somente um administrador pode "));
+            QVERIFY(dynamic_cast<const AccessRefused *>(&error)); // the web answers it 403 by its type
         }
         QCOMPARE(auditLines(*t.db) - before, may ? 1 : 0);
     }
+}
+
+namespace {
+// A login as the windows and the web make it: the user's row named.
+void logInAs(Database &db, const QString &name, const QString &password)
+{
+    const Login login = logIn(db, name, password);
+    QCOMPARE(int(login.result), int(LoginResult::Ok));
+    db.setUser(login.name, login.role, {}, login.cod);
+}
+} // namespace
+
+void TstAccess::rightsAreReadFromTheUsersRowAtEachChange_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("user");    // who logged in: CHEFE (administrator) or CAIXA (operator)
+    QTest::addColumn<QString>("meanwhile"); // what another administrator did since
+    QTest::addColumn<QString>("refusal"); // empty: stored
+    const QString admin = QStringLiteral("Somente um administrador pode");
+    const struct
+    {
+        const char *change;
+        bool operatorMay;
+    } changes[] = {{"receipt issued", true},        {"supplier inserted", true},
+                   {"reprint recorded", true},      {"service ISS changed", false},
+                   {"receipt deleted", false},      {"user stored", false},
+                   {"rule set added", false},       {"environment set to production", false},
+                   {"paying source renamed", false}};
+    for (const auto &c : changes) {
+        const QString change = QLatin1String(c.change);
+        QTest::addRow("%s, administrator, unchanged", c.change) << change << "CHEFE" << "" << "";
+        QTest::addRow("%s, administrator made an operator", c.change)
+            << change << "CHEFE" << "demoted"
+            << (c.operatorMay ? QString() : QStringLiteral("O perfil de CHEFE passou a ser OPERADOR"));
+        QTest::addRow("%s, administrator deleted", c.change) << change << "CHEFE" << "deleted"
+                                                             << "O usuário CHEFE foi excluído";
+        QTest::addRow("%s, operator, unchanged", c.change) << change << "CAIXA" << ""
+                                                           << (c.operatorMay ? QString() : admin);
+        QTest::addRow("%s, operator deleted", c.change) << change << "CAIXA" << "deleted"
+                                                        << "O usuário CAIXA foi excluído";
+        QTest::addRow("%s, operator renamed", c.change) << change << "CAIXA" << "renamed"
+                                                        << "O usuário CAIXA passou a se chamar CAIXA2";
+    }
+}
+
+// The role a login read is not trusted afterwards: each change reads the
+// user's row in its own transaction, so a user demoted, deleted or renamed
+// by another administrator meanwhile changes nothing more than the row allows,
+// and nothing at all is written for a refusal (not even its audit line).
+void TstAccess::rightsAreReadFromTheUsersRowAtEachChange()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, user);
+    QFETCH(QString, meanwhile);
+    QFETCH(QString, refusal);
+    TempDatabase t;
+    seedOneReceipt(*t.db);
+    t.db->exec("UPDATE tbSec SET CNPJ = '11.222.333/0001-81'");
+    addUser(*t.db, "CHEFE", "chefe1", Role::Administrator);
+    addUser(*t.db, "CAIXA", "caixa1", Role::Operator);
+    logInAs(*t.db, user, user == u"CHEFE" ? "chefe1" : "caixa1");
+
+    // Another administrator, on a connection of its own.
+    Database other = t.reopen();
+    const int cod = Query(other, "SELECT Cod FROM tbuser WHERE Nome = :n").bind("n", user).scalar().toInt();
+    if (meanwhile == u"demoted")
+        UserStore::save(other, cod, user, {}, Role::Operator);
+    else if (meanwhile == u"renamed")
+        UserStore::save(other, cod, user + "2", {}, Role::Operator);
+    else if (meanwhile == u"deleted")
+        UserStore::remove(other, cod);
+
+    const int before = auditLines(*t.db);
+    const int receipts = Query(*t.db, "SELECT count(*) FROM tbRecibos").scalar().toInt();
+    try {
+        changeFor(change)(*t.db);
+        QVERIFY2(refusal.isEmpty(), "the change went through");
+        QCOMPARE(auditLines(*t.db) - before, 1);
+        const Audit::Entry last = Audit::list(*t.db, {}).last();
+        QCOMPARE(last.user, user); // under the name the row holds
+    } catch (const DbError &error) {
+        QVERIFY2(!refusal.isEmpty(), qPrintable(error.message()));
+        QVERIFY2(error.message().startsWith(refusal), qPrintable(error.message()));
+        QCOMPARE(int(error.kind()), int(DbError::Kind::Refused));
+        QCOMPARE(auditLines(*t.db), before);
+        QCOMPARE(Query(*t.db, "SELECT count(*) FROM tbRecibos").scalar().toInt(), receipts);
+    }
+}
+
+void TstAccess::operatorsNewServiceTakesItsKindsPercentages_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QVariantList>("sent"); // Inss, BaseInss, Iss, BaseIR; null: not sent
+    QTest::addColumn<QVariantList>("stored"); // empty: refused
+    const QVariant none;
+    QTest::newRow("transport, nothing sent") << "TRANSPORTES" << QVariantList{none, none, none, none}
+                                             << QVariantList{11.0, 20.0, 0.0, 10.0};
+    QTest::newRow("passengers, nothing sent") << "VIAGENS" << QVariantList{none, none, none, none}
+                                              << QVariantList{11.0, 20.0, 0.0, 60.0};
+    QTest::newRow("rent, nothing sent") << "ALUGUEL DE IMÓVEIS" << QVariantList{none, none, none, none}
+                                        << QVariantList{0.0, 0.0, 0.0, 0.0};
+    QTest::newRow("services, nothing sent") << "SERVIÇOS" << QVariantList{none, none, none, none}
+                                            << QVariantList{11.0, 100.0, 0.0, 100.0};
+    QTest::newRow("transport, its own percentages sent") << "TRANSPORTES" << QVariantList{11.0, 20.0, 0.0, 10.0}
+                                                         << QVariantList{11.0, 20.0, 0.0, 10.0};
+    // What an operator could once store: a service withholding nothing.
+    QTest::newRow("services, all zero") << "SERVIÇOS" << QVariantList{0.0, 0.0, 0.0, 0.0} << QVariantList{};
+    QTest::newRow("transport, bases at zero") << "TRANSPORTES" << QVariantList{11.0, 0.0, none, 0.0} << QVariantList{};
+    QTest::newRow("services with an ISS") << "SERVIÇOS" << QVariantList{11.0, 100.0, 2.0, 100.0} << QVariantList{};
+}
+
+// An operator's new service takes its kind's percentages (any other is
+// refused); a stored one is compared with what the row held.
+void TstAccess::operatorsNewServiceTakesItsKindsPercentages()
+{
+    QFETCH(QString, kind);
+    QFETCH(QVariantList, sent);
+    QFETCH(QVariantList, stored);
+    TempDatabase t;
+    seedGeneration(*t.db);
+    t.db->setUser("CAIXA", Role::Operator);
+    const QStringList columns{"Inss", "BaseInss", "Iss", "BaseIR"};
+    Table services(*t.db, "tbServicos");
+    services.open();
+    services.append();
+    services.setValue("Doc", "000077");
+    services.setValue("Tipo", kind);
+    for (int i = 0; i < columns.size(); ++i) {
+        if (!sent[i].isNull())
+            services.setValue(columns[i], sent[i]);
+    }
+    try {
+        services.post();
+        QVERIFY2(!stored.isEmpty(), "stored");
+    } catch (const DbError &error) {
+        QVERIFY2(stored.isEmpty(), qPrintable(error.message()));
+        QVERIFY2(error.message().contains("Um serviço novo de " + kind + " recebe"), qPrintable(error.message()));
+        QCOMPARE(Query(*t.db, "SELECT count(*) FROM tbServicos WHERE Doc = '000077'").scalar().toInt(), 0);
+        return;
+    }
+    Query row(*t.db, "SELECT Inss, BaseInss, Iss, BaseIR FROM tbServicos WHERE Doc = '000077'");
+    row.exec();
+    QVERIFY(row.next());
+    for (int i = 0; i < columns.size(); ++i)
+        QCOMPARE(row.value(i).toDouble(), stored[i].toDouble());
+
+    // Stored: unchanged percentages pass (a service of 20 % of 11 % is no
+    // change of either), a different one does not, whatever it was before.
+    services.edit();
+    services.setValue("BaseInss", stored[1]);
+    services.setValue("Objeto", "OUTRO OBJETO");
+    services.post();
+    services.edit();
+    services.setValue("BaseInss", stored[1].toDouble() + 1);
+    QVERIFY_THROWS_EXCEPTION(DbError, services.post());
+    // An administrator may.
+    t.db->setUser("CHEFE", Role::Administrator);
+    services.post();
+    QCOMPARE(Query(*t.db, "SELECT BaseInss FROM tbServicos WHERE Doc = '000077'").scalar().toDouble(),
+             stored[1].toDouble() + 1);
+}
+
+// The first ADMIN's password and any an administrator sets for someone else
+// are changed at the next login; the change needs the current one; a
+// password set from a file (an install) forces nothing.
+void TstAccess::passwordsGivenBySomeoneElseMustBeChanged()
+{
+    QTemporaryDir dir;
+    const QString path = onServer() ? newServerDatabase() : dir.filePath("novo.sqlite");
+    {
+        Database db = Database::create(path);
+        Login first = logIn(db, "ADMIN", "admin");
+        QCOMPARE(int(first.result), int(LoginResult::Ok));
+        QVERIFY(first.mustChangePassword);
+
+        db.setUser(first.name, first.role, {}, first.cod);
+        // Nothing else until the change.
+        QVERIFY_THROWS_EXCEPTION(DbError, UserStore::save(db, 0, "MARIA", "maria-1", Role::Operator));
+        for (const auto &[current, next, why] :
+             {std::tuple{"errada", "nova-senha", "A senha atual não confere."},
+              std::tuple{"admin", "admin", "A nova senha deve ser diferente da atual."},
+              std::tuple{"admin", "curta", "A senha deve ter pelo menos 6 caracteres."}}) {
+            try {
+                UserStore::changeOwnPassword(db, QString::fromUtf8(current), QString::fromUtf8(next));
+                QFAIL("changed");
+            } catch (const DbError &e) {
+                QCOMPARE(e.message(), QString::fromUtf8(why));
+            }
+        }
+        UserStore::changeOwnPassword(db, "admin", "nova-senha");
+        QCOMPARE(int(logIn(db, "ADMIN", "admin").result), int(LoginResult::Refused));
+        first = logIn(db, "ADMIN", "nova-senha");
+        QVERIFY(!first.mustChangePassword);
+        QCOMPARE(auditLines(db, Audit::PasswordChanged), 1);
+
+        // Set by an administrator for someone else: changed at that user's
+        // next login; the administrator's own: not.
+        const int maria = UserStore::save(db, 0, "MARIA", "dada-pelo-chefe", Role::Operator);
+        QVERIFY(logIn(db, "MARIA", "dada-pelo-chefe").mustChangePassword);
+        UserStore::save(db, first.cod.toInt(), "ADMIN", "outra-senha", Role::Administrator);
+        QVERIFY(!logIn(db, "ADMIN", "outra-senha").mustChangePassword);
+        // MARIA changes hers and works; once an administrator gives her
+        // another, she changes nothing more until she has changed it.
+        Database mariaDb = Database::openExisting(path);
+        const Login login = logIn(mariaDb, "MARIA", "dada-pelo-chefe");
+        mariaDb.setUser(login.name, login.role, {}, login.cod);
+        UserStore::changeOwnPassword(mariaDb, "dada-pelo-chefe", "so-minha-1");
+        editTable(mariaDb, "tbControles", {"COD", "DESCRICAO"}, {"000008", "PRIMEIRO"}, true);
+        UserStore::save(db, maria, "MARIA", "outra-dada", Role::Operator);
+        try {
+            editTable(mariaDb, "tbControles", {"COD", "DESCRICAO"}, {"000009", "SEGUNDO"}, true);
+            QFAIL("stored");
+        } catch (const DbError &e) {
+            QVERIFY2(e.message().startsWith("O usuário MARIA precisa trocar a senha"), qPrintable(e.message()));
+        }
+        QCOMPARE(Query(db, "SELECT count(*) FROM tbControles WHERE COD = '000009'").scalar().toInt(), 0);
+    }
+    if (onServer())
+        dropServerDatabase(path);
 }
 
 void TstAccess::userRules_data()
@@ -383,7 +628,7 @@ void TstAccess::auditListFiltersAndCsv()
     QCOMPARE(Audit::writeCsv(*t.db, {}, csv), 3);
     const QStringList lines = QString::fromUtf8(csv.data()).split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 4);
-    QCOMPARE(lines[0], QStringLiteral("quando;usuario;estacao;acao;tabela;registro;detalhe"));
+    QCOMPARE(lines[0], QStringLiteral("quando;usuario;estacao;acao;tabela;registro;detalhe;sequencia;hash"));
     QVERIFY2(lines[2].contains(";\"'=HYPERLINK(\"\"x\"\")\";"), qPrintable(lines[2]));
     QVERIFY(lines[3].contains(";BIA;"));
 }

@@ -59,6 +59,7 @@ private Q_SLOTS:
     void login_data();
     void login();
     void failedLoginsInARowWaitLonger();
+    void firstLoginChangesThePassword();
     void loginClosingAfterASuccessfulLogin();
     void enterMovesFromPasswordToOkAndPressesIt();
     void userWindowStates();
@@ -332,6 +333,7 @@ void TstShell::startUpChecksBackfillsAndLogsIn()
     TempDatabase t;
     t.db->exec("ALTER TABLE tbForn DROP COLUMN PIS");
     Query(*t.db, "INSERT INTO tbRecibos (Cod) VALUES ('000001')").exec();
+    t.db->exec("UPDATE tbCod SET Rec = '000001'"); // the receipt's code was taken
     ScriptedPrompter prompter;
     MainWindow w(*t.db, prompter);
     DialogRecorder dialogs;
@@ -459,6 +461,42 @@ void TstShell::failedLoginsInARowWaitLonger()
     QVERIFY(!dialog.okButton->isEnabled());
     QVERIFY(!dialog.passwordEdit->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(dialog.okButton->isEnabled(), 3000);
+}
+
+// ADMIN's initial password is changed before the login ends: given up, no
+// login; the new one typed, the login goes on and the old one opens nothing.
+void TstShell::firstLoginChangesThePassword()
+{
+    TempDatabase t;
+    t.db->exec("UPDATE tbuser SET TrocarSenha = 1"); // as a new database has it
+    ScriptedPrompter prompter;
+    bool loggedIn = false;
+    QStringList answers{"", "admin", "nova-senha"}; // gives up; the same again; a new one
+    int asked = 0;
+    auto attempt = [&] {
+        LoginDialog dialog(*t.db, prompter, loggedIn);
+        dialog.askNewPassword = [&] {
+            ++asked;
+            return answers.takeFirst();
+        };
+        dialog.nameEdit->setText("ADMIN");
+        dialog.passwordEdit->setText(InitialAdminPassword);
+        dialog.logIn();
+    };
+    attempt();
+    QVERIFY(!loggedIn);
+    QCOMPARE(asked, 1);
+    QCOMPARE(prompter.texts().last(), QStringLiteral("A senha precisa ser trocada para entrar: ela foi dada por outra pessoa."));
+    QVERIFY(t.db->user().account.isNull()); // nobody logged in
+    attempt();
+    QVERIFY(loggedIn);
+    QCOMPARE(asked, 3);
+    QVERIFY(prompter.texts().contains(QStringLiteral("A nova senha deve ser diferente da atual.")));
+    QCOMPARE(t.db->user().name, QStringLiteral("ADMIN"));
+    QCOMPARE(int(logIn(*t.db, "ADMIN", InitialAdminPassword).result), int(LoginResult::Refused));
+    const Login now = logIn(*t.db, "ADMIN", "nova-senha");
+    QCOMPARE(int(now.result), int(LoginResult::Ok));
+    QVERIFY(!now.mustChangePassword);
 }
 
 void TstShell::loginClosingAfterASuccessfulLogin()
@@ -975,7 +1013,9 @@ void TstShell::auditWindowListsFiltersAndExports()
     QFile file(csv);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(file.readAll());
-    QVERIFY2(text.contains(";\"CODIGO=000001; NOME=@SOMA(A1)\"\n"), qPrintable(text)); // starts with C: a text already
+    // starts with C: a text already; then the line's number in the chain and its hash
+    QVERIFY2(QRegularExpression(";\"CODIGO=000001; NOME=@SOMA\\(A1\\)\";1;[0-9a-f]{64}\n").match(text).hasMatch(),
+             qPrintable(text));
 }
 
 void TstShell::failedDailyCopyNeverBlocksClosing_data()

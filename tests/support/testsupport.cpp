@@ -56,6 +56,9 @@ TempDatabase::TempDatabase()
     : path(onServer() ? newServerDatabase() : dir.filePath(QStringLiteral("BDRecibos.sqlite")))
 {
     db = std::make_unique<Database>(Database::create(path));
+    // Past the first login: ADMIN keeps the initial password without being
+    // made to change it (the tests of the first login make their own).
+    db->exec(QStringLiteral("UPDATE tbuser SET TrocarSenha = 0"));
 }
 
 TempDatabase::~TempDatabase()

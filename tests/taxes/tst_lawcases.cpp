@@ -1,5 +1,7 @@
+#include "data/dberror.h"
 #include "data/query.h"
 #include "data/structurecheck.h"
+#include "receipts/batchissue.h"
 #include "receipts/receiptgenerator.h"
 #include "registries/receiptkind.h"
 #include "reports/incomestatement.h"
@@ -8,6 +10,7 @@
 #include "registries/supplierstore.h"
 #include "taxes/taxrulestore.h"
 
+#include <QBuffer>
 #include <QTest>
 
 // Cases worked by hand from the text of the law, each a month of receipts
@@ -139,6 +142,9 @@ private Q_SLOTS:
     void payingSourceOfACnpj();
     void statementPerLegalPerson();
     void setsWithReceiptsKeepSestOnTheWholeBase();
+    void batchLineNamesAnotherPayer();
+    void otherSourceRefused_data();
+    void otherSourceRefused();
 };
 
 void TstLawCases::month_data()
@@ -241,6 +247,10 @@ void TstLawCases::month()
         QCOMPARE(a.Liquido, a.Total - a.Inss - a.Iss - a.Irrf - a.SestSenat - a.Pensao);
     }
     QCOMPARE(got, c.expected);
+    Query words(db, "SELECT Extenso FROM tbRecibos");
+    words.exec();
+    while (words.next())
+        QVERIFY2(!words.value(0).toString().endsWith(u' '), qPrintable(words.value(0).toString()));
 }
 
 // The one function that says which source a CNPJ pays under, and the same
@@ -270,13 +280,15 @@ void TstLawCases::payingSourceOfACnpj()
 
 // One statement per legal person and CPF; quadro 1 gives the name given to
 // the root and, paid under several of its CNPJs, the head office's, whether
-// it paid or not (a source paid under one CNPJ keeps it).
+// it paid or not (a source paid under one CNPJ keeps it); quadro 3 the
+// alimony paid out of the receipts, quadro 7 to whom.
 void TstLawCases::statementPerLegalPerson()
 {
     TempDatabase t;
     const Database &db = *t.db;
     seed(db);
     db.exec("INSERT INTO tbFontes (CNPJ, Nome) VALUES ('11222333000181', 'MUNICIPIO DE TORVALINDA')");
+    db.exec("UPDATE tbForn SET PensaoPerc = 10, PensaoCpf = '11144477735' WHERE CODIGO = '000001'");
     QList<BatchEntry> batch;
     for (const char *line : {"B ANA S 1000.00", "P ANA3 S 2000.00", "U ANA S 500.00", "B BETO S 700.00",
                              "C BETO S 300.00", "C ANA3 S 100.00"})
@@ -284,10 +296,15 @@ void TstLawCases::statementPerLegalPerson()
     ReceiptGenerator(db).generate(batch);
     QStringList got;
     for (const IncomeStatement::Statement &s : IncomeStatement::load(db, {.year = 2026}))
-        got << QStringList{s.cnpj, s.fonte, s.cpf, MoneyFormat::plain(s.total().gross)}.join(u'|');
-    QCOMPARE(got, (QStringList{"44555666000181|FUNDO MUNICIPAL DE SAUDE|52998224725|500.00",
-                               "11222333000181|MUNICIPIO DE TORVALINDA|52998224725|3100.00",
-                               "11222333000181|MUNICIPIO DE TORVALINDA|12345678909|1000.00"}));
+        got << QStringList{s.cnpj, s.fonte, s.cpf, MoneyFormat::plain(s.total().gross), MoneyFormat::plain(s.total().alimony),
+                           QString::number(IncomeStatement::complementaryInfo(s).count(
+                               QStringLiteral("Quadro 3, linha 04: pensão alimentícia paga por decisão judicial ao "
+                                              "alimentando de CPF 11144477735")))}
+                   .join(u'|');
+    // ANA's code pays 10 % of alimony; her other code none.
+    QCOMPARE(got, (QStringList{"44555666000181|FUNDO MUNICIPAL DE SAUDE|52998224725|500.00|50.00|1",
+                               "11222333000181|MUNICIPIO DE TORVALINDA|52998224725|3100.00|100.00|1",
+                               "11222333000181|MUNICIPIO DE TORVALINDA|12345678909|1000.00|0.00|0"}));
 }
 
 // A database from before the parameter: the sets its receipts were issued
@@ -306,7 +323,7 @@ void TstLawCases::setsWithReceiptsKeepSestOnTheWholeBase()
                         "01/01/2025, 01/01/2026).",
                         "As vigências com recibos (01/05/2025) ficaram como foram usadas, com SEST/SENAT sobre toda a "
                         "base: para limitá-los ao teto nos próximos recibos, cadastre uma nova vigência em "
-                        "Ferramentas → Confg. INSS e IRRF."}));
+                        "Ferramentas → Config. INSS e IRRF."}));
     QStringList got;
     const TaxRuleSets sets = TaxRuleStore::load(db);
     for (const TaxRuleSet &set : sets.sets())
@@ -314,6 +331,63 @@ void TstLawCases::setsWithReceiptsKeepSestOnTheWholeBase()
     QCOMPARE(got, (QStringList{"2024-02-01+", "2025-01-01+", "2025-05-01-", "2026-01-01+"}));
     QCOMPARE(upgradeStructure(db, &notes), QString());
     QCOMPARE(notes.size(), 2); // nothing more to do
+}
+
+// A batch CSV's optional columns give another payer of the line's supplier in
+// the month: stored, and the receipt's ceiling takes it.
+void TstLawCases::batchLineNamesAnotherPayer()
+{
+    TempDatabase t;
+    const Database &db = *t.db;
+    seed(db);
+    const BatchEntry entry = entryOf(db, QStringLiteral("P ANA S 6000.00"), 2);
+    QBuffer csv;
+    csv.setData(QStringLiteral("servico;valor;emissao;competencia;outra_fonte;outra_fonte_remuneracao;outra_fonte_inss\n"
+                               "%1;6000,00;02/03/2026;REFERENTE A MARÇO/2026;99.888.777/0001-00;3000,00;253,41\n")
+                    .arg(entry.Doc)
+                    .toUtf8());
+    csv.open(QIODevice::ReadOnly);
+    const BatchIssue::Outcome outcome = BatchIssue::issue(db, "000011", ReceiptKind::Servicos, csv, false);
+    QCOMPARE(outcome.errors, QStringList());
+    QCOMPARE(outcome.receipts.size(), 1);
+    QCOMPARE(MoneyFormat::plain(outcome.receipts[0].amounts.Inss), QStringLiteral("602.31"));
+    const QList<SupplierStore::OtherSource> stored = SupplierStore::otherSources(db, "000001", QDate(2026, 3, 1));
+    QCOMPARE(stored.size(), 1);
+    QCOMPARE(stored[0].inscription, QStringLiteral("99888777000100"));
+    QCOMPARE(Query(db, "SELECT RemunOutras FROM tbRecibos").scalar().toDouble(), 3000.0);
+}
+
+void TstLawCases::otherSourceRefused_data()
+{
+    QTest::addColumn<QString>("inscription");
+    QTest::addColumn<QString>("remuneration");
+    QTest::addColumn<QString>("inss");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a branch of a department's legal person")
+        << "11.222.333/0009-39" << "1000.00" << "110.00" << "é da mesma pessoa jurídica da secretaria 000011";
+    QTest::newRow("check digits that do not match") << "99888777000101" << "1000.00" << "110.00" << "CNPJ (ou CPF) válido";
+    QTest::newRow("no remuneration") << "99888777000100" << "0.00" << "0.00" << "informe a remuneração";
+    QTest::newRow("more INSS than remuneration") << "12345678909" << "100.00" << "100.01" << "entre zero e a remuneração";
+}
+
+// What cannot be another payer is refused, and nothing of the month is kept.
+void TstLawCases::otherSourceRefused()
+{
+    QFETCH(QString, inscription);
+    QFETCH(QString, remuneration);
+    QFETCH(QString, inss);
+    QFETCH(QString, message);
+    TempDatabase t;
+    seed(*t.db);
+    const QDate march(2026, 3, 1);
+    SupplierStore::setOtherSources(*t.db, "000001", march, {{"99888777000100", money("500.00"), money("55.00")}});
+    try {
+        SupplierStore::setOtherSources(*t.db, "000001", march, {{inscription, money(remuneration), money(inss)}});
+        QFAIL("accepted");
+    } catch (const DbError &error) {
+        QVERIFY2(error.message().contains(message), qPrintable(error.message()));
+    }
+    QCOMPARE(SupplierStore::otherSources(*t.db, "000001", march).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TstLawCases)

@@ -184,6 +184,10 @@ try:
     result['issuedAgain'] = wait.until(
         lambda d: (lambda t: t.split('Recibos gravados: ')[1].split('.')[0] if 'Recibos gravados' in t else False)(
             d.find_element(By.ID, 'mensagem').text))
+    # "Impressos" waits for the PDF.
+    result['printedBeforeDownload'] = driver.find_element(By.ID, 'impressos').is_enabled()
+    driver.find_element(By.ID, 'baixar').click()
+    downloaded('recibos-000003.pdf')
     printed()
 
     # Reprint: the period's receipts listed.

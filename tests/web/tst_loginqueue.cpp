@@ -111,6 +111,7 @@ void TstLoginQueue::throttledPerStationAndUser()
     QFETCH(int, refusalsInTheTrail);
     TempDatabase t;
     UserStore::save(*t.db, 0, QStringLiteral("OPERA"), QStringLiteral("senha-do-operador"), Role::Operator);
+    Access::setInitialPassword(*t.db, QStringLiteral("OPERA"), QStringLiteral("senha-do-operador"));
     using Kind = LoginQueue::Answer::Kind;
     const QHash<QString, Kind> outcomes{{"ok", Kind::LoggedIn}, {"no", Kind::Refused}, {"wait", Kind::Throttled}};
     {

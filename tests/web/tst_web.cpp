@@ -21,6 +21,7 @@
 #include <csignal>
 #include <memory>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -126,6 +127,7 @@ private slots:
     void batchThroughTheInterfaceIsTheCommandLines();
     void programsNameWhatIsWrongInTheirOptions_data();
     void programsNameWhatIsWrongInTheirOptions();
+    void printedOnlyOnceServedAndReprintsInTheTrail();
     void refusals_data();
     void refusals();
     void registryRefusals_data();
@@ -141,6 +143,10 @@ private slots:
     void hostsTheServerDoesNotAnswerTo();
     void serverFailuresKeepTheirDetailsInTheLog();
     void manySimultaneousLoginsAreAllAnswered();
+    void operatorsNewServiceTakesItsKindsPercentages();
+    void sessionEndsWhenItsUserChanges_data();
+    void sessionEndsWhenItsUserChanges();
+    void firstLoginChangesThePassword();
     void clerkDayInTheBrowser();
     void operatorPagesInTheBrowser();
 
@@ -171,6 +177,7 @@ void TstWeb::init()
     db.exec("UPDATE tbCod SET Forn = '000002', Serv = '000003'"); // the rows above were given their codes
     db.exec("INSERT INTO tbControles (COD, DESCRICAO) VALUES ('000007', 'MANUTENÇÃO DE PRAÇAS')");
     UserStore::save(db, 0, QStringLiteral("OPERA"), QStringLiteral("senha-do-operador"), Role::Operator);
+    Access::setInitialPassword(db, QStringLiteral("OPERA"), QStringLiteral("senha-do-operador"));
     m_web = std::make_unique<WebProcess>();
     QVERIFY2(m_web->start(m_t->path), "zelvarin-web did not start");
 }
@@ -228,13 +235,75 @@ void TstWeb::batchThroughTheInterfaceIsTheCommandLines()
     QCOMPARE(r->status, 200);
     QCOMPARE(QString::fromStdString(r->get_header_value("Content-Type")), QStringLiteral("application/pdf"));
     QVERIFY(r->body.rfind("%PDF-", 0) == 0);
-    r = c->Post("/api/recibos/impressos", headers, R"({"codigos":["000001","000002"]})", "application/json");
-    QCOMPARE(r->status, 200);
+    // Noted as served once its last byte left, which the client may outrun.
+    QTRY_COMPARE(c->Post("/api/recibos/impressos", headers, R"({"codigos":["000001","000002"]})", "application/json")->status,
+                 200);
     QCOMPARE(Query(db, "SELECT count(*) FROM tbRecibos WHERE Imprimir = 1").scalar().toInt(), 0);
 
     // Logged out, the cookie opens nothing.
     QCOMPARE(c->Post("/api/logout", headers, "", "application/json")->status, 200);
     QCOMPARE(c->Get("/api/secretarias", headers)->status, 401);
+}
+
+// Each clerk's waiting receipts; "Impressos" only after the PDF was served
+// whole, unknown codes refused; a reprint writes one line however it comes.
+void TstWeb::printedOnlyOnceServedAndReprintsInTheTrail()
+{
+    auto c = client(m_web->port);
+    Session s;
+    QCOMPARE(logIn(*c, "opera", "senha-do-operador", &s)->status, 200);
+    const httplib::Headers headers{{"Cookie", s.cookie}, {"X-CSRF-Token", s.csrf}};
+    QCOMPARE(c->Post("/api/lotes?secretaria=2&tipo=SERVICOS", headers, Batch, "text/csv")->status, 201);
+    const Database &db = *m_t->db;
+    const auto listed = [&](httplib::Client &client, const httplib::Headers &h, const std::string &query) {
+        QStringList codes;
+        const httplib::Result r = client.Get(("/api/recibos/a-imprimir?" + query).c_str(), h);
+        for (const QJsonValue &v : QJsonDocument::fromJson(QByteArray::fromStdString(r ? r->body : "")).array())
+            codes << v.toObject().value("Cod").toString();
+        return codes;
+    };
+    QCOMPARE(listed(*c, headers, "tipo=SERVICOS"), (QStringList{"000001", "000002"}));
+    QCOMPARE(listed(*c, headers, "tipo=TRANSPORTES"), QStringList());
+
+    auto admin = client(m_web->port);
+    Session a;
+    QCOMPARE(logIn(*admin, "admin", "admin", &a)->status, 200);
+    const httplib::Headers adminHeaders{{"Cookie", a.cookie}, {"X-CSRF-Token", a.csrf}};
+    QCOMPARE(listed(*admin, adminHeaders, "tipo=SERVICOS"), QStringList()); // not the administrator's
+    QCOMPARE(listed(*admin, adminHeaders, "tipo=SERVICOS&todos=1"), (QStringList{"000001", "000002"}));
+
+    // Confirmed before the PDF was served: refused, still waiting.
+    httplib::Result r = c->Post("/api/recibos/impressos", headers, R"({"codigos":["000001"]})", "application/json");
+    QCOMPARE(r->status, 409);
+    QVERIFY2(errorOf(r).contains("000001"), qPrintable(errorOf(r)));
+    r = c->Post("/api/recibos/impressos", headers, R"({"codigos":["000001","999999"]})", "application/json");
+    QCOMPARE(r->status, 404);
+    QVERIFY2(errorOf(r).contains("999999"), qPrintable(errorOf(r)));
+    QCOMPARE(c->Get("/api/recibos.pdf?codigos=999999", headers)->status, 404);
+    QCOMPARE(Query(db, "SELECT count(*) FROM tbRecibos WHERE Imprimir = 1").scalar().toInt(), 2);
+
+    // Served (one of them), then confirmed: that one only.
+    QCOMPARE(c->Get("/api/recibos.pdf?codigos=000001", headers)->status, 200);
+    QTRY_COMPARE(c->Post("/api/recibos/impressos", headers, R"({"codigos":["000001"]})", "application/json")->status, 200);
+    QCOMPARE(Query(db, "SELECT Cod FROM tbRecibos WHERE Imprimir = 1").scalar().toString(), QStringLiteral("000002"));
+    QCOMPARE(listed(*c, headers, "tipo=SERVICOS"), QStringList{"000002"});
+
+    // A reprint: its line as the PDF is served, and the page's confirmation adds none.
+    const auto reprints = [&] {
+        return Query(db, "SELECT count(*) FROM tbAuditoria WHERE Acao = 'Recibo reimpresso' AND Registro = '000001'")
+            .scalar()
+            .toInt();
+    };
+    QCOMPARE(admin->Get("/api/recibos.pdf?reimpressao=1&codigos=000001", adminHeaders)->status, 200);
+    QTRY_COMPARE(reprints(), 1);
+    QCOMPARE(admin->Post("/api/recibos/reimpressos", adminHeaders, R"({"codigos":["000001"]})", "application/json")->status,
+             200);
+    QCOMPARE(reprints(), 1);
+    // The first print's PDF asked again is a reprint too.
+    QCOMPARE(admin->Get("/api/recibos.pdf?codigos=000001", adminHeaders)->status, 200);
+    QTRY_COMPARE(reprints(), 2);
+    QCOMPARE(admin->Post("/api/recibos/reimpressos", adminHeaders, R"({"codigos":["999999"]})", "application/json")->status,
+             404);
 }
 
 void TstWeb::refusals_data()
@@ -403,7 +472,8 @@ void TstWeb::registryRefusals_data()
     QTest::newRow("CPF of another supplier, not confirmed")
         << "OPERA" << suppliers << supplier("CPF", "529.982.247-25") << 409
         << "Este CPF já está cadastrado no fornecedor 000002 (JOÃO CONCEIÇÃO). Os pagamentos a ambos são somados no "
-           "mês (INSS e IRRF) e no comprovante de rendimentos.";
+           "mês (INSS e IRRF) e no comprovante de rendimentos. O número de dependentes difere (000002 tem 0; este tem "
+           "2): cada recibo usa o do cadastro pelo qual é emitido. Deixe-os iguais.";
     QTest::newRow("a date that is none") << "OPERA" << suppliers << supplier("Nascimento", "31/02/1980") << 422
                                          << "'31/02/1980' não é uma data válida";
     QTest::newRow("a service needs a supplier") << "OPERA" << services << service("Fornecedor", "") << 422
@@ -414,9 +484,22 @@ void TstWeb::registryRefusals_data()
                                                  << "Informe o tipo (ALUGUEL DE IMÓVEIS, SERVIÇOS, TRANSPORTES, VIAGENS)";
     QTest::newRow("percentage above 100") << "ADMIN" << services << service("Iss", "150") << 422
                                           << "O percentual de ISS deve estar entre 0 e 100";
+    QTest::newRow("ISS above 5 %") << "ADMIN" << services << service("Iss", "5,01") << 422
+                                   << "ISS acima de 5 %: a alíquota máxima do ISS é 5 % (Lei Complementar 116/2003, art. 8º, II)";
+    QTest::newRow("alimony without the CPF of who receives it")
+        << "OPERA" << suppliers << supplier("PensaoPerc", "30") << 422 << "Informe o CPF do alimentando";
     QTest::newRow("operator sets the tax percentages")
         << "OPERA" << services << service("Iss", "5") << 403
-        << "Somente um administrador pode alterar os percentuais de impostos dos cadastros.";
+        << "Somente um administrador pode alterar os percentuais de impostos dos cadastros. Um serviço novo de "
+           "SERVIÇOS recebe INSS 11 %, base do INSS 100 %, ISS 0 % e base do IR 100 %; um administrador pode "
+           "mudá-los depois.";
+    // Once stored as such: a freight withholding neither INSS nor SEST/SENAT.
+    QJsonObject zeroTransport = service("Tipo", "TRANSPORTES");
+    QTest::newRow("operator's transport service with zero bases")
+        << "OPERA" << services << zeroTransport << 403
+        << "Somente um administrador pode alterar os percentuais de impostos dos cadastros. Um serviço novo de "
+           "TRANSPORTES recebe INSS 11 %, base do INSS 20 %, ISS 0 % e base do IR 10 %; um administrador pode "
+           "mudá-los depois.";
     QTest::newRow("a code not registered") << "OPERA" << suppliers + "/999999" << newSupplier() << 404
                                            << "Código 999999 não cadastrado.";
     QTest::newRow("without the CSRF token") << "" << suppliers << newSupplier() << 403
@@ -513,7 +596,7 @@ void TstWeb::suppliersAndServicesStoredWithTheTrail()
     QVERIFY2(r->status == 200, r->body.c_str());
     QCOMPARE(Query(db, "SELECT Setor FROM tbServicos WHERE Doc = '000003'").scalar().toString(),
              QStringLiteral("NO SETOR DE PRAÇAS"));
-    service3.insert("Iss", "6");
+    service3.insert("Iss", "4");
     QCOMPARE(saveRecord(*c, opera, "/api/cadastros/servicos/000003", service3)->status, 403);
 
     // An administrator's transport service: the bases the law sets.
@@ -541,6 +624,167 @@ void TstWeb::suppliersAndServicesStoredWithTheTrail()
                  .scalar()
                  .toInt(),
              1);
+}
+
+// The page sends an operator's new service with its percentages blank: it
+// takes its kind's (a freight withholds INSS on 20 % and IR on 10 %).
+void TstWeb::operatorsNewServiceTakesItsKindsPercentages()
+{
+    auto c = client(m_web->port);
+    Session opera;
+    QCOMPARE(logIn(*c, "OPERA", "senha-do-operador", &opera)->status, 200);
+    const httplib::Result form = c->Get("/api/cadastros/servicos/formulario", httplib::Headers{{"Cookie", opera.cookie}});
+    QCOMPARE(form->status, 200);
+    QVERIFY(!QJsonDocument::fromJson(QByteArray::fromStdString(form->body)).object().value("percentuais").toBool());
+    for (const auto &[kind, inss, baseInss, baseIr] :
+         {std::tuple{"TRANSPORTES", 11.0, 20.0, 10.0}, std::tuple{"VIAGENS", 11.0, 20.0, 60.0},
+          std::tuple{"ALUGUEL DE IMÓVEIS", 0.0, 0.0, 0.0}}) {
+        QJsonObject service = newService();
+        service.insert("Tipo", QString::fromUtf8(kind));
+        for (const char *column : {"Inss", "BaseInss", "Iss", "BaseIR"})
+            service.insert(QLatin1String(column), "");
+        const httplib::Result r = saveRecord(*c, opera, "/api/cadastros/servicos", service);
+        QVERIFY2(r->status == 201, r->body.c_str());
+        const QString doc = QJsonDocument::fromJson(QByteArray::fromStdString(r->body)).object().value("codigo").toString();
+        Query row(*m_t->db, "SELECT Inss, BaseInss, Iss, BaseIR FROM tbServicos WHERE Doc = :d");
+        row.bind("d", doc).exec();
+        QVERIFY(row.next());
+        QCOMPARE(row.value(0).toDouble(), inss);
+        QCOMPARE(row.value(1).toDouble(), baseInss);
+        QCOMPARE(row.value(2).toDouble(), 0.0);
+        QCOMPARE(row.value(3).toDouble(), baseIr);
+    }
+}
+
+void TstWeb::sessionEndsWhenItsUserChanges_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("error");
+    const QString changed = QStringLiteral("O usuário %1 foi alterado por um administrador (nome ou perfil). Entre de novo.");
+    const QString deleted = QStringLiteral("O usuário %1 foi excluído. Sessão encerrada.");
+    const char *const audit = "/api/auditoria.csv";
+    const char *const batch = "/api/lotes?secretaria=2&tipo=SERVICOS";
+    const char *const service = "/api/cadastros/servicos/000003";
+    QTest::newRow("administrator, unchanged, reads the trail") << "CHEFE" << "" << "GET" << audit << 200 << "";
+    QTest::newRow("administrator made an operator reads the trail")
+        << "CHEFE" << "demoted" << "GET" << audit << 401 << changed.arg("CHEFE");
+    QTest::newRow("administrator made an operator changes an ISS")
+        << "CHEFE" << "demoted" << "POST" << service << 401 << changed.arg("CHEFE");
+    QTest::newRow("administrator made an operator issues")
+        << "CHEFE" << "demoted" << "POST" << batch << 401 << changed.arg("CHEFE");
+    QTest::newRow("deleted administrator reads the trail")
+        << "CHEFE" << "deleted" << "GET" << audit << 401 << deleted.arg("CHEFE");
+    QTest::newRow("deleted operator issues") << "OPERA" << "deleted" << "POST" << batch << 401 << deleted.arg("OPERA");
+    QTest::newRow("deleted operator reads a list")
+        << "OPERA" << "deleted" << "GET" << "/api/secretarias" << 401 << deleted.arg("OPERA");
+    QTest::newRow("renamed operator issues") << "OPERA" << "renamed" << "POST" << batch << 401 << changed.arg("OPERA");
+    QTest::newRow("operator made an administrator reads the trail")
+        << "OPERA" << "promoted" << "GET" << audit << 401 << changed.arg("OPERA");
+}
+
+// The session's user is read at every call: once another administrator has
+// deleted, renamed or given another role to that user, the session is over,
+// nothing of its call stored, and the next call finds no session either.
+void TstWeb::sessionEndsWhenItsUserChanges()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, meanwhile);
+    QFETCH(QString, method);
+    QFETCH(QString, path);
+    QFETCH(int, status);
+    QFETCH(QString, error);
+    const Database &db = *m_t->db;
+    UserStore::save(db, 0, "CHEFE", "senha-do-chefe", Role::Administrator);
+    Access::setInitialPassword(db, "CHEFE", "senha-do-chefe");
+    auto c = client(m_web->port);
+    Session s;
+    QCOMPARE(logIn(*c, qPrintable(user), user == u"CHEFE" ? "senha-do-chefe" : "senha-do-operador", &s)->status, 200);
+    const httplib::Headers headers{{"Cookie", s.cookie}, {"X-CSRF-Token", s.csrf}};
+    QCOMPARE(c->Get("/api/secretarias", headers)->status, 200);
+
+    const int cod = Query(db, "SELECT Cod FROM tbuser WHERE Nome = :n").bind("n", user).scalar().toInt();
+    const Role role = user == u"CHEFE" ? Role::Administrator : Role::Operator;
+    if (meanwhile == u"demoted")
+        UserStore::save(db, cod, user, {}, Role::Operator);
+    else if (meanwhile == u"promoted")
+        UserStore::save(db, cod, user, {}, Role::Administrator);
+    else if (meanwhile == u"renamed")
+        UserStore::save(db, cod, user + "X", {}, role);
+    else if (meanwhile == u"deleted")
+        UserStore::remove(db, cod);
+
+    const int receipts = Query(db, "SELECT count(*) FROM tbRecibos").scalar().toInt();
+    const int lines = Query(db, "SELECT count(*) FROM tbAuditoria").scalar().toInt();
+    httplib::Result r = method == u"GET"
+        ? c->Get(path.toStdString(), headers)
+        : c->Post(path.toStdString(), headers,
+                  path.contains(u"lotes") ? std::string(Batch)
+                                          : QJsonDocument(QJsonObject{{"campos", QJsonObject{{"Iss", "9"}}}})
+                                                .toJson(QJsonDocument::Compact)
+                                                .toStdString(),
+                  path.contains(u"lotes") ? "text/csv" : "application/json");
+    QVERIFY(r);
+    QVERIFY2(r->status == status, r->body.c_str());
+    if (!error.isEmpty())
+        QCOMPARE(errorOf(r), error);
+    if (status != 401)
+        return;
+    QCOMPARE(c->Get("/api/secretarias", headers)->status, 401);
+    QCOMPARE(Query(db, "SELECT count(*) FROM tbRecibos").scalar().toInt(), receipts);
+    QCOMPARE(Query(db, "SELECT count(*) FROM tbAuditoria").scalar().toInt(), lines);
+    QCOMPARE(Query(db, "SELECT Iss FROM tbServicos WHERE Doc = '000003'").scalar().toDouble(), 5.0);
+}
+
+// The first ADMIN's password: the JSON login says it must be changed, every
+// other call is refused until it is, and the page's own change does it.
+void TstWeb::firstLoginChangesThePassword()
+{
+    const Database &db = *m_t->db;
+    db.exec("UPDATE tbuser SET TrocarSenha = 1 WHERE Nome = 'ADMIN'"); // as a new database has it
+    auto c = client(m_web->port);
+    Session s;
+    httplib::Result r = logIn(*c, "ADMIN", "admin", &s);
+    QCOMPARE(r->status, 200);
+    QVERIFY(QJsonDocument::fromJson(QByteArray::fromStdString(r->body)).object().value("trocarSenha").toBool());
+    const httplib::Headers headers{{"Cookie", s.cookie}, {"X-CSRF-Token", s.csrf}};
+    r = c->Get("/api/secretarias", headers);
+    QCOMPARE(r->status, 403);
+    QVERIFY(QJsonDocument::fromJson(QByteArray::fromStdString(r->body)).object().value("trocarSenha").toBool());
+    QCOMPARE(c->Post("/api/lotes?secretaria=2&tipo=SERVICOS", headers, Batch, "text/csv")->status, 403);
+    QCOMPARE(Query(db, "SELECT count(*) FROM tbRecibos").scalar().toInt(), 0);
+
+    auto change = [&](const char *current, const char *next) {
+        return c->Post("/api/senha", headers,
+                       QJsonDocument(QJsonObject{{"atual", current}, {"nova", next}}).toJson(QJsonDocument::Compact).toStdString(),
+                       "application/json");
+    };
+    QCOMPARE(c->Post("/api/senha", httplib::Headers{{"Cookie", s.cookie}}, "{}", "application/json")->status, 403); // no CSRF
+    r = change("errada", "nova-senha-1");
+    QCOMPARE(r->status, 403);
+    QCOMPARE(errorOf(r), QStringLiteral("A senha atual não confere."));
+    r = change("admin", "curta");
+    QCOMPARE(r->status, 422);
+    QCOMPARE(errorOf(r), QStringLiteral("A senha deve ter pelo menos 6 caracteres."));
+    QCOMPARE(change("admin", "nova-senha-1")->status, 200);
+    QCOMPARE(c->Get("/api/secretarias", headers)->status, 200);
+    QCOMPARE(c->Get("/api/sessao", headers)->status, 200);
+    QCOMPARE(Query(db, "SELECT count(*) FROM tbAuditoria WHERE Acao = 'Senha trocada' AND Estacao = '127.0.0.1'").scalar().toInt(), 1);
+
+    QCOMPARE(logIn(*c, "ADMIN", "admin")->status, 401);
+    r = logIn(*c, "ADMIN", "nova-senha-1");
+    QCOMPARE(r->status, 200);
+    QVERIFY(!QJsonDocument::fromJson(QByteArray::fromStdString(r->body)).object().value("trocarSenha").toBool());
+    // Any user changes its own password from the page.
+    Session opera;
+    QCOMPARE(logIn(*c, "OPERA", "senha-do-operador", &opera)->status, 200);
+    r = c->Post("/api/senha", httplib::Headers{{"Cookie", opera.cookie}, {"X-CSRF-Token", opera.csrf}},
+                R"({"atual":"senha-do-operador","nova":"outra-do-operador"})", "application/json");
+    QCOMPARE(r->status, 200);
+    QCOMPARE(logIn(*c, "OPERA", "outra-do-operador")->status, 200);
 }
 
 namespace {
@@ -891,6 +1135,7 @@ void TstWeb::clerkDayInTheBrowser()
              qPrintable(result.value("repeatPrinted").toString()));
     QCOMPARE(result.value("repeatListLeft").toString(), QStringLiteral("0"));
     QCOMPARE(result.value("issuedAgain").toString(), QStringLiteral("000003, 000004"));
+    QCOMPARE(result.value("printedBeforeDownload").toBool(), false);
     const Database &db = *m_t->db;
     QCOMPARE(Query(db, "SELECT count(*) FROM tbRecibos").scalar().toInt(), 4);
     QCOMPARE(Query(db, "SELECT count(*) FROM tbAuditoria WHERE Acao = 'Lote emitido novamente'").scalar().toInt(), 1);

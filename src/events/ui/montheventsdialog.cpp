@@ -1,10 +1,9 @@
 #include "montheventsdialog.h"
 
-#include "data/privatefile.h"
+#include "data/outputfile.h"
 
 #include "events/eventerror.h"
-#include "events/eventsettingsstore.h"
-#include "events/eventstore.h"
+#include "events/monthevents.h"
 #include "events/monthexport.h"
 #include "events/monthsummary.h"
 
@@ -21,7 +20,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 namespace {
@@ -110,16 +108,9 @@ bool MonthEventsDialog::generate()
     }
     try {
         BusyCursor busy;
-        const EventSettings settings = EventSettingsStore::load(m_db);
-        const EventSchemas schemas = EventSchemas::load(EventSchemas::locate(settings.schemaFolder));
-        const QDateTime now = clock();
-        const XmlSigner signer = XmlSigner::fromPkcs12(certificateEdit->text().trimmed(), passwordEdit->text().toUtf8(), now);
-        MonthExporter exporter(settings, signer, schemas,
-                               MonthExporter::Options::forDatabase(m_db, month.year(), month.month(),
-                                                                   outputEdit->text().trimmed(), now));
-        EventStore::forEachBeneficiary(m_db, month.year(), month.month(),
-                                       [&](BeneficiaryMonth &&m) { exporter.add(std::move(m)); });
-        const MonthExporter::Result result = exporter.finish();
+        const MonthExporter::Result result =
+            MonthEvents::write(m_db, {month.year(), month.month(), outputEdit->text().trimmed(),
+                                      certificateEdit->text().trimmed(), passwordEdit->text().toUtf8(), {}, clock()});
         if (result.events() == 0) {
             m_prompter.message(QStringLiteral("Nenhum recibo em %1: nenhum evento gravado.").arg(period(month)));
             return true;
@@ -193,12 +184,11 @@ bool MonthSummaryDialog::saveCsv(const QString &path)
 {
     const QDate month = monthEdit->date();
     const MonthSummary::Summary summary = MonthSummary::load(m_db, month.year(), month.month());
-    QSaveFile file(path);
-    QString problem;
-    if (!file.open(QIODevice::WriteOnly) || !PrivateFile::restrictToOwner(file)
-            || !MonthSummary::writeCsv(summary, file, &problem) || !file.commit()) {
-        m_prompter.showError(QStringLiteral("Não foi possível gravar %1: %2")
-                                 .arg(QDir::toNativeSeparators(path), problem.isEmpty() ? file.errorString() : problem));
+    const QString failed = OutputFile::write(path, [&](QIODevice &file, QString *why) {
+        return MonthSummary::writeCsv(summary, file, why);
+    });
+    if (!failed.isEmpty()) {
+        m_prompter.showError(failed.at(0).toUpper() + failed.mid(1) + u'.');
         return false;
     }
     return true;

@@ -74,6 +74,7 @@ LayoutRunner::Outcome LayoutRunner::preview(const Layout &layout, const DataView
 
 bool LayoutRunner::prepare(const std::function<Layout()> &load, const DataViews &views)
 {
+    m_delivered = false;
     m_model = PageModel();
     PrintStatusDialog status(m_parent);
     QElapsedTimer clock;
@@ -118,10 +119,12 @@ LayoutRunner::Outcome LayoutRunner::chooseAndOutput(const QString &baseName)
             showPreview();
             return Outcome::Output;
         case OutputOptions::Destination::Printer:
-            return print(options) ? Outcome::Output : Outcome::Failed;
+            m_delivered = print(options);
+            return m_delivered ? Outcome::Output : Outcome::Failed;
         case OutputOptions::Destination::File:
             if (!writeFile(options))
                 return Outcome::Failed;
+            m_delivered = true;
             announce(QStringLiteral("PDF gravado em %1").arg(QDir::toNativeSeparators(options.fileName)));
             return Outcome::Output;
         }
@@ -193,7 +196,7 @@ bool LayoutRunner::paintTo(QPrinter &printer, bool showStatus)
     return true;
 }
 
-void LayoutRunner::showPreview()
+bool LayoutRunner::showPreview()
 {
     ReportPreviewDialog dialog(m_model, m_parent);
     dialog.setWindowTitle(windowTitle());
@@ -201,12 +204,14 @@ void LayoutRunner::showPreview()
     fillScreen(&dialog);
     dialog.print = [this](QPrinter &printer) {
         try {
-            paintTo(printer, true);
+            if (paintTo(printer, true))
+                m_delivered = true;
         } catch (const LayoutError &error) {
             m_prompter.showError(error.message());
         }
     };
     runDialog(dialog);
+    return m_delivered;
 }
 
 bool LayoutRunner::print(const OutputOptions &options)

@@ -57,6 +57,11 @@ public:
     // Where the PDF is offered: the user's Documents folder, made when missing.
     static QString defaultOutputFolder();
 
+    // Whether the last run put the pages on paper or in a file: the printer
+    // accepted the job (from the options or from the preview) or the PDF was
+    // written whole. A preview closed without printing is not.
+    bool delivered() const { return m_delivered; }
+
     // The pages of the last run (kept in a temporary file, read one at a time).
     const PageModel &pages() const { return m_model; }
 
@@ -69,7 +74,8 @@ private:
     QString windowTitle() const;
     // Shows `message` ("PDF gravado em …") in the asking window's status bar.
     void announce(const QString &message) const;
-    void showPreview();
+    // True when printed from it.
+    bool showPreview();
     // False when stopped from the status window; throws LayoutError on failure.
     bool print(const OutputOptions &options);
     bool writeFile(const OutputOptions &options);
@@ -81,4 +87,5 @@ private:
     QPointer<QWidget> m_parent;
     QString m_folder;
     PageModel m_model;
+    bool m_delivered = false;
 };

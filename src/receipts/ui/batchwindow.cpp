@@ -1,9 +1,10 @@
 #include "batchwindow.h"
+#include "waitingreceiptsdialog.h"
 #include "registries/receiptkind.h"
 
 #include "registries/recordchecks.h"
 
-#include "data/dberror.h"
+#include "data/inputerror.h"
 #include "data/prompter.h"
 #include "data/ui/dataentry.h"
 #include "data/ui/errorguard.h"
@@ -93,7 +94,10 @@ BatchWindow::BatchWindow(const Database &db, Prompter &prompter, ReceiptDetailsD
     runDialog = [](QDialog &d) { return d.exec(); };
     printWaiting = [this](const Printout &printout) {
         LayoutRunner runner(m_prompter, this);
-        return runner.run(printout.layoutFile, printout.views);
+        const LayoutRunner::Outcome outcome = runner.run(printout.layoutFile, printout.views);
+        // A preview closed without printing from it printed nothing.
+        return outcome == LayoutRunner::Outcome::Output && !runner.delivered() ? LayoutRunner::Outcome::Cancelled
+                                                                              : outcome;
     };
     m_departments.reset(ReceiptStore::departments(m_db));
     m_printModel = std::make_unique<QStandardItemModel>(0, PrintColumns);
@@ -113,6 +117,7 @@ BatchWindow::BatchWindow(const Database &db, Prompter &prompter, ReceiptDetailsD
     on(removeAllButton, [this] { removeAll(); });
     on(supplierSearchButton, [this] { searchSuppliers(); });
     on(printButton, [this] { printReceipts(); });
+    on(waitingButton, [this] { showWaiting(); });
     connect(closeButton, &QPushButton::clicked, this, &QDialog::close);
     // The department's services are listed as soon as it is chosen; Aplicar
     // lists them again and moves to them.
@@ -163,9 +168,11 @@ void BatchWindow::buildUi()
     supplierSearchButton->setToolTip(QStringLiteral("Lista de fornecedores para pesquisa - F3"));
     printButton = new QPushButton(QStringLiteral("&Imprimir recibos"), this);
     printButton->setEnabled(false);
+    waitingButton = new QPushButton(QStringLiteral("A imp&rimir..."), this);
+    waitingButton->setToolTip(QStringLiteral("Recibos deste tipo que aguardam impressão"));
     closeButton = new QPushButton(QStringLiteral("&Fechar"), this);
     const QList<QPair<QPushButton *, const char *>> names{
-        {printButton, "printButton"}, {closeButton, "closeButton"}, {applyButton, "applyButton"},
+        {printButton, "printButton"}, {waitingButton, "waitingButton"}, {closeButton, "closeButton"}, {applyButton, "applyButton"},
         {removeButton, "removeButton"}, {removeAllButton, "removeAllButton"}, {addButton, "addButton"},
         {supplierSearchButton, "supplierSearchButton"}};
     for (const auto &[b, name] : names) {
@@ -205,6 +212,7 @@ void BatchWindow::buildUi()
     lists->addLayout(right, 1);
 
     auto *bottom = new QHBoxLayout;
+    bottom->addWidget(waitingButton);
     bottom->addStretch();
     bottom->addWidget(printButton);
     bottom->addWidget(closeButton);
@@ -327,7 +335,7 @@ void BatchWindow::addEntry()
     const QString depText = serviceValue("DEP").toString();
     Q_UNUSED(depText.trimmed().toInt(&ok));
     if (!ok)
-        throw DbError(QStringLiteral("'%1' não é um valor inteiro válido").arg(depText));
+        throw InputError(QStringLiteral("'%1' não é um valor inteiro válido").arg(depText));
 
     BatchEntry e;
     e.Doc = doc;
@@ -417,8 +425,8 @@ void BatchWindow::searchSuppliers()
 }
 
 const QString BatchWindow::NotPrintedMessage = QStringLiteral(
-    "Os recibos foram gravados, mas não foram impressos: continuam aguardando impressão e saem com o próximo "
-    "lote deste tipo de recibo. Para imprimi-los agora, use \"Reimpressão de Recibos\".");
+    "Os recibos foram gravados, mas não foram impressos: continuam aguardando impressão. Para imprimi-los, use "
+    "\"A imprimir\" nesta janela.");
 
 void BatchWindow::printReceipts()
 {
@@ -465,12 +473,14 @@ void BatchWindow::printReceipts()
     m_printList.clear();
     refreshPrintList();
 
-    // Only the receipts this run hands to the output are marked, and only
-    // when the output really happened; a cancelled options dialog counts as
-    // done. Otherwise they stay waiting for the next run.
-    const Printout printout = ReceiptPrintouts::waitingReceipts(m_db);
+    // This run's receipts only, marked only when the printer accepted them or
+    // their PDF was written; otherwise they wait on this kind's list.
+    QStringList codes;
+    for (const StoredReceipt &r : issued.receipts)
+        codes << r.code;
+    const Printout printout = ReceiptPrintouts::receipts(m_db, codes);
     const LayoutRunner::Outcome outcome = printWaiting ? printWaiting(printout) : LayoutRunner::Outcome::Output;
-    if (outcome == LayoutRunner::Outcome::NotRun || outcome == LayoutRunner::Outcome::Failed) {
+    if (outcome != LayoutRunner::Outcome::Output) {
         m_prompter.message(NotPrintedMessage);
         clearAfterRun(QStringLiteral("Recibos gravados, aguardando impressão."));
         return;
@@ -480,6 +490,13 @@ void BatchWindow::printReceipts()
         m_prompter.message(QStringLiteral("recibo não encontrado"));
     }
     clearAfterRun(QStringLiteral("Recibos gerados com sucesso..."));
+}
+
+void BatchWindow::showWaiting()
+{
+    WaitingReceiptsDialog dialog(m_db, m_prompter, m_kind, this);
+    dialog.print = printWaiting;
+    runDialog(dialog);
 }
 
 void BatchWindow::clearAfterRun(const QString &status)

@@ -50,6 +50,7 @@ public:
     void removeAll();
     void searchSuppliers();
     void printReceipts();       // Imprimir recibos
+    void showWaiting();         // A imprimir: this kind's receipts waiting to be printed
 
     QComboBox *departmentBox;
     QPushButton *applyButton;
@@ -61,6 +62,7 @@ public:
     QPushButton *removeAllButton;
     QPushButton *supplierSearchButton;
     QPushButton *printButton;
+    QPushButton *waitingButton;
     QPushButton *closeButton;
     QStatusBar *statusLine;
     QLabel *printTotal; // count and total of the print list

@@ -51,8 +51,9 @@ ReceiptDetailsDialog::ReceiptDetailsDialog(Prompter &prompter, QWidget *parent) 
     keepCaretAtEnd(periodEdit); // after "REFERENTE A "
     chargesEdit = new CurrencyEdit(this);
     chargesEdit->setObjectName(QStringLiteral("chargesEdit"));
-    chargesEdit->setStatusTip(QStringLiteral("Encargos que o locador deduz da base do IR: impostos do imóvel, "
-                                             "condomínio, taxa de administração (opcional)"));
+    chargesEdit->setStatusTip(QStringLiteral("Encargos que o locador deduz da base do IR (Lei 7.739/1989, art. 14): "
+                                             "impostos e taxas do imóvel, aluguel pago pelo imóvel sublocado, despesas "
+                                             "de cobrança ou recebimento (taxa de administração) e condomínio (opcional)"));
     chargesLabel = new QLabel(QStringLiteral("Encargos do aluguel:"), this);
     okButton = new QPushButton(QStringLiteral("&OK"), this);
     okButton->setObjectName(QStringLiteral("okButton"));

@@ -19,7 +19,7 @@ struct FormField
         Choice,      // an editable combo box of `choices`
         Memo,        // four lines of text
     };
-    enum class Format { Text, Masked, Date, Phone, Percent, PaddedCode };
+    enum class Format { Text, Masked, Date, Phone, Percent, Money, PaddedCode };
 
     const char *name = nullptr;
     QString column;

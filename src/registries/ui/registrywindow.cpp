@@ -172,6 +172,12 @@ void RegistryWindow::bindCode(QLineEdit *control, const QString &field, const QS
     control->setFocusPolicy(Qt::ClickFocus);
 }
 
+void RegistryWindow::keepReadOnly(QLineEdit *control)
+{
+    m_switched.removeAll(control);
+    control->setReadOnly(true);
+}
+
 void RegistryWindow::addDisplayOnly(QLineEdit *control, const QString &hint)
 {
     control->setReadOnly(true);
@@ -224,6 +230,9 @@ QList<QGridLayout *> RegistryWindow::buildForm(const QList<FormSection> &section
             break;
         case FormField::Format::Percent:
             format = FieldFormats::percent();
+            break;
+        case FormField::Format::Money:
+            format = FieldFormats::money();
             break;
         case FormField::Format::PaddedCode:
             format = FieldFormats::paddedCode();

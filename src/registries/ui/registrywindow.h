@@ -123,6 +123,8 @@ protected:
     virtual void recordShown() {}
     // Whether the shown record may be edited; a member that refuses says why.
     virtual bool mayEdit() { return true; }
+    // A field this user may not change: shown, never typed in.
+    void keepReadOnly(QLineEdit *control);
     // Stores the record inserted or edited; throws to refuse it, the record
     // staying as typed. A member may store it through its own store.
     virtual void postRecord() { m_table.post(); }

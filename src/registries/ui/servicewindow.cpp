@@ -5,6 +5,8 @@
 #include "registries/recordchecks.h"
 #include "registries/servicerules.h"
 
+#include "data/access.h"
+#include "data/database.h"
 #include "data/strcon.h"
 #include "data/ui/dataentry.h"
 #include "dbcombobox.h"
@@ -83,6 +85,15 @@ ServiceWindow::ServiceWindow(const Database &db, Prompter &prompter, QWidget *pa
     sections[1]->addWidget(transportNote, 1, 0, 1, 8);
 
     finishSetup();
+    // Percentages are an administrator's: an operator's new service takes
+    // its kind's (the store refuses any other).
+    if (!Access::allows(m_db.user().role, Access::Action::ChangeTaxPercentages)) {
+        for (QLineEdit *edit : {inssRateEdit, inssBaseEdit, issRateEdit, irBaseEdit})
+            keepReadOnly(edit);
+        transportNote->setText(transportNote->text()
+                               + QStringLiteral(" Somente um administrador altera os percentuais; um serviço novo "
+                                                "recebe os do seu tipo."));
+    }
 }
 
 void ServiceWindow::newRecordDefaults()
@@ -90,8 +101,29 @@ void ServiceWindow::newRecordDefaults()
     m_table.setValue(QStringLiteral("Setor"), QStringLiteral("NO SETOR DE "));
 }
 
+void ServiceWindow::kindsPercentages()
+{
+    const Access::ServicePercentages p = Access::newServicePercentages(m_table.text(QStringLiteral("Tipo")));
+    const struct
+    {
+        const char *field;
+        double value;
+        QLineEdit *edit;
+    } percentages[] = {{"Inss", p.inss, inssRateEdit}, {"BaseInss", p.baseInss, inssBaseEdit},
+                       {"Iss", p.iss, issRateEdit}, {"BaseIR", p.baseIr, irBaseEdit}};
+    for (const auto &f : percentages) {
+        m_table.setValue(QLatin1String(f.field), f.value);
+        reload(f.edit);
+    }
+}
+
 void ServiceWindow::fieldLeft(QWidget *control)
 {
+    if (control == typeBox && mode() == Mode::Inserting
+        && !Access::allows(m_db.user().role, Access::Action::ChangeTaxPercentages)) {
+        kindsPercentages();
+        return;
+    }
     // A new transport service starts from the law's bases (cargo).
     if (control == typeBox && mode() == Mode::Inserting && m_table.text(QStringLiteral("Tipo")) == ReceiptKind::Transportes) {
         const struct
@@ -169,6 +201,8 @@ void ServiceWindow::showNames()
 
 bool ServiceWindow::validateRecord()
 {
+    if (mode() == Mode::Inserting && !Access::allows(m_db.user().role, Access::Action::ChangeTaxPercentages))
+        kindsPercentages();
     // A service without a supplier is listed nowhere: the lists join it.
     if (!requiredFieldsFilled())
         return false;
@@ -182,5 +216,8 @@ bool ServiceWindow::validateRecord()
         if (FieldText::parseNumber(controlText(p.edit).remove(u'%'), &value) && !RecordChecks::isPercentage(value))
             return refuse(QStringLiteral("O percentual de %1 deve estar entre 0 e 100").arg(QLatin1String(p.what)), p.edit);
     }
+    if (double iss = 0; FieldText::parseNumber(controlText(issRateEdit).remove(u'%'), &iss))
+        if (const QString problem = RecordChecks::issRateProblem(iss); !problem.isEmpty())
+            return refuse(problem, issRateEdit);
     return confirm(classificationEdit);
 }

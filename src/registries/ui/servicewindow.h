@@ -43,4 +43,6 @@ private:
     void lookUp(QLineEdit *codeControl, const QString &field, const CodeLookup &lookup,
                 const std::function<std::unique_ptr<SearchList>()> &makeList, QWidget *focusOnCancel);
     void showNames();
+    // An operator's new service: its kind's percentages, shown.
+    void kindsPercentages();
 };

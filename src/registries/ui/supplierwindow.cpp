@@ -11,7 +11,15 @@
 #include "registries/recordchecks.h"
 #include "registries/searchlistsetup.h"
 
+#include "data/dberror.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QHeaderView>
+#include <QStyle>
+#include <QTableWidget>
+#include <QVBoxLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,7 +40,8 @@ SupplierWindow::SupplierWindow(const Database &db, Prompter &prompter, QWidget *
     using F = FormField;
     const QString cpfMask = QStringLiteral("999.999.999-99;0;_");
     buildForm({{QStringLiteral("Informações dos Fornecedores"), {{1, 1}, {3, 1}, {5, 1}}},
-               {QStringLiteral("Informações para contato"), {{1, 1}, {3, 1}}}},
+               {QStringLiteral("Informações para contato"), {{1, 1}, {3, 1}}},
+               {QStringLiteral("Pensão alimentícia judicial"), {{1, 1}, {3, 1}, {5, 1}}}},
               {F::code("codeEdit", "CODIGO", "Código do fornecedor").at(0, 0, 1, "Cod").upper().fixedWidth(70),
                F::edit("nameEdit", "NOME", "Nome do fornecedor").at(0, 0, 3, "Nome", 3).upper().requiredAs("Informe o nome do Fornecedor"),
                F::edit("cpfEdit", "CPF", "CPF do fornecedor").at(0, 1, 1, "CPF").masked(cpfMask).requiredAs("Informe o CPF do Fornecedor"),
@@ -51,7 +60,15 @@ SupplierWindow::SupplierWindow(const Database &db, Prompter &prompter, QWidget *
                F::edit("dependantsEdit", "DEP", "Informe o número de dependentes do Fornecedor").at(0, 4, 5, "Dependentes").upper(),
                F::edit("phoneEdit", "FONE", "Telefone do Fornecedor").at(1, 0, 1, "Fone").as(F::Format::Phone),
                F::edit("mobileEdit", "CEL", "Celular do Fornecedor").at(1, 0, 3, "Celular").masked("(99) 99999-9999;0;_"),
-               F::edit("notesEdit", "OBS", "Observações referentes ao Fornecedor").at(1, 1, 1, "Obs", 3).upper()});
+               F::edit("notesEdit", "OBS", "Observações referentes ao Fornecedor").at(1, 1, 1, "Obs", 3).upper(),
+               F::edit("alimonyAmountEdit", "PensaoValor",
+                       "Pensão alimentícia judicial: valor descontado de cada pagamento (deduzido da base do IRRF)")
+                   .at(2, 0, 1, "Valor").as(F::Format::Money),
+               F::edit("alimonyPercentEdit", "PensaoPerc",
+                       "Pensão alimentícia judicial: percentual do valor bruto de cada pagamento, quando não há valor fixo")
+                   .at(2, 0, 3, "Percentual").as(F::Format::Percent),
+               F::edit("alimonyCpfEdit", "PensaoCpf", "CPF de quem recebe a pensão alimentícia (eSocial, S-1210)")
+                   .at(2, 0, 5, "CPF do alimentando").masked(cpfMask)});
     codeEdit = control<QLineEdit>("codeEdit");
     nameEdit = control<QLineEdit>("nameEdit");
     cpfEdit = control<QLineEdit>("cpfEdit");
@@ -69,6 +86,15 @@ SupplierWindow::SupplierWindow(const Database &db, Prompter &prompter, QWidget *
     phoneEdit = control<QLineEdit>("phoneEdit");
     mobileEdit = control<QLineEdit>("mobileEdit");
     notesEdit = control<QLineEdit>("notesEdit");
+    alimonyAmountEdit = control<QLineEdit>("alimonyAmountEdit");
+    alimonyPercentEdit = control<QLineEdit>("alimonyPercentEdit");
+    alimonyCpfEdit = control<QLineEdit>("alimonyCpfEdit");
+
+    otherSourcesButton = addBarButton("otherSourcesButton", QStringLiteral("&Outras fontes no mês"),
+                                      QStyle::SP_FileDialogDetailedView);
+    otherSourcesButton->setToolTip(QStringLiteral("O que outras fontes pagaram a este fornecedor no mês e "
+                                                  "retiveram de INSS: o teto do INSS é um só"));
+    connect(otherSourcesButton, &QToolButton::clicked, this, [this] { editOtherSources(); });
 
     finishSetup();
 }
@@ -91,17 +117,16 @@ bool SupplierWindow::validateRecord()
     if (const QString problem = RecordChecks::cpfProblem(QStringLiteral("CPF do fornecedor"), controlText(cpfEdit), true);
         !problem.isEmpty())
         return refuse(problem, cpfEdit);
+    if (const QString problem = RecordChecks::alimonyProblem(m_table.number(QStringLiteral("PensaoValor")),
+                                                             m_table.number(QStringLiteral("PensaoPerc")),
+                                                             controlText(alimonyCpfEdit));
+        !problem.isEmpty())
+        return refuse(problem, alimonyAmountEdit);
     // Allowed (an old duplicate, a second registration on purpose), but the
     // month's taxes and the income statement sum both.
     const auto others = SupplierStore::withSameCpf(m_db, controlText(cpfEdit), m_table.text(QStringLiteral("CODIGO")));
-    if (!others.isEmpty()) {
-        QStringList names;
-        for (const auto &o : others)
-            names << QStringLiteral("%1 (%2)").arg(o.code, o.name.trimmed());
-        m_prompter.message(QStringLiteral("Este CPF já está cadastrado no fornecedor %1. Os pagamentos a ambos são somados "
-                                          "no mês (INSS e IRRF) e no comprovante de rendimentos.")
-                               .arg(names.join(QStringLiteral(", "))));
-    }
+    if (!others.isEmpty())
+        m_prompter.message(SupplierStore::sameCpfWarning(others, dependantsEdit->text()));
     return confirm(nameEdit);
 }
 
@@ -119,4 +144,85 @@ void SupplierWindow::checkCpf()
         return;
     m_prompter.message(RecordChecks::cpfProblem(QStringLiteral("CPF do fornecedor"), controlText(cpfEdit), true));
     focusControl(cpfEdit);
+}
+
+// The other payers of the supplier shown, in a month typed as MM/AAAA: one
+// row each (CNPJ or CPF, remuneration, INSS withheld, category), stored
+// together when confirmed.
+void SupplierWindow::editOtherSources()
+{
+    const QString supplier = m_table.text(QStringLiteral("CODIGO"));
+    if (supplier.isEmpty())
+        return;
+    QString typedMonth = QDate::currentDate().toString(QStringLiteral("MM/yyyy"));
+    if (!m_prompter.inputQuery(QStringLiteral("Outras fontes no mês"), QStringLiteral("Mês (MM/AAAA):"), typedMonth))
+        return;
+    const QDate month = QDate::fromString(QStringLiteral("01/") + typedMonth.trimmed(), QStringLiteral("dd/MM/yyyy"));
+    if (!month.isValid()) {
+        m_prompter.message(QStringLiteral("Informe o mês como MM/AAAA"));
+        return;
+    }
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("otherSourcesDialog"));
+    dialog.setWindowTitle(QStringLiteral("Outras fontes no mês %1 - %2").arg(typedMonth.trimmed(), nameEdit->text()));
+    auto *grid = new QTableWidget(0, 4, &dialog);
+    grid->setObjectName(QStringLiteral("otherSourcesGrid"));
+    grid->setHorizontalHeaderLabels({QStringLiteral("CNPJ ou CPF"), QStringLiteral("Remuneração"),
+                                     QStringLiteral("INSS retido"), QStringLiteral("Categoria")});
+    grid->horizontalHeader()->setStretchLastSection(true);
+    auto addRow = [grid](const SupplierStore::OtherSource &s) {
+        const int row = grid->rowCount();
+        const bool empty = s.inscription.isEmpty();
+        grid->insertRow(row);
+        grid->setItem(row, 0, new QTableWidgetItem(s.inscription));
+        grid->setItem(row, 1, new QTableWidgetItem(empty ? QString() : MoneyFormat::plain(s.remuneration)));
+        grid->setItem(row, 2, new QTableWidgetItem(empty ? QString() : MoneyFormat::plain(s.inss)));
+        grid->setItem(row, 3, new QTableWidgetItem(s.category));
+    };
+    try {
+        for (const SupplierStore::OtherSource &s : SupplierStore::otherSources(m_db, supplier, month))
+            addRow(s);
+    } catch (const DbError &error) {
+        m_prompter.message(error.message());
+        return;
+    }
+    for (int i = grid->rowCount(); i < 5; ++i)
+        addRow({});
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(QStringLiteral("O teto do INSS é um só para todas as fontes: informe o que cada outra "
+                                                "fonte pagou no mês e o INSS que ela reteve. Linhas sem CNPJ/CPF são "
+                                                "ignoradas."),
+                                 &dialog));
+    layout->addWidget(grid);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+        QList<SupplierStore::OtherSource> sources;
+        for (int row = 0; row < grid->rowCount(); ++row) {
+            const auto text = [&](int column) {
+                return grid->item(row, column) ? grid->item(row, column)->text().trimmed() : QString();
+            };
+            if (text(0).isEmpty())
+                continue;
+            SupplierStore::OtherSource s;
+            s.inscription = digitsOnly(text(0));
+            if (!Money::parse(text(1), &s.remuneration)
+                || !Money::parse(text(2).isEmpty() ? QStringLiteral("0") : text(2), &s.inss)) {
+                m_prompter.message(QStringLiteral("Outras fontes: valor inválido na linha %1").arg(row + 1));
+                return;
+            }
+            if (!text(3).isEmpty())
+                s.category = text(3);
+            sources << s;
+        }
+        try {
+            SupplierStore::setOtherSources(m_db, supplier, month, sources);
+        } catch (const DbError &error) {
+            m_prompter.message(error.message());
+            return;
+        }
+        dialog.accept();
+    });
+    dialog.exec();
 }

@@ -30,6 +30,10 @@ public:
     QLineEdit *phoneEdit;
     QLineEdit *mobileEdit;
     QLineEdit *notesEdit;
+    QLineEdit *alimonyAmountEdit;
+    QLineEdit *alimonyPercentEdit;
+    QLineEdit *alimonyCpfEdit;
+    QToolButton *otherSourcesButton;
 
 protected:
     QWidget *firstField() const override { return nameEdit; }
@@ -38,4 +42,5 @@ protected:
 
 private:
     void checkCpf();
+    void editOtherSources();
 };

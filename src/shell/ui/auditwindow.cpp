@@ -1,5 +1,6 @@
 #include "auditwindow.h"
 
+#include "data/database.h"
 #include "data/dberror.h"
 #include "data/privatefile.h"
 #include "data/prompter.h"
@@ -50,6 +51,8 @@ AuditWindow::AuditWindow(const Database &db, Prompter &prompter, QWidget *parent
     };
     applyButton = button("applyButton", QStringLiteral("&Aplicar"));
     exportButton = button("exportButton", QStringLiteral("&Exportar CSV…"));
+    verifyButton = button("verifyButton", QStringLiteral("&Verificar a cadeia"));
+    verifyButton->setToolTip(QStringLiteral("Confere que nenhuma linha da auditoria falta ou foi alterada"));
     closeButton = button("closeButton", QStringLiteral("&Fechar"));
 
     grid = new QTableWidget(0, 7, this);
@@ -75,6 +78,7 @@ AuditWindow::AuditWindow(const Database &db, Prompter &prompter, QWidget *parent
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(applyButton);
     buttons->addWidget(exportButton);
+    buttons->addWidget(verifyButton);
     buttons->addStretch();
     buttons->addWidget(closeButton);
     auto *layout = new QVBoxLayout(this);
@@ -89,6 +93,7 @@ AuditWindow::AuditWindow(const Database &db, Prompter &prompter, QWidget *parent
     };
     connect(applyButton, &QPushButton::clicked, this, [this] { guarded(m_prompter, [this] { applyFilter(); }); });
     connect(exportButton, &QPushButton::clicked, this, [this] { guarded(m_prompter, [this] { exportCsv(); }); });
+    connect(verifyButton, &QPushButton::clicked, this, [this] { guarded(m_prompter, [this] { verifyChain(); }); });
     connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
     applyFilter();
 }
@@ -126,4 +131,25 @@ void AuditWindow::exportCsv()
     int lines = 0;
     PrivateFile::writeOutput(path, [&](QIODevice &out) { lines = Audit::writeCsv(m_db, currentFilter(), out); });
     m_prompter.message(QStringLiteral("%1 linha(s) gravadas em\n%2").arg(lines).arg(QDir::toNativeSeparators(path)));
+}
+
+void AuditWindow::verifyChain()
+{
+    const Audit::Verification v = Audit::verify(m_db);
+    const QStringList guard = m_db.auditGuardProblems();
+    QStringList faults;
+    if (!v.whole())
+        faults << QStringLiteral("A cadeia da auditoria está quebrada: %1").arg(v.problem);
+    if (!guard.isEmpty())
+        faults << QStringLiteral("A proteção da auditoria foi mexida (%1); o programa a refaz na próxima vez que o "
+                                 "banco for aberto.")
+                      .arg(guard.join(QStringLiteral("; ")));
+    if (!faults.isEmpty()) {
+        m_prompter.showError(faults.join(u'\n'));
+        return;
+    }
+    QString text = QStringLiteral("Auditoria conferida: %1 linha(s) encadeada(s), sem falta nem alteração.").arg(v.chained);
+    if (v.unchained > 0)
+        text += QStringLiteral("\n%1 linha(s) anteriores à cadeia não são conferidas.").arg(v.unchained);
+    m_prompter.message(text);
 }

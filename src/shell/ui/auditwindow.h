@@ -23,6 +23,8 @@ public:
     void applyFilter();
     // Writes the lines the filters choose to a CSV file the user names.
     void exportCsv();
+    // Checks the trail's chain and its guard and says what it found.
+    void verifyChain();
     // The file for the CSV (empty when abandoned); tests replace it.
     std::function<QString()> chooseCsvFile;
 
@@ -34,6 +36,7 @@ public:
     QComboBox *actionBox; // first entry "TODAS"
     QPushButton *applyButton;
     QPushButton *exportButton;
+    QPushButton *verifyButton;
     QPushButton *closeButton;
     QTableWidget *grid;
 

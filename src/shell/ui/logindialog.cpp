@@ -1,12 +1,14 @@
 #include "logindialog.h"
 
 #include "data/database.h"
+#include "data/dberror.h"
 #include "data/prompter.h"
 #include "data/ui/dataentry.h"
 #include "data/ui/errorguard.h"
 #include "shell/userauth.h"
 #include "shell/userstore.h"
 
+#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -63,6 +65,7 @@ LoginDialog::LoginDialog(Database &db, Prompter &prompter, bool &loggedIn, QWidg
     connect(cancelButton, &QPushButton::clicked, this, [this] { cancelLogin(); });
     nameEdit->setFocus();
 
+    askNewPassword = [this] { return newPasswordTyped(); };
     waitAfterFailure = [this](int ms) {
         if (ms <= 0)
             return;
@@ -96,9 +99,76 @@ void LoginDialog::logIn()
         return;
     }
     m_throttle.succeeded();
-    m_db.setUser(login.name.trimmed().toUpper(), login.role);
+    const Database::User before = m_db.user();
+    m_db.setUser(login.name.trimmed().toUpper(), login.role, {}, login.cod);
+    if (login.mustChangePassword && !changePassword()) {
+        m_db.setUser(before.name, before.role, before.station, before.account);
+        m_prompter.showBox(QStringLiteral("Atenção"),
+                           QStringLiteral("A senha precisa ser trocada para entrar: ela foi dada por outra pessoa."),
+                           Prompter::Icon::Information, Prompter::Buttons::Ok);
+        passwordEdit->clear();
+        passwordEdit->setFocus();
+        return;
+    }
     m_loggedIn = true;
     accept();
+}
+
+bool LoginDialog::changePassword()
+{
+    for (;;) {
+        const QString password = askNewPassword();
+        if (password.isEmpty())
+            return false;
+        try {
+            UserStore::changeOwnPassword(m_db, passwordEdit->text(), password);
+            return true;
+        } catch (const DbError &e) {
+            if (!e.details().isEmpty() || e.kind() == DbError::Kind::Busy)
+                throw;
+            m_prompter.showBox(QStringLiteral("Atenção"), e.message(), Prompter::Icon::Information,
+                               Prompter::Buttons::Ok);
+        }
+    }
+}
+
+QString LoginDialog::newPasswordTyped()
+{
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("newPasswordDialog"));
+    dialog.setWindowTitle(QStringLiteral("Trocar a senha"));
+    auto *note = new QLabel(QStringLiteral("A sua senha foi dada por outra pessoa. Escolha uma nova (de %1 a %2 "
+                                           "caracteres) para entrar.")
+                                .arg(UserStore::MinPassword)
+                                .arg(UserStore::MaxPassword),
+                            &dialog);
+    note->setWordWrap(true);
+    auto *first = new QLineEdit(&dialog);
+    first->setObjectName(QStringLiteral("newPasswordEdit"));
+    auto *second = new QLineEdit(&dialog);
+    second->setObjectName(QStringLiteral("repeatedPasswordEdit"));
+    for (QLineEdit *e : {first, second})
+        setHashEcho(e);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("Nova senha"), first);
+    form->addRow(QStringLiteral("Repita"), second);
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->addWidget(note);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+        if (first->text() != second->text()) {
+            m_prompter.showBox(QStringLiteral("Atenção"), QStringLiteral("A nova senha e a repetição não são iguais."),
+                               Prompter::Icon::Information, Prompter::Buttons::Ok);
+            second->clear();
+            second->setFocus();
+            return;
+        }
+        dialog.accept();
+    });
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    return dialog.exec() == QDialog::Accepted ? first->text() : QString();
 }
 
 void LoginDialog::cancelLogin()

@@ -8,6 +8,7 @@
 class Database;
 class Prompter;
 class QLineEdit;
+class QString;
 class QPushButton;
 class QStatusBar;
 
@@ -37,9 +38,17 @@ public:
     // Keeps the login from being tried again for `ms` milliseconds (0: no
     // wait); tests replace it.
     std::function<void(int ms)> waitAfterFailure;
+    // A password given by someone else (the first ADMIN's, or one an
+    // administrator set) is changed before the login ends: asks for the new
+    // one, typed twice; empty when the clerk gives up. Tests replace it.
+    std::function<QString()> askNewPassword;
 
 protected:
     void windowClosing() override;
+
+private:
+    bool changePassword();
+    QString newPasswordTyped();
 
 private:
     Database &m_db;

@@ -1,5 +1,8 @@
 #include "mainwindow.h"
 
+#include "data/serverrestore.h"
+#include "reports/reportcatalogue.h"
+
 #include "data/backup.h"
 #include "data/database.h"
 #include "data/dberror.h"
@@ -92,6 +95,7 @@ const struct
     {"restoreAction", Access::Action::RestoreCopies},
     {"legacyImportItem", Access::Action::Import},
     {"auditAction", Access::Action::ReadAudit},
+    {"eventSettingsAction", Access::Action::ChangeSettings},
 };
 } // namespace
 
@@ -163,19 +167,24 @@ void MainWindow::buildMenu()
              {"reprintAction", "Reimpressão de Recibos", &MainWindow::openReprint},
              {"reprintSeparator", "-", nullptr},
              {"receiptDeletionAction", "Manutenção de Recibos", &MainWindow::openReceiptDeletion}});
+    // The reports' items as the catalogue names them.
+    const auto report = [](const char *name, Handler handler) {
+        const ReportCatalogue::Report *r = ReportCatalogue::find(QLatin1String(name));
+        return Item{r->menuItem, r->title, handler};
+    };
     addMenu("reportsMenu", QStringLiteral("R&elatórios"),
-            {{"servicesReportAction", "Geral de Serviços", &MainWindow::openServicesReport},
+            {report("servicos", &MainWindow::openServicesReport),
              {"servicesReportSeparator", "-", nullptr},
-             {"supplierTaxReportAction", "Impostos por Fornecedor", &MainWindow::openSupplierTaxReport},
+             report("impostos-fornecedor", &MainWindow::openSupplierTaxReport),
              {"supplierTaxReportSeparator", "-", nullptr},
-             {"taxesCollectedAction", "Geral de impostos recolhidos", &MainWindow::openTaxesCollected},
+             report("impostos-recolhidos", &MainWindow::openTaxesCollected),
              {"taxesCollectedSeparator", "-", nullptr},
-             {"transportIrAction", "Total de Recolhimento de IR", &MainWindow::openTransportIrReport},
+             report("ir-transportes", &MainWindow::openTransportIrReport),
              {"incomeStatementSeparator", "-", nullptr},
-             {"incomeStatementItem", "Comprovante de Rendimentos", &MainWindow::openIncomeStatement},
+             report("comprovante", &MainWindow::openIncomeStatement),
              {"monthEventsSeparator", "-", nullptr},
              {"monthEventsAction", "Eventos do mês", &MainWindow::openMonthEvents},
-             {"monthSummaryAction", "Resumo do mês", &MainWindow::openMonthSummary}});
+             report("resumo-mes", &MainWindow::openMonthSummary)});
     addMenu("toolsMenu", QStringLiteral("&Ferramentas"),
             {{"incomeTaxBracketsAction", "Tabela IRRF", &MainWindow::openIncomeTaxBrackets},
              {"taxSettingsAction", "Config. INSS e IRRF", &MainWindow::openTaxSettings},
@@ -280,6 +289,15 @@ void MainWindow::startUp()
         m_prompter.showError(failure);
     if (!notes.isEmpty())
         m_prompter.message(notes.join(u'\n'));
+    // A server database restored by hand with an older copy would issue
+    // numbers again: nothing is done with it until the counters are set right.
+    if (m_db.isServer()) {
+        if (const QString behind = ServerRestore::countersBehind(m_db); !behind.isEmpty()) {
+            m_prompter.showError(behind);
+            endProgram();
+            return;
+        }
+    }
     classifyUnclassifiedReceipts(m_db);
     changeUser();
     // A program left open for days, or ended with the system, still makes
@@ -387,6 +405,8 @@ void MainWindow::openIncomeStatement()
 
 void MainWindow::openEventSettings()
 {
+    if (!allowed(Access::Action::ChangeSettings))
+        return;
     openWindow([this] { return std::make_unique<EventSettingsWindow>(m_db, m_prompter, this); });
 }
 
