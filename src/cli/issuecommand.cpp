@@ -55,16 +55,16 @@ QStringList codesOf(const QList<StoredReceipt> &receipts)
 int runIssue(const QStringList &args, QTextStream &out, QTextStream &err)
 {
     const QString database = cliOption(args, "--database");
-    const QString kind = BatchIssue::kindFor(cliOption(args, "--kind"));
-    const QString department = StrCon::PadCode(cliOption(args, "--department"));
+    const QString kind = BatchIssue::kindFor(cliOption(args, {"--tipo", "--kind"}));
+    const QString department = StrCon::PadCode(cliOption(args, {"--secretaria", "--department"}));
     const QString batchPath = cliOption(args, "--csv");
     const QString pdfPath = cliOption(args, "--pdf");
-    if (database.isEmpty() || batchPath.isEmpty() || cliOption(args, "--department").isEmpty()) {
-        err << "issue: informe --database ARQUIVO --kind TIPO --department COD --csv LOTE [--pdf SAIDA]\n";
+    if (database.isEmpty() || batchPath.isEmpty() || cliOption(args, {"--secretaria", "--department"}).isEmpty()) {
+        err << "issue: informe --database ARQUIVO --tipo TIPO --secretaria COD --csv LOTE [--pdf SAIDA]\n";
         return 2;
     }
     if (kind.isEmpty()) {
-        err << "issue: tipo de recibo desconhecido '" << cliOption(args, "--kind")
+        err << "issue: tipo de recibo desconhecido '" << cliOption(args, {"--tipo", "--kind"})
             << "' (SERVIÇOS, TRANSPORTES, ALUGUEL DE IMÓVEIS ou VIAGENS)\n";
         return 2;
     }
@@ -154,15 +154,15 @@ int runIssue(const QStringList &args, QTextStream &out, QTextStream &err)
 int runWaiting(const QStringList &args, QTextStream &out, QTextStream &err)
 {
     const QString database = cliOption(args, "--database");
-    const QString kind = BatchIssue::kindFor(cliOption(args, "--kind"));
+    const QString kind = BatchIssue::kindFor(cliOption(args, {"--tipo", "--kind"}));
     const QString pdfPath = cliOption(args, "--pdf");
-    if (database.isEmpty() || cliOption(args, "--kind").isEmpty()) {
-        err << "a-imprimir: informe --database ARQUIVO --kind TIPO [--usuario NOME | --todos] "
+    if (database.isEmpty() || cliOption(args, {"--tipo", "--kind"}).isEmpty()) {
+        err << "a-imprimir: informe --database ARQUIVO --tipo TIPO [--usuario NOME | --todos] "
                "[--pdf SAIDA [--recibos COD,...]]\n";
         return 2;
     }
     if (kind.isEmpty()) {
-        err << "a-imprimir: tipo de recibo desconhecido '" << cliOption(args, "--kind")
+        err << "a-imprimir: tipo de recibo desconhecido '" << cliOption(args, {"--tipo", "--kind"})
             << "' (SERVIÇOS, TRANSPORTES, ALUGUEL DE IMÓVEIS ou VIAGENS)\n";
         return 2;
     }

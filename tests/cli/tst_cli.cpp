@@ -597,7 +597,7 @@ void TstCli::issueReadsAWindows1252Batch()
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("servico;valor;emissao;competencia\r\n1;10,00;05/03/2026;REFERENTE A MAR\xC7O\r\n"); // as a spreadsheet saves it
     f.close();
-    const Result r = cli({"issue", "--database", t.path, "--kind", "SERVIÇOS", "--department", "2", "--csv", batch});
+    const Result r = cli({"issue", "--database", t.path, "--tipo", "SERVIÇOS", "--secretaria", "2", "--csv", batch}); // the Portuguese names
     QVERIFY2(r.status == 0, qPrintable(r.err));
     QVERIFY(r.err.contains("Windows-1252"));
     QCOMPARE(Query(*t.db, "SELECT Periodo FROM tbRecibos").scalar().toString(), QStringLiteral("REFERENTE A MARÇO"));
