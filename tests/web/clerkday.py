@@ -186,9 +186,22 @@ try:
             d.find_element(By.ID, 'mensagem').text))
     # "Impressos" waits for the PDF.
     result['printedBeforeDownload'] = driver.find_element(By.ID, 'impressos').is_enabled()
-    driver.find_element(By.ID, 'baixar').click()
-    downloaded('recibos-000003.pdf')
-    printed()
+
+    # Left without printing: they wait on the reprint page's list, and are
+    # printed and confirmed from there.
+    opened('/reimpressao.html')
+    driver.find_element(By.ID, 'aguardando').submit()
+    wait.until(lambda d: len(d.find_elements(By.CSS_SELECTOR, '#espera tbody tr')) == 2)
+    result['waitingCodes'] = [row.find_element(By.CSS_SELECTOR, 'td').text
+                              for row in driver.find_elements(By.CSS_SELECTOR, '#espera tbody tr')]
+    result['waitingConfirmBeforeDownload'] = driver.find_element(By.ID, 'impressos-espera').is_enabled()
+    picture('reimpressao-a-imprimir')
+    driver.find_element(By.ID, 'baixar-espera').click()
+    downloaded('a-imprimir.pdf')
+    wait.until(ec.element_to_be_clickable((By.ID, 'impressos-espera'))).click()
+    result['waitingPrinted'] = wait.until(
+        lambda d: (lambda t: t if 'Recibos impressos' in t else False)(d.find_element(By.ID, 'mensagem').text))
+    result['waitingLeft'] = len(driver.find_elements(By.CSS_SELECTOR, '#espera tbody tr'))
 
     # Reprint: the period's receipts listed.
     opened('/reimpressao.html')

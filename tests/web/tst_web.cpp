@@ -1136,6 +1136,10 @@ void TstWeb::clerkDayInTheBrowser()
     QCOMPARE(result.value("repeatListLeft").toString(), QStringLiteral("0"));
     QCOMPARE(result.value("issuedAgain").toString(), QStringLiteral("000003, 000004"));
     QCOMPARE(result.value("printedBeforeDownload").toBool(), false);
+    QCOMPARE(result.value("waitingCodes").toVariant().toStringList(), (QStringList{"000003", "000004"}));
+    QCOMPARE(result.value("waitingConfirmBeforeDownload").toBool(), false);
+    QCOMPARE(result.value("waitingPrinted").toString(), QStringLiteral("Recibos impressos: 000003, 000004."));
+    QCOMPARE(result.value("waitingLeft").toInt(), 0);
     const Database &db = *m_t->db;
     QCOMPARE(Query(db, "SELECT count(*) FROM tbRecibos").scalar().toInt(), 4);
     QCOMPARE(Query(db, "SELECT count(*) FROM tbAuditoria WHERE Acao = 'Lote emitido novamente'").scalar().toInt(), 1);
