@@ -41,12 +41,5 @@ QString systemReason(const QString &reason)
         if (reason.compare(QString::fromLocal8Bit(std::strerror(known.code)), Qt::CaseInsensitive) == 0)
             return QString::fromUtf8(known.words);
     }
-    // Qt's own wording for a few of them.
-    if (reason == QLatin1String("No such file or directory"))
-        return QStringLiteral("o arquivo ou a pasta não existe");
-    if (reason == QLatin1String("Permission denied"))
-        return QStringLiteral("sem permissão de acesso");
-    if (reason == QLatin1String("No space left on device"))
-        return QStringLiteral("disco cheio");
     return reason;
 }
